@@ -1,0 +1,20 @@
+# Warnings for every target of ours: quarn_warnings(<target>).
+function(quarn_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 reports these from inside the standard library (std::optional,
+    # std::variant, std::string copies) where nothing is wrong.
+    target_compile_options(${target} PRIVATE
+      -Wno-maybe-uninitialized -Wno-restrict -Wno-stringop-overflow
+      -Wno-array-bounds -Wno-dangling-pointer)
+  endif()
+  if(QUARN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# Every .cpp below a folder, so that adding a source file needs no edit here.
+function(quarn_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
