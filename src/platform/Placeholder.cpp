@@ -1,2 +1,2 @@
-// Placeholder until the first source of this library lands.
+// The platform layer library needs one source until its first service lands.
 namespace quarn { void placeholder_platform() {} }

@@ -1,0 +1,20 @@
+#pragma once
+
+// The program's way to the operating system: one object holding every
+// platform service, handed to whoever needs them. The program makes the
+// Linux one; tests make theirs from real and fake pieces. The services are
+// not owned here.
+
+namespace quarn {
+
+class Clock;
+class Scheduler;
+class Executor;
+
+struct Platform {
+    Clock* clock = nullptr;
+    Scheduler* scheduler = nullptr;
+    Executor* executor = nullptr;
+};
+
+} // namespace quarn
