@@ -1,0 +1,161 @@
+#pragma once
+
+// Well-known apps by the kind of links they send, the profile-name
+// classifier, and the starter rules offered on first run from what is
+// installed and which browser profiles exist.
+
+#include "core/Browsers.h"
+#include "core/RulesFile.h"
+
+#include <array>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quarn {
+
+enum class AppKind { work, personal, developer };
+
+std::string_view rawValue(AppKind kind);
+// The kind with this raw text ("work", "personal", "developer"); none for any other.
+std::optional<AppKind> appKind(std::string_view raw);
+
+namespace KnownApps {
+
+// A web site whose links its own app should open.
+struct SiteApp {
+    std::string_view domain;
+    std::string_view app;
+};
+
+inline constexpr std::array<std::string_view, 19> work = {
+    "com.tinyspeck.slackmacgap",
+    "com.microsoft.teams2",
+    "com.microsoft.teams",
+    "com.microsoft.Outlook",
+    "us.zoom.xos",
+    "com.cisco.webexmeetingsapp",
+    "notion.id",
+    "com.linear",
+    "com.cron.electron",
+    "com.atlassian.trello",
+    "com.asana.app",
+    "com.clickup.desktop-app",
+    "com.loom.desktop",
+    "com.electron.realtimeboard",
+    "com.figma.Desktop",
+    "com.superhuman.electron",
+    "com.microsoft.Word",
+    "com.microsoft.Excel",
+    "com.microsoft.Powerpoint",
+};
+
+// Personal messaging.
+inline constexpr std::array<std::string_view, 5> personal = {
+    "com.apple.MobileSMS",
+    "net.whatsapp.WhatsApp",
+    "org.whispersystems.signal-desktop",
+    "ru.keepcoder.Telegram",
+    "com.facebook.archon",
+};
+
+// Apps used for work and personal life alike.
+inline constexpr std::array<std::string_view, 16> either = {
+    "com.hnc.Discord",
+    "com.apple.mail",
+    "ch.protonmail.desktop",
+    "org.mozilla.thunderbird",
+    "com.readdle.SparkDesktop",
+    "com.mimestream.Mimestream",
+    "com.apple.iCal",
+    "com.flexibits.fantastical2.mac",
+    "com.culturedcode.ThingsMac",
+    "com.todoist.mac.Todoist",
+    "md.obsidian",
+    "com.lukilabs.lukiapp",
+    "net.shinyfrog.bear",
+    "com.anthropic.claudefordesktop",
+    "com.openai.chat",
+    "com.raycast.macos",
+};
+
+inline constexpr std::array<std::string_view, 21> developer = {
+    "com.apple.Terminal",
+    "com.mitchellh.ghostty",
+    "com.googlecode.iterm2",
+    "dev.warp.Warp-Stable",
+    "com.microsoft.VSCode",
+    "com.todesktop.230313mzl4w4u92",
+    "dev.zed.Zed",
+    "com.apple.dt.Xcode",
+    "com.sublimetext.4",
+    "com.panic.Nova",
+    "com.jetbrains.intellij",
+    "com.jetbrains.WebStorm",
+    "com.google.android.studio",
+    "com.docker.docker",
+    "com.usebruno.app",
+    "com.postmanlabs.mac",
+    "com.github.GitHubClient",
+    "com.fournova.Tower3",
+    "com.DanPristupov.Fork",
+    "dev.expo.orbit",
+    "com.xk72.Charles",
+};
+
+inline constexpr std::array<SiteApp, 1> site = {{
+    {"figma.com", "com.figma.Desktop"},
+}};
+
+// Every app of the tables above with its kind; apps used either way count
+// as personal.
+const std::unordered_map<std::string, AppKind>& kinds();
+
+// What a profile's name suggests it is for: "Work", "Home Office" and
+// "Homework" are work, "Personal" and "Me" personal, "Test" developer.
+std::optional<AppKind> kind(std::string_view profileName);
+
+} // namespace KnownApps
+
+enum class StarterGroup { work, sites, developer, either, personal };
+
+inline constexpr std::array<StarterGroup, 5> allStarterGroups = {
+    StarterGroup::work,
+    StarterGroup::sites,
+    StarterGroup::developer,
+    StarterGroup::either,
+    StarterGroup::personal,
+};
+
+std::string_view rawValue(StarterGroup group);
+// The heading shown above the group's suggestions.
+std::string_view title(StarterGroup group);
+
+// Starter rules offered together, with the reason shown beside them and
+// whether they are ticked at first.
+struct Suggestion {
+    std::vector<Rule> rules; // never empty
+    std::string why;
+    bool on = false;
+    StarterGroup group = StarterGroup::work;
+
+    bool operator==(const Suggestion&) const = default;
+
+    const std::string& id() const { return rules.front().id; }
+    const Rule& rule() const { return rules.front(); }
+};
+
+namespace Starter {
+
+// The suggestions for this machine, grouped in the order of allStarterGroups.
+// `installed` holds the installed known apps, `profiles` the profile lists
+// of the installed known browsers, `browsers` the installed browsers in the
+// caller's order.
+std::vector<Suggestion> suggestions(const std::set<std::string>& installed, const ProfilesByBrowser& profiles,
+    const std::vector<std::string>& browsers);
+
+} // namespace Starter
+} // namespace quarn

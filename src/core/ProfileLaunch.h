@@ -1,0 +1,61 @@
+#pragma once
+
+// Where each known browser keeps its profile store, the profile lists read
+// from those stores, and the argument lists for the system open command
+// that start a browser with a chosen profile or in a new window.
+
+#include "core/Browsers.h"
+#include "core/RulesFile.h"
+#include "core/Url.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quarn::ProfileLaunch {
+
+// How to open a link in a browser's profile.
+struct Plan {
+    enum class Kind {
+        open, // run the open command with `arguments`
+        refused, // `reason` says why, lower case without a final stop, for the caller's prefix
+        profileMissing, // the browser's store has no such profile
+    };
+
+    Kind kind = Kind::open;
+    std::vector<std::string> arguments; // open only; each entry is one argument
+    std::string reason; // refused only
+
+    bool operator==(const Plan&) const = default;
+
+    static Plan open(std::vector<std::string> arguments) { return {Kind::open, std::move(arguments), {}}; }
+    static Plan refused(std::string reason) { return {Kind::refused, {}, std::move(reason)}; }
+    static Plan profileMissing() { return {Kind::profileMissing, {}, {}}; }
+};
+
+// Profile-store folders relative to Application Support, by BrowserInfo::key.
+const std::unordered_map<std::string, std::string>& folders();
+
+// "Library/Application Support" in the user's home folder ($HOME, else the
+// home folder of the user's account). Read on every call; callers pass it on.
+std::filesystem::path appSupport();
+
+// The browser's store folder under `appSupport`; none when its key has no folder.
+std::optional<std::filesystem::path> root(const BrowserInfo& browser, const std::filesystem::path& appSupport);
+
+// The browser's profiles read from its store; none when the store is missing,
+// unreadable or not in the expected form.
+std::optional<std::vector<BrowserProfile>> profiles(
+    const BrowserInfo& browser, const std::filesystem::path& appSupport);
+
+// The plan for opening `link` in `target`; none when nothing special is
+// needed and the link opens the ordinary way (a browser without profile
+// store, or no profile and no new window). `appPath` is the browser
+// application to launch.
+std::optional<Plan> plan(const Url& link, const Target& target, std::string_view appPath, bool newWindow,
+    bool bringForward, const std::filesystem::path& appSupport);
+
+} // namespace quarn::ProfileLaunch
