@@ -1,0 +1,172 @@
+#include "core/Insight.h"
+
+#include "core/Router.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace quarn {
+
+static void PrintTo(const Verdict& verdict, std::ostream* os)
+{
+    const char* names[] = {"notFrom", "match", "off", "notMatched"};
+    *os << names[static_cast<int>(verdict.kind)];
+    if (verdict.kind == Verdict::Kind::notFrom)
+        *os << "(" << verdict.from << ")";
+}
+
+namespace Insight {
+
+static void PrintTo(const Step& step, std::ostream* os)
+{
+    *os << step.index << ": ";
+    if (step.verdict)
+        quarn::PrintTo(*step.verdict, os);
+    else
+        *os << "not tested";
+}
+
+} // namespace Insight
+
+namespace {
+
+Url link(std::string_view text)
+{
+    auto url = Url::parse(text);
+    if (!url) {
+        ADD_FAILURE() << "not a link: " << text;
+        return {};
+    }
+    return *url;
+}
+
+Rule rule(std::string from, Match match, bool enabled = true)
+{
+    return {"id", std::move(from), std::move(match), Target{"org.browser", std::nullopt}, enabled, true, false};
+}
+
+TEST(InsightTest, TrialShowsEveryRuleUpToTheOneThatTakesTheLink)
+{
+    const RulesFile rules{1, Target::safari(), true,
+        {
+            rule("*", Match::any(), false),
+            rule("com.chat", Match::any()),
+            rule("*", Match::domains({"other.example"})),
+            rule("com.mail", Match::patterns({"*.example.com:8443/docs"})),
+            rule("*", Match::any()),
+            rule("*", Match::any(), false),
+        }};
+    const auto trial = Insight::trial(link("https://Docs.Example.com:8443/docs/a?x=1"), Source::app("com.mail"), rules);
+    const std::vector<Insight::Step> steps = {
+        {0, Verdict::off()},
+        {1, Verdict::notFrom("com.chat")},
+        {2, Verdict::notMatched()},
+        {3, Verdict::match()},
+        {4, std::nullopt},
+        {5, std::nullopt},
+    };
+    EXPECT_EQ(trial.steps, steps);
+    EXPECT_EQ(trial.matched, 3);
+    EXPECT_EQ(trial.unwrappedFrom, std::nullopt);
+    EXPECT_EQ(trial.checked, "docs.example.com:8443/docs/a");
+}
+
+TEST(InsightTest, TrialTestsTheUnwrappedLink)
+{
+    const auto redirect = link("https://www.google.com/url?q=https%3A%2F%2FNews.Example%2FStory%3Futm_source%3Dx");
+    EXPECT_EQ(Insight::trial(redirect, Source::unknown(), RulesFile{}),
+        (Insight::Trial{{}, std::nullopt, "www.google.com", "news.example/Story"}));
+
+    const RulesFile rules{1, Target::safari(), false, {rule("*", Match::patterns({"www.google.com"}))}};
+    const auto trial = Insight::trial(redirect, Source::unknown(), rules);
+    EXPECT_EQ(trial.steps, (std::vector<Insight::Step>{{0, Verdict::notMatched()}}));
+    EXPECT_EQ(trial.matched, std::nullopt);
+}
+
+// The explanation names the rule the router would use, for links that are
+// neither loop-guarded nor paused; the scanner's own link makes no difference.
+TEST(InsightTest, TrialAgreesWithTheRouter)
+{
+    const RulesFile rules{1, Target::safari(), true,
+        {
+            rule("com.mail", Match::domains({"mail.example"})),
+            rule("*", Match::patterns({"*/login"})),
+            rule("*", Match::domains({"example.com"}), false),
+            rule("*", Match::domains({"example.com"})),
+        }};
+    const char* links[] = {
+        "https://mail.example/inbox",
+        "https://sso.example/login?utm_source=x",
+        "https://www.example.com/",
+        "https://eu.safelinks.protection.outlook.com/?url=https%3A%2F%2Fwww.example.com%2F",
+        "https://nowhere.test/",
+        "mailto:someone@example.com",
+    };
+    for (const auto& source : {Source::app("com.mail"), Source::unknown()}) {
+        for (const char* text : links) {
+            const auto url = link(text);
+            const auto decision = Router::decide(url, source, rules, false, {}, Date{});
+            const auto trial = Insight::trial(url, source, rules);
+            if (decision.reason.kind == Decision::Reason::Kind::rule)
+                EXPECT_EQ(trial.matched, decision.reason.index) << text;
+            else
+                EXPECT_EQ(trial.matched, std::nullopt) << text;
+            EXPECT_EQ(trial.unwrappedFrom, decision.unwrappedFrom) << text;
+        }
+    }
+}
+
+TEST(InsightTest, ShadowedByFindsTheFirstEarlierRuleThatCoversALaterOne)
+{
+    const auto domains = [](std::vector<std::string> list) { return Match::domains(std::move(list)); };
+    const auto patterns = [](std::vector<std::string> list) { return Match::patterns(std::move(list)); };
+    const struct {
+        const char* name;
+        std::vector<Rule> rules;
+        int index;
+        std::optional<int> expected;
+    } cases[] = {
+        {"first rule", {rule("*", Match::any()), rule("*", Match::any())}, 0, std::nullopt},
+        {"negative position", {rule("*", Match::any()), rule("*", Match::any())}, -1, std::nullopt},
+        {"past the end", {rule("*", Match::any()), rule("*", Match::any())}, 2, std::nullopt},
+        {"any shadows everything", {rule("*", Match::any()), rule("*", patterns({}))}, 1, 0},
+        {"any shadows any", {rule("*", Match::any()), rule("*", Match::any())}, 1, 0},
+        {"disabled earlier rule", {rule("*", Match::any(), false), rule("*", Match::any())}, 1, std::nullopt},
+        {"later rule's own switch plays no part", {rule("*", Match::any()), rule("*", Match::any(), false)}, 1, 0},
+        {"same app", {rule("com.a", Match::any()), rule("com.a", domains({"x.test"}))}, 1, 0},
+        {"another app", {rule("com.a", Match::any()), rule("com.b", Match::any())}, 1, std::nullopt},
+        {"any app over one app", {rule("*", Match::any()), rule("com.a", Match::any())}, 1, 0},
+        {"one app over any app", {rule("com.a", Match::any()), rule("*", Match::any())}, 1, std::nullopt},
+        {"same domain", {rule("*", domains({"example.com"})), rule("*", domains({"Example.COM"}))}, 1, 0},
+        {"subdomain", {rule("*", domains({" .Example.com. "})), rule("*", domains({"a.b.example.com"}))}, 1, 0},
+        {"leading dot", {rule("*", domains({"example.com"})), rule("*", domains({".example.com"}))}, 1, 0},
+        {"trailing dot", {rule("*", domains({"example.com"})), rule("*", domains({"example.com."}))}, 1, std::nullopt},
+        {"not a label boundary", {rule("*", domains({"example.com"})), rule("*", domains({"myexample.com"}))}, 1,
+            std::nullopt},
+        {"unrelated entry", {rule("*", domains({"example.com"})), rule("*", domains({"www.example.com", "x.test"}))}, 1,
+            std::nullopt},
+        {"entries from several",
+            {rule("*", domains({"x.test", "", "example.com"})), rule("*", domains({"www.example.com", "x.test"}))}, 1,
+            0},
+        {"no usable entry", {rule("*", domains({"..", " "})), rule("*", domains({"example.com"}))}, 1, std::nullopt},
+        {"empty domain list", {rule("*", domains({"example.com"})), rule("*", domains({}))}, 1, std::nullopt},
+        {"same pattern", {rule("*", patterns({"*.EXAMPLE.com"})), rule("*", patterns({"*.example.com"}))}, 1, 0},
+        {"star pattern", {rule("*", patterns({"*"})), rule("*", patterns({"*.example.com"}))}, 1, std::nullopt},
+        {"empty pattern list", {rule("*", patterns({"*"})), rule("*", patterns({}))}, 1, std::nullopt},
+        {"domains against patterns", {rule("*", domains({"example.com"})), rule("*", patterns({"example.com"}))}, 1,
+            std::nullopt},
+        {"patterns against domains", {rule("*", patterns({"example.com"})), rule("*", domains({"example.com"}))}, 1,
+            std::nullopt},
+        {"domains against any", {rule("*", domains({"example.com"})), rule("*", Match::any())}, 1, std::nullopt},
+        {"first of two",
+            {rule("*", domains({"x.test"})), rule("*", domains({"example.com"})), rule("*", Match::any()),
+                rule("*", domains({"www.example.com"}))},
+            3, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Insight::shadowedBy(c.index, c.rules), c.expected) << c.name;
+}
+
+} // namespace
+} // namespace quarn
