@@ -10,11 +10,17 @@ namespace quarn {
 class Clock;
 class Scheduler;
 class Executor;
+class UserDefaults;
+class Log;
+class Keyboard;
 
 struct Platform {
     Clock* clock = nullptr;
     Scheduler* scheduler = nullptr;
     Executor* executor = nullptr;
+    UserDefaults* defaults = nullptr;
+    Log* log = nullptr;
+    Keyboard* keyboard = nullptr;
 };
 
 } // namespace quarn

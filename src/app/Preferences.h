@@ -1,0 +1,202 @@
+#pragma once
+
+// The user's closed choices. Each is stored in the user defaults as its
+// case's raw text; a missing key, a value that is not a text or a text that
+// names no case reads as the choice's default, and such a stored value is
+// left as it is.
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace quarn {
+
+class UserDefaults;
+
+namespace preferences {
+
+// The text stored under `key`; none when the key holds nothing or holds
+// something that is not a text.
+std::optional<std::string> storedText(const UserDefaults& defaults, std::string_view key);
+
+// What every choice shares. `Self` declares `enum Case`, `Case value`,
+// `key`, `defaultCase` and `rawValues` (the raw texts in case order).
+template <typename Self> struct Choice {
+    // The case whose raw text is exactly `rawValue` (case-sensitive, no
+    // trimming), or none.
+    static std::optional<Self> init(std::string_view rawValue)
+    {
+        for (std::size_t i = 0; i < Self::rawValues.size(); ++i) {
+            if (Self::rawValues[i] == rawValue)
+                return Self(static_cast<typename Self::Case>(i));
+        }
+        return std::nullopt;
+    }
+
+    // Every case, in the order pickers list them.
+    static std::vector<Self> allCases()
+    {
+        std::vector<Self> cases;
+        for (std::size_t i = 0; i < Self::rawValues.size(); ++i)
+            cases.push_back(Self(static_cast<typename Self::Case>(i)));
+        return cases;
+    }
+
+    // The choice stored under `Self::key`, read afresh on every call.
+    static Self read(const UserDefaults& defaults)
+    {
+        const auto text = storedText(defaults, Self::key);
+        return text ? init(*text).value_or(Self()) : Self();
+    }
+
+    std::string_view rawValue() const { return Self::rawValues[static_cast<std::size_t>(self().value)]; }
+    std::string_view id() const { return rawValue(); }
+
+    friend bool operator==(const Self& a, const Self& b) { return a.value == b.value; }
+
+private:
+    const Self& self() const { return static_cast<const Self&>(*this); }
+};
+
+} // namespace preferences
+
+// Whether problems are posted as notifications.
+struct NotificationsPref : preferences::Choice<NotificationsPref> {
+    enum Case { problems, off };
+    static constexpr std::string_view key = "notifications";
+    static constexpr Case defaultCase = problems;
+    static constexpr std::array<std::string_view, 2> rawValues{"problems", "off"};
+
+    constexpr NotificationsPref(Case c = defaultCase)
+        : value(c)
+    {
+    }
+    Case value;
+
+    std::string_view label() const;
+};
+
+// Which glyph the menu-bar icon shows.
+struct MenuBarIcon : preferences::Choice<MenuBarIcon> {
+    enum Case { quarn, arrows, split, signpost, branch, compass, link, globe, dot };
+    static constexpr std::string_view key = "menuBarIcon";
+    static constexpr Case defaultCase = quarn;
+    static constexpr std::array<std::string_view, 9> rawValues{
+        "quarn", "arrows", "split", "signpost", "branch", "compass", "link", "globe", "dot"};
+
+    constexpr MenuBarIcon(Case c = defaultCase)
+        : value(c)
+    {
+    }
+    Case value;
+
+    // The stored choice, read on every call.
+    static MenuBarIcon current(const UserDefaults& defaults) { return read(defaults); }
+
+    // Raw text to the name of the symbol drawn for it; every case but `quarn`,
+    // which draws the program's own image, has one.
+    static const std::map<std::string, std::string, std::less<>>& symbols();
+    std::optional<std::string_view> symbolName() const;
+    // The program's own image, drawn for `quarn`.
+    static constexpr std::string_view imageName = "MenuBarQuarn";
+};
+
+// Whether each link's full detail is logged: never, for a day (until the
+// time stored under `untilKey`), or always.
+struct DetailedLog : preferences::Choice<DetailedLog> {
+    enum Case { off, day, on };
+    static constexpr std::string_view key = "detailedLog";
+    static constexpr std::string_view untilKey = "detailedLogUntil";
+    static constexpr Case defaultCase = off;
+    static constexpr std::array<std::string_view, 3> rawValues{"off", "day", "on"};
+
+    constexpr DetailedLog(Case c = defaultCase)
+        : value(c)
+    {
+    }
+    Case value;
+};
+
+// Which row the picker selects first.
+struct PickerStart : preferences::Choice<PickerStart> {
+    enum Case { rule, first };
+    static constexpr std::string_view key = "pickerStart";
+    static constexpr Case defaultCase = rule;
+    static constexpr std::array<std::string_view, 2> rawValues{"rule", "first"};
+
+    constexpr PickerStart(Case c = defaultCase)
+        : value(c)
+    {
+    }
+    Case value;
+
+    std::string_view label() const;
+    std::string_view detail() const;
+};
+
+// Where the picker panel is placed.
+struct PickerPlacement : preferences::Choice<PickerPlacement> {
+    enum Case { pointer, center };
+    static constexpr std::string_view key = "pickerPlacement";
+    static constexpr Case defaultCase = pointer;
+    static constexpr std::array<std::string_view, 2> rawValues{"pointer", "center"};
+
+    constexpr PickerPlacement(Case c = defaultCase)
+        : value(c)
+    {
+    }
+    Case value;
+
+    std::string_view label() const;
+};
+
+// When the picker is shown for an incoming link.
+struct PickerTrigger : preferences::Choice<PickerTrigger> {
+    enum Case { option, shift, always, never };
+    static constexpr std::string_view key = "pickerTrigger";
+    static constexpr Case defaultCase = shift;
+    static constexpr std::array<std::string_view, 4> rawValues{"option", "shift", "always", "never"};
+
+    constexpr PickerTrigger(Case c = defaultCase)
+        : value(c)
+    {
+    }
+    Case value;
+
+    // Raw text to the Picker page's label; every case has one.
+    static const std::map<std::string, std::string, std::less<>>& labels();
+    std::string_view label() const;
+};
+
+// What happens when a link cannot open in the browser profile its rule names.
+struct ProfileFailure : preferences::Choice<ProfileFailure> {
+    enum Case { picker, anyway, fallback };
+    static constexpr std::string_view key = "profileFailure";
+    static constexpr Case defaultCase = picker;
+    static constexpr std::array<std::string_view, 3> rawValues{"picker", "anyway", "fallback"};
+
+    constexpr ProfileFailure(Case c = defaultCase)
+        : value(c)
+    {
+    }
+    Case value;
+
+    // `browser` and `fallback` are display names, put in as they are.
+    std::string label(std::string_view browser) const;
+    std::string detail(std::string_view browser, std::string_view fallback) const;
+};
+
+} // namespace quarn
+
+// A choice hashes as its raw text does.
+template <typename T>
+requires std::is_base_of_v<quarn::preferences::Choice<T>, T>
+struct std::hash<T> {
+    std::size_t operator()(const T& choice) const { return std::hash<std::string_view>()(choice.rawValue()); }
+};

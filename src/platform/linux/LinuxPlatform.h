@@ -1,0 +1,39 @@
+#pragma once
+
+// The services of this platform, owned in one place. The program makes one
+// at start, on the main thread once the application object exists, and
+// hands out its `platform()`.
+
+#include "platform/Platform.h"
+#include "platform/linux/PlistDefaults.h"
+#include "platform/linux/PoolExecutor.h"
+#include "platform/linux/QtKeyboard.h"
+#include "platform/linux/StderrLog.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/TimerScheduler.h"
+
+#include <filesystem>
+#include <string>
+
+namespace quarn {
+
+class LinuxPlatform {
+public:
+    // `bundleID` names the settings file in `home`'s Library/Preferences.
+    LinuxPlatform(const std::string& bundleID, const std::filesystem::path& home);
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+    // Pointers to the services below; valid while this object lives.
+    Platform platform();
+
+private:
+    SystemClock m_clock;
+    TimerScheduler m_scheduler;
+    PoolExecutor m_executor;
+    PlistDefaults m_defaults;
+    StderrLog m_log;
+    QtKeyboard m_keyboard;
+};
+
+} // namespace quarn

@@ -1,0 +1,27 @@
+#pragma once
+
+// Work on a pool of threads whose completion comes back through the main
+// thread's event loop. Made on the main thread. Going away waits for work
+// already started; completions not yet delivered are dropped.
+
+#include "platform/Executor.h"
+
+#include <QObject>
+#include <QThreadPool>
+
+namespace quarn {
+
+class PoolExecutor : public Executor {
+public:
+    PoolExecutor();
+    ~PoolExecutor() override;
+
+    void run(std::function<void()> work, std::function<void()> done) override;
+    using Executor::run;
+
+private:
+    QObject m_mainThread; // declared first: outlives the pool's last work
+    QThreadPool m_pool;
+};
+
+} // namespace quarn

@@ -1,0 +1,27 @@
+#include "platform/linux/LinuxPlatform.h"
+#include "support/QtApp.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+TEST(LinuxPlatformTest, FillsEveryServiceAndKeepsSettingsInTheHomeFolder)
+{
+    test::coreApplication();
+    test::TempDir home;
+    home.write("Library/Preferences/app.quarn.Quarn.plist",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+        "<key>pickerTrigger</key><string>always</string></dict></plist>");
+    LinuxPlatform services("app.quarn.Quarn", home.path());
+    const Platform platform = services.platform();
+    EXPECT_TRUE(platform.clock && platform.scheduler && platform.executor && platform.defaults && platform.log
+        && platform.keyboard);
+    EXPECT_EQ(platform.defaults->text("pickerTrigger"), "always");
+    // A command-line application has no keyboard of its own.
+    EXPECT_TRUE(platform.keyboard->modifierFlags().isEmpty());
+}
+
+} // namespace
+} // namespace quarn

@@ -1,0 +1,244 @@
+#include "platform/linux/PlistDefaults.h"
+#include "support/FakeDefaults.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quarn {
+namespace {
+
+using Kind = DefaultsValue::Kind;
+
+const Date someDate = dateFromSeconds1970(1767225600.0); // 2026-01-01 00:00:00 UTC
+
+TEST(UserDefaultsTest, MissingDiffersFromEveryValue)
+{
+    test::FakeDefaults defaults;
+    EXPECT_EQ(defaults.object("k"), std::nullopt);
+    EXPECT_FALSE(defaults.flag("k"));
+    EXPECT_EQ(defaults.integer("k"), 0);
+    EXPECT_EQ(defaults.floating("k"), 0.0);
+    EXPECT_EQ(defaults.text("k"), std::nullopt);
+
+    const std::vector<DefaultsValue> empties{
+        false, 0, 0.0, "", someDate, DefaultsValue::Data{}, DefaultsValue::List{}, DefaultsValue::Dictionary{}};
+    for (const auto& value : empties) {
+        defaults.set("k", value);
+        ASSERT_TRUE(defaults.object("k").has_value());
+        EXPECT_EQ(*defaults.object("k"), value);
+        EXPECT_EQ(defaults.object("k")->kind(), value.kind());
+    }
+}
+
+TEST(UserDefaultsTest, ReadsAcrossTypesAsTheStoreDoes)
+{
+    struct Case {
+        DefaultsValue stored;
+        bool flag;
+        std::int64_t integer;
+        double floating;
+        std::optional<std::string> text;
+    };
+    const std::vector<Case> cases{
+        {true, true, 1, 1.0, "1"},
+        {false, false, 0, 0.0, "0"},
+        {0, false, 0, 0.0, "0"}, // "pausedUntil" written as the integer 0
+        {-3, true, -3, -3.0, "-3"},
+        {2.75, true, 2, 2.75, "2.75"},
+        {1767225600.5, true, 1767225600, 1767225600.5, "1767225600.5"},
+        {1e300, true, INT64_MAX, 1e300, "1e+300"},
+        {"off", false, 0, 0.0, "off"},
+        {"1", false, 0, 0.0, "1"}, // texts are not parsed as numbers
+        {"", false, 0, 0.0, ""},
+        {someDate, false, 0, 0.0, std::nullopt},
+        {DefaultsValue::Data{1, 2}, false, 0, 0.0, std::nullopt},
+        {DefaultsValue::List{"a"}, false, 0, 0.0, std::nullopt},
+        {DefaultsValue::Dictionary{{"a", 1}}, false, 0, 0.0, std::nullopt},
+    };
+    test::FakeDefaults defaults;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.description());
+        defaults.set("k", c.stored);
+        EXPECT_EQ(defaults.flag("k"), c.flag);
+        EXPECT_EQ(defaults.integer("k"), c.integer);
+        EXPECT_EQ(defaults.floating("k"), c.floating);
+        EXPECT_EQ(defaults.text("k"), c.text);
+    }
+}
+
+TEST(UserDefaultsTest, ValueGettersGiveOnlyTheTypeHeld)
+{
+    const DefaultsValue one(1);
+    EXPECT_EQ(one.asInteger(), 1);
+    EXPECT_EQ(one.asNumber(), 1.0); // an integer is a number
+    EXPECT_EQ(one.asFlag(), std::nullopt); // but not a flag
+    EXPECT_EQ(one.asText(), std::nullopt);
+    EXPECT_EQ(DefaultsValue(true).asNumber(), std::nullopt);
+    EXPECT_EQ(DefaultsValue(0.5).asInteger(), std::nullopt);
+    EXPECT_EQ(DefaultsValue("x").asText(), "x");
+    EXPECT_NE(DefaultsValue(1), DefaultsValue(1.0));
+    EXPECT_NE(DefaultsValue(1), DefaultsValue(true));
+}
+
+TEST(UserDefaultsTest, DescribesValuesForReports)
+{
+    EXPECT_EQ(DefaultsValue(true).description(), "1");
+    EXPECT_EQ(DefaultsValue(0).description(), "0");
+    EXPECT_EQ(DefaultsValue(3600.0).description(), "3600");
+    EXPECT_EQ(DefaultsValue(1767225600.25).description(), "1767225600.25");
+    EXPECT_EQ(DefaultsValue("Shift ok").description(), "Shift ok");
+    EXPECT_EQ(DefaultsValue(someDate).description(), "2026-01-01 00:00:00 +0000");
+    EXPECT_EQ(DefaultsValue(DefaultsValue::Data{0x0a, 0xff}).description(), "{length = 2, bytes = 0x0aff}");
+    EXPECT_EQ(DefaultsValue(DefaultsValue::List{"a b", 2}).description(), "(\n    \"a b\",\n    2\n)");
+    EXPECT_EQ(DefaultsValue(DefaultsValue::Dictionary{{"id", 1.5}}).description(), "{\n    id = 1.5;\n}");
+}
+
+TEST(UserDefaultsTest, RegisteredValuesAnswerOnlyForMissingKeysAndAreNotSaved)
+{
+    test::FakeDefaults defaults;
+    defaults.registerDefaults({{"autoUpdate", true}});
+    EXPECT_TRUE(defaults.flag("autoUpdate"));
+    EXPECT_EQ(defaults.saveCount(), 0);
+
+    defaults.set("autoUpdate", false);
+    EXPECT_FALSE(defaults.flag("autoUpdate"));
+    EXPECT_EQ(defaults.saved(), (UserDefaults::Dictionary{{"autoUpdate", false}}));
+
+    defaults.remove("autoUpdate");
+    EXPECT_TRUE(defaults.flag("autoUpdate")); // the registered answer again
+    EXPECT_TRUE(defaults.saved().empty());
+
+    defaults.registerDefaults({{"autoUpdate", 0}}); // a later registration wins
+    EXPECT_EQ(defaults.object("autoUpdate"), DefaultsValue(0));
+}
+
+TEST(UserDefaultsTest, AnnouncesEachChangeOfAKeyOnce)
+{
+    test::FakeDefaults defaults;
+    std::vector<std::string> changes;
+    QObject::connect(&defaults, &UserDefaults::changed, [&](const std::string& key) { changes.push_back(key); });
+    int accentChanges = 0;
+    QObject context;
+    defaults.observe("accent", &context, [&] { ++accentChanges; });
+
+    defaults.set("accent", "Blue");
+    defaults.set("accent", "Blue"); // same value: nothing changed
+    defaults.set("other", 1);
+    defaults.set("accent", "Pink");
+    defaults.remove("accent");
+    defaults.remove("accent"); // nothing to remove
+    defaults.registerDefaults({{"other", 5}}); // "other" is stored: its value stays
+    defaults.registerDefaults({{"accent", "Blue"}}); // missing: the answer changes
+
+    EXPECT_EQ(changes, (std::vector<std::string>{"accent", "other", "accent", "accent", "accent"}));
+    EXPECT_EQ(accentChanges, 4);
+    EXPECT_EQ(defaults.saveCount(), 4);
+}
+
+// The settings file of a throwaway home folder.
+class PlistDefaultsTest : public ::testing::Test {
+protected:
+    std::filesystem::path file() const { return PlistDefaults::filePath("app.quarn.Test", home.path()); }
+    std::filesystem::path folder() const { return file().parent_path(); }
+    std::vector<std::string> folderContents() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    test::TempDir home;
+};
+
+TEST_F(PlistDefaultsTest, EveryTypeSurvivesSaveAndLoad)
+{
+    const UserDefaults::Dictionary values{
+        {"flag", true},
+        {"zero", 0},
+        {"negative", -1234567890123},
+        {"floating", 1767225600.123456},
+        {"tenth", 0.1},
+        {"text", "Shift + click · “quoted” <&> ’"},
+        {"empty", ""},
+        {"date", someDate},
+        {"data", DefaultsValue::Data{0, 1, 0x7f, 0x80, 0xff}},
+        {"list", DefaultsValue::List{"a", 2, false}},
+        {"notifiedAt", DefaultsValue::Dictionary{{"profileFailed:x", 1.5}, {"nested", DefaultsValue::List{}}}},
+    };
+    {
+        PlistDefaults defaults("app.quarn.Test", home.path());
+        EXPECT_FALSE(std::filesystem::exists(file())); // nothing written until something changes
+        defaults.registerDefaults({{"registered", 1}});
+        for (const auto& [key, value] : values)
+            defaults.set(key, value);
+    }
+    EXPECT_TRUE(home.read(file()).starts_with("<?xml"));
+
+    PlistDefaults loaded("app.quarn.Test", home.path());
+    for (const auto& [key, value] : values)
+        EXPECT_EQ(loaded.object(key), value) << key;
+    EXPECT_EQ(loaded.object("registered"), std::nullopt);
+}
+
+TEST_F(PlistDefaultsTest, RemovalIsSaved)
+{
+    {
+        PlistDefaults defaults("app.quarn.Test", home.path());
+        defaults.set("reopenAfterUpdate", true);
+        defaults.set("keep", 1);
+        defaults.remove("reopenAfterUpdate");
+    }
+    PlistDefaults loaded("app.quarn.Test", home.path());
+    EXPECT_EQ(loaded.object("reopenAfterUpdate"), std::nullopt);
+    EXPECT_EQ(loaded.object("keep"), DefaultsValue(1));
+}
+
+TEST_F(PlistDefaultsTest, WritesReplaceTheFileWholeAndLeaveNothingBehind)
+{
+    PlistDefaults defaults("app.quarn.Test", home.path());
+    for (int i = 0; i < 20; ++i)
+        defaults.set("count" + std::to_string(i), i);
+    EXPECT_EQ(folderContents(), std::vector<std::string>{file().filename().string()});
+}
+
+TEST_F(PlistDefaultsTest, AFailedWriteKeepsTheValueAndLeavesNoPartialFile)
+{
+    PlistDefaults defaults("app.quarn.Test", home.path());
+    std::filesystem::create_directories(file()); // a folder where the file must go
+    defaults.set("accent", "Pink");
+    EXPECT_EQ(defaults.text("accent"), "Pink");
+    EXPECT_EQ(folderContents(), std::vector<std::string>{file().filename().string()});
+    EXPECT_TRUE(std::filesystem::is_directory(file()));
+    EXPECT_TRUE(std::filesystem::is_empty(file()));
+}
+
+TEST_F(PlistDefaultsTest, AnUnreadableFileCountsAsEmptyAndStaysUntilTheNextChange)
+{
+    const std::vector<std::string> badFiles{
+        "",
+        "not a property list",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>",
+    };
+    for (const auto& bad : badFiles) {
+        SCOPED_TRACE(bad);
+        home.write(file().lexically_relative(home.path()), bad);
+        PlistDefaults defaults("app.quarn.Test", home.path());
+        EXPECT_EQ(defaults.object("a"), std::nullopt);
+        defaults.registerDefaults({{"a", 1}});
+        EXPECT_EQ(home.read(file()), bad);
+
+        defaults.set("b", 2);
+        PlistDefaults reloaded("app.quarn.Test", home.path());
+        EXPECT_EQ(reloaded.object("b"), DefaultsValue(2));
+        EXPECT_EQ(reloaded.object("a"), std::nullopt);
+    }
+}
+
+} // namespace
+} // namespace quarn

@@ -1,0 +1,36 @@
+#include "support/QtApp.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace quarn::test {
+
+QCoreApplication& coreApplication()
+{
+    if (auto* existing = QCoreApplication::instance())
+        return *existing;
+    static int argc = 1;
+    static char name[] = "quarn-tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: other statics may still use it while the program ends.
+    return *new QCoreApplication(argc, argv);
+}
+
+bool processEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Wakes the wait below now and then, so the bound holds when nothing
+    // else happens.
+    QTimer tick;
+    tick.start(10);
+    while (!condition()) {
+        if (elapsed.elapsed() >= bound.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+} // namespace quarn::test
