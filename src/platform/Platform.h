@@ -10,11 +10,15 @@ namespace quarn {
 class Clock;
 class Scheduler;
 class Executor;
+class FileEvents;
+class Notifications;
 
 struct Platform {
     Clock* clock = nullptr;
     Scheduler* scheduler = nullptr;
     Executor* executor = nullptr;
+    FileEvents* fileEvents = nullptr;
+    Notifications* notifications = nullptr;
 };
 
 } // namespace quarn
