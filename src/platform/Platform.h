@@ -13,6 +13,8 @@ class Executor;
 class UserDefaults;
 class Log;
 class Keyboard;
+class FileEvents;
+class Notifications;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -21,6 +23,8 @@ struct Platform {
     UserDefaults* defaults = nullptr;
     Log* log = nullptr;
     Keyboard* keyboard = nullptr;
+    FileEvents* fileEvents = nullptr;
+    Notifications* notifications = nullptr;
 };
 
 } // namespace quarn

@@ -4,6 +4,7 @@ namespace quarn {
 
 LinuxPlatform::LinuxPlatform(const std::string& bundleID, const std::filesystem::path& home)
     : m_defaults(bundleID, home)
+    , m_notifications(QDBusConnection::sessionBus())
 {
 }
 
@@ -16,6 +17,8 @@ Platform LinuxPlatform::platform()
     platform.defaults = &m_defaults;
     platform.log = &m_log;
     platform.keyboard = &m_keyboard;
+    platform.fileEvents = &m_fileEvents;
+    platform.notifications = &m_notifications;
     return platform;
 }
 

@@ -5,6 +5,8 @@
 // hands out its `platform()`.
 
 #include "platform/Platform.h"
+#include "platform/linux/LinuxFileEvents.h"
+#include "platform/linux/LinuxNotifications.h"
 #include "platform/linux/PlistDefaults.h"
 #include "platform/linux/PoolExecutor.h"
 #include "platform/linux/QtKeyboard.h"
@@ -34,6 +36,8 @@ private:
     PlistDefaults m_defaults;
     StderrLog m_log;
     QtKeyboard m_keyboard;
+    LinuxFileEvents m_fileEvents;
+    LinuxNotifications m_notifications;
 };
 
 } // namespace quarn

@@ -1,0 +1,49 @@
+#pragma once
+
+// Change notices for one file or folder, delivered on the main thread, so
+// that the program can follow what other programs do to the files it owns.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace quarn {
+
+class FileEvents {
+public:
+    // What happened to the watched object. A folder is written when an entry
+    // is added to it, removed from it or renamed in it.
+    enum Event : unsigned {
+        written = 1u << 0,
+        extended = 1u << 1, // a file grew
+        deleted = 1u << 2, // unlinked, or replaced by another file renamed over its name
+        renamed = 1u << 3, // moved or renamed; the watch goes on following it
+    };
+    using Events = unsigned;
+
+    // One watch on one file-system object. It follows the object, not the
+    // path: once the object is deleted or replaced, the watch ends after
+    // reporting that, and whoever wants the new object at the path opens a
+    // new watch. Destroying the watch cancels it.
+    class Watch {
+    public:
+        virtual ~Watch() = default;
+        // No events are delivered after this, not even those already waiting.
+        virtual void cancel() = 0;
+        // False once cancelled or once the object is gone.
+        virtual bool isActive() const = 0;
+    };
+
+    using Handler = std::function<void(Events)>;
+
+    virtual ~FileEvents() = default;
+
+    // Watches the file or folder at `path` for `events`. `handler` runs on
+    // the main thread with the events that happened since it last ran (a
+    // burst may come as one call); it may cancel or destroy any watch,
+    // its own included. None when the path cannot be watched (it does not
+    // exist, or the system has no room for another watch).
+    virtual std::unique_ptr<Watch> watch(const std::filesystem::path& path, Events events, Handler handler) = 0;
+};
+
+} // namespace quarn
