@@ -55,7 +55,7 @@ int hexValue(char c)
     return -1;
 }
 
-// Lower-case hexadecimal of exactly `count` bytes.
+// Exactly `count` bytes in hexadecimal, in lower case only when `lowerOnly`.
 std::optional<std::vector<unsigned char>> fromHex(std::string_view text, std::size_t count, bool lowerOnly)
 {
     if (text.size() != count * 2)
