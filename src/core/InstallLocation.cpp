@@ -1,0 +1,158 @@
+#include "core/InstallLocation.h"
+
+#include "core/Text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <plist/plist.h>
+
+namespace quarn {
+
+namespace {
+
+std::vector<std::string> pieces(std::string_view path)
+{
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto slash = path.find('/', start);
+        const auto end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > start)
+            result.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+std::vector<std::string> components(std::string_view path, std::string_view home)
+{
+    auto result = pieces(InstallLocation::standardized(path, home));
+    for (auto& piece : result)
+        piece = Text::lowercased(piece);
+    return result;
+}
+
+bool startsWith(const std::vector<std::string>& list, const std::vector<std::string>& start)
+{
+    return list.size() >= start.size() && std::equal(start.begin(), start.end(), list.begin());
+}
+
+bool isTranslocated(const std::vector<std::string>& parts)
+{
+    for (const auto& part : parts)
+        if (part == "apptranslocation")
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string InstallLocation::standardized(std::string_view path, std::string_view home)
+{
+    std::string expanded;
+    if (!home.empty() && (path == "~" || path.starts_with("~/"))) {
+        expanded = home;
+        expanded += path.substr(1);
+    } else {
+        expanded = path;
+    }
+    const bool absolute = expanded.starts_with('/');
+    std::vector<std::string> kept;
+    for (auto& piece : pieces(expanded)) {
+        if (piece == ".")
+            continue;
+        if (piece == ".." && absolute) {
+            if (!kept.empty())
+                kept.pop_back();
+            continue;
+        }
+        kept.push_back(std::move(piece));
+    }
+    std::string result = absolute ? "/" : "";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0)
+            result += '/';
+        result += kept[i];
+    }
+    return result;
+}
+
+InstallLocation InstallLocation::of(std::string_view path, std::string_view home)
+{
+    const auto parts = components(path, home);
+    if (isTranslocated(parts))
+        return translocated();
+    if (parts.size() >= 2 && parts[0] == "applications")
+        return applications();
+    const auto homeParts = components(home, home);
+    if (!homeParts.empty() && parts.size() >= homeParts.size() + 2 && startsWith(parts, homeParts)
+        && parts[homeParts.size()] == "applications")
+        return applications();
+    if (parts.size() >= 3 && parts[0] == "volumes")
+        return volume("/Volumes/" + pieces(standardized(path, home))[1]);
+    return elsewhere();
+}
+
+std::string InstallLocation::notNowKey(std::string_view path, std::string_view home)
+{
+    if (isTranslocated(components(path, home)))
+        return "AppTranslocation";
+    return standardized(path, home);
+}
+
+std::vector<std::string> DiskImages::volumes(std::string_view hdiutilInfo)
+{
+    std::vector<std::string> mounts;
+    if (hdiutilInfo.empty() || hdiutilInfo.size() > std::numeric_limits<std::uint32_t>::max())
+        return mounts;
+    plist_t root = nullptr;
+    plist_from_memory(hdiutilInfo.data(), std::uint32_t(hdiutilInfo.size()), &root);
+    if (!root)
+        return mounts;
+    const auto isDictionary = [](plist_t node) { return node && plist_get_node_type(node) == PLIST_DICT; };
+    // A list counts only when every element of it is a dictionary.
+    const auto dictionaries = [&](plist_t node) {
+        std::vector<plist_t> list;
+        if (!node || plist_get_node_type(node) != PLIST_ARRAY)
+            return std::optional<std::vector<plist_t>>();
+        for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i) {
+            const plist_t item = plist_array_get_item(node, i);
+            if (!isDictionary(item))
+                return std::optional<std::vector<plist_t>>();
+            list.push_back(item);
+        }
+        return std::optional(list);
+    };
+    if (isDictionary(root)) {
+        if (const auto images = dictionaries(plist_dict_get_item(root, "images"))) {
+            for (const plist_t image : *images) {
+                const auto entities = dictionaries(plist_dict_get_item(image, "system-entities"));
+                if (!entities)
+                    continue;
+                for (const plist_t entity : *entities) {
+                    const plist_t mount = plist_dict_get_item(entity, "mount-point");
+                    if (!mount || plist_get_node_type(mount) != PLIST_STRING)
+                        continue;
+                    std::uint64_t length = 0;
+                    const char* text = plist_get_string_ptr(mount, &length);
+                    if (!text)
+                        continue;
+                    std::string point(text, std::size_t(length));
+                    if (point.starts_with("/Volumes/"))
+                        mounts.push_back(std::move(point));
+                }
+            }
+        }
+    }
+    plist_free(root);
+    return mounts;
+}
+
+bool InstalledCopy::keeps(bool running, std::int64_t build, std::int64_t over)
+{
+    return running || over < build;
+}
+
+} // namespace quarn

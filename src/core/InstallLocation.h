@@ -1,0 +1,70 @@
+#pragma once
+
+// Where the running copy of the program sits on disk, and what follows from
+// it for the offer to move it into Applications; the disk images it may have
+// come from; and whether a copy already installed wins over this one.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn {
+
+struct InstallLocation {
+    enum class Kind {
+        volume, // on a mounted volume; `mountPath` is "/Volumes/<name>"
+        applications, // inside the system's or the user's Applications folder
+        translocated, // inside a path the system's app translocation made
+        elsewhere,
+    };
+
+    Kind kind = Kind::elsewhere;
+    std::string mountPath; // only for `volume`, the volume's name in its own letter case
+
+    bool operator==(const InstallLocation&) const = default;
+
+    static InstallLocation volume(std::string mountPath) { return {Kind::volume, std::move(mountPath)}; }
+    static InstallLocation applications() { return {Kind::applications, {}}; }
+    static InstallLocation translocated() { return {Kind::translocated, {}}; }
+    static InstallLocation elsewhere() { return {Kind::elsewhere, {}}; }
+
+    // The location of the application bundle at `path`, for the user whose
+    // home folder is `home` (which also stands for a leading "~"). Letter
+    // case is ignored.
+    static InstallLocation of(std::string_view path, std::string_view home);
+
+    // Everywhere but in Applications the program offers to move there.
+    bool asksToMove() const { return kind != Kind::applications; }
+    // From a translocated copy or a volume, "moving" copies instead.
+    bool copiesInstead() const { return kind == Kind::translocated || kind == Kind::volume; }
+
+    // Where the user's Not Now is remembered: "AppTranslocation" for a
+    // translocated copy (its path changes every run), else the standardised
+    // path, so that two writings of one path share one answer.
+    static std::string notNowKey(std::string_view path, std::string_view home);
+
+    // The path with a leading "~" expanded to `home`, empty and "."
+    // components dropped, ".." resolved in an absolute path and no trailing
+    // "/".
+    static std::string standardized(std::string_view path, std::string_view home);
+};
+
+namespace DiskImages {
+
+// The mount points under "/Volumes/" of the attached disk images, in the
+// order of the property list that "hdiutil info" printed (duplicates kept).
+// Unreadable or unexpected input gives none.
+std::vector<std::string> volumes(std::string_view hdiutilInfo);
+
+} // namespace DiskImages
+
+namespace InstalledCopy {
+
+// True when an installed copy stays in place rather than being replaced:
+// when it is running, or when the replacing build is lower than its own.
+bool keeps(bool running, std::int64_t build, std::int64_t over);
+
+} // namespace InstalledCopy
+
+} // namespace quarn

@@ -1,0 +1,94 @@
+#include "core/LogEntry.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace quarn {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Times a JSON number may give: the range of Date, less a margin for the
+// rounding of the conversion.
+bool representable(double secondsFrom2001)
+{
+    constexpr double limit = 9.0e9; // seconds: Date spans about ±9.2e9 s around 1970
+    return std::isfinite(secondsFrom2001) && std::fabs(secondsFrom2001 + referenceDateOffset) < limit;
+}
+
+std::optional<std::optional<std::string>> optionalText(const json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return std::optional<std::string>();
+    if (!found->is_string())
+        return std::nullopt;
+    return std::optional<std::string>(found->get<std::string>());
+}
+
+} // namespace
+
+std::string LogEntry::line(bool fullLinks) const
+{
+    using namespace std::chrono;
+    const auto seconds = floor<std::chrono::seconds>(t);
+    const auto dayStart = floor<days>(seconds);
+    const year_month_day date{dayStart};
+    const hh_mm_ss time{seconds - dayStart};
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(date.year()), unsigned(date.month()),
+        unsigned(date.day()), int(time.hours().count()), int(time.minutes().count()), int(time.seconds().count()));
+    std::string result = stamp;
+    result += ' ';
+    result += text;
+    if (host) {
+        result += ' ';
+        result += *host;
+        if (fullLinks && path)
+            result += *path;
+    }
+    return result;
+}
+
+std::string LogEntry::encode() const
+{
+    json object = json::object();
+    const double seconds = secondsSince2001(t);
+    // Whole seconds are written as integers, as other JSON writers do.
+    if (std::trunc(seconds) == seconds && std::fabs(seconds) < 9.0e15)
+        object["t"] = std::int64_t(seconds);
+    else
+        object["t"] = seconds;
+    object["text"] = text;
+    if (host)
+        object["host"] = *host;
+    if (path)
+        object["path"] = *path;
+    // A journal line must never be lost to a stray byte: such bytes are
+    // written as U+FFFD.
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<LogEntry> LogEntry::decode(std::string_view text)
+{
+    const json object = json::parse(text, nullptr, false);
+    if (!object.is_object())
+        return std::nullopt;
+    const auto time = object.find("t");
+    const auto words = object.find("text");
+    if (time == object.end() || !time->is_number() || words == object.end() || !words->is_string())
+        return std::nullopt;
+    const double seconds = time->get<double>();
+    if (!representable(seconds))
+        return std::nullopt;
+    auto host = optionalText(object, "host");
+    auto path = optionalText(object, "path");
+    if (!host || !path)
+        return std::nullopt;
+    return LogEntry{dateFromSeconds2001(seconds), words->get<std::string>(), std::move(*host), std::move(*path)};
+}
+
+} // namespace quarn

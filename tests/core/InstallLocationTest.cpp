@@ -1,0 +1,164 @@
+#include "core/InstallLocation.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+TEST(InstallLocationTest, ClassifiesWhereTheAppSits)
+{
+    const char* home = "/Users/ana";
+    const struct {
+        const char* path;
+        const char* home;
+        InstallLocation location;
+    } cases[] = {
+        {"/Applications/X.app", home, InstallLocation::applications()},
+        {"/applications/X.app", "", InstallLocation::applications()},
+        {"/Applications/Tools/X.app", home, InstallLocation::applications()},
+        {"/Applications", home, InstallLocation::elsewhere()},
+        {"/Users/ana/Applications/X.app", home, InstallLocation::applications()},
+        {"/users/ANA/applications/X.app", home, InstallLocation::applications()},
+        {"/Users/ana/Applications/X.app", "/Users/ana/", InstallLocation::applications()},
+        {"~/Applications/X.app", home, InstallLocation::applications()},
+        {"/Users/ana/Applications/X.app", "", InstallLocation::elsewhere()},
+        {"/Users/ana/Applications/X.app", "/Users/bo", InstallLocation::elsewhere()},
+        {"/Users/ana/Applications", home, InstallLocation::elsewhere()},
+        {"/Users/ana/Downloads/X.app", home, InstallLocation::elsewhere()},
+        {"/Users/ana/Desktop/Applications/X.app", home, InstallLocation::elsewhere()},
+        {"/private/var/folders/x/AppTranslocation/1234/d/X.app", home, InstallLocation::translocated()},
+        {"/Applications/apptranslocation/X.app", home, InstallLocation::translocated()},
+        {"/Volumes/My Disk/X.app", home, InstallLocation::volume("/Volumes/My Disk")},
+        {"/volumes/Quarn 1.4//./X.app", home, InstallLocation::volume("/Volumes/Quarn 1.4")},
+        {"/Volumes/X.app", home, InstallLocation::elsewhere()},
+        {"/Volumes/Disk/../../Applications/X.app", home, InstallLocation::applications()},
+        {"/Applications/../Users/ana/Downloads/X.app", home, InstallLocation::elsewhere()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstallLocation::of(c.path, c.home), c.location) << c.path << " in " << c.home;
+}
+
+TEST(InstallLocationTest, DerivesTheMoveOffer)
+{
+    const struct {
+        InstallLocation location;
+        bool asks;
+        bool copies;
+    } cases[] = {
+        {InstallLocation::applications(), false, false},
+        {InstallLocation::elsewhere(), true, false},
+        {InstallLocation::translocated(), true, true},
+        {InstallLocation::volume("/Volumes/D"), true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.location.asksToMove(), c.asks);
+        EXPECT_EQ(c.location.copiesInstead(), c.copies);
+    }
+}
+
+TEST(InstallLocationTest, KeysNotNowByStandardPath)
+{
+    const char* home = "/Users/ana";
+    const struct {
+        const char* path;
+        const char* key;
+    } cases[] = {
+        {"/Users/ana/Downloads/X.app", "/Users/ana/Downloads/X.app"},
+        {"/Users/ana//Downloads/./X.app/", "/Users/ana/Downloads/X.app"},
+        {"/Users/ana/Desktop/../Downloads/X.app", "/Users/ana/Downloads/X.app"},
+        {"~/Downloads/X.app", "/Users/ana/Downloads/X.app"},
+        {"/../X.app", "/X.app"},
+        {"Downloads/../X.app", "Downloads/../X.app"}, // ".." stays in a relative path
+        {"/private/var/folders/AppTranslocation/ABC/d/X.app", "AppTranslocation"},
+        {"/private/var/folders/appTRANSLOCATION/DEF/d/X.app", "AppTranslocation"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstallLocation::notNowKey(c.path, home), c.key) << c.path;
+}
+
+std::string hdiutilInfo(const std::string& images)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>framework</key><string>1</string>"
+        + images + "</dict></plist>\n";
+}
+
+std::string image(const std::string& entities)
+{
+    return "<dict><key>image-path</key><string>/Users/ana/Downloads/Quarn.dmg</string>" + entities + "</dict>";
+}
+
+std::string entity(const std::string& mount)
+{
+    return "<dict><key>dev-entry</key><string>/dev/loop4p1</string>" + mount + "</dict>";
+}
+
+TEST(InstallLocationTest, ReadsTheVolumesOfDiskImages)
+{
+    using List = std::vector<std::string>;
+    const std::string quarn = "<key>mount-point</key><string>/Volumes/Quarn</string>";
+    const std::string other = "<key>mount-point</key><string>/Volumes/Other Disk</string>";
+    const struct {
+        const char* what;
+        std::string info;
+        List volumes;
+    } cases[] = {
+        {"two images",
+            hdiutilInfo("<key>images</key><array>"
+                + image("<key>system-entities</key><array>" + entity("") + entity(quarn) + "</array>")
+                + image("<key>system-entities</key><array>" + entity(other) + entity(quarn) + "</array>") + "</array>"),
+            {"/Volumes/Quarn", "/Volumes/Other Disk", "/Volumes/Quarn"}},
+        {"outside /Volumes",
+            hdiutilInfo("<key>images</key><array>"
+                + image("<key>system-entities</key><array>"
+                    + entity("<key>mount-point</key><string>/private/tmp/x</string>")
+                    + entity("<key>mount-point</key><string>/Volumes</string>") + "</array>")
+                + "</array>"),
+            {}},
+        {"no images", hdiutilInfo(""), {}},
+        {"no entities", hdiutilInfo("<key>images</key><array>" + image("") + "</array>"), {}},
+        {"an image that is no dictionary",
+            hdiutilInfo("<key>images</key><array><string>x</string>"
+                + image("<key>system-entities</key><array>" + entity(quarn) + "</array>") + "</array>"),
+            {}},
+        {"an entity that is no dictionary",
+            hdiutilInfo("<key>images</key><array>"
+                + image("<key>system-entities</key><array><true/>" + entity(quarn) + "</array>")
+                + image("<key>system-entities</key><array>" + entity(other) + "</array>") + "</array>"),
+            {"/Volumes/Other Disk"}},
+        {"a mount point that is no text",
+            hdiutilInfo("<key>images</key><array>"
+                + image("<key>system-entities</key><array>" + entity("<key>mount-point</key><integer>1</integer>")
+                    + "</array>")
+                + "</array>"),
+            {}},
+        {"images that are no list", hdiutilInfo("<key>images</key><dict/>"), {}},
+        {"a list at the top", "<plist version=\"1.0\"><array/></plist>", {}},
+        {"unparsable bytes", "hdiutil: info failed - no such file", {}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DiskImages::volumes(c.info), c.volumes) << c.what;
+}
+
+TEST(InstallLocationTest, DecidesWhetherTheInstalledCopyStays)
+{
+    const struct {
+        bool running;
+        std::int64_t build;
+        std::int64_t over;
+        bool keeps;
+    } cases[] = {
+        {true, 20, 21, true},
+        {true, 20, 19, true},
+        {false, 20, 21, false},
+        {false, 20, 19, true},
+        {false, 20, 20, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstalledCopy::keeps(c.running, c.build, c.over), c.keeps)
+            << c.running << " " << c.build << " " << c.over;
+}
+
+} // namespace
+} // namespace quarn

@@ -1,0 +1,159 @@
+#include "core/LinkCounts.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono;
+
+Date utc(int y, unsigned mo, unsigned d, int h = 0, int mi = 0)
+{
+    return Date(sys_days(year(y) / month(mo) / day(d)) + hours(h) + minutes(mi));
+}
+
+Calendar zone(const char* name)
+{
+    return Calendar::named(name).value_or(Calendar::current());
+}
+
+std::vector<std::string> dayTexts(const LinkCounts& counts)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, table] : counts.days)
+        names.push_back(name);
+    return names;
+}
+
+TEST(LinkCountsTest, WritesTheDayOfTheCalendarsZone)
+{
+    const struct {
+        const char* zone;
+        Date date;
+        const char* text;
+    } cases[] = {
+        {"Europe/Berlin", utc(2024, 3, 4, 23, 30), "2024-03-05"},
+        {"America/New_York", utc(2024, 3, 4, 23, 30), "2024-03-04"},
+        {"UTC", utc(1700, 1, 9), "1700-01-09"},
+        {"UTC", utc(2024, 12, 31, 23, 59), "2024-12-31"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkCounts::day(c.date, zone(c.zone)), c.text) << c.zone;
+}
+
+// The window is counted in calendar days, so a day of 23 hours inside it
+// neither stretches nor shrinks it.
+TEST(LinkCountsTest, KeepsThirtyCalendarDaysAcrossClockChanges)
+{
+    const struct {
+        const char* zone;
+        Date link; // just after midnight, local time
+        const char* today;
+        const char* oldestKept;
+        const char* firstDropped;
+    } cases[] = {
+        {"Europe/Berlin", utc(2024, 4, 19, 22, 30), "2024-04-20", "2024-03-22", "2024-03-21"},
+        {"Europe/Berlin", utc(2024, 11, 19, 23, 30), "2024-11-20", "2024-10-22", "2024-10-21"},
+        {"America/New_York", utc(2024, 4, 1, 4, 30), "2024-04-01", "2024-03-03", "2024-03-02"},
+        {"America/New_York", utc(2024, 11, 20, 5, 30), "2024-11-20", "2024-10-22", "2024-10-21"},
+    };
+    for (const auto& c : cases) {
+        LinkCounts counts;
+        counts.days[c.firstDropped]["r"] = 1;
+        counts.days[c.oldestKept]["r"] = 2;
+        counts.days["2099-01-01"]["r"] = 3; // after the link: stays
+        counts.add("r", c.link, zone(c.zone));
+        EXPECT_EQ(dayTexts(counts), (std::vector<std::string>{c.oldestKept, c.today, "2099-01-01"})) << c.zone;
+        EXPECT_EQ(counts.days[c.today]["r"], 1);
+    }
+}
+
+TEST(LinkCountsTest, PrunesFromTheDayOfEachLink)
+{
+    const auto berlin = zone("Europe/Berlin");
+    LinkCounts counts;
+    counts.days["2024-03-22"]["r"] = 5;
+    counts.add("r", utc(2024, 4, 20, 21, 59), berlin); // 23:59 on 20 April
+    EXPECT_TRUE(counts.days.contains("2024-03-22"));
+    counts.add(std::string(LinkCounts::fallbackKey), utc(2024, 4, 20, 22, 1), berlin); // 00:01 on 21 April
+    EXPECT_FALSE(counts.days.contains("2024-03-22"));
+    EXPECT_EQ(counts.days["2024-04-20"], (LinkCounts::Table{{"r", 1}}));
+    EXPECT_EQ(counts.days["2024-04-21"], (LinkCounts::Table{{"fallback", 1}}));
+
+    // A link dated before the newest day keeps the newer days.
+    counts.add("r", utc(2024, 4, 10, 12, 0), berlin);
+    counts.add("r", utc(2024, 4, 10, 13, 0), berlin);
+    EXPECT_EQ(dayTexts(counts), (std::vector<std::string>{"2024-04-10", "2024-04-20", "2024-04-21"}));
+    EXPECT_EQ(counts.days["2024-04-10"]["r"], 2);
+    EXPECT_EQ(counts.total(), 4);
+}
+
+TEST(LinkCountsTest, TotalsTheLastDaysByCalendarDay)
+{
+    LinkCounts counts;
+    counts.days["2024-03-04"] = {{"a", 1}};
+    counts.days["2024-03-05"] = {{"a", 2}};
+    counts.days["2024-03-10"] = {{"a", 4}, {"b", 8}}; // clocks go forward that night
+    counts.days["2024-03-11"] = {{"a", 16}};
+    counts.days["2024-03-12"] = {{"a", 32}}; // after the given date
+    const auto newYork = zone("America/New_York");
+    const Date until = utc(2024, 3, 11, 4, 30); // 00:30 on 11 March
+    const struct {
+        int days;
+        LinkCounts::Table sums;
+    } cases[] = {
+        {0, {}},
+        {1, {{"a", 16}}},
+        {2, {{"a", 20}, {"b", 8}}},
+        {7, {{"a", 22}, {"b", 8}}},
+        {8, {{"a", 23}, {"b", 8}}},
+        {30, {{"a", 23}, {"b", 8}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(counts.totals(c.days, until, newYork), c.sums) << c.days;
+    EXPECT_EQ(counts.totals(1, utc(2024, 3, 11, 3, 59), newYork), (LinkCounts::Table{{"a", 4}, {"b", 8}}));
+    EXPECT_EQ(counts.total(), 63);
+    EXPECT_EQ(LinkCounts().total(), 0);
+}
+
+TEST(LinkCountsTest, ReadsAndWritesCountsJson)
+{
+    const auto counts = LinkCounts::decode(R"({"days":{"2024-03-05":{"r1":1,"fallback":2}},"version":3})");
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->days.at("2024-03-05"), (LinkCounts::Table{{"fallback", 2}, {"r1", 1}}));
+    EXPECT_EQ(counts->encode(), R"({"days":{"2024-03-05":{"fallback":2,"r1":1}}})");
+    EXPECT_EQ(LinkCounts::decode(counts->encode()), counts);
+    EXPECT_EQ(LinkCounts().encode(), R"({"days":{}})");
+}
+
+TEST(LinkCountsTest, RefusesDocumentsOfAnotherShape)
+{
+    const char* documents[] = {
+        "",
+        "not json",
+        "[]",
+        "{}",
+        R"({"Days":{}})",
+        R"({"days":[]})",
+        R"({"days":{"2024-03-05":[1]}})",
+        R"({"days":{"2024-03-05":{"r":"1"}}})",
+        R"({"days":{"2024-03-05":{"r":1.5}}})",
+        R"({"days":{"2024-03-05":{"r":null}}})",
+    };
+    for (const char* document : documents)
+        EXPECT_FALSE(LinkCounts::decode(document)) << document;
+}
+
+TEST(LinkCountsTest, HoldsCountsFromTheFileToASaneRange)
+{
+    const auto counts = LinkCounts::decode(
+        R"({"days":{"d":{"negative":-5,"huge":9223372036854775807,"beyond":1e30,"whole":3.0,"top":18446744073709551615}}})");
+    ASSERT_TRUE(counts);
+    const LinkCounts::Table expected = {{"beyond", LinkCounts::maximumCount}, {"huge", LinkCounts::maximumCount},
+        {"negative", 0}, {"top", LinkCounts::maximumCount}, {"whole", 3}};
+    EXPECT_EQ(counts->days.at("d"), expected);
+    EXPECT_EQ(counts->total(), 3 * LinkCounts::maximumCount + 3);
+}
+
+} // namespace
+} // namespace quarn

@@ -1,0 +1,382 @@
+#include "core/UpdateVerifier.h"
+
+#include "support/TempDir.h"
+
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using UpdateVerifier::Failure;
+using UpdateVerifier::Requirement;
+namespace Status = UpdateVerifier::Status;
+
+TEST(UpdateVerifierTest, DescribesFailures)
+{
+    const struct {
+        Failure failure;
+        const char* text;
+    } cases[] = {
+        {Failure::badSignature(-67061), "the new copy isn’t signed by Fennik (-67061)"},
+        {Failure::wrongBuild("041"), "the new copy is build 041, not the release’s"},
+        {Failure::wrongBuild(std::nullopt), "the new copy is build unknown, not the release’s"},
+        {Failure::unreadable(), "the download couldn’t be read"},
+        {Failure::hashMismatch(), "the download doesn’t match the release"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.failure.description(), c.text);
+    EXPECT_EQ(Failure::badSignature(-1), Failure::badSignature(-1));
+    EXPECT_NE(Failure::badSignature(-1), Failure::badSignature(-2));
+    EXPECT_NE(Failure::wrongBuild("1"), Failure::wrongBuild(std::nullopt));
+}
+
+TEST(UpdateVerifierTest, DigestsFiles)
+{
+    test::TempDir dir;
+    const auto empty = dir.write("empty", "");
+    std::string large(5 * (1 << 19) + 7, '\0'); // read in three pieces
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = char(i % 251);
+    const auto big = dir.write("big", large);
+
+    EXPECT_EQ(*UpdateVerifier::sha256(empty), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(*UpdateVerifier::sha256(big), "ffe7fe4b5e2866a0433ec4ae27932c3f50ef8b8ff5b4aa4bc3808aaf8bd2dd70");
+    EXPECT_EQ(UpdateVerifier::sha256(dir.path() / "missing").error(), Failure::unreadable());
+
+    EXPECT_EQ(UpdateVerifier::checkHash(big, "FFE7FE4B5E2866A0433EC4AE27932C3F50EF8B8FF5B4AA4BC3808AAF8BD2DD70"),
+        std::nullopt);
+    EXPECT_EQ(UpdateVerifier::checkHash(big, "ffe7fe4b5e2866a0433ec4ae27932c3f50ef8b8ff5b4aa4bc3808aaf8bd2dd71"),
+        Failure::hashMismatch());
+    EXPECT_EQ(UpdateVerifier::checkHash(big, ""), Failure::hashMismatch());
+    EXPECT_EQ(UpdateVerifier::checkHash(dir.path() / "missing", std::string(64, '0')), Failure::unreadable());
+}
+
+std::string infoPlist(const std::string& versionValue)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>app.quarn.Quarn</string>"
+        + versionValue + "</dict></plist>\n";
+}
+
+TEST(UpdateVerifierTest, ChecksTheBuildOfTheBundle)
+{
+    const struct {
+        std::optional<std::string> plist; // none: no Info.plist
+        std::int64_t expected;
+        std::optional<Failure> result;
+    } cases[] = {
+        {infoPlist("<key>CFBundleVersion</key><string>42</string>"), 42, std::nullopt},
+        {infoPlist("<key>CFBundleVersion</key><string>-7</string>"), -7, std::nullopt},
+        {infoPlist("<key>CFBundleVersion</key><string>42</string>"), 43, Failure::wrongBuild("42")},
+        {infoPlist("<key>CFBundleVersion</key><string>042</string>"), 42, Failure::wrongBuild("042")},
+        {infoPlist("<key>CFBundleVersion</key><string>42 </string>"), 42, Failure::wrongBuild("42 ")},
+        {infoPlist("<key>CFBundleVersion</key><integer>42</integer>"), 42, Failure::wrongBuild(std::nullopt)},
+        {infoPlist(""), 42, Failure::wrongBuild(std::nullopt)},
+        {std::string("<plist version=\"1.0\"><array><string>42</string></array></plist>"), 42,
+            Failure::wrongBuild(std::nullopt)},
+        {std::string("not a property list"), 42, Failure::wrongBuild(std::nullopt)},
+        {std::string(), 42, Failure::wrongBuild(std::nullopt)},
+        {std::nullopt, 42, Failure::wrongBuild(std::nullopt)},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        fs::create_directories(dir.path() / "X.app/Contents");
+        if (c.plist)
+            dir.write("X.app/Contents/Info.plist", *c.plist);
+        EXPECT_EQ(UpdateVerifier::checkBuild(dir.path() / "X.app", c.expected), c.result) << c.plist.value_or("none");
+    }
+}
+
+// --- Signatures, made with the signing tool and throwaway keys ---
+
+struct Run {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a program with an argument list (no shell) and collects its output.
+Run run(const std::vector<std::string>& arguments)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe[0]);
+    posix_spawn_file_actions_addclose(&actions, pipe[1]);
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    Run result;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(pipe[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, std::size_t(count));
+    ::close(pipe[0]);
+    int status = 0;
+    if (started == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    return result;
+}
+
+// The signing tool of this build: under QUARN_BUILD_DIR when ctest gives
+// it, else beside this test program's folder.
+std::string tool()
+{
+    const char* build = std::getenv("QUARN_BUILD_DIR");
+    const fs::path root = build ? fs::path(build) : fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    return (root / "tools/sign-bundle/sign-bundle").string();
+}
+
+const char* const identifier = "app.quarn.Quarn";
+const char* const team = "TEAM123456";
+
+class UpdateVerifierSignatureTest : public testing::Test {
+protected:
+    // Keys are made once, in the first test, so that a failure to make them
+    // fails that test rather than the suite's set-up.
+    static void makeKeys()
+    {
+        if (s_keys)
+            return;
+        s_keys = new test::TempDir;
+        s_maker = newKey("maker.pem");
+        s_other = newKey("other.pem");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_keys;
+        s_keys = nullptr;
+    }
+
+    static std::string newKey(const char* name)
+    {
+        const auto made = run({tool(), "--new-key", (s_keys->path() / name).string()});
+        if (made.status != 0 || made.output.size() != 65)
+            return {};
+        return made.output.substr(0, 64);
+    }
+
+    void SetUp() override
+    {
+        makeKeys();
+        ASSERT_EQ(s_maker.size(), 64u) << "is " << tool() << " built?";
+        ASSERT_EQ(s_other.size(), 64u);
+        makeBundle();
+    }
+
+    void makeBundle()
+    {
+        m_dir.write("Quarn.app/Contents/Info.plist", infoPlist("<key>CFBundleVersion</key><string>42</string>"));
+        m_dir.write("Quarn.app/Contents/MacOS/Quarn", "#!/bin/sh\nexec ./quarn \"$@\"\n");
+        m_dir.write("Quarn.app/Contents/Resources/en.lproj/Strings.txt", "Open");
+        m_dir.write("Quarn.app/Contents/Resources/a b.txt", "spaces");
+        m_dir.write("Quarn.app/Contents/Helpers/open", "helper");
+        fs::create_directories(bundle() / "Contents/Resources/Empty");
+        fs::create_directories(bundle() / "Contents/Frameworks");
+        fs::create_symlink("../Resources", bundle() / "Contents/Frameworks/Current");
+        m_dir.write("outside/secret", "not part of the bundle");
+    }
+
+    fs::path bundle() const { return m_dir.path() / "Quarn.app"; }
+    fs::path signatureFile() const { return bundle() / "Contents/_CodeSignature/signature"; }
+
+    int sign(const char* key = "maker.pem", const fs::path& which = {})
+    {
+        return run({tool(), "--key", (s_keys->path() / key).string(), "--identifier", identifier, "--team", team,
+                       (which.empty() ? bundle() : which).string()})
+            .status;
+    }
+
+    static Requirement required() { return {identifier, team, s_maker}; }
+
+    std::optional<Failure> check(const Requirement& requirement = required()) const
+    {
+        return UpdateVerifier::checkSignature(bundle(), requirement);
+    }
+
+    void relink(const fs::path& link, const std::string& target) const
+    {
+        fs::remove(link);
+        fs::create_symlink(target, link);
+    }
+
+    static test::TempDir* s_keys;
+    static std::string s_maker;
+    static std::string s_other;
+    test::TempDir m_dir;
+};
+
+test::TempDir* UpdateVerifierSignatureTest::s_keys = nullptr;
+std::string UpdateVerifierSignatureTest::s_maker;
+std::string UpdateVerifierSignatureTest::s_other;
+
+TEST_F(UpdateVerifierSignatureTest, AcceptsABundleSignedByTheMaker)
+{
+    ASSERT_EQ(sign(), 0);
+    EXPECT_EQ(check(), std::nullopt);
+    const std::string manifest = m_dir.read("Quarn.app/Contents/_CodeSignature/signature");
+    EXPECT_TRUE(manifest.starts_with("quarn-bundle-signature 1\nidentifier app.quarn.Quarn\nteam TEAM123456\n"));
+    EXPECT_NE(manifest.find("\nlink "), std::string::npos);
+    EXPECT_NE(manifest.find("\ndir Contents/Resources/Empty\n"), std::string::npos);
+    // Signing again replaces the signature and still verifies.
+    ASSERT_EQ(sign(), 0);
+    EXPECT_EQ(check(), std::nullopt);
+}
+
+TEST_F(UpdateVerifierSignatureTest, RefusesEveryChangeToASignedBundle)
+{
+    const auto extraPath = [this](const char* relative) { m_dir.write(fs::path("Quarn.app") / relative, "x"); };
+    const struct {
+        const char* what;
+        std::function<void(Requirement&)> change;
+        std::int32_t status;
+    } cases[] = {
+        {"signed by another key", [&](Requirement&) { sign("other.pem"); }, Status::signatureInvalid},
+        {"checked against another key", [&](Requirement& r) { r.publicKey = s_other; }, Status::signatureInvalid},
+        {"another identifier", [&](Requirement& r) { r.identifier = "app.quarn.Quarn.debug"; },
+            Status::requirementFailed},
+        {"another team", [&](Requirement& r) { r.team = "OTHER12345"; }, Status::requirementFailed},
+        {"an unusable key", [&](Requirement& r) { r.publicKey = "zz"; }, Status::requirementInvalid},
+        {"a tampered file", [&](Requirement&) { m_dir.write("Quarn.app/Contents/MacOS/Quarn", "#!/bin/sh\nevil\n"); },
+            Status::fileChanged},
+        {"an extra file", [&](Requirement&) { extraPath("Contents/MacOS/payload"); }, Status::fileExtra},
+        {"an extra folder", [&](Requirement&) { fs::create_directory(bundle() / "Contents/PlugIns"); },
+            Status::fileExtra},
+        {"an extra file beside the signature", [&](Requirement&) { extraPath("Contents/_CodeSignature/more"); },
+            Status::fileExtra},
+        {"an extra link out of the bundle",
+            [&](Requirement&) { fs::create_symlink(m_dir.path() / "outside", bundle() / "Contents/Out"); },
+            Status::fileExtra},
+        {"a missing file", [&](Requirement&) { fs::remove(bundle() / "Contents/Helpers/open"); }, Status::fileMissing},
+        {"a missing folder", [&](Requirement&) { fs::remove(bundle() / "Contents/Resources/Empty"); },
+            Status::fileMissing},
+        {"a file made a link",
+            [&](Requirement&) { relink(bundle() / "Contents/Helpers/open", "../Resources/a b.txt"); },
+            Status::fileChanged},
+        {"a link made a file",
+            [&](Requirement&) {
+                fs::remove(bundle() / "Contents/Frameworks/Current");
+                extraPath("Contents/Frameworks/Current");
+            },
+            Status::fileChanged},
+        {"a link turned elsewhere in the bundle",
+            [&](Requirement&) { relink(bundle() / "Contents/Frameworks/Current", "../MacOS"); }, Status::fileChanged},
+        {"a link turned out of the bundle",
+            [&](Requirement&) { relink(bundle() / "Contents/Frameworks/Current", "../../../outside"); },
+            Status::unsafeLink},
+        {"a link made absolute",
+            [&](Requirement&) {
+                relink(bundle() / "Contents/Frameworks/Current", (m_dir.path() / "outside").string());
+            },
+            Status::unsafeLink},
+        {"a link climbing back in",
+            [&](Requirement&) { relink(bundle() / "Contents/Frameworks/Current", "../../Contents/Resources"); },
+            Status::fileChanged},
+        {"no signature", [&](Requirement&) { fs::remove(signatureFile()); }, Status::notSigned},
+        {"a signature linked from outside",
+            [&](Requirement&) {
+                fs::copy_file(signatureFile(), m_dir.path() / "outside/signature");
+                relink(signatureFile(), (m_dir.path() / "outside/signature").string());
+            },
+            Status::notSigned},
+        {"a signature folder linked from outside",
+            [&](Requirement&) {
+                fs::create_directory(m_dir.path() / "outside/sig");
+                fs::copy_file(signatureFile(), m_dir.path() / "outside/sig/signature");
+                fs::remove_all(bundle() / "Contents/_CodeSignature");
+                fs::create_symlink(m_dir.path() / "outside/sig", bundle() / "Contents/_CodeSignature");
+            },
+            Status::notSigned},
+        {"a damaged signature line",
+            [&](Requirement&) {
+                std::string text = m_dir.read("Quarn.app/Contents/_CodeSignature/signature");
+                text.insert(text.rfind("signature ") + 10, "0");
+                m_dir.write("Quarn.app/Contents/_CodeSignature/signature", text);
+            },
+            Status::manifestMalformed},
+        {"an edited manifest",
+            [&](Requirement& r) {
+                std::string text = m_dir.read("Quarn.app/Contents/_CodeSignature/signature");
+                text.replace(text.find("team TEAM123456"), 15, "team OTHER12345");
+                m_dir.write("Quarn.app/Contents/_CodeSignature/signature", text);
+                r.team = "OTHER12345";
+            },
+            Status::signatureInvalid},
+        {"a pipe in the bundle",
+            [&](Requirement&) { ASSERT_EQ(::mkfifo((bundle() / "Contents/pipe").c_str(), 0600), 0); },
+            Status::unsupportedItem},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir.path() / "outside");
+        fs::remove_all(bundle());
+        makeBundle();
+        ASSERT_EQ(sign(), 0);
+        Requirement requirement = required();
+        c.change(requirement);
+        EXPECT_EQ(check(requirement), Failure::badSignature(c.status));
+    }
+}
+
+TEST_F(UpdateVerifierSignatureTest, FollowsNoLinkToTheBundle)
+{
+    ASSERT_EQ(sign(), 0);
+    fs::create_symlink(bundle(), m_dir.path() / "Linked.app");
+    EXPECT_EQ(UpdateVerifier::checkSignature(m_dir.path() / "Linked.app", required()),
+        Failure::badSignature(Status::bundleNotFound));
+    EXPECT_EQ(UpdateVerifier::checkSignature(m_dir.path() / "Missing.app", required()),
+        Failure::badSignature(Status::bundleNotFound));
+}
+
+TEST_F(UpdateVerifierSignatureTest, SigningToolRefusesBundlesItCannotSignSafely)
+{
+    relink(bundle() / "Contents/Frameworks/Current", "../../../outside");
+    EXPECT_NE(sign(), 0);
+    relink(bundle() / "Contents/Frameworks/Current", "/etc");
+    EXPECT_NE(sign(), 0);
+    relink(bundle() / "Contents/Frameworks/Current", "../Resources");
+    m_dir.write("Quarn.app/Contents/_CodeSignature/extra", "x");
+    EXPECT_NE(sign(), 0);
+    fs::remove(bundle() / "Contents/_CodeSignature/extra");
+    EXPECT_NE(sign("missing.pem"), 0);
+    EXPECT_NE(sign("maker.pem", m_dir.path() / "outside"), 0); // no Contents folder
+    EXPECT_NE(run({tool(), "--new-key", (s_keys->path() / "maker.pem").string()}).status, 0); // never replaced
+    EXPECT_EQ(sign(), 0);
+}
+
+TEST_F(UpdateVerifierSignatureTest, ChecksTheSignatureBeforeTheBuild)
+{
+    const std::string host = UpdateFeed::host();
+    UpdateFeed feed{"1.4.2", 42, *Url::parse("https://" + host + "/Quarn.zip"), std::string(64, '0'), "15"};
+    ASSERT_EQ(sign(), 0);
+    EXPECT_EQ(UpdateVerifier::checkApp(bundle(), feed, required()), std::nullopt);
+    feed.build = 43;
+    EXPECT_EQ(UpdateVerifier::checkApp(bundle(), feed, required()), Failure::wrongBuild("42"));
+
+    ASSERT_EQ(sign("other.pem"), 0);
+    EXPECT_EQ(UpdateVerifier::checkApp(bundle(), feed, required()), Failure::badSignature(Status::signatureInvalid));
+    // The release's own requirement holds the maker's key, which signed none of this.
+    ASSERT_EQ(sign(), 0);
+    const auto released = UpdateVerifier::checkApp(bundle(), feed);
+    ASSERT_TRUE(released);
+    EXPECT_EQ(released->kind, Failure::Kind::badSignature);
+}
+
+} // namespace
+} // namespace quarn
