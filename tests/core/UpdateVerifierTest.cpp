@@ -134,13 +134,10 @@ Run run(const std::vector<std::string>& arguments)
     return result;
 }
 
-// The signing tool of this build: under QUARN_BUILD_DIR when ctest gives
-// it, else beside this test program's folder.
+// The signing tool of this build.
 std::string tool()
 {
-    const char* build = std::getenv("QUARN_BUILD_DIR");
-    const fs::path root = build ? fs::path(build) : fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-    return (root / "tools/sign-bundle/sign-bundle").string();
+    return (fs::path(QUARN_TEST_BUILD_DIR) / "tools/sign-bundle/sign-bundle").string();
 }
 
 const char* const identifier = "app.quarn.Quarn";
