@@ -10,11 +10,21 @@ namespace quarn {
 class Clock;
 class Scheduler;
 class Executor;
+class Apps;
+class Processes;
+class LaunchServices;
+class Workspace;
+struct MainBundle;
 
 struct Platform {
     Clock* clock = nullptr;
     Scheduler* scheduler = nullptr;
     Executor* executor = nullptr;
+    Apps* apps = nullptr;
+    Processes* processes = nullptr;
+    LaunchServices* launchServices = nullptr;
+    Workspace* workspace = nullptr;
+    const MainBundle* mainBundle = nullptr;
 };
 
 } // namespace quarn
