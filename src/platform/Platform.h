@@ -15,6 +15,11 @@ class Log;
 class Keyboard;
 class FileEvents;
 class Notifications;
+class Apps;
+class Processes;
+class LaunchServices;
+class Workspace;
+struct MainBundle;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -25,6 +30,11 @@ struct Platform {
     Keyboard* keyboard = nullptr;
     FileEvents* fileEvents = nullptr;
     Notifications* notifications = nullptr;
+    Apps* apps = nullptr;
+    Processes* processes = nullptr;
+    LaunchServices* launchServices = nullptr;
+    Workspace* workspace = nullptr;
+    const MainBundle* mainBundle = nullptr;
 };
 
 } // namespace quarn

@@ -14,10 +14,11 @@ TEST(LinuxPlatformTest, FillsEveryServiceAndKeepsSettingsInTheHomeFolder)
     home.write("Library/Preferences/app.quarn.Quarn.plist",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
         "<key>pickerTrigger</key><string>always</string></dict></plist>");
-    LinuxPlatform services("app.quarn.Quarn", home.path());
+    LinuxPlatform services(MainBundle{.identifier = "app.quarn.Quarn"}, home.path());
     const Platform platform = services.platform();
     EXPECT_TRUE(platform.clock && platform.scheduler && platform.executor && platform.defaults && platform.log
-        && platform.keyboard);
+        && platform.keyboard && platform.fileEvents && platform.notifications && platform.apps && platform.processes
+        && platform.launchServices && platform.workspace && platform.mainBundle);
     EXPECT_EQ(platform.defaults->text("pickerTrigger"), "always");
     // A command-line application has no keyboard of its own.
     EXPECT_TRUE(platform.keyboard->modifierFlags().isEmpty());

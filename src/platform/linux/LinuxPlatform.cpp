@@ -2,8 +2,9 @@
 
 namespace quarn {
 
-LinuxPlatform::LinuxPlatform(const std::string& bundleID, const std::filesystem::path& home)
-    : m_defaults(bundleID, home)
+LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& home)
+    : m_bundle(std::move(bundle))
+    , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home)
     , m_notifications(QDBusConnection::sessionBus())
 {
 }
@@ -19,6 +20,11 @@ Platform LinuxPlatform::platform()
     platform.keyboard = &m_keyboard;
     platform.fileEvents = &m_fileEvents;
     platform.notifications = &m_notifications;
+    platform.apps = &m_apps;
+    platform.processes = &m_processes;
+    platform.launchServices = &m_launchServices;
+    platform.workspace = &m_workspace;
+    platform.mainBundle = &m_bundle;
     return platform;
 }
 

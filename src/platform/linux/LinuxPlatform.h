@@ -5,8 +5,13 @@
 // hands out its `platform()`.
 
 #include "platform/Platform.h"
+#include "platform/MainBundle.h"
+#include "platform/linux/LinuxApps.h"
 #include "platform/linux/LinuxFileEvents.h"
+#include "platform/linux/LinuxLaunchServices.h"
 #include "platform/linux/LinuxNotifications.h"
+#include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PlistDefaults.h"
 #include "platform/linux/PoolExecutor.h"
 #include "platform/linux/QtKeyboard.h"
@@ -21,8 +26,10 @@ namespace quarn {
 
 class LinuxPlatform {
 public:
-    // `bundleID` names the settings file in `home`'s Library/Preferences.
-    LinuxPlatform(const std::string& bundleID, const std::filesystem::path& home);
+    // `bundle` is the running program's own (LinuxMainBundle::read()); its
+    // identifier names the settings file in `home`'s Library/Preferences,
+    // the build's own identifier when it runs outside a bundle.
+    LinuxPlatform(MainBundle bundle, const std::filesystem::path& home);
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
@@ -30,6 +37,7 @@ public:
     Platform platform();
 
 private:
+    MainBundle m_bundle;
     SystemClock m_clock;
     TimerScheduler m_scheduler;
     PoolExecutor m_executor;
@@ -38,6 +46,10 @@ private:
     QtKeyboard m_keyboard;
     LinuxFileEvents m_fileEvents;
     LinuxNotifications m_notifications;
+    LinuxApps m_apps;
+    LinuxProcesses m_processes;
+    LinuxLaunchServices m_launchServices;
+    LinuxWorkspace m_workspace;
 };
 
 } // namespace quarn

@@ -1,0 +1,31 @@
+#include "app/AppLookup.h"
+
+#include "core/RulesFile.h"
+#include "platform/Apps.h"
+#include "platform/Platform.h"
+
+namespace quarn {
+
+std::optional<std::string> appURL(const Platform& platform, const std::string& bundleID)
+{
+    if (bundleID.empty())
+        return std::nullopt;
+    if (auto app = platform.apps->appWithBundleID(bundleID))
+        return std::move(app->location);
+    return std::nullopt;
+}
+
+std::string appName(const Platform& platform, const std::string& bundleID)
+{
+    if (bundleID == Rule::anyApp)
+        return "Any app";
+    const auto app = bundleID.empty() ? std::nullopt : platform.apps->appWithBundleID(bundleID);
+    if (!app)
+        return bundleID;
+    std::string name = app->displayName;
+    for (auto at = name.find(".app"); at != std::string::npos; at = name.find(".app", at))
+        name.erase(at, 4);
+    return name;
+}
+
+} // namespace quarn

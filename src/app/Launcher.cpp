@@ -1,0 +1,138 @@
+#include "app/Launcher.h"
+
+#include "platform/Apps.h"
+#include "platform/Executor.h"
+#include "platform/LaunchServices.h"
+#include "platform/MainBundle.h"
+#include "platform/Workspace.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+namespace quarn {
+namespace {
+
+// Two addresses of a documentation domain stand for all web links.
+constexpr const char* sampleAddresses[] = {"http://example.com/", "https://example.com/"};
+constexpr const char* webSchemes[] = {"http", "https"};
+
+// The first of the parties racing to finish one launch wait (the process
+// failing to start, the process ending, the time-out) gives the answer;
+// the others find it given. All of them run on the main thread.
+class LaunchWait {
+public:
+    explicit LaunchWait(std::function<void(std::optional<std::int32_t>)> completion)
+        : m_completion(std::move(completion))
+    {
+    }
+
+    void resume(std::optional<std::int32_t> status)
+    {
+        if (!m_completion)
+            return;
+        auto completion = std::move(m_completion);
+        m_completion = nullptr;
+        m_timeout.cancel();
+        completion(status);
+    }
+
+    bool isWaiting() const { return static_cast<bool>(m_completion); }
+    void setTimeout(Scheduler::Handle handle) { m_timeout = std::move(handle); }
+
+private:
+    std::function<void(std::optional<std::int32_t>)> m_completion;
+    Scheduler::Handle m_timeout;
+};
+
+} // namespace
+
+Launcher::Launcher(const Platform& platform)
+    : m_platform(platform)
+{
+    if (platform.mainBundle && platform.mainBundle->location)
+        m_openCommand = *platform.mainBundle->location + "/Contents/Helpers/open";
+}
+
+void Launcher::openURLs(
+    const Url& url, const std::string& withApp, bool activates, std::function<void(bool)> completion) const
+{
+    const auto* main = m_platform.mainBundle;
+    if (main && main->identifier == withApp) {
+        completion(false);
+        return;
+    }
+    const Platform platform = m_platform;
+    m_platform.executor->run<bool>(
+        [platform, text = url.text(), withApp, activates] {
+            const auto app = platform.apps->appWithBundleID(withApp);
+            return app && platform.workspace->openWithApp(text, app->location, activates);
+        },
+        std::move(completion));
+}
+
+void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
+    std::function<void(std::optional<std::int32_t>)> completion) const
+{
+    auto wait = std::make_shared<LaunchWait>(std::move(completion));
+
+    QStringList list;
+    for (const auto& argument : arguments)
+        list.append(QString::fromStdString(argument));
+    // Not owned by anyone: a process that outlives the time-out must keep
+    // running, and a QProcess kills its process when it goes away. It
+    // deletes itself once the process has ended.
+    auto* process = new QProcess;
+    process->setProgram(QString::fromStdString(m_openCommand));
+    process->setArguments(list);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [wait, process](int exitCode, QProcess::ExitStatus) {
+        wait->resume(exitCode);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [wait, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        wait->resume(std::nullopt);
+        process->deleteLater();
+    });
+    process->start();
+    if (wait->isWaiting())
+        wait->setTimeout(m_platform.scheduler->after(timeout, [wait] { wait->resume(std::nullopt); }));
+}
+
+bool Launcher::isDefaultBrowser() const
+{
+    const auto* main = m_platform.mainBundle;
+    if (!main || !main->identifier)
+        return false;
+    for (const char* address : sampleAddresses) {
+        const auto url = Url::parse(address);
+        if (!url)
+            return false;
+        const auto handler = m_platform.launchServices->defaultApplication(url->lowercaseScheme());
+        if (!handler || handler->identifier != main->identifier)
+            return false;
+    }
+    return true;
+}
+
+void Launcher::setAsDefaultBrowser(std::function<void()> completion) const
+{
+    const auto* main = m_platform.mainBundle;
+    const std::optional<std::string> location = main ? main->location : std::nullopt;
+    LaunchServices* services = m_platform.launchServices;
+    m_platform.executor->run(
+        [services, location] {
+            if (!location)
+                return;
+            for (const char* scheme : webSchemes)
+                services->setDefaultApplication(*location, scheme); // a refusal is seen by the next check
+        },
+        std::move(completion));
+}
+
+} // namespace quarn

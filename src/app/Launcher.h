@@ -1,0 +1,51 @@
+#pragma once
+
+// Where links leave the program: handing a link to an app, running the open
+// helper with a time limit, and testing and claiming the default-browser
+// role. Nothing is kept between calls.
+
+#include "core/Url.h"
+#include "platform/Platform.h"
+#include "platform/Scheduler.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarn {
+
+class Launcher {
+public:
+    // The open command is the helper inside this program's bundle
+    // (Contents/Helpers/open).
+    explicit Launcher(const Platform& platform);
+
+    const std::string& openCommand() const { return m_openCommand; }
+    void setOpenCommand(std::string path) { m_openCommand = std::move(path); }
+
+    // Hands one link to the app with this bundle identifier, never to this
+    // program. `completion` gets false when the link was not handed over.
+    void openURLs(
+        const Url& url, const std::string& withApp, bool activates, std::function<void(bool)> completion) const;
+
+    // Runs the open command with `arguments` as they are, its output
+    // discarded. `completion` gets its exit status, or none when it cannot
+    // start or has not ended within `timeout`; the process is never stopped.
+    void launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
+        std::function<void(std::optional<std::int32_t>)> completion) const;
+
+    // True when this program handles both http and https links.
+    bool isDefaultBrowser() const;
+
+    // Asks the system to make this program the handler of "http", then of
+    // "https"; refusals are dropped. `completion` runs once both are asked.
+    void setAsDefaultBrowser(std::function<void()> completion) const;
+
+private:
+    Platform m_platform;
+    std::string m_openCommand;
+};
+
+} // namespace quarn

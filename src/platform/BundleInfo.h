@@ -1,0 +1,43 @@
+#pragma once
+
+// An application bundle as its Info.plist describes it: a folder Name.app
+// holding Contents/Info.plist and the executable in Contents/MacOS.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn {
+
+struct BundleInfo {
+    std::string location{}; // the Name.app folder
+    std::optional<std::string> identifier{}; // CFBundleIdentifier
+    std::string displayName{}; // CFBundleDisplayName, else CFBundleName, else the folder's name
+    std::optional<std::string> shortVersion{}; // CFBundleShortVersionString
+    std::optional<std::string> build{}; // CFBundleVersion
+    std::optional<std::string> executable{}; // CFBundleExecutable: a plain file name in Contents/MacOS
+    std::vector<std::string> urlSchemes{}; // every CFBundleURLSchemes entry of CFBundleURLTypes
+
+    bool operator==(const BundleInfo&) const = default;
+
+    std::optional<std::string> executablePath() const
+    {
+        if (!executable)
+            return std::nullopt;
+        return location + "/Contents/MacOS/" + *executable;
+    }
+
+    // Schemes are compared without regard to ASCII letter case, as URL schemes are.
+    bool handlesScheme(std::string_view scheme) const
+    {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return std::any_of(urlSchemes.begin(), urlSchemes.end(), [&](const std::string& s) {
+            return s.size() == scheme.size()
+                && std::equal(s.begin(), s.end(), scheme.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+        });
+    }
+};
+
+} // namespace quarn

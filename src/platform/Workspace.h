@@ -1,0 +1,24 @@
+#pragma once
+
+// Starting applications with links, and ending this one.
+
+#include <string>
+
+namespace quarn {
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // Starts the application bundle at `appLocation` with the link as its
+    // argument, apart from this process. False when there is no application
+    // there or it cannot start. `activates` asks for it to come forward where
+    // the system lets a program ask that.
+    virtual bool openWithApp(const std::string& url, const std::string& appLocation, bool activates) = 0;
+    // Hands the link to the system's default application for its scheme.
+    virtual bool openWithDefaultApp(const std::string& url) = 0;
+    // Ends the program through its normal quit path.
+    virtual void terminate() = 0;
+};
+
+} // namespace quarn

@@ -1,0 +1,28 @@
+#pragma once
+
+// Processes on Linux, from /proc: the application of a process is the bundle
+// holding its executable (/proc/PID/exe) or, for an interpreter, the bundle
+// holding the script it was started with (/proc/PID/cmdline); the parent
+// comes from /proc/PID/stat. The frontmost application is the process of the
+// active X11 window (_NET_ACTIVE_WINDOW, then _NET_WM_PID); without X11
+// there is none.
+
+#include "platform/Processes.h"
+
+#include <string_view>
+
+namespace quarn {
+
+class LinuxProcesses : public Processes {
+public:
+    std::optional<RunningApplication> runningApplication(ProcessID pid) const override;
+    std::optional<ProcessID> parentPID(ProcessID pid) const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+
+    // The parent process id in the text of /proc/PID/stat. The command name
+    // in parentheses may itself hold ")" and spaces, so the fields are
+    // counted from the last ")".
+    static std::optional<ProcessID> parentInStat(std::string_view stat);
+};
+
+} // namespace quarn

@@ -1,0 +1,21 @@
+#pragma once
+
+// The text of a mimeapps.list file (freedesktop MIME applications
+// associations): which desktop entries are the defaults for a type, and
+// changing that one entry while keeping the rest of the file as it was.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn::MimeAppsList {
+
+// The desktop file IDs listed for `mimeType` under [Default Applications],
+// in order.
+std::vector<std::string> defaults(std::string_view text, std::string_view mimeType);
+
+// `text` with `desktopID` as the only default for `mimeType`. Other lines,
+// groups and comments stay as they were; the group is added when missing.
+std::string withDefault(std::string_view text, std::string_view mimeType, std::string_view desktopID);
+
+} // namespace quarn::MimeAppsList

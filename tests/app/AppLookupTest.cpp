@@ -1,0 +1,39 @@
+#include "app/AppLookup.h"
+#include "platform/Platform.h"
+#include "support/FakeSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+TEST(AppLookupTest, NamesAndFindsApps)
+{
+    test::FakeApps apps;
+    apps.installed = {
+        {.location = "/Applications/Browser.app", .identifier = "com.example.browser", .displayName = "Browser"},
+        {.location = "/Applications/Odd.app", .identifier = "com.example.odd", .displayName = "My.app Tool.app"},
+        {.location = "/Applications/Blank.app", .identifier = "", .displayName = "Blank"},
+    };
+    const Platform platform{.apps = &apps};
+
+    EXPECT_EQ(appURL(platform, "com.example.browser"), "/Applications/Browser.app");
+    EXPECT_EQ(appURL(platform, "com.example.none"), std::nullopt);
+    EXPECT_EQ(appURL(platform, ""), std::nullopt);
+
+    const struct {
+        const char* id;
+        const char* name;
+    } names[] = {
+        {"*", "Any app"},
+        {"com.example.browser", "Browser"},
+        {"com.example.odd", "My Tool"},
+        {"com.example.none", "com.example.none"},
+        {"", ""},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(appName(platform, n.id), n.name) << n.id;
+}
+
+} // namespace
+} // namespace quarn

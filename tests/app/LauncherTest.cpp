@@ -1,0 +1,226 @@
+#include "app/Launcher.h"
+#include "platform/MainBundle.h"
+#include "platform/linux/LinuxApps.h"
+#include "platform/linux/LinuxLaunchServices.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "support/ChildProcess.h"
+#include "support/QtApp.h"
+#include "support/FakeSystem.h"
+#include "support/FakeTime.h"
+#include "support/ThrowawayMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ThrowawayMachine;
+
+// The real register, with every request to it written down.
+class RecordingLaunchServices : public LinuxLaunchServices {
+public:
+    std::vector<std::string> asked;
+    bool setDefaultApplication(const std::string& location, const std::string& scheme) override
+    {
+        asked.push_back(scheme);
+        return LinuxLaunchServices::setDefaultApplication(location, scheme);
+    }
+};
+
+class LauncherTest : public ::testing::Test {
+protected:
+    LauncherTest()
+    {
+        test::coreApplication();
+        quarn = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+        main = {.identifier = "app.quarn.Quarn", .location = quarn.string()};
+        platform = {.clock = &clock,
+            .scheduler = &scheduler,
+            .executor = &executor,
+            .apps = &apps,
+            .launchServices = &services,
+            .workspace = &workspace,
+            .mainBundle = &main};
+    }
+
+    Url link(const char* text) { return *Url::parse(text); }
+
+    ThrowawayMachine machine;
+    fs::path quarn;
+    MainBundle main;
+    test::FakeClock clock;
+    test::FakeScheduler scheduler{&clock};
+    test::InlineExecutor executor;
+    LinuxApps apps;
+    RecordingLaunchServices services;
+    LinuxWorkspace workspace;
+    Platform platform;
+};
+
+TEST_F(LauncherTest, HandsTheLinkToTheAppWithThatIdentifier)
+{
+    const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    const Launcher launcher(platform);
+    std::optional<bool> handed;
+    launcher.openURLs(
+        link("https://example.com/x?y=%20z#f"), "com.example.browser", true, [&](bool ok) { handed = ok; });
+    EXPECT_EQ(handed, true);
+    const auto record = ThrowawayMachine::waitForRecord(browser);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments, std::vector<std::string>{"https://example.com/x?y=%20z#f"});
+}
+
+TEST_F(LauncherTest, NeverHandsALinkToItselfOrToAnUnknownApp)
+{
+    test::FakeWorkspace fakeWorkspace;
+    platform.workspace = &fakeWorkspace;
+    const Launcher launcher(platform);
+    for (const char* id : {"app.quarn.Quarn", "com.example.unknown", ""}) {
+        std::optional<bool> handed;
+        launcher.openURLs(link("https://example.com/"), id, false, [&](bool ok) { handed = ok; });
+        EXPECT_EQ(handed, false) << id;
+    }
+    EXPECT_TRUE(fakeWorkspace.opens.empty());
+
+    // An installed app that does not take the link.
+    const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    fakeWorkspace.refusing.insert(browser.string());
+    std::optional<bool> handed;
+    launcher.openURLs(link("https://example.com/"), "com.example.browser", false, [&](bool ok) { handed = ok; });
+    EXPECT_EQ(handed, false);
+    EXPECT_EQ(fakeWorkspace.opens,
+        (std::vector<test::FakeWorkspace::Open>{{"https://example.com/", browser.string(), false}}));
+}
+
+TEST_F(LauncherTest, LaunchGivesTheOpenCommandsExitStatus)
+{
+    const std::string build = QUARN_TEST_BUILD_DIR;
+    const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    Launcher launcher(platform);
+    EXPECT_EQ(launcher.openCommand(), quarn.string() + "/Contents/Helpers/open");
+    launcher.setOpenCommand(build + "/Quarn.app/Contents/Helpers/open");
+
+    const struct {
+        std::vector<std::string> arguments;
+        bool succeeds;
+    } cases[] = {
+        {{"-na", browser.string(), "--args", "--new-window", "https://example.com/"}, true},
+        {{"-gna", (machine.scratch() / "Gone.app").string(), "--args", "https://example.com/"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::optional<std::int32_t>> statuses;
+        launcher.launch(c.arguments, 10s, [&](std::optional<std::int32_t> status) { statuses.push_back(status); });
+        ASSERT_TRUE(test::processEventsUntil([&] { return !statuses.empty(); }));
+        ASSERT_EQ(statuses.size(), 1u);
+        ASSERT_TRUE(statuses.front()) << "an ended command has a status";
+        EXPECT_EQ(*statuses.front() == 0, c.succeeds) << *statuses.front();
+    }
+    const auto record = ThrowawayMachine::waitForRecord(browser);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments, (std::vector<std::string>{"--new-window", "https://example.com/"}));
+    EXPECT_EQ(scheduler.elapsed(), 0ms); // no time-out had to pass
+}
+
+TEST_F(LauncherTest, LaunchGivesUpAfterTheTimeOutAndLeavesTheCommandRunning)
+{
+    const auto pidFile = machine.scratch() / "hanging.pid";
+    const auto hanging = machine.writeExecutable(machine.scratch() / "hang",
+        "#!/bin/sh\necho $$ > " + test::shellQuoted(pidFile.string() + ".part") + " && mv "
+            + test::shellQuoted(pidFile.string() + ".part") + " " + test::shellQuoted(pidFile.string())
+            + "\nexec sleep 600\n");
+    Launcher launcher(platform);
+    launcher.setOpenCommand(hanging.string());
+
+    std::vector<std::optional<std::int32_t>> statuses;
+    launcher.launch({"-na", "/x.app"}, 10s, [&](std::optional<std::int32_t> status) { statuses.push_back(status); });
+    pid_t pid = 0;
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        std::ifstream(pidFile) >> pid;
+        return pid > 0;
+    }));
+
+    scheduler.advance(9999ms);
+    EXPECT_TRUE(statuses.empty());
+    scheduler.advance(1ms);
+    ASSERT_EQ(statuses, std::vector<std::optional<std::int32_t>>{std::nullopt});
+    EXPECT_TRUE(test::isAlive(pid));
+
+    // Its later end changes nothing.
+    kill(pid, SIGKILL);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !fs::exists("/proc/" + std::to_string(pid)); }));
+    EXPECT_EQ(statuses.size(), 1u);
+}
+
+TEST_F(LauncherTest, LaunchOfACommandThatCannotStartGivesNone)
+{
+    Launcher launcher(platform);
+    launcher.setOpenCommand((machine.scratch() / "no-such-command").string());
+    std::vector<std::optional<std::int32_t>> statuses;
+    launcher.launch({}, 10s, [&](std::optional<std::int32_t> status) { statuses.push_back(status); });
+    ASSERT_TRUE(test::processEventsUntil([&] { return !statuses.empty(); }));
+    EXPECT_EQ(statuses, std::vector<std::optional<std::int32_t>>{std::nullopt});
+    scheduler.advance(10s);
+    EXPECT_EQ(statuses.size(), 1u);
+}
+
+TEST_F(LauncherTest, DefaultBrowserOnlyForBothWebSchemes)
+{
+    const auto other
+        = machine.makeApp({.name = "Other", .identifier = "com.example.other", .schemes = {"http", "https"}});
+    ASSERT_TRUE(services.registerBundle(quarn.string()));
+    ASSERT_TRUE(services.registerBundle(other.string()));
+    const Launcher launcher(platform);
+    EXPECT_FALSE(launcher.isDefaultBrowser()); // no mimeapps.list at all
+
+    const struct {
+        const char *http, *https;
+        bool isDefault;
+    } cases[] = {
+        {"app.quarn.Quarn", "app.quarn.Quarn", true},
+        {"app.quarn.Quarn", "com.example.other", false},
+        {"com.example.other", "app.quarn.Quarn", false},
+        {"app.quarn.Quarn", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream list(machine.configHome() / "mimeapps.list", std::ios::trunc);
+        list << "[Default Applications]\nx-scheme-handler/http=" << c.http << ".desktop\n";
+        if (c.https)
+            list << "x-scheme-handler/https=" << c.https << ".desktop\n";
+        list.close();
+        EXPECT_EQ(launcher.isDefaultBrowser(), c.isDefault) << c.http << " " << (c.https ? c.https : "-");
+    }
+}
+
+TEST_F(LauncherTest, BecomingTheDefaultAsksForHttpThenHttps)
+{
+    const Launcher launcher(platform);
+    bool done = false;
+    launcher.setAsDefaultBrowser([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(services.asked, (std::vector<std::string>{"http", "https"}));
+    EXPECT_TRUE(launcher.isDefaultBrowser());
+
+    // A refusal for http does not keep https from being asked.
+    test::FakeLaunchServices refusing(&apps);
+    refusing.refused.insert("http");
+    platform.launchServices = &refusing;
+    const Launcher second(platform);
+    done = false;
+    second.setAsDefaultBrowser([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(refusing.requests,
+        (std::vector<std::pair<std::string, std::string>>{{quarn.string(), "http"}, {quarn.string(), "https"}}));
+    EXPECT_FALSE(second.isDefaultBrowser());
+}
+
+} // namespace
+} // namespace quarn

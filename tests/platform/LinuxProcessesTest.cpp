@@ -1,0 +1,117 @@
+#include "platform/linux/LinuxProcesses.h"
+#include "support/ChildProcess.h"
+#include "support/ThrowawayMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace quarn {
+namespace {
+
+using test::ChildProcess;
+
+class LinuxProcessesTest : public ::testing::Test {
+protected:
+    // A copy of sleep(1): a real program, so /proc/PID/exe lies where it is copied.
+    // Children start with posix_spawn, which returns once they run their program.
+    fs::path programIn(const fs::path& folder, const std::string& name) const
+    {
+        fs::create_directories(folder);
+        const auto path = folder / name;
+        fs::copy_file("/bin/sleep", path, fs::copy_options::overwrite_existing);
+        return path;
+    }
+
+    test::ThrowawayMachine machine;
+    LinuxProcesses processes;
+};
+
+TEST_F(LinuxProcessesTest, ReadsTheParentFromStat)
+{
+    const struct {
+        const char* stat;
+        std::optional<ProcessID> parent;
+    } cases[] = {
+        {"42 (bash) S 17 42 42 0 -1", 17},
+        {"42 (a) 9 (b) R 1 42", 1},
+        {"42 (x)) S 5 0", 5},
+        {"42 (x)", std::nullopt},
+        {"42 (x) S", std::nullopt},
+        {"42 (x) S nine 0", std::nullopt},
+        {"nonsense", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinuxProcesses::parentInStat(c.stat), c.parent) << c.stat;
+
+    EXPECT_EQ(processes.parentPID(getpid()), getppid());
+
+    // A command name that looks like more fields.
+    const auto odd = programIn(machine.scratch(), "a) 1 (b c");
+    const ChildProcess child(odd.string(), {"600"});
+    EXPECT_EQ(processes.parentPID(child.pid()), getpid());
+}
+
+TEST_F(LinuxProcessesTest, FindsTheBundleOfAProgramOrScript)
+{
+    const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    const auto program = programIn(browser / "Contents/MacOS", "Browser");
+    const ChildProcess direct(program.string(), {"600"});
+    EXPECT_EQ(processes.runningApplication(direct.pid()),
+        (RunningApplication{direct.pid(), browser.string(), "com.example.browser"}));
+
+    // A helper app inside another app is its own running application.
+    const auto helperBundle
+        = machine.makeApp({.name = "Helper", .identifier = "com.example.helper"}, browser / "Contents/Frameworks");
+    const auto helper = programIn(helperBundle / "Contents/MacOS", "Helper");
+    const ChildProcess nested(helper.string(), {"600"});
+    EXPECT_EQ(processes.runningApplication(nested.pid()),
+        (RunningApplication{nested.pid(), helperBundle.string(), "com.example.helper"}));
+
+    // A shell running an app's script executable.
+    const auto scripted = machine.makeApp(
+        {.name = "Scripted", .identifier = "com.example.scripted", .script = "#!/bin/sh\nsleep 600 &\nwait\n"});
+    const auto script = scripted / "Contents/MacOS/Scripted";
+    const ChildProcess shell(script.string(), {});
+    EXPECT_EQ(processes.runningApplication(shell.pid()),
+        (RunningApplication{shell.pid(), scripted.string(), "com.example.scripted"}));
+
+    // The same script run by name from its folder.
+    const auto cwd = fs::current_path();
+    fs::current_path(script.parent_path());
+    const ChildProcess relative("/bin/sh", {"Scripted"});
+    fs::current_path(cwd);
+    const auto found = processes.runningApplication(relative.pid());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->bundleIdentifier, "com.example.scripted");
+}
+
+TEST_F(LinuxProcessesTest, ProcessesOutsideBundlesAndGoneOnesHaveNoApplication)
+{
+    const ChildProcess plain("/bin/sh", {"-c", "sleep 600 & wait"});
+    EXPECT_EQ(processes.runningApplication(plain.pid()), std::nullopt);
+    EXPECT_EQ(processes.runningApplication(getpid()), std::nullopt);
+
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    EXPECT_EQ(processes.runningApplication(gone), std::nullopt);
+    EXPECT_EQ(processes.parentPID(gone), std::nullopt);
+    EXPECT_EQ(processes.runningApplication(0), std::nullopt);
+    EXPECT_EQ(processes.parentPID(0), std::nullopt);
+}
+
+TEST_F(LinuxProcessesTest, NoFrontmostApplicationWithoutX11)
+{
+    machine.setEnv("DISPLAY", std::nullopt);
+    EXPECT_EQ(processes.frontmostApplication(), std::nullopt);
+    machine.setEnv("DISPLAY", ":97"); // no server there
+    EXPECT_EQ(processes.frontmostApplication(), std::nullopt);
+}
+
+} // namespace
+} // namespace quarn

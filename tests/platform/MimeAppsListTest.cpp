@@ -1,0 +1,48 @@
+#include "platform/linux/MimeAppsList.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+TEST(MimeAppsListTest, ListsTheDefaultsOfAType)
+{
+    const std::string text = "[Added Associations]\n"
+                             "x-scheme-handler/http=added.desktop;\n"
+                             "\n"
+                             "[Default Applications]\n"
+                             "text/html=web.desktop\n"
+                             " x-scheme-handler/http = first.desktop; second.desktop;;\n";
+    EXPECT_EQ(MimeAppsList::defaults(text, "x-scheme-handler/http"),
+        (std::vector<std::string>{"first.desktop", "second.desktop"}));
+    EXPECT_EQ(MimeAppsList::defaults(text, "text/html"), std::vector<std::string>{"web.desktop"});
+    EXPECT_TRUE(MimeAppsList::defaults(text, "x-scheme-handler/https").empty());
+    EXPECT_TRUE(MimeAppsList::defaults("", "x-scheme-handler/http").empty());
+}
+
+TEST(MimeAppsListTest, SetsOneDefaultAndKeepsTheRest)
+{
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"", "[Default Applications]\nx-scheme-handler/http=q.desktop;\n"},
+        {"[Added Associations]\ntext/plain=e.desktop;", // no final line end
+            "[Added Associations]\ntext/plain=e.desktop;\n\n[Default "
+            "Applications]\nx-scheme-handler/http=q.desktop;\n"},
+        {"# mine\n[Default Applications]\ntext/html=w.desktop\n\n[Added Associations]\nx=y\n",
+            "# mine\n[Default Applications]\ntext/html=w.desktop\nx-scheme-handler/http=q.desktop;\n\n"
+            "[Added Associations]\nx=y\n"},
+        {"[Default Applications]\nx-scheme-handler/http=old.desktop;\ntext/html=w.desktop\n"
+         "x-scheme-handler/http=dup.desktop\n[Added Associations]\nx-scheme-handler/http=old.desktop;\n"
+         "[Default Applications]\nx-scheme-handler/http=late.desktop\nx-scheme-handler/https=s.desktop\n",
+            "[Default Applications]\nx-scheme-handler/http=q.desktop;\ntext/html=w.desktop\n"
+            "[Added Associations]\nx-scheme-handler/http=old.desktop;\n"
+            "[Default Applications]\nx-scheme-handler/https=s.desktop\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MimeAppsList::withDefault(c.before, "x-scheme-handler/http", "q.desktop"), c.after) << c.before;
+}
+
+} // namespace
+} // namespace quarn

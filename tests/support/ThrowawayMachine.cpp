@@ -1,0 +1,174 @@
+#include "support/ThrowawayMachine.h"
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace quarn::test {
+namespace {
+
+void addString(plist_t dict, const char* key, const std::optional<std::string>& value)
+{
+    if (value)
+        plist_dict_set_item(dict, key, plist_new_string(value->c_str()));
+}
+
+std::string infoPlist(const TestApp& app)
+{
+    plist_t dict = plist_new_dict();
+    addString(dict, "CFBundleIdentifier", app.identifier);
+    addString(dict, "CFBundleDisplayName", app.displayName);
+    addString(dict, "CFBundleName", app.bundleName);
+    addString(dict, "CFBundleShortVersionString", app.shortVersion);
+    addString(dict, "CFBundleVersion", app.build);
+    addString(dict, "CFBundleExecutable", app.executable.value_or(app.name));
+    if (!app.schemes.empty()) {
+        plist_t schemes = plist_new_array();
+        for (const auto& scheme : app.schemes)
+            plist_array_append_item(schemes, plist_new_string(scheme.c_str()));
+        plist_t type = plist_new_dict();
+        plist_dict_set_item(type, "CFBundleURLName", plist_new_string("Links"));
+        plist_dict_set_item(type, "CFBundleURLSchemes", schemes);
+        plist_t types = plist_new_array();
+        plist_array_append_item(types, type);
+        plist_dict_set_item(dict, "CFBundleURLTypes", types);
+    }
+    char* data = nullptr;
+    uint32_t length = 0;
+    std::string text;
+    if (app.binaryPlist) {
+        plist_to_bin(dict, &data, &length);
+        text.assign(data, length);
+        plist_to_bin_free(data);
+    } else {
+        plist_to_xml(dict, &data, &length);
+        text.assign(data, length);
+        plist_to_xml_free(data);
+    }
+    plist_free(dict);
+    return text;
+}
+
+std::string recordingScript(const fs::path& bundle)
+{
+    const std::string record = shellQuoted(ThrowawayMachine::recordPath(bundle).string());
+    return "#!/bin/sh\n"
+           "record="
+        + record
+        + "\n"
+          "{ echo \"$PPID\"; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } > \"$record.part\""
+          " && mv \"$record.part\" \"$record\"\n";
+}
+
+} // namespace
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+ThrowawayMachine::ThrowawayMachine()
+{
+    for (const auto& folder : {applications(), systemApplications(), homeApplications(), dataHome(), configHome(),
+             dataDir(), scratch(), m_dir.path() / "run"})
+        fs::create_directories(folder);
+    fs::permissions(m_dir.path() / "run", fs::perms::owner_all);
+    setEnv("QUARN_SYSTEM_ROOT", root().string());
+    setEnv("HOME", home().string());
+    setEnv("XDG_DATA_HOME", dataHome().string());
+    setEnv("XDG_CONFIG_HOME", configHome().string());
+    setEnv("XDG_CACHE_HOME", (home() / ".cache").string());
+    setEnv("XDG_STATE_HOME", (home() / ".local" / "state").string());
+    setEnv("XDG_DATA_DIRS", dataDir().string());
+    setEnv("XDG_CONFIG_DIRS", (root() / "etc" / "xdg").string());
+    setEnv("XDG_RUNTIME_DIR", (m_dir.path() / "run").string());
+    setEnv("XDG_CURRENT_DESKTOP", std::nullopt);
+}
+
+ThrowawayMachine::~ThrowawayMachine()
+{
+    // Latest first, so a variable set twice gets its first saved value back.
+    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+        if (it->second)
+            setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            unsetenv(it->first.c_str());
+    }
+}
+
+void ThrowawayMachine::setEnv(const std::string& name, const std::optional<std::string>& value)
+{
+    const char* old = std::getenv(name.c_str());
+    m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
+fs::path ThrowawayMachine::makeApp(const TestApp& app, const fs::path& folder) const
+{
+    const fs::path bundle = (folder.empty() ? applications() : folder) / (app.name + ".app");
+    fs::create_directories(bundle / "Contents" / "MacOS");
+    std::ofstream(bundle / "Contents" / "Info.plist", std::ios::binary) << infoPlist(app);
+    writeExecutable(bundle / "Contents" / "MacOS" / app.executable.value_or(app.name),
+        app.script.value_or(recordingScript(bundle)));
+    return bundle;
+}
+
+fs::path ThrowawayMachine::writeExecutable(const fs::path& path, const std::string& text) const
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    fs::permissions(path,
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec);
+    return path;
+}
+
+fs::path ThrowawayMachine::recordPath(const fs::path& bundle)
+{
+    return fs::path(bundle.string() + ".record");
+}
+
+std::optional<AppRecord> ThrowawayMachine::record(const fs::path& bundle)
+{
+    std::ifstream in(recordPath(bundle));
+    if (!in)
+        return std::nullopt;
+    AppRecord record;
+    std::string line;
+    if (!std::getline(in, line))
+        return std::nullopt;
+    record.parentPID = std::strtol(line.c_str(), nullptr, 10);
+    while (std::getline(in, line))
+        record.arguments.push_back(line);
+    return record;
+}
+
+std::optional<AppRecord> ThrowawayMachine::waitForRecord(const fs::path& bundle, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (true) {
+        if (auto found = record(bundle))
+            return found;
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace quarn::test
