@@ -20,6 +20,9 @@ class Processes;
 class LaunchServices;
 class Workspace;
 struct MainBundle;
+class LoginItem;
+class SystemEvents;
+class FilePanels;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -35,6 +38,9 @@ struct Platform {
     LaunchServices* launchServices = nullptr;
     Workspace* workspace = nullptr;
     const MainBundle* mainBundle = nullptr;
+    LoginItem* loginItem = nullptr;
+    SystemEvents* systemEvents = nullptr;
+    FilePanels* filePanels = nullptr; // provided by the views
 };
 
 } // namespace quarn

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quarn {
 
@@ -33,6 +34,10 @@ public:
     // The application of the window the user is working in; none where that
     // cannot be told.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    // The ordinary applications the user has open (with windows of their own,
+    // not background helpers), in the order the system lists them; empty
+    // where that cannot be told.
+    virtual std::vector<RunningApplication> regularApplications() const { return {}; }
 };
 
 } // namespace quarn

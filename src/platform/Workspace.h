@@ -19,6 +19,11 @@ public:
     virtual bool openWithDefaultApp(const std::string& url) = 0;
     // Ends the program through its normal quit path.
     virtual void terminate() = 0;
+    // Shows the file in the desktop's file manager, selected.
+    virtual void revealFile(const std::string& path) { (void)path; }
+    // Opens a page of the system's settings named by its address; where the
+    // desktop has no such page this only notes the request.
+    virtual void openSystemSettings(const std::string& address) { (void)address; }
 };
 
 } // namespace quarn
