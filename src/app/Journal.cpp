@@ -129,11 +129,11 @@ std::vector<LogEntry> Journal::entries(Date since) const
         auto end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();
-        const auto piece = text.substr(start, end - start);
+        const auto line = text.substr(start, end - start);
         start = end + 1;
-        if (piece.empty())
+        if (line.empty())
             continue;
-        auto entry = LogEntry::decode(piece);
+        auto entry = LogEntry::decode(line);
         if (entry && entry->t >= since)
             result.push_back(std::move(*entry));
     }
