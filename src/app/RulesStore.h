@@ -1,0 +1,92 @@
+#pragma once
+
+// The one owner of rules.json: finds it in the program's folder, reads it
+// (writing a default file on the very first start), saves it atomically, and
+// watches it and its folder so that a change made by another program leads
+// to one reload shortly after the last change, while the store's own saves
+// lead to none. Main thread only.
+
+#include "core/Expected.h"
+#include "core/RulesCoding.h"
+#include "core/RulesFile.h"
+#include "platform/FileEvents.h"
+#include "platform/Scheduler.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+class RulesStore {
+public:
+    // The release build's bundle identifier; the debug build's is this with
+    // ".debug" appended.
+    static constexpr std::string_view releaseBundleID = "app.quarn.Quarn";
+    // How long after the last file event the file is read again.
+    static constexpr Scheduler::Duration reloadDelay = std::chrono::milliseconds(200);
+    // What a load gives when the file cannot be read at all.
+    static constexpr std::string_view readFailureMessage = "Can’t read the file; keeping the last rules";
+
+    // `bundleID` is the running bundle's identifier and `appSupport` the
+    // user's Application Support folder. Touches no file.
+    RulesStore(std::string_view bundleID, const std::filesystem::path& appSupport, FileEvents& fileEvents,
+        Scheduler& scheduler);
+    ~RulesStore();
+    RulesStore(const RulesStore&) = delete;
+    RulesStore& operator=(const RulesStore&) = delete;
+
+    // "Quarn", or "Quarn Debug" for exactly the debug build's identifier.
+    static std::string folderName(std::string_view bundleID);
+
+    // rules.json in the program's folder; counts.json and the journal live
+    // beside it.
+    const std::filesystem::path& url() const { return m_url; }
+
+    // Called on the main thread when the file changed from outside. The store
+    // loads nothing itself: whoever is told calls load().
+    std::function<void()> onChange;
+
+    // The rules, or why they cannot be had. On the first load of a run a
+    // missing file becomes the default file; later a missing file is an
+    // unreadable one. Rules without an id get one and the file is saved again.
+    Expected<RulesFile, RulesFileError> load();
+
+    // Writes `file` atomically, making the program's folder when needed.
+    // Failures are dropped; nothing is written when `file` cannot be encoded.
+    void save(const RulesFile& file);
+
+    // Starts watching the folder and the file. Called once, after the first
+    // load.
+    void watch();
+
+    // The bytes of the latest save of this run; none before the first.
+    const std::optional<std::string>& lastWritten() const { return m_lastWritten; }
+    bool loadedOnce() const { return m_loadedOnce; }
+
+private:
+    void watchFile();
+    std::unique_ptr<FileEvents::Watch> makeSource(
+        const std::filesystem::path& path, FileEvents::Events events, std::function<void()> handler);
+    void scheduleReload();
+    void reloadIfChanged();
+    void makeFolder() const;
+
+    std::filesystem::path m_url;
+    FileEvents& m_fileEvents;
+    Scheduler& m_scheduler;
+    std::unique_ptr<FileEvents::Watch> m_dirSource;
+    std::unique_ptr<FileEvents::Watch> m_fileSource;
+    std::optional<std::string> m_lastWritten;
+    std::optional<Scheduler::Handle> m_pending;
+    bool m_loadedOnce = false;
+    // Handlers and the delayed reload hold this weakly: once the store is
+    // gone they do nothing.
+    std::shared_ptr<RulesStore*> m_self;
+};
+
+} // namespace quarn

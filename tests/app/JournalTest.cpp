@@ -1,0 +1,181 @@
+#include "app/Journal.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr fs::perms ownerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+
+LogEntry entryAt(double secondsSince2001, std::string text = "Opened in Browser")
+{
+    return LogEntry{dateFromSeconds2001(secondsSince2001), std::move(text), "example.com", "/a?b=c"};
+}
+
+std::string lineOf(const LogEntry& entry)
+{
+    return entry.encode() + "\n";
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void appendRaw(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+fs::perms modeOf(const fs::path& path)
+{
+    return fs::status(path).permissions() & fs::perms::mask;
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    Journal journal{dir.path()};
+};
+
+TEST_F(JournalTest, AppendsOneLineAnEntryToAPrivateFile)
+{
+    EXPECT_EQ(journal.url(), dir.path() / "quarn-log.jsonl");
+    EXPECT_FALSE(fs::exists(journal.url()));
+
+    const auto first = entryAt(100);
+    journal.append(first);
+    EXPECT_EQ(readFile(journal.url()), lineOf(first));
+    EXPECT_EQ(modeOf(journal.url()), ownerReadWrite);
+
+    const auto second = LogEntry{dateFromSeconds2001(101.5), "Problem: rulesError"};
+    journal.append(second);
+    EXPECT_EQ(readFile(journal.url()), lineOf(first) + lineOf(second));
+    EXPECT_EQ(journal.entries(Date{}), (std::vector<LogEntry>{first, second}));
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(JournalTest, ClearRemovesTheFileAndTheNextAppendStartsAnew)
+{
+    journal.clear(); // no file: nothing happens
+    journal.append(entryAt(1));
+    journal.append(entryAt(2));
+    journal.clear();
+    EXPECT_FALSE(fs::exists(journal.url()));
+    EXPECT_TRUE(journal.entries(Date{}).empty());
+
+    journal.append(entryAt(3));
+    EXPECT_EQ(readFile(journal.url()), lineOf(entryAt(3)));
+    EXPECT_EQ(modeOf(journal.url()), ownerReadWrite);
+}
+
+// Entries of varied length up to `size` bytes in all, so that the cut falls
+// inside a line.
+std::string fillerOf(std::size_t size)
+{
+    std::string result;
+    for (int i = 0;; ++i) {
+        const auto base = lineOf(entryAt(i, "")).size();
+        const auto remaining = size - result.size();
+        const std::size_t length = 40 + (i * 37) % 90;
+        if (remaining < base + length + base + 10) {
+            result += lineOf(entryAt(i, std::string(remaining - base, 'x')));
+            return result;
+        }
+        result += lineOf(entryAt(i, std::string(length, 'x')));
+    }
+}
+
+TEST_F(JournalTest, AFileOverItsLimitIsCutAtALineStart)
+{
+    const auto newest = entryAt(1e6, "newest");
+    const auto first = entryAt(-1, "first");
+    for (const std::uintmax_t after : {Journal::sizeLimit, Journal::sizeLimit + 1}) {
+        SCOPED_TRACE(after);
+        journal.clear();
+        journal.append(first);
+        appendRaw(journal.url(), fillerOf(after - lineOf(first).size() - lineOf(newest).size()));
+        const auto before = readFile(journal.url()) + lineOf(newest);
+
+        journal.append(newest);
+        const auto content = readFile(journal.url());
+        // Compared as flags: the contents are too long to print.
+        if (after == Journal::sizeLimit) {
+            EXPECT_TRUE(content == before);
+            continue;
+        }
+        const auto tail = before.substr(before.size() - Journal::keptSize);
+        EXPECT_TRUE(content == tail.substr(tail.find('\n') + 1));
+        EXPECT_LE(content.size(), Journal::keptSize - 1);
+        EXPECT_EQ(modeOf(journal.url()), ownerReadWrite);
+        // Every line is whole, and the newest is kept.
+        const auto entries = journal.entries(dateFromSeconds2001(-1e9));
+        EXPECT_EQ(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')), entries.size());
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.back(), newest);
+    }
+}
+
+TEST_F(JournalTest, ATailWithoutLineFeedIsKeptWhole)
+{
+    std::string bytes(Journal::keptSize + 1000, 'a');
+    bytes[10] = '\n'; // before the tail
+    bytes.back() = 'z';
+    appendRaw(journal.url(), bytes);
+
+    journal.trim();
+    EXPECT_TRUE(readFile(journal.url()) == bytes.substr(bytes.size() - Journal::keptSize));
+}
+
+TEST_F(JournalTest, EntriesSinceATimeSkipWhatIsNotAnEntry)
+{
+    const auto early = entryAt(100);
+    const auto exact = entryAt(200.25);
+    const auto late = LogEntry{dateFromSeconds2001(300), "Problem: notDefault"};
+    const std::string content = lineOf(early) + "not json\n" + lineOf(exact) + "\n\n" + R"({"t": "soon", "text": "x"})"
+        + "\n" + R"({"text": "no time"})" + "\n" + lineOf(late) + R"({"t": 400, "text": "cut sho)";
+    appendRaw(journal.url(), content);
+
+    EXPECT_EQ(journal.entries(dateFromSeconds2001(200.25)), (std::vector<LogEntry>{exact, late}));
+    EXPECT_EQ(journal.entries(dateFromSeconds2001(0)), (std::vector<LogEntry>{early, exact, late}));
+    EXPECT_TRUE(journal.entries(dateFromSeconds2001(301)).empty());
+
+    // One byte that is not UTF-8, even in a line that would be skipped,
+    // spoils the whole file.
+    appendRaw(journal.url(), "\nnot an entry \xff\n");
+    EXPECT_TRUE(journal.entries(dateFromSeconds2001(0)).empty());
+}
+
+TEST_F(JournalTest, AFileThatCannotBeWrittenKeepsItsHistory)
+{
+    const auto kept = lineOf(entryAt(1));
+    appendRaw(journal.url(), kept);
+    fs::permissions(journal.url(), fs::perms::owner_read, fs::perm_options::replace);
+    if (std::ofstream(journal.url(), std::ios::app))
+        GTEST_SKIP() << "this user may write any file";
+
+    journal.append(entryAt(2));
+    EXPECT_EQ(readFile(journal.url()), kept);
+}
+
+TEST_F(JournalTest, SomethingElseInTheJournalsPlaceIsLeftAlone)
+{
+    fs::create_directories(journal.url() / "inside");
+    journal.append(entryAt(1));
+    EXPECT_TRUE(fs::is_directory(journal.url() / "inside"));
+    EXPECT_TRUE(journal.entries(Date{}).empty());
+}
+
+} // namespace
+} // namespace quarn

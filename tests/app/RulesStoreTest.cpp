@@ -1,0 +1,371 @@
+#include "app/RulesStore.h"
+#include "platform/linux/LinuxFileEvents.h"
+#include "platform/linux/TimerScheduler.h"
+#include "support/CorePrinters.h"
+#include "support/FakeFileEvents.h"
+#include "support/FakeTime.h"
+#include "support/QtApp.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto unreadable = "Can’t read the file; keeping the last rules";
+
+std::string readFile(const fs::path& path)
+{
+    if (!fs::is_regular_file(path))
+        return "(not a file)";
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+fs::perms modeOf(const fs::path& path)
+{
+    return fs::status(path).permissions() & fs::perms::mask;
+}
+
+RulesFile withRule(std::string id, std::string app)
+{
+    RulesFile file;
+    file.rules.push_back(Rule{std::move(id), Rule::anyApp, Match::domains({"example.com"}),
+        Target{std::move(app), std::nullopt}, true, true, false});
+    return file;
+}
+
+std::string encoded(const RulesFile& file)
+{
+    return RulesCoding::encode(file).value();
+}
+
+class RulesStoreTest : public ::testing::Test {
+protected:
+    RulesStoreTest()
+    {
+        // As the model does: every change leads to a load.
+        store.onChange = [this] {
+            ++changes;
+            lastLoad = store.load();
+        };
+    }
+
+    const fs::path& url() const { return store.url(); }
+    fs::path folder() const { return store.url().parent_path(); }
+
+    // What a save by rename looks like to the watches: the old file is gone
+    // and the folder changed.
+    void fireReplaced()
+    {
+        events.fire(url(), FileEvents::deleted);
+        events.fire(folder(), FileEvents::written);
+    }
+
+    test::TempDir dir;
+    fs::path appSupport = dir.path() / "Library" / "Application Support";
+    test::FakeFileEvents events;
+    test::FakeScheduler scheduler;
+    RulesStore store{RulesStore::releaseBundleID, appSupport, events, scheduler};
+    int changes = 0;
+    std::optional<Expected<RulesFile, RulesFileError>> lastLoad;
+};
+
+TEST_F(RulesStoreTest, FirstStartWritesTheDefaultFileInAPrivateFolder)
+{
+    EXPECT_EQ(url(), appSupport / "Quarn" / "rules.json");
+    EXPECT_FALSE(fs::exists(appSupport)); // nothing is touched before the first load
+
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, (RulesFile{1, Target::safari(), true, {}}));
+    EXPECT_TRUE(store.loadedOnce());
+    EXPECT_EQ(readFile(url()), encoded(RulesFile{}));
+    EXPECT_EQ(store.lastWritten(), readFile(url()));
+    EXPECT_EQ(modeOf(folder()), fs::perms::owner_all);
+
+    // Loaded again, the file is simply read.
+    const auto again = store.load();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, RulesFile{});
+}
+
+TEST_F(RulesStoreTest, AFolderThatIsThereKeepsItsMode)
+{
+    fs::create_directories(folder());
+    fs::permissions(folder(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+
+    ASSERT_TRUE(store.load());
+    EXPECT_TRUE(fs::exists(url()));
+    EXPECT_EQ(modeOf(folder()), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+TEST_F(RulesStoreTest, ABurstOfEventsGivesOneReloadAfterTheLastEvent)
+{
+    ASSERT_TRUE(store.load());
+    store.watch();
+
+    const auto edited = withRule("hand", "org.example.Browser");
+    writeFile(url(), encoded(edited));
+    for (int i = 0; i < 10; ++i) {
+        events.fire(i % 3 == 2 ? folder() : url(), FileEvents::written);
+        scheduler.advance(10ms);
+    }
+    // The last event came at 90 ms.
+    scheduler.advance(189ms);
+    EXPECT_EQ(changes, 0);
+    scheduler.advance(1ms);
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(lastLoad && *lastLoad);
+    EXPECT_EQ(**lastLoad, edited);
+
+    scheduler.advance(5s);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(RulesStoreErrorsTest, ABrokenFileGivesItsErrorAndStaysAsItIs)
+{
+    const std::string malformed = "{\"rules\": [\n  {\"open\": }\n]}";
+    const std::string invalid = R"({"rules": [{"from": "*"}]})";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& url)> make;
+        RulesFileError expected;
+    } cases[] = {
+        {"a folder in the file's place", [](const fs::path& url) { fs::create_directories(url); },
+            {std::nullopt, unreadable}},
+        {"not JSON", [&](const fs::path& url) { writeFile(url, malformed); }, RulesCoding::decode(malformed).error()},
+        {"not rules", [&](const fs::path& url) { writeFile(url, invalid); },
+            {std::nullopt, "Rule 1 is missing “open”"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        test::FakeFileEvents events;
+        test::FakeScheduler scheduler;
+        RulesStore store(RulesStore::releaseBundleID, dir.path(), events, scheduler);
+        fs::create_directories(store.url().parent_path());
+        c.make(store.url());
+        const auto before = readFile(store.url());
+
+        const auto loaded = store.load();
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error(), c.expected);
+        EXPECT_EQ(readFile(store.url()), before);
+        EXPECT_EQ(store.lastWritten(), std::nullopt);
+    }
+    EXPECT_TRUE(RulesCoding::decode(malformed).error().line.has_value());
+}
+
+TEST_F(RulesStoreTest, ADeletedFileIsReportedAndFollowedAgainWhenItComesBack)
+{
+    ASSERT_TRUE(store.load());
+    store.watch();
+
+    fs::remove(url());
+    fireReplaced();
+    EXPECT_EQ(events.watchCount(url()), 0);
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(lastLoad);
+    ASSERT_FALSE(*lastLoad);
+    EXPECT_EQ(lastLoad->error(), (RulesFileError{std::nullopt, unreadable}));
+    EXPECT_FALSE(fs::exists(url())); // not made again while running
+
+    // The file comes back: the folder's event opens a watch on it.
+    const auto restored = withRule("back", "org.example.Browser");
+    writeFile(url(), encoded(restored));
+    events.fire(folder(), FileEvents::written);
+    EXPECT_EQ(events.watchCount(url()), 1);
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(*lastLoad);
+    EXPECT_EQ(**lastLoad, restored);
+
+    // Later edits of the new file are seen through that watch.
+    const auto edited = withRule("back", "org.example.Other");
+    writeFile(url(), encoded(edited));
+    EXPECT_EQ(events.fire(url(), FileEvents::written), 1);
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 3);
+    ASSERT_TRUE(*lastLoad);
+    EXPECT_EQ(**lastLoad, edited);
+}
+
+TEST_F(RulesStoreTest, TheStoresOwnSavesAreNotReloaded)
+{
+    ASSERT_TRUE(store.load());
+    store.watch();
+
+    const auto saved = withRule("r1", "org.example.Browser");
+    store.save(saved);
+    EXPECT_EQ(readFile(url()), encoded(saved));
+    EXPECT_EQ(store.lastWritten(), encoded(saved));
+    fireReplaced();
+    events.fire(url(), FileEvents::written);
+    scheduler.advance(1s);
+    EXPECT_EQ(changes, 0);
+
+    // The comparison is with the latest save, not the latest load: writing
+    // those bytes again by hand is no change.
+    writeFile(url(), encoded(saved));
+    events.fire(url(), FileEvents::written);
+    scheduler.advance(1s);
+    EXPECT_EQ(changes, 0);
+
+    writeFile(url(), encoded(withRule("r1", "org.example.Other")));
+    events.fire(url(), FileEvents::written);
+    scheduler.advance(1s);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(RulesStoreTest, BeforeAnySaveEveryChangeIsReportedAndAnUnencodableFileIsNoSave)
+{
+    fs::create_directories(folder());
+    const auto original = encoded(withRule("r1", "org.example.Browser"));
+    writeFile(url(), original);
+    ASSERT_TRUE(store.load());
+    store.watch();
+
+    // Text that is not UTF-8 cannot be written: the file and the memory of
+    // the latest save stay as they were.
+    store.save(withRule("r2", "org.example.\xff"));
+    EXPECT_EQ(readFile(url()), original);
+    EXPECT_EQ(store.lastWritten(), std::nullopt);
+
+    // Another file of the folder was replaced: with no save to compare with,
+    // the rules are read again.
+    writeFile(folder() / "counts.json", "{}");
+    events.fire(folder(), FileEvents::written);
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(RulesStoreTest, MissingIdsAreFilledAndSavedOnceWithoutASecondReload)
+{
+    fs::create_directories(folder());
+    writeFile(url(), R"({"rules": [{"id": "keep", "open": {"app": "a"}}, {"open": {"app": "b"}}]})");
+
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->rules.size(), 2u);
+    EXPECT_EQ(loaded->rules[0].id, "keep");
+    EXPECT_FALSE(loaded->rules[1].id.empty());
+    EXPECT_EQ(readFile(url()), encoded(*loaded));
+    EXPECT_EQ(store.lastWritten(), encoded(*loaded));
+    // The ids are stable from now on.
+    const auto again = store.load();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *loaded);
+
+    // A hand edit adds a rule without id: the model's load fills it and saves,
+    // and the events of that save are the store's own.
+    store.watch();
+    writeFile(
+        url(), R"({"rules": [{"id": "keep", "open": {"app": "a"}}, {"open": {"app": "b"}}, {"open": {"app": "c"}}]})");
+    events.fire(url(), FileEvents::written);
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(lastLoad && *lastLoad);
+    ASSERT_EQ((*lastLoad)->rules.size(), 3u);
+    EXPECT_FALSE((*lastLoad)->rules[1].id.empty());
+    EXPECT_FALSE((*lastLoad)->rules[2].id.empty());
+    EXPECT_EQ(readFile(url()), encoded(**lastLoad));
+
+    fireReplaced();
+    events.fire(url(), FileEvents::written);
+    scheduler.advance(1s);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(RulesStoreFolderTest, TheDebugBuildKeepsItsRulesApart)
+{
+    const struct {
+        const char* bundleID;
+        const char* folder;
+    } cases[] = {
+        {"app.quarn.Quarn", "Quarn"},
+        {"app.quarn.Quarn.debug", "Quarn Debug"},
+        {"app.quarn.Quarn.Debug", "Quarn"},
+        {"app.quarn.Quarn.debug.helper", "Quarn"},
+        {"org.example.debug", "Quarn"},
+        {"", "Quarn"},
+    };
+    test::FakeFileEvents events;
+    test::FakeScheduler scheduler;
+    for (const auto& c : cases) {
+        const RulesStore store(c.bundleID, "/nowhere/Application Support", events, scheduler);
+        EXPECT_EQ(store.url(), fs::path("/nowhere/Application Support") / c.folder / "rules.json") << c.bundleID;
+    }
+}
+
+TEST_F(RulesStoreTest, NothingRunsOnceTheStoreIsGone)
+{
+    int calls = 0;
+    auto doomed = std::make_unique<RulesStore>(RulesStore::releaseBundleID, dir.path(), events, scheduler);
+    doomed->onChange = [&] { ++calls; };
+    ASSERT_TRUE(doomed->load());
+    doomed->watch();
+    const auto file = doomed->url();
+    writeFile(file, "{}");
+    EXPECT_EQ(events.fire(file, FileEvents::written), 1); // a reload is now waiting
+
+    doomed.reset();
+    EXPECT_EQ(events.fire(file, FileEvents::written), 0);
+    EXPECT_EQ(events.fire(file.parent_path(), FileEvents::written), 0);
+    scheduler.advance(1s);
+    EXPECT_EQ(calls, 0);
+}
+
+// The real watches and timers: the store's own save passes unnoticed, an
+// editor's save by rename is reported once, and so is a later edit in place
+// of the file that replaced the old one.
+TEST(RulesStoreLiveTest, EachOutsideEditIsReportedOnce)
+{
+    test::coreApplication();
+    test::TempDir dir;
+    LinuxFileEvents fileEvents;
+    TimerScheduler scheduler;
+    RulesStore store(RulesStore::releaseBundleID, dir.path(), fileEvents, scheduler);
+    int changes = 0;
+    store.onChange = [&] { ++changes; };
+    ASSERT_TRUE(store.load());
+    store.watch();
+    // Well past the reload delay: whatever was coming has come.
+    const auto settle = [&] { test::processEventsUntil([] { return false; }, 600ms); };
+
+    store.save(withRule("own", "org.example.Browser"));
+    settle();
+    EXPECT_EQ(changes, 0);
+
+    const auto aside = store.url().parent_path() / "rules.json.edit";
+    writeFile(aside, encoded(withRule("edit", "org.example.Browser")));
+    fs::rename(aside, store.url());
+    ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 1; }));
+    settle();
+    EXPECT_EQ(changes, 1);
+
+    writeFile(store.url(), encoded(withRule("edit", "org.example.Other")));
+    ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 2; }));
+    settle();
+    EXPECT_EQ(changes, 2);
+}
+
+} // namespace
+} // namespace quarn
