@@ -1,0 +1,177 @@
+#include "ui/theme/Containers.h"
+
+#include "ui/theme/Animation.h"
+#include "ui/theme/Fonts.h"
+#include "ui/theme/ShapeEffect.h"
+#include "ui/theme/Theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quarn {
+
+namespace {
+
+int points(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+} // namespace
+
+QNGroup::QNGroup(Theme& theme, double padding, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setSpacing(0);
+    m_layout->setContentsMargins(points(padding), points(padding), points(padding), points(padding));
+    setGraphicsEffect(new ShapeEffect(
+        [this] {
+            ShapeEffect::Shape shape;
+            shape.rect = QRectF(rect());
+            shape.cornerRadius = cornerRadius;
+            shape.shadowOpacity = 0.04;
+            shape.shadowRadius = 0.75;
+            shape.shadowY = 1.0;
+            shape.clip = true;
+            shape.hairline = m_theme.color(Theme::hairline);
+            return shape;
+        },
+        this));
+    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void QNGroup::addWidget(QWidget* widget)
+{
+    m_layout->addWidget(widget);
+}
+
+void QNGroup::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_theme.color(Theme::card));
+    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+}
+
+QNRow::QNRow(Theme& theme, bool first, double minHeight, double leading, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_first(first)
+    , m_layout(new QHBoxLayout)
+{
+    auto* outer = new QHBoxLayout(this);
+    outer->setSpacing(0);
+    outer->setContentsMargins(points(leading), points(verticalPadding), points(trailing), points(verticalPadding));
+    m_layout->setSpacing(points(spacing));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    // The content takes what it can use; the trailing spacer takes the rest,
+    // which keeps fixed-size content at the leading edge.
+    outer->addLayout(m_layout, 1);
+    outer->addStretch(0);
+    setMinimumHeight(points(minHeight));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    applyTheme();
+    connect(&m_theme, &Theme::changed, this, &QNRow::applyTheme);
+}
+
+void QNRow::setFirst(bool first)
+{
+    if (first == m_first)
+        return;
+    m_first = first;
+    update();
+}
+
+void QNRow::addWidget(QWidget* widget, int stretch)
+{
+    m_layout->addWidget(widget, stretch, Qt::AlignVCenter);
+}
+
+void QNRow::addStretch(int stretch)
+{
+    m_layout->addStretch(stretch);
+}
+
+void QNRow::applyTheme()
+{
+    // Content that sets no font or colour of its own takes the row's.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, m_theme.color(Theme::ink));
+    palette.setColor(QPalette::Text, m_theme.color(Theme::ink));
+    setPalette(palette);
+    setFont(Fonts::system(13));
+    update();
+}
+
+void QNRow::paintEvent(QPaintEvent*)
+{
+    if (m_first)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(0, 0, width(), 0.5), m_theme.color(Theme::divider));
+}
+
+QNHoverRow::QNHoverRow(Theme& theme, QWidget* target, double radius)
+    : QObject(target)
+    , m_theme(theme)
+    , m_target(target)
+    , m_radius(radius)
+    , m_amount(theme.clock(), 0.0)
+{
+    target->installEventFilter(this);
+    connect(&m_amount, &Animated::changed, target, qOverload<>(&QWidget::update));
+    connect(&m_theme, &Theme::changed, target, qOverload<>(&QWidget::update));
+}
+
+QColor QNHoverRow::fill() const
+{
+    return blend(m_theme.color(Theme::clear), m_theme.color(Theme::hover), m_amount.value());
+}
+
+void QNHoverRow::setHover(bool hover)
+{
+    if (hover == m_hover)
+        return;
+    m_hover = hover;
+    m_amount.animateTo(hover ? 1.0 : 0.0, Animation::easeOut(0.1));
+}
+
+bool QNHoverRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_target)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Enter:
+        setHover(true);
+        break;
+    case QEvent::Leave:
+        setHover(false);
+        break;
+    case QEvent::Paint: {
+        // Painted before the widget's own paint event, so it lies behind.
+        const QColor color = fill();
+        if (color.alpha() > 0) {
+            QPainter painter(m_target);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawRoundedRect(QRectF(m_target->rect()), m_radius, m_radius);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quarn
