@@ -3,6 +3,7 @@
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNCheck.h"
 #include "ui/theme/QNSwitch.h"
+#include "ui/theme/Shadow.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -117,8 +118,18 @@ TEST_F(ControlsTest, ButtonShadowIsPaintedByWhicheverParentItJoins)
     auto* button = new QNButton(ui.theme, "Open");
     EXPECT_EQ(button->parentWidget(), nullptr);
     layout->addWidget(button);
-    EXPECT_NE(parent.findChild<ShadowHost*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
-    EXPECT_DOUBLE_EQ(button->shadowShape().shadowOpacity, 0.05);
+    parent.show();
+    auto* shadow = parent.findChild<ShadowUnder*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_TRUE(shadow->geometry().contains(button->geometry()));
+    EXPECT_DOUBLE_EQ(button->shadowShape().opacity, 0.05);
+
+    button->hide();
+    EXPECT_FALSE(shadow->isVisible());
+    delete button;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(parent.findChild<ShadowUnder*>(), nullptr);
 }
 
 TEST_F(ControlsTest, SwitchTogglesOnItsCapsuleOnly)

@@ -216,7 +216,9 @@ void buildContainers(Theme& theme, QVBoxLayout* page)
     page->addWidget(new QNSec(theme, "Rows and labels"));
     auto* group = new QNGroup(theme);
     auto* first = new QNRow(theme, true);
-    first->addWidget(new QNLabel(theme, "A first row: no divider above"));
+    first->addWidget(new QNLabel(theme, "A first row under the pointer: no divider, highlight within the corners"));
+    new QNHoverRow(theme, first, 0);
+    test::hover(first);
     group->addWidget(first);
     auto* withSub = new QNRow(theme);
     withSub->addWidget(new QNLabel(theme, "Title with a second line",
@@ -231,9 +233,8 @@ void buildContainers(Theme& theme, QVBoxLayout* page)
         "which makes the row taller than 44 points"));
     group->addWidget(wrapping);
     auto* hovered = new QNRow(theme);
-    hovered->addWidget(new QNLabel(theme, "A row under the pointer (hover highlight, radius 0)"));
+    hovered->addWidget(new QNLabel(theme, "A row with a hover highlight, the pointer elsewhere"));
     new QNHoverRow(theme, hovered, 0);
-    test::hover(hovered);
     group->addWidget(hovered);
     auto* dots = new QNRow(theme);
     dots->addWidget(new QNDot(theme, Theme::green, 8, Theme::greenTint));

@@ -105,7 +105,8 @@ TEST(DesktopAppearanceTest, ReadsTheNumberInsidePortalVariants)
 
 TEST(DesktopAppearanceTest, FollowsTheAppearanceSettingOnly)
 {
-    DesktopAppearance desktop; // no application palette here: starts light
+    // No bus, and no application palette here: starts light.
+    DesktopAppearance desktop(QDBusConnection(QStringLiteral("no bus")));
     std::vector<Appearance> reported;
     QObject::connect(&desktop, &DesktopAppearance::appearanceChanged, [&](Appearance a) { reported.push_back(a); });
 

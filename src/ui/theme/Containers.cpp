@@ -2,9 +2,10 @@
 
 #include "ui/theme/Animation.h"
 #include "ui/theme/Fonts.h"
-#include "ui/theme/ShapeEffect.h"
+#include "ui/theme/Shadow.h"
 #include "ui/theme/Theme.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPaintEvent>
@@ -24,32 +25,82 @@ int points(double value)
 
 } // namespace
 
+namespace {
+
+// The hairline around a card, drawn over its rows.
+class GroupEdge : public QWidget {
+public:
+    GroupEdge(Theme& theme, QWidget* group)
+        : QWidget(group)
+        , m_theme(theme)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
+        // Stroked inside the outline.
+        const double corner = QNGroup::cornerRadius - 0.25;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), corner, corner);
+    }
+
+private:
+    Theme& m_theme;
+};
+
+} // namespace
+
 QNGroup::QNGroup(Theme& theme, double padding, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_layout(new QVBoxLayout(this))
 {
+    m_edge = new GroupEdge(theme, this);
     m_layout->setSpacing(0);
     m_layout->setContentsMargins(points(padding), points(padding), points(padding), points(padding));
-    setGraphicsEffect(new ShapeEffect(
-        [this] {
-            ShapeEffect::Shape shape;
-            shape.rect = QRectF(rect());
-            shape.cornerRadius = cornerRadius;
-            shape.shadowOpacity = 0.04;
-            shape.shadowRadius = 0.75;
-            shape.shadowY = 1.0;
-            shape.clip = true;
-            shape.hairline = m_theme.color(Theme::hairline);
-            return shape;
-        },
-        this));
-    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+    attachShadow();
+    connect(&m_theme, &Theme::changed, this, [this] {
+        update();
+        m_edge->update();
+    });
+}
+
+QNGroup::~QNGroup()
+{
+    delete m_shadow;
+}
+
+void QNGroup::attachShadow()
+{
+    if (m_shadow || !parentWidget())
+        return;
+    m_shadow = new ShadowUnder(this, [this] { return ShadowShape{QRectF(rect()), cornerRadius, 0.04, 0.75, 1.0}; });
 }
 
 void QNGroup::addWidget(QWidget* widget)
 {
     m_layout->addWidget(widget);
+}
+
+std::optional<QPainterPath> QNGroup::clipFor(const QWidget* descendant)
+{
+    for (const QWidget* ancestor = descendant; ancestor; ancestor = ancestor->parentWidget()) {
+        if (const auto* group = qobject_cast<const QNGroup*>(ancestor)) {
+            QPainterPath outline;
+            outline.addRoundedRect(QRectF(group->rect()), cornerRadius, cornerRadius);
+            return outline.translated(QPointF(descendant->mapTo(group, QPoint(0, 0))) * -1.0);
+        }
+        if (ancestor->isWindow())
+            break;
+    }
+    return std::nullopt;
 }
 
 void QNGroup::paintEvent(QPaintEvent*)
@@ -59,6 +110,27 @@ void QNGroup::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_theme.color(Theme::card));
     painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+}
+
+void QNGroup::childEvent(QChildEvent* event)
+{
+    QWidget::childEvent(event);
+    // The edge stays over every row.
+    if (m_edge && event->added() && event->child() != m_edge && event->child()->isWidgetType())
+        m_edge->raise();
+}
+
+void QNGroup::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        attachShadow();
+    QWidget::changeEvent(event);
+}
+
+void QNGroup::resizeEvent(QResizeEvent* event)
+{
+    m_edge->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }
 
 QNRow::QNRow(Theme& theme, bool first, double minHeight, double leading, QWidget* parent)
@@ -160,11 +232,14 @@ bool QNHoverRow::eventFilter(QObject* watched, QEvent* event)
         // Painted before the widget's own paint event, so it lies behind.
         const QColor color = fill();
         if (color.alpha() > 0) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(m_target->rect()), m_radius, m_radius);
+            // A row at a card's edge keeps inside the card's rounded corners.
+            if (const auto outline = QNGroup::clipFor(m_target))
+                shape = shape.intersected(*outline);
             QPainter painter(m_target);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            painter.drawRoundedRect(QRectF(m_target->rect()), m_radius, m_radius);
+            painter.fillPath(shape, color);
         }
         break;
     }

@@ -6,8 +6,11 @@
 
 #include "ui/theme/Animated.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -16,9 +19,11 @@ class QVBoxLayout;
 namespace quarn {
 
 class Theme;
+class ShadowUnder;
 
 // A rounded card with a hairline edge and a faint shadow; its rows stack
-// with no space between them and are clipped to its rounded corners.
+// with no space between them. Children that paint up to its edges keep
+// inside its rounded corners with clipFor().
 class QNGroup : public QWidget {
     Q_OBJECT
 
@@ -26,16 +31,28 @@ public:
     static constexpr double cornerRadius = 10.0;
 
     explicit QNGroup(Theme& theme, double padding = 0.0, QWidget* parent = nullptr);
+    ~QNGroup() override;
 
     void addWidget(QWidget* widget);
     QVBoxLayout* contentLayout() const { return m_layout; }
 
+    // The card's outline in the coordinates of `descendant`, when it lies in
+    // a card.
+    static std::optional<QPainterPath> clipFor(const QWidget* descendant);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void attachShadow();
+
     Theme& m_theme;
     QVBoxLayout* m_layout;
+    QWidget* m_edge = nullptr;
+    QPointer<ShadowUnder> m_shadow;
 };
 
 // One line of a card: content side by side, vertically centred, at least

@@ -28,19 +28,18 @@ QColor paletteWindow()
 
 } // namespace
 
-DesktopAppearance::DesktopAppearance(QObject* parent)
+DesktopAppearance::DesktopAppearance(const QDBusConnection& bus, QObject* parent)
     : QObject(parent)
 {
     m_current = appearanceFor(std::nullopt, paletteWindow());
     if (qGuiApp)
         qGuiApp->installEventFilter(this);
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+    QDBusConnection(bus).connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
         SLOT(settingChanged(QString, QString, QDBusVariant)));
-    readPortal();
+    readPortal(bus);
 }
 
 Appearance DesktopAppearance::appearanceFor(std::optional<std::uint32_t> colorScheme, const QColor& window)
@@ -77,14 +76,14 @@ std::optional<std::uint32_t> DesktopAppearance::colorSchemeFrom(const QVariant& 
     }
 }
 
-void DesktopAppearance::readPortal()
+void DesktopAppearance::readPortal(const QDBusConnection& bus)
 {
     QDBusMessage call
         = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call << appearanceGroup << colorSchemeKey;
     // Asynchronous, so that a portal that is slow to start never holds up the
     // first window.
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         const QDBusMessage reply = finished->reply();

@@ -7,6 +7,7 @@
 
 #include "ui/theme/Color.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QVariant>
 
@@ -21,8 +22,8 @@ class DesktopAppearance : public QObject {
 
 public:
     // Starts with the palette's answer; the portal's, when it comes, follows
-    // as a change.
-    explicit DesktopAppearance(QObject* parent = nullptr);
+    // as a change. A bus that is not connected leaves the palette alone.
+    explicit DesktopAppearance(const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     Appearance current() const { return m_current; }
 
@@ -44,7 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void readPortal();
+    void readPortal(const QDBusConnection& bus);
     void update();
 
     std::optional<std::uint32_t> m_colorScheme;

@@ -1,7 +1,7 @@
 #include "ui/theme/QNButton.h"
 
 #include "ui/theme/Fonts.h"
-#include "ui/theme/ShapeEffect.h"
+#include "ui/theme/Shadow.h"
 #include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
@@ -37,7 +37,7 @@ QNButton::QNButton(Theme& theme, const QString& text, QNButtonStyle style, QWidg
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setFont(Fonts::system(m_style.fontSize(), QNButtonStyle::fontWeight));
-    ShadowHost::attach(parentWidget());
+    attachShadow();
 
     connect(&m_hoverAmount, &Animated::changed, this, &QNButton::redraw);
     connect(&m_pressAmount, &Animated::changed, this, &QNButton::redraw);
@@ -63,23 +63,37 @@ void QNButton::setSymbol(const std::string& name, double size, QFont::Weight wei
     redraw();
 }
 
-void QNButton::redraw()
+QNButton::~QNButton()
 {
-    ShadowHost::updateAround(this);
+    delete m_shadow;
 }
 
-ShapeEffect::Shape QNButton::shadowShape() const
+void QNButton::attachShadow()
+{
+    if (m_shadow || !parentWidget())
+        return;
+    m_shadow = new ShadowUnder(this, [this] { return shadowShape(); });
+}
+
+void QNButton::redraw()
+{
+    update();
+    if (m_shadow)
+        m_shadow->update();
+}
+
+ShadowShape QNButton::shadowShape() const
 {
     const QNButtonStyle::Look current = look();
     const QRectF base = chromeRect();
-    ShapeEffect::Shape shape;
+    ShadowShape shape;
     shape.rect = QRectF(0, 0, base.width() * current.scale, base.height() * current.scale);
     shape.rect.moveCenter(base.center());
     shape.cornerRadius = m_style.cornerRadius() * current.scale;
-    shape.shadowOpacity = current.chrome.shadowOpacity;
-    shape.shadowRadius = current.chrome.shadowRadius;
-    shape.shadowY = 1.0;
-    shape.opacity = current.opacity;
+    // The faded look of a disabled button takes its shadow along.
+    shape.opacity = current.chrome.shadowOpacity * current.opacity;
+    shape.radius = current.chrome.shadowRadius;
+    shape.y = 1.0;
     return shape;
 }
 
@@ -184,7 +198,7 @@ void QNButton::changeEvent(QEvent* event)
     if (event->type() == QEvent::EnabledChange)
         redraw();
     if (event->type() == QEvent::ParentChange)
-        ShadowHost::attach(parentWidget());
+        attachShadow();
     QAbstractButton::changeEvent(event);
 }
 

@@ -6,9 +6,9 @@
 
 #include "ui/theme/Animated.h"
 #include "ui/theme/ControlStyles.h"
-#include "ui/theme/ShapeEffect.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
 #include <optional>
 #include <string>
@@ -16,12 +16,15 @@
 namespace quarn {
 
 class Theme;
+class ShadowUnder;
+struct ShadowShape;
 
-class QNButton : public QAbstractButton, public ShadowCaster {
+class QNButton : public QAbstractButton {
     Q_OBJECT
 
 public:
     QNButton(Theme& theme, const QString& text, QNButtonStyle style = {}, QWidget* parent = nullptr);
+    ~QNButton() override;
 
     QNButtonStyle buttonStyle() const { return m_style; }
     void setButtonStyle(QNButtonStyle style);
@@ -38,7 +41,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    ShapeEffect::Shape shadowShape() const override;
+    // The shadow under the button at this moment.
+    ShadowShape shadowShape() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +52,7 @@ protected:
 
 private:
     void redraw();
+    void attachShadow();
     void setHover(bool hover);
     void setPressed(bool pressed);
     QRectF chromeRect() const;
@@ -61,6 +66,7 @@ private:
     bool m_hover = false;
     Animated m_hoverAmount;
     Animated m_pressAmount;
+    QPointer<ShadowUnder> m_shadow;
 };
 
 } // namespace quarn

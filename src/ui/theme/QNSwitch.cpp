@@ -1,7 +1,7 @@
 #include "ui/theme/QNSwitch.h"
 
 #include "ui/theme/Fonts.h"
-#include "ui/theme/ShapeEffect.h"
+#include "ui/theme/Shadow.h"
 #include "ui/theme/Theme.h"
 
 #include <QAccessible>
