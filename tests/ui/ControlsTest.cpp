@@ -136,6 +136,7 @@ TEST_F(ControlsTest, SwitchTogglesOnItsCapsuleOnly)
 {
     QNSwitch control(ui.theme, "Count links");
     control.resize(control.sizeHint());
+    control.show();
     const QRect capsule = control.capsuleRect().toAlignedRect();
 
     test::click(&control, QPoint(4, control.height() / 2)); // on the label
@@ -150,6 +151,13 @@ TEST_F(ControlsTest, SwitchTogglesOnItsCapsuleOnly)
     ui.advance(75ms);
     EXPECT_DOUBLE_EQ(control.look().knobPosition, 1.0);
     EXPECT_EQ(control.look().track, ui.theme.color(ui.theme.accentColors().base));
+}
+
+TEST_F(ControlsTest, SwitchNotYetShownTakesItsValueAtOnce)
+{
+    QNSwitch control(ui.theme);
+    control.setChecked(true);
+    EXPECT_DOUBLE_EQ(control.look().knobPosition, 1.0);
 }
 
 TEST_F(ControlsTest, SwitchHoverIsTheCapsulesAndOnlyWhenEnabled)

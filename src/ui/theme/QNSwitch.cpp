@@ -79,8 +79,13 @@ QNSwitch::QNSwitch(Theme& theme, const QString& label, QWidget* parent)
     connect(&m_hoverAmount, &Animated::changed, this, qOverload<>(&QWidget::update));
     connect(&m_onAmount, &Animated::changed, this, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractButton::toggled, this,
-        [this](bool on) { m_onAmount.animateTo(on ? 1.0 : 0.0, Animation::easeOut(0.15)); });
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        // A switch not on screen yet shows its value at once.
+        if (isVisible())
+            m_onAmount.animateTo(on ? 1.0 : 0.0, Animation::easeOut(0.15));
+        else
+            m_onAmount.jumpTo(on ? 1.0 : 0.0);
+    });
 }
 
 QNSwitchStyle::Look QNSwitch::look() const
