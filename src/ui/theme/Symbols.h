@@ -1,0 +1,47 @@
+#pragma once
+
+// The small pictograms the views name ("checkmark", "xmark", "shuffle", ...):
+// one table from each name to an icon of the desktop's Adwaita icon theme,
+// loaded from its installed SVG file and tinted, or to a shape drawn here
+// where that theme has nothing close.
+
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+#include <span>
+#include <string_view>
+
+class QPainter;
+
+namespace quarn::Symbols {
+
+struct Entry {
+    std::string_view name;
+    // Path below the theme's scalable folder, without ".svg"; empty when the
+    // symbol is drawn here.
+    std::string_view icon;
+};
+
+std::span<const Entry> table();
+bool isKnown(std::string_view name);
+// The installed icon file of a name, or the empty text when it is drawn here,
+// unknown, or the icon theme is not installed.
+QString iconPath(std::string_view name);
+
+// Side of the square a symbol fills when set in a font of `pointSize`.
+double side(double pointSize);
+
+// Paints the symbol in `color`, filling `box`; heavier weights draw thicker
+// strokes where the shape is drawn here. An unknown name, or an icon whose
+// file is missing, paints nothing.
+void paint(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color,
+    QFont::Weight weight = QFont::Normal);
+
+// The symbol alone, `side(pointSize)` square, for icons of menus and the tray.
+QPixmap pixmap(std::string_view name, double pointSize, const QColor& color, QFont::Weight weight = QFont::Normal,
+    qreal devicePixelRatio = 1.0);
+
+} // namespace quarn::Symbols
