@@ -110,12 +110,10 @@ inline void key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::
     QApplication::sendEvent(widget, &releaseEvent);
 }
 
-// Where screenshots go: "screenshots" in the build folder when the test
-// runs under ctest, else in the current folder.
+// Where screenshots go: "screenshots" in the build folder.
 inline QString screenshotFolder()
 {
-    const QString build = qEnvironmentVariable("QUARN_BUILD_DIR");
-    const QString folder = (build.isEmpty() ? QDir::currentPath() : build) + QStringLiteral("/screenshots");
+    const QString folder = QStringLiteral(QUARN_TEST_BUILD_DIR "/screenshots");
     QDir().mkpath(folder);
     return folder;
 }

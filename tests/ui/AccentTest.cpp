@@ -1,5 +1,8 @@
 #include "ui/theme/Accent.h"
 
+#include "support/FakeDefaults.h"
+#include "ui/theme/DefaultsAccentSource.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -118,6 +121,25 @@ TEST(AccentTest, PositiveShadeLightensInBothAppearances)
     EXPECT_EQ(lighter.dark, mix(0x3987E5, 0xFFFFFF, 0.5));
     // The dark value goes toward white whatever the sign.
     EXPECT_EQ(Accent("Blue").shade(-0.5).dark, lighter.dark);
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(DefaultsAccentSourceTest, ReadsAndFollowsTheAccentDefault)
+{
+    test::FakeDefaults defaults;
+    DefaultsAccentSource source(defaults);
+    EXPECT_EQ(source.accentText(), QString());
+    int changes = 0;
+    QObject::connect(&source, &AccentSource::accentChanged, [&] { ++changes; });
+    defaults.set("accent", DefaultsValue(std::string("Teal")));
+    defaults.set("other", DefaultsValue(std::string("x")));
+    EXPECT_EQ(source.accentText(), QStringLiteral("Teal"));
+    EXPECT_EQ(changes, 1);
 }
 
 } // namespace

@@ -4,13 +4,13 @@
 // dark windows, chosen when a view draws. Also the channel arithmetic the
 // accent shades and the animated colour changes are made with.
 
+#include "platform/Appearance.h"
+
 #include <QColor>
 
 #include <cstdint>
 
 namespace quarn {
-
-enum class Appearance { light, dark };
 
 // A 24-bit RGB value (bits 16-23 red, 8-15 green, 0-7 blue) and its opacity
 // for each appearance.

@@ -1,4 +1,4 @@
-#include "ui/theme/DesktopAppearance.h"
+#include "platform/linux/DesktopAppearance.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -5,7 +5,9 @@
 // the lightness of the application palette's window colour. Follows changes
 // of either while the program runs.
 
-#include "ui/theme/Color.h"
+#include "platform/Appearance.h"
+
+#include <QColor>
 
 #include <QDBusConnection>
 #include <QObject>
