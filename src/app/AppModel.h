@@ -75,7 +75,8 @@ class AppModel : public QObject {
 
 public:
     // Keeps `platform`'s services, the launcher, the notifier and the
-    // windows without owning them. Reads no file and starts nothing.
+    // windows without owning them. Reads no file and starts nothing. The
+    // platform must have a clock, a scheduler, file events, defaults and apps.
     AppModel(const Platform& platform, const Launcher& launcher, Notifier& notifier = Notifier::shared(),
         Windows& windows = Windows::shared(), QObject* parent = nullptr);
     ~AppModel() override;
@@ -140,7 +141,7 @@ public:
     const std::filesystem::path& countsURL() const;
     // The journal beside rules.json, made on first use.
     Journal& journal() const;
-    // The updater is made here on first use once it exists.
+    // (The updater joins these: made on first use, with isIdle as its idle test.)
 
     RulesStore& store() { return m_store; }
     const RulesStore& store() const { return m_store; }
