@@ -25,6 +25,7 @@ Platform LinuxPlatform::platform()
     platform.launchServices = &m_launchServices;
     platform.workspace = &m_workspace;
     platform.mainBundle = &m_bundle;
+    platform.urlSession = &m_urlSession;
     return platform;
 }
 

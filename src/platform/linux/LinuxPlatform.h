@@ -15,6 +15,7 @@
 #include "platform/linux/PlistDefaults.h"
 #include "platform/linux/PoolExecutor.h"
 #include "platform/linux/QtKeyboard.h"
+#include "platform/linux/QtUrlSession.h"
 #include "platform/linux/StderrLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TimerScheduler.h"
@@ -50,6 +51,7 @@ private:
     LinuxProcesses m_processes;
     LinuxLaunchServices m_launchServices;
     LinuxWorkspace m_workspace;
+    QtUrlSession m_urlSession;
 };
 
 } // namespace quarn
