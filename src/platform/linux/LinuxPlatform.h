@@ -4,8 +4,8 @@
 // at start, on the main thread once the application object exists, and
 // hands out its `platform()`.
 
-#include "platform/Platform.h"
 #include "platform/MainBundle.h"
+#include "platform/Platform.h"
 #include "platform/linux/LinuxApps.h"
 #include "platform/linux/LinuxFileEvents.h"
 #include "platform/linux/LinuxLaunchServices.h"
