@@ -1,11 +1,14 @@
 #include "app/Launcher.h"
 
+#include "app/RelaunchScript.h"
+
 #include "platform/Apps.h"
 #include "platform/Executor.h"
 #include "platform/LaunchServices.h"
 #include "platform/MainBundle.h"
 #include "platform/Workspace.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
 
@@ -133,6 +136,13 @@ void Launcher::setAsDefaultBrowser(std::function<void()> completion) const
                 services->setDefaultApplication(*location, scheme); // a refusal is seen by the next check
         },
         std::move(completion));
+}
+
+std::optional<std::string> Launcher::launchRelaunchScript(
+    const std::string& opening, const std::optional<std::string>& detaching) const
+{
+    return RelaunchScript::start(RelaunchScript::arguments(
+        QCoreApplication::applicationPid(), opening, detaching, RelaunchScript::openCommand(opening, m_openCommand)));
 }
 
 } // namespace quarn

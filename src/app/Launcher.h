@@ -43,6 +43,14 @@ public:
     // "https"; refusals are dropped. `completion` runs once both are asked.
     void setAsDefaultBrowser(std::function<void()> completion) const;
 
+    // Starts the relaunch script (RelaunchScript.h) for this process: once
+    // it has ended, the application at `opening` is opened with its own open
+    // command (this program's when it has none), and the disk image mounted
+    // at `detaching`, if any, is ejected. Returns once the script runs; the
+    // system's description of the error when it cannot start.
+    std::optional<std::string> launchRelaunchScript(
+        const std::string& opening, const std::optional<std::string>& detaching) const;
+
 private:
     Platform m_platform;
     std::string m_openCommand;

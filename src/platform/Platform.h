@@ -23,6 +23,7 @@ struct MainBundle;
 class LoginItem;
 class SystemEvents;
 class FilePanels;
+class UrlSession;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -41,6 +42,7 @@ struct Platform {
     LoginItem* loginItem = nullptr;
     SystemEvents* systemEvents = nullptr;
     FilePanels* filePanels = nullptr; // provided by the views
+    UrlSession* urlSession = nullptr;
 };
 
 } // namespace quarn

@@ -30,6 +30,7 @@ Platform LinuxPlatform::platform()
     platform.mainBundle = &m_bundle;
     platform.loginItem = &m_loginItem;
     platform.systemEvents = &m_systemEvents;
+    platform.urlSession = &m_urlSession;
     return platform;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/linux/PlistDefaults.h"
 #include "platform/linux/PoolExecutor.h"
 #include "platform/linux/QtKeyboard.h"
+#include "platform/linux/QtUrlSession.h"
 #include "platform/linux/StderrLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TimerScheduler.h"
@@ -55,6 +56,7 @@ private:
     LinuxWorkspace m_workspace;
     LinuxLoginItem m_loginItem;
     LinuxSystemEvents m_systemEvents;
+    QtUrlSession m_urlSession;
 };
 
 } // namespace quarn

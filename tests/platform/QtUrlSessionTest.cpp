@@ -1,0 +1,169 @@
+#include "platform/linux/QtUrlSession.h"
+
+#include "support/QtApp.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace quarn {
+namespace {
+
+// A web server on the loopback address that answers from a table and
+// keeps the headers of every request it got.
+class LoopbackServer {
+public:
+    struct Page {
+        int status = 200;
+        std::string body{};
+        std::string extraHeaders{};
+    };
+    struct Request {
+        std::string path;
+        std::map<std::string, std::string> headers; // names in lower case
+    };
+
+    std::map<std::string, Page> pages;
+    std::vector<Request> requests;
+
+    LoopbackServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    std::string url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
+    }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        auto received = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+            received->append(socket->readAll());
+            const auto end = received->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const auto lines = received->left(end).split('\n');
+            Request request;
+            request.path = lines.front().split(' ').value(1).toStdString();
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const auto colon = lines[i].indexOf(':');
+                if (colon > 0)
+                    request.headers[lines[i].left(colon).trimmed().toLower().toStdString()]
+                        = lines[i].mid(colon + 1).trimmed().toStdString();
+            }
+            received->remove(0, end + 4);
+            const auto page = pages.find(request.path);
+            const Page answer = page != pages.end() ? page->second : Page{404, "Not here"};
+            requests.push_back(std::move(request));
+            const std::string response = "HTTP/1.1 " + std::to_string(answer.status)
+                + (answer.status == 200 ? " OK" : " Not Found") + "\r\nContent-Length: "
+                + std::to_string(answer.body.size()) + "\r\nContent-Type: application/octet-stream\r\n"
+                + answer.extraHeaders + "Connection: close\r\n\r\n" + answer.body;
+            socket->write(response.data(), qint64(response.size()));
+            socket->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+};
+
+class QtUrlSessionTest : public testing::Test {
+protected:
+    UrlSession::DataResult fetch(const std::string& url)
+    {
+        std::optional<UrlSession::DataResult> result;
+        m_session.data(url, [&](UrlSession::DataResult answer) { result = std::move(answer); });
+        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }));
+        return result.value_or(UrlError{std::nullopt, "no answer"});
+    }
+
+    std::optional<UrlError> download(const std::string& url, const std::filesystem::path& file)
+    {
+        bool done = false;
+        std::optional<UrlError> result;
+        m_session.download(url, file, [&](std::optional<UrlError> error) {
+            result = std::move(error);
+            done = true;
+        });
+        EXPECT_TRUE(test::processEventsUntil([&] { return done; }));
+        return result;
+    }
+
+    QCoreApplication& m_app = test::coreApplication(); // before the network objects
+    LoopbackServer m_server;
+    QtUrlSession m_session;
+    test::TempDir m_dir;
+};
+
+TEST_F(QtUrlSessionTest, FetchesOnlyWhatTheServerAnswersWith200)
+{
+    m_server.pages["/updates.json"] = {200, "{\"version\":\"1.4\"}", "Set-Cookie: visitor=42; Path=/\r\n"};
+
+    EXPECT_EQ(fetch(m_server.url("/updates.json")), UrlSession::DataResult("{\"version\":\"1.4\"}"));
+    ASSERT_EQ(m_server.requests.size(), 1u);
+    EXPECT_EQ(m_server.requests[0].headers["user-agent"], "Quarn");
+
+    const auto missing = fetch(m_server.url("/missing.json"));
+    ASSERT_TRUE(std::holds_alternative<UrlError>(missing));
+    EXPECT_EQ(std::get<UrlError>(missing).status, 404);
+
+    // The cookie the server set is never sent back.
+    fetch(m_server.url("/updates.json"));
+    ASSERT_EQ(m_server.requests.size(), 3u);
+    EXPECT_EQ(m_server.requests[2].headers.count("cookie"), 0u);
+    EXPECT_EQ(m_server.requests[2].headers["user-agent"], "Quarn");
+}
+
+TEST_F(QtUrlSessionTest, DownloadsToAFileOnlyOnSuccess)
+{
+    std::string body(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7 % 251);
+    m_server.pages["/Quarn.zip"] = {200, body, ""};
+
+    const auto file = m_dir.path() / "Quarn.zip";
+    EXPECT_EQ(download(m_server.url("/Quarn.zip"), file), std::nullopt);
+    EXPECT_TRUE(m_dir.read("Quarn.zip") == body) << "the file differs";
+    EXPECT_EQ(m_server.requests.back().headers["user-agent"], "Quarn");
+
+    const auto failed = download(m_server.url("/Other.zip"), m_dir.path() / "Other.zip");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 404);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "Other.zip"));
+
+    // A folder where the file must go.
+    const auto refused = download(m_server.url("/Quarn.zip"), m_dir.path() / "missing/Quarn.zip");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, std::nullopt);
+}
+
+TEST_F(QtUrlSessionTest, ReportsAServerThatIsNotThere)
+{
+    std::string address;
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        address = "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/updates.json";
+    }
+    const auto result = fetch(address);
+    ASSERT_TRUE(std::holds_alternative<UrlError>(result));
+    EXPECT_EQ(std::get<UrlError>(result).status, std::nullopt);
+    EXPECT_FALSE(std::get<UrlError>(result).description.empty());
+}
+
+} // namespace
+} // namespace quarn
