@@ -341,4 +341,12 @@ Journal& AppModel::journal() const
     return *m_journal;
 }
 
+Updater& AppModel::updater()
+{
+    // The model owns the updater, so its idle test never outlives the model.
+    if (!m_updater)
+        m_updater = std::make_unique<Updater>(m_platform, [this] { return isIdle(); });
+    return *m_updater;
+}
+
 } // namespace quarn

@@ -12,6 +12,7 @@
 #include "app/RulesStore.h"
 #include "app/SettingsPage.h"
 #include "app/TargetTexts.h"
+#include "app/Updater.h"
 #include "app/Windows.h"
 #include "core/Browsers.h"
 #include "core/Date.h"
@@ -141,7 +142,8 @@ public:
     const std::filesystem::path& countsURL() const;
     // The journal beside rules.json, made on first use.
     Journal& journal() const;
-    // (The updater joins these: made on first use, with isIdle as its idle test.)
+    // The updater, made on first use with isIdle as its idle test.
+    Updater& updater();
 
     RulesStore& store() { return m_store; }
     const RulesStore& store() const { return m_store; }
@@ -227,6 +229,7 @@ private:
     Logger m_log;
     RulesStore m_store;
     mutable std::unique_ptr<Journal> m_journal;
+    std::unique_ptr<Updater> m_updater;
     std::optional<PendingImport> m_pendingImport;
     std::vector<RecentOpen> m_recent; // the loop guard's memory
     LinkBatcher m_batcher;
