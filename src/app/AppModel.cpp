@@ -1,0 +1,344 @@
+#include "app/AppModel.h"
+
+#include "app/AppLookup.h"
+#include "core/Calendar.h"
+#include "core/Collation.h"
+#include "core/ProfileLaunch.h"
+#include "platform/Apps.h"
+#include "platform/Clock.h"
+#include "platform/LoginItem.h"
+#include "platform/MainBundle.h"
+#include "platform/SystemEvents.h"
+#include "platform/UserDefaults.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace quarn {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The address that stands for every web link when asking which apps open
+// them: a documentation domain, as in the default-browser test.
+constexpr const char* sampleWebAddress = "https://example.com";
+
+constexpr const char* wasDefaultKey = "wasDefault";
+
+// Longer than this without a link counts as idle.
+constexpr std::chrono::seconds idleAfter{60};
+
+std::optional<std::string> ownBundleID(const Platform& platform)
+{
+    return platform.mainBundle ? platform.mainBundle->identifier : std::nullopt;
+}
+
+std::string withoutAppSuffixes(std::string name)
+{
+    for (auto at = name.find(".app"); at != std::string::npos; at = name.find(".app", at))
+        name.erase(at, 4);
+    return name;
+}
+
+std::optional<std::string> readAll(const fs::path& path)
+{
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path.native())));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes.toStdString();
+}
+
+} // namespace
+
+QPointer<AppModel> AppModel::s_current;
+
+AppModel::AppModel(
+    const Platform& platform, const Launcher& launcher, Notifier& notifier, Windows& windows, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_launcher(&launcher)
+    , m_notifier(&notifier)
+    , m_windows(&windows)
+    , m_opensAtLogin(platform.loginItem && platform.loginItem->isEnabled())
+    , m_log(platform.log, "routing")
+    , m_store(
+          ownBundleID(platform).value_or(""), ProfileLaunch::appSupport(), *platform.fileEvents, *platform.scheduler)
+{
+    const Date now = m_platform.clock->now();
+    m_countedDay = Calendar::current().startOfDay(now).value_or(now);
+}
+
+AppModel::~AppModel() = default;
+
+AppModel* AppModel::current()
+{
+    return s_current.data();
+}
+
+void AppModel::setSettingsPage(SettingsPage page)
+{
+    publish(m_settingsPage, page, &AppModel::settingsPageChanged);
+}
+
+void AppModel::setFocusRuleID(std::optional<std::string> id)
+{
+    publish(m_focusRuleID, std::move(id), &AppModel::focusRuleIDChanged);
+}
+
+void AppModel::setPendingImport(std::optional<PendingImport> pending)
+{
+    publish(m_pendingImport, std::move(pending), &AppModel::pendingImportChanged);
+}
+
+void AppModel::setRules(RulesFile rules)
+{
+    publish(m_rules, std::move(rules), &AppModel::rulesChanged);
+}
+
+void AppModel::setRulesError(std::optional<std::string> error)
+{
+    publish(m_rulesError, std::move(error), &AppModel::rulesErrorChanged);
+}
+
+void AppModel::setIsDefault(bool isDefault)
+{
+    publish(m_isDefault, isDefault, &AppModel::isDefaultChanged);
+}
+
+void AppModel::setProfiles(ProfilesByBrowser profiles)
+{
+    publish(m_profiles, std::move(profiles), &AppModel::profilesChanged);
+}
+
+void AppModel::setBrowsers(std::vector<BrowserApp> browsers)
+{
+    publish(m_browsers, std::move(browsers), &AppModel::browsersChanged);
+}
+
+void AppModel::setCounts(LinkCounts counts)
+{
+    publish(m_counts, std::move(counts), &AppModel::countsChanged);
+}
+
+void AppModel::start()
+{
+    s_current = this;
+    m_notifier->start();
+    const QPointer<AppModel> weak(this);
+    m_notifier->onOpen = [weak](SettingsPage page) {
+        if (weak && weak->m_windows->settings)
+            weak->m_windows->settings->show(*weak, page);
+    };
+    m_store.onChange = [weak] {
+        if (weak)
+            weak->reloadRules();
+    };
+    reloadRules();
+    m_store.watch();
+    checkDefault();
+    refreshBrowsers();
+    readCounts();
+    observeSystem();
+}
+
+void AppModel::readCounts()
+{
+    const auto bytes = readAll(countsURL());
+    if (!bytes)
+        return;
+    if (auto counts = LinkCounts::decode(*bytes))
+        setCounts(std::move(*counts));
+}
+
+void AppModel::observeSystem()
+{
+    SystemEvents* events = m_platform.systemEvents;
+    if (!events)
+        return;
+    // Connected with the model as context, so they end with the model; the
+    // notifier's status is refreshed on activation even then.
+    m_observers.push_back(connect(events, &SystemEvents::didWake, this, [this] {
+        checkDefault();
+        refreshProfiles();
+    }));
+    const QPointer<AppModel> weak(this);
+    Notifier* notifier = m_notifier;
+    m_observers.push_back(connect(events, &SystemEvents::applicationDidBecomeActive, notifier, [weak, notifier] {
+        if (weak)
+            weak->checkDefault();
+        notifier->refreshStatus();
+    }));
+    m_observers.push_back(
+        connect(events, &SystemEvents::otherApplicationDidActivate, this, [this] { checkDefault(); }));
+}
+
+void AppModel::reloadRules()
+{
+    auto loaded = m_store.load();
+    if (loaded) {
+        setRules(std::move(loaded).value());
+        setRulesError(std::nullopt);
+        clearProblems(ProblemSelector::rulesErrors());
+        m_log.notice("Rules loaded: %{public}ld", {m_rules.rules.size()});
+        return;
+    }
+    const RulesFileError& error = loaded.error();
+    std::string text = "rules.json: ";
+    std::string problemText;
+    if (error.line) {
+        text += "line " + std::to_string(*error.line) + ", ";
+        problemText = "Line " + std::to_string(*error.line) + ": ";
+    }
+    text += error.message;
+    problemText += error.message;
+    setRulesError(text);
+    addProblem(Problem::rulesError(problemText), true);
+    m_log.error("Rules not loaded: %{public}s", {m_rulesError.value_or("")});
+}
+
+void AppModel::checkDefault()
+{
+    UserDefaults* defaults = m_platform.defaults;
+    const bool wasDefault = defaults->flag(wasDefaultKey);
+    setIsDefault(m_launcher->isDefaultBrowser());
+    defaults->set(wasDefaultKey, m_isDefault);
+    if (!m_isDefault)
+        addProblem(Problem::notDefault(), wasDefault);
+    else
+        clearProblems(ProblemSelector::notDefault());
+}
+
+void AppModel::refreshBrowsers()
+{
+    const auto sample = Url::parse(sampleWebAddress);
+    if (!sample)
+        return;
+    const auto ownID = ownBundleID(m_platform);
+    std::vector<BrowserApp> found;
+    std::set<std::string> seen;
+    for (const auto& app : m_platform.apps->appsForScheme(sample->lowercaseScheme())) {
+        auto browser = browserApp(app.location, ownID);
+        if (!browser || !seen.insert(browser->id).second)
+            continue;
+        found.push_back(std::move(*browser));
+    }
+    const Collation::LocalizedStandard order;
+    std::stable_sort(found.begin(), found.end(),
+        [&](const BrowserApp& a, const BrowserApp& b) { return order.compare(a.name, b.name) < 0; });
+    setBrowsers(std::move(found));
+    clearProblems(ProblemSelector::browsersBack());
+    refreshProfiles();
+}
+
+std::optional<BrowserApp> AppModel::browserApp(
+    const std::string& location, const std::optional<std::string>& ownID) const
+{
+    const auto bundle = m_platform.apps->bundleAt(location);
+    if (!bundle || !bundle->identifier)
+        return std::nullopt;
+    if (ownID && *ownID == *bundle->identifier)
+        return std::nullopt;
+    return BrowserApp{
+        .id = *bundle->identifier,
+        .name = withoutAppSuffixes(bundle->displayName),
+        .url = location,
+        .version = bundle->shortVersion.value_or(""),
+    };
+}
+
+void AppModel::refreshProfiles()
+{
+    std::vector<const BrowserInfo*> installed;
+    for (const auto& [bundleID, info] : Browsers::known()) {
+        if (appURL(m_platform, bundleID))
+            installed.push_back(&info);
+    }
+    // Browsers that share a store share its list: each store is read once.
+    std::map<std::string, const BrowserInfo*> readers;
+    for (const BrowserInfo* info : installed)
+        readers.emplace(info->key, info);
+    const fs::path appSupport = ProfileLaunch::appSupport();
+    std::map<std::string, std::vector<BrowserProfile>> lists;
+    for (const auto& [key, info] : readers) {
+        if (auto list = ProfileLaunch::profiles(*info, appSupport))
+            lists.emplace(key, std::move(*list));
+    }
+    ProfilesByBrowser result;
+    for (const BrowserInfo* info : installed) {
+        const auto list = lists.find(info->key);
+        if (list != lists.end())
+            result[info->bundleID] = list->second;
+    }
+    const auto count = result.size();
+    setProfiles(std::move(result));
+    m_log.notice("Profiles for %{public}ld browsers", {count});
+}
+
+void AppModel::addProblem(const Problem& problem, bool notify)
+{
+    if (std::find(m_problems.begin(), m_problems.end(), problem) == m_problems.end()) {
+        m_problems.push_back(problem);
+        emit problemsChanged();
+        emit changed();
+        journal().append(LogEntry{.t = m_platform.clock->now(), .text = "Problem: " + problem.id()});
+    }
+    if (notify)
+        m_notifier->post(problem, *this);
+}
+
+void AppModel::clearProblems(const ProblemSelector& selector)
+{
+    std::erase_if(m_problems, [&](const Problem& problem) {
+        switch (selector.kind) {
+        case ProblemSelector::Kind::rulesErrors:
+            return problem.kind == Problem::Kind::rulesError;
+        case ProblemSelector::Kind::notDefault:
+            return problem.kind == Problem::Kind::notDefault;
+        case ProblemSelector::Kind::browsersBack:
+            return problem.kind == Problem::Kind::browserGone && appURL(m_platform, problem.value).has_value();
+        case ProblemSelector::Kind::profileFailures:
+            return problem.kind == Problem::Kind::profileFailed;
+        case ProblemSelector::Kind::matching:
+            return selector.test && selector.test(problem);
+        }
+        return false;
+    });
+    // One announcement per call, as for any change made in place.
+    emit problemsChanged();
+    emit changed();
+}
+
+bool AppModel::isIdle() const
+{
+    if (m_lastLinkAt && m_platform.clock->now() - *m_lastLinkAt <= idleAfter)
+        return false;
+    if (m_windows->picker && m_windows->picker->isVisible())
+        return false;
+    return !(m_platform.systemEvents && m_platform.systemEvents->isApplicationActive());
+}
+
+const fs::path& AppModel::countsURL() const
+{
+    if (!m_countsURL)
+        m_countsURL = m_store.url().parent_path() / "counts.json";
+    return *m_countsURL;
+}
+
+Journal& AppModel::journal() const
+{
+    if (!m_journal)
+        m_journal = std::make_unique<Journal>(m_store.url().parent_path());
+    return *m_journal;
+}
+
+} // namespace quarn

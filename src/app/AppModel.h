@@ -1,0 +1,239 @@
+#pragma once
+
+// The one application model: the rules in use, whether the program is the
+// default browser, the installed browsers and their profiles, the problems,
+// the counts and the recent links. Views read its state, redraw on its
+// signals and change things only through its operations. Main thread only;
+// exactly one per run.
+
+#include "app/Journal.h"
+#include "app/Launcher.h"
+#include "app/Problems.h"
+#include "app/RulesStore.h"
+#include "app/SettingsPage.h"
+#include "app/TargetTexts.h"
+#include "app/Windows.h"
+#include "core/Browsers.h"
+#include "core/Date.h"
+#include "core/ImportMatcher.h"
+#include "core/LinkCounts.h"
+#include "core/Router.h"
+#include "core/RulesFile.h"
+#include "core/Url.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/Scheduler.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarn {
+
+// An installed app that opens https links.
+struct BrowserApp {
+    std::string id; // bundle identifier
+    std::string name; // display name with every ".app" taken out
+    std::string url; // the bundle's location
+    std::string version; // CFBundleShortVersionString, "" when it has none
+
+    bool operator==(const BrowserApp&) const = default;
+};
+
+// An imported rules file waiting for the user's choices for what this
+// machine lacks.
+struct PendingImport {
+    std::string id; // a new UUID text
+    RulesFile file;
+    std::vector<ImportGap> gaps; // never empty
+
+    bool operator==(const PendingImport&) const = default;
+};
+
+// One handled link, as the menu-bar extra lists it.
+struct RecentLink {
+    std::string id; // a new UUID text
+    Date at;
+    Source source;
+    Url url; // as the router gave it: unwrapped and cleaned
+    Target target; // the routed target, or the picked one after a pick
+    Decision::Reason reason;
+    bool picked = false;
+
+    bool operator==(const RecentLink&) const = default;
+};
+
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    // Keeps `platform`'s services, the launcher, the notifier and the
+    // windows without owning them. Reads no file and starts nothing. The
+    // platform must have a clock, a scheduler, file events, defaults and apps.
+    AppModel(const Platform& platform, const Launcher& launcher, Notifier& notifier = Notifier::shared(),
+        Windows& windows = Windows::shared(), QObject* parent = nullptr);
+    ~AppModel() override;
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // The running model, set by start(); none before, and once it is gone.
+    static AppModel* current();
+
+    // Published state. Each change is announced by its own signal and by changed().
+    const RulesFile& rules() const { return m_rules; }
+    const std::optional<std::string>& rulesError() const { return m_rulesError; }
+    bool isDefault() const { return m_isDefault; }
+    std::int64_t linksToday() const { return m_linksToday; }
+    // Profiles of the installed known browsers whose stores could be read, by browser.
+    const ProfilesByBrowser& profiles() const { return m_profiles; }
+    // Sorted by name.
+    const std::vector<BrowserApp>& browsers() const { return m_browsers; }
+    bool opensAtLogin() const { return m_opensAtLogin; }
+    SettingsPage settingsPage() const { return m_settingsPage; }
+    void setSettingsPage(SettingsPage page);
+    const std::optional<std::string>& focusRuleID() const { return m_focusRuleID; }
+    void setFocusRuleID(std::optional<std::string> id);
+    // Each problem at most once, in the order they arose.
+    const std::vector<Problem>& problems() const { return m_problems; }
+    // Newest first, at most 50.
+    const std::vector<RecentLink>& recentLinks() const { return m_recentLinks; }
+    const LinkCounts& counts() const { return m_counts; }
+    const std::optional<PendingImport>& pendingImport() const { return m_pendingImport; }
+    void setPendingImport(std::optional<PendingImport> pending);
+
+    // Launch-time setup: becomes the current model, starts the notifier,
+    // loads and watches the rules, checks the default browser, lists the
+    // browsers and their profiles, reads counts.json and starts following
+    // wake-ups and application switches. Called once.
+    void start();
+
+    // Loads rules.json; on an error keeps the last good rules and raises the
+    // rules-file problem.
+    void reloadRules();
+    // Tests whether links come here; raises or clears the not-default problem
+    // (notifying only when the program was the default at the previous check).
+    void checkDefault();
+    // Lists the installed apps that open https links, then their profiles.
+    void refreshBrowsers();
+    // Reads the profiles of the installed known browsers.
+    void refreshProfiles();
+    // The app at `location`; none when it has no bundle identifier or is
+    // this program (`ownID`).
+    std::optional<BrowserApp> browserApp(const std::string& location, const std::optional<std::string>& ownID) const;
+
+    // Holds `problem` once (journaling it when new) and, when `notify` is
+    // set, asks the notifier to post it, held before or not.
+    void addProblem(const Problem& problem, bool notify);
+    void clearProblems(const ProblemSelector& selector);
+
+    // The updater's idle test: no link for over 60 s, no picker on screen,
+    // the program not active.
+    bool isIdle() const;
+
+    // counts.json beside rules.json.
+    const std::filesystem::path& countsURL() const;
+    // The journal beside rules.json, made on first use.
+    Journal& journal() const;
+    // (The updater joins these: made on first use, with isIdle as its idle test.)
+
+    RulesStore& store() { return m_store; }
+    const RulesStore& store() const { return m_store; }
+    const Platform& platform() const { return m_platform; }
+    const Launcher& launcher() const { return *m_launcher; }
+    Notifier& notifier() const { return *m_notifier; }
+    Windows& windows() const { return *m_windows; }
+
+    // Texts shared by every view.
+
+    // The app's name, then " · " and the profile's label when a profile is named.
+    std::string targetLabel(const Target& target) const;
+    // Without a profile: "Last used profile" for an installed browser, else
+    // "Opens in the app". With one: its name in the browser's list, else
+    // the profile identifier itself.
+    std::string profileLabel(const std::string& app, const std::optional<std::string>& profile) const;
+    // What a rule's "From" choice offers: any app and the rules' sources
+    // (and `including`), the apps running now, the known apps on this machine.
+    std::vector<SourceSection> sourceSections(const std::optional<std::string>& including) const;
+    // The items of sourceSections, in order, as one list.
+    std::vector<std::string> sourceChoices(const std::optional<std::string>& including) const;
+    // The links that went to `target`: the counts of the rules that open it
+    // (disabled ones too), and the fallback's when it is the fallback.
+    std::int64_t count(const Target& target, const LinkCounts::Table& counts) const;
+
+signals:
+    // Any published value changed.
+    void changed();
+    void rulesChanged();
+    void rulesErrorChanged();
+    void isDefaultChanged();
+    void linksTodayChanged();
+    void profilesChanged();
+    void browsersChanged();
+    void opensAtLoginChanged();
+    void settingsPageChanged();
+    void focusRuleIDChanged();
+    void problemsChanged();
+    void recentLinksChanged();
+    void countsChanged();
+    void pendingImportChanged();
+
+private:
+    friend const std::vector<std::string>& knownAppsOnThisMac(const AppModel& model);
+
+    template <typename T> void publish(T& field, T value, void (AppModel::*signal)())
+    {
+        field = std::move(value);
+        emit(this->*signal)();
+        emit changed();
+    }
+
+    void setRules(RulesFile rules);
+    void setRulesError(std::optional<std::string> error);
+    void setIsDefault(bool isDefault);
+    void setProfiles(ProfilesByBrowser profiles);
+    void setBrowsers(std::vector<BrowserApp> browsers);
+    void setCounts(LinkCounts counts);
+    void readCounts();
+    void observeSystem();
+
+    Platform m_platform;
+    const Launcher* m_launcher;
+    Notifier* m_notifier;
+    Windows* m_windows;
+
+    RulesFile m_rules;
+    std::optional<std::string> m_rulesError;
+    bool m_isDefault = false;
+    std::int64_t m_linksToday = 0;
+    Date m_countedDay; // the day linksToday counts
+    ProfilesByBrowser m_profiles;
+    std::vector<BrowserApp> m_browsers;
+    bool m_opensAtLogin = false;
+    SettingsPage m_settingsPage = SettingsPage::rules;
+    std::optional<Date> m_lastLinkAt; // none: the distant past
+    std::optional<std::string> m_focusRuleID;
+    std::vector<Problem> m_problems;
+    std::vector<RecentLink> m_recentLinks;
+    LinkCounts m_counts;
+    std::optional<Scheduler::Handle> m_countsSave;
+    mutable std::optional<std::filesystem::path> m_countsURL;
+    Logger m_log;
+    RulesStore m_store;
+    mutable std::unique_ptr<Journal> m_journal;
+    std::optional<PendingImport> m_pendingImport;
+    std::vector<RecentOpen> m_recent; // the loop guard's memory
+    LinkBatcher m_batcher;
+    std::vector<QMetaObject::Connection> m_observers;
+    mutable std::optional<std::vector<std::string>> m_knownAppsOnThisMac;
+
+    static QPointer<AppModel> s_current;
+};
+
+} // namespace quarn
