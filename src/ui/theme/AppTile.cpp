@@ -1,6 +1,7 @@
 #include "ui/theme/AppTile.h"
 
 #include "app/AppLookup.h"
+#include "app/AppModel.h"
 #include "core/RulesFile.h"
 #include "platform/Platform.h"
 #include "ui/theme/AppIcons.h"
@@ -56,11 +57,10 @@ QString AppTileContent::mark() const
     return {};
 }
 
-AppTile::AppTile(
-    Theme& theme, const Platform& platform, const QObject& model, std::string id, double size, QWidget* parent)
+AppTile::AppTile(Theme& theme, AppModel& model, std::string id, double size, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
-    , m_platform(platform)
+    , m_platform(model.platform())
     , m_id(std::move(id))
     , m_size(size)
     , m_arrival(theme.clock(), 1.0)
@@ -69,7 +69,7 @@ AppTile::AppTile(
     setFixedSize(side, side);
     connect(&m_arrival, &Animated::changed, this, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
-    connect(&model, SIGNAL(changed()), this, SLOT(update()));
+    connect(&model, &AppModel::changed, this, qOverload<>(&QWidget::update));
 }
 
 void AppTile::setId(std::string id)
@@ -177,12 +177,12 @@ void AppTile::paintContent(QPainter& painter, const AppTileContent& content) con
     }
 }
 
-QNAppLabel::QNAppLabel(Theme& theme, const Platform& platform, const QObject& model, std::string id,
-    std::optional<QString> name, double size, QWidget* parent)
+QNAppLabel::QNAppLabel(
+    Theme& theme, AppModel& model, std::string id, std::optional<QString> name, double size, QWidget* parent)
     : QWidget(parent)
-    , m_platform(platform)
+    , m_platform(model.platform())
     , m_name(std::move(name))
-    , m_tile(new AppTile(theme, platform, model, std::move(id), size))
+    , m_tile(new AppTile(theme, model, std::move(id), size))
     , m_text(new QLabel)
 {
     // App names come from the apps' own files: never read as markup.
@@ -193,7 +193,7 @@ QNAppLabel::QNAppLabel(Theme& theme, const Platform& platform, const QObject& mo
     layout->addWidget(m_tile, 0, Qt::AlignVCenter);
     layout->addWidget(m_text, 0, Qt::AlignVCenter);
     refresh();
-    connect(&model, SIGNAL(changed()), this, SLOT(refresh()));
+    connect(&model, &AppModel::changed, this, &QNAppLabel::refresh);
 }
 
 void QNAppLabel::setId(std::string id)

@@ -17,6 +17,7 @@ class QLabel;
 
 namespace quarn {
 
+class AppModel;
 class Theme;
 struct Platform;
 
@@ -52,10 +53,10 @@ public:
         bool operator==(const Layer&) const = default;
     };
 
-    // `model` only makes the tile redraw when it announces `changed()`; the
-    // tile reads nothing from it. Theme, platform and model must outlive it.
-    AppTile(Theme& theme, const Platform& platform, const QObject& model, std::string id, double size,
-        QWidget* parent = nullptr);
+    // The tile redraws whenever the model announces a change, and looks the
+    // app up afresh with the model's platform; it reads no state of the
+    // model. Theme and model must outlive it.
+    AppTile(Theme& theme, AppModel& model, std::string id, double size, QWidget* parent = nullptr);
 
     const std::string& id() const { return m_id; }
     // On screen, the new picture springs in and the old one out.
@@ -94,8 +95,9 @@ class QNAppLabel : public QWidget {
     Q_OBJECT
 
 public:
-    QNAppLabel(Theme& theme, const Platform& platform, const QObject& model, std::string id,
-        std::optional<QString> name, double size, QWidget* parent = nullptr);
+    // Follows the model's changes as the tile does.
+    QNAppLabel(Theme& theme, AppModel& model, std::string id, std::optional<QString> name, double size,
+        QWidget* parent = nullptr);
 
     const std::string& id() const { return m_tile->id(); }
     void setId(std::string id);
@@ -105,10 +107,9 @@ public:
     QString text() const;
     AppTile* tile() const { return m_tile; }
 
-private slots:
+private:
     void refresh();
 
-private:
     const Platform& m_platform;
     std::optional<QString> m_name;
     AppTile* m_tile;

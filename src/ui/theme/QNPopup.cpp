@@ -44,6 +44,7 @@ QNPopup::~QNPopup()
 
 void QNPopup::setLabel(const QString& label)
 {
+    setAccessibleName(label);
     if (m_text) {
         m_text->setText(label);
         return;

@@ -65,13 +65,13 @@ double QNTag::textWidth() const
 QSize QNTag::sizeHint() const
 {
     const double width = leading + textWidth() + spacing + m_remove->width() + trailing;
-    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(height));
+    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(fixedHeight));
 }
 
 void QNTag::resizeEvent(QResizeEvent* event)
 {
     const int side = m_remove->width();
-    m_remove->move(width() - static_cast<int>(trailing) - side, (QWidget::height() - side) / 2);
+    m_remove->move(width() - static_cast<int>(trailing) - side, (height() - side) / 2);
     QWidget::resizeEvent(event);
 }
 
@@ -85,7 +85,7 @@ void QNTag::paintEvent(QPaintEvent*)
     painter.setPen(m_theme.color(Theme::ink));
     painter.setFont(font());
     // Never wrapped: the chip grows with its text.
-    const QRectF textBox(leading, 0, m_remove->x() - spacing - leading, QWidget::height());
+    const QRectF textBox(leading, 0, m_remove->x() - spacing - leading, height());
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, textBox.width() + 1.0));
 }

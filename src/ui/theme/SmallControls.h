@@ -18,7 +18,7 @@ class QNTag : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr double height = 22.0;
+    static constexpr double fixedHeight = 22.0;
     static constexpr double leading = 8.0;
     static constexpr double trailing = 6.0;
     static constexpr double spacing = 5.0;
