@@ -1,6 +1,6 @@
 #include "ui/theme/Theme.h"
-#include "platform/linux/DesktopAppearance.h"
 #include "support/UiTheme.h"
+#include "platform/linux/DesktopAppearance.h"
 
 #include <QDBusVariant>
 
