@@ -1,3 +1,3 @@
-// The signals of SystemEvents are made from its header; this file gives the
-// header a place in the build.
+// Gives the build a source beside SystemEvents.h, so that its signals get
+// their meta-object code.
 #include "platform/SystemEvents.h"

@@ -18,7 +18,10 @@ TEST(LinuxPlatformTest, FillsEveryServiceAndKeepsSettingsInTheHomeFolder)
     const Platform platform = services.platform();
     EXPECT_TRUE(platform.clock && platform.scheduler && platform.executor && platform.defaults && platform.log
         && platform.keyboard && platform.fileEvents && platform.notifications && platform.apps && platform.processes
-        && platform.launchServices && platform.workspace && platform.mainBundle);
+        && platform.launchServices && platform.workspace && platform.mainBundle && platform.loginItem
+        && platform.systemEvents);
+    // The views bring the file panels.
+    EXPECT_EQ(platform.filePanels, nullptr);
     EXPECT_EQ(platform.defaults->text("pickerTrigger"), "always");
     // A command-line application has no keyboard of its own.
     EXPECT_TRUE(platform.keyboard->modifierFlags().isEmpty());

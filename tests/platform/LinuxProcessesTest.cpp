@@ -1,6 +1,8 @@
 #include "platform/linux/LinuxProcesses.h"
 #include "support/ChildProcess.h"
+#include "support/FakeWindowManager.h"
 #include "support/ThrowawayMachine.h"
+#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -105,11 +107,57 @@ TEST_F(LinuxProcessesTest, ProcessesOutsideBundlesAndGoneOnesHaveNoApplication)
     EXPECT_EQ(processes.parentPID(0), std::nullopt);
 }
 
-TEST_F(LinuxProcessesTest, NoFrontmostApplicationWithoutX11)
+TEST_F(LinuxProcessesTest, NoWindowApplicationsWithoutX11)
 {
     machine.setEnv("DISPLAY", std::nullopt);
     EXPECT_EQ(processes.frontmostApplication(), std::nullopt);
+    EXPECT_TRUE(processes.regularApplications().empty());
     machine.setEnv("DISPLAY", ":97"); // no server there
+    EXPECT_EQ(processes.frontmostApplication(), std::nullopt);
+    EXPECT_TRUE(processes.regularApplications().empty());
+}
+
+TEST_F(LinuxProcessesTest, ApplicationsOfTheWindowsTheWindowManagerLists)
+{
+    const test::VirtualDisplay display;
+    if (!display.problem().empty())
+        GTEST_SKIP() << "No X server for the test: " << display.problem();
+    machine.setEnv("DISPLAY", display.name());
+    test::FakeWindowManager windowManager(display.name());
+    ASSERT_TRUE(windowManager.isConnected());
+
+    // Before a window manager lists anything there is nothing to tell.
+    EXPECT_TRUE(processes.regularApplications().empty());
+    EXPECT_EQ(processes.frontmostApplication(), std::nullopt);
+
+    const auto editorBundle = machine.makeApp({.name = "Editor", .identifier = "com.example.editor"});
+    const auto browserBundle = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    const ChildProcess editor(programIn(editorBundle / "Contents/MacOS", "Editor").string(), {"600"});
+    const auto browserProgram = programIn(browserBundle / "Contents/MacOS", "Browser").string();
+    const ChildProcess browser(browserProgram, {"600"});
+    const ChildProcess browserHelper(browserProgram, {"601"});
+    const ChildProcess panel("/bin/sleep", {"600"}); // a desktop panel: no bundle
+
+    const auto browserWindow = windowManager.makeWindow(browser.pid());
+    const auto editorWindow = windowManager.makeWindow(editor.pid());
+    const auto panelWindow = windowManager.makeWindow(panel.pid());
+    const auto silentWindow = windowManager.makeWindow(std::nullopt);
+    const auto secondEditorWindow = windowManager.makeWindow(editor.pid());
+    const auto helperWindow = windowManager.makeWindow(browserHelper.pid());
+    windowManager.setClientList(
+        {panelWindow, browserWindow, silentWindow, editorWindow, secondEditorWindow, helperWindow});
+
+    // Each application once, at its first window, in the list's order.
+    EXPECT_EQ(processes.regularApplications(),
+        (std::vector<RunningApplication>{
+            {browser.pid(), browserBundle.string(), "com.example.browser"},
+            {editor.pid(), editorBundle.string(), "com.example.editor"},
+        }));
+
+    windowManager.setActiveWindow(secondEditorWindow);
+    EXPECT_EQ(processes.frontmostApplication(),
+        (RunningApplication{editor.pid(), editorBundle.string(), "com.example.editor"}));
+    windowManager.setActiveWindow(silentWindow);
     EXPECT_EQ(processes.frontmostApplication(), std::nullopt);
 }
 

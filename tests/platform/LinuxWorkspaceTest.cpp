@@ -1,8 +1,10 @@
 #include "platform/linux/LinuxWorkspace.h"
+#include "support/PrivateBus.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -21,8 +23,42 @@ class LinuxWorkspaceTest : public ::testing::Test {
 protected:
     void SetUp() override { test::coreApplication(); }
 
+    // Puts a stand-in for xdg-open first in PATH; it writes its arguments to
+    // the returned file, one a line.
+    fs::path fakeXdgOpen()
+    {
+        const auto bin = machine.scratch() / "bin";
+        const auto record = machine.scratch() / "xdg-open.record";
+        machine.writeExecutable(bin / "xdg-open",
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + test::shellQuoted(record.string() + ".part") + " && mv "
+                + test::shellQuoted(record.string() + ".part") + " " + test::shellQuoted(record.string()) + "\n");
+        machine.setEnv("PATH", bin.string() + ":" + std::getenv("PATH"));
+        return record;
+    }
+
+    static std::vector<std::string> lines(const fs::path& file)
+    {
+        std::ifstream in(file);
+        std::vector<std::string> result;
+        for (std::string line; std::getline(in, line);)
+            result.push_back(line);
+        return result;
+    }
+
     ThrowawayMachine machine;
     LinuxWorkspace workspace;
+};
+
+// The desktop's file manager, as far as revealing goes.
+class TestFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    std::vector<QStringList> shown;
+
+public Q_SLOTS:
+    void ShowItems(const QStringList& uris, const QString& /*startupId*/) { shown.push_back(uris); }
 };
 
 TEST_F(LinuxWorkspaceTest, StartsTheAppWithTheLink)
@@ -50,19 +86,47 @@ TEST_F(LinuxWorkspaceTest, FailsForWhatCannotStart)
 
 TEST_F(LinuxWorkspaceTest, HandsLinksForTheDefaultAppToXdgOpen)
 {
-    const auto bin = machine.scratch() / "bin";
-    const auto record = machine.scratch() / "xdg-open.record";
-    machine.writeExecutable(bin / "xdg-open",
-        "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + test::shellQuoted(record.string() + ".part") + " && mv "
-            + test::shellQuoted(record.string() + ".part") + " " + test::shellQuoted(record.string()) + "\n");
-    machine.setEnv("PATH", bin.string() + ":" + std::getenv("PATH"));
-
+    const auto record = fakeXdgOpen();
     ASSERT_TRUE(workspace.openWithDefaultApp("mailto:someone@example.com;x"));
     ASSERT_TRUE(test::processEventsUntil([&] { return fs::exists(record); }));
-    std::ifstream in(record);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "mailto:someone@example.com;x");
+    EXPECT_EQ(lines(record), std::vector<std::string>{"mailto:someone@example.com;x"});
+}
+
+TEST_F(LinuxWorkspaceTest, RevealsFilesInTheFileManagerOrOpensTheirFolder)
+{
+    const test::PrivateBus bus;
+    if (!bus.problem().empty())
+        GTEST_SKIP() << "No message bus for the test: " << bus.problem();
+    const auto record = fakeXdgOpen();
+    const auto folder = machine.home() / "Library/Application Support/Quarn #1";
+    const auto file = folder / "rules.json";
+    {
+        auto client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-workspace"));
+        auto desktop = QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-file-manager"));
+        ASSERT_TRUE(client.isConnected() && desktop.isConnected());
+        LinuxWorkspace onBus(client);
+
+        // No file manager on the bus: the folder opens instead.
+        onBus.revealFile(file.string());
+        ASSERT_TRUE(test::processEventsUntil([&] { return fs::exists(record); }));
+        EXPECT_EQ(lines(record), std::vector<std::string>{folder.string()});
+        fs::remove(record);
+
+        TestFileManager fileManager;
+        ASSERT_TRUE(desktop.registerObject(
+            QStringLiteral("/org/freedesktop/FileManager1"), &fileManager, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        onBus.revealFile(file.string());
+        ASSERT_TRUE(test::processEventsUntil([&] { return !fileManager.shown.empty(); }));
+        EXPECT_EQ(fileManager.shown.front(),
+            QStringList{QStringLiteral("file://") + QString::fromStdString(machine.home().string())
+                + QStringLiteral("/Library/Application%20Support/Quarn%20%231/rules.json")});
+        desktop.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("quarn-test-workspace"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("quarn-test-file-manager"));
+    // The file manager answered, so nothing was opened besides.
+    EXPECT_FALSE(fs::exists(record));
 }
 
 TEST_F(LinuxWorkspaceTest, TerminateEndsTheEventLoop)
@@ -77,3 +141,5 @@ TEST_F(LinuxWorkspaceTest, TerminateEndsTheEventLoop)
 
 } // namespace
 } // namespace quarn
+
+#include "LinuxWorkspaceTest.moc"

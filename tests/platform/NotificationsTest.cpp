@@ -1,91 +1,23 @@
 #include "platform/linux/LinuxNotifications.h"
-#include "support/QtApp.h"
 #include "support/FakeNotifications.h"
-#include "support/TempDir.h"
+#include "support/PrivateBus.h"
+#include "support/QtApp.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <sys/prctl.h>
 
 namespace quarn {
 namespace {
 
 using Authorization = Notifications::Authorization;
-
-// A message bus of the test's own, so that the test needs no desktop session
-// and touches none.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        // No service folders: nothing on this machine is started on demand.
-        std::string text = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig>\n"
-                           "  <type>session</type>\n"
-                           "  <listen>unix:dir=@FOLDER@</listen>\n"
-                           "  <auth>EXTERNAL</auth>\n"
-                           "  <policy context=\"default\">\n"
-                           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                           "    <allow eavesdrop=\"true\"/>\n"
-                           "    <allow own=\"*\"/>\n"
-                           "  </policy>\n"
-                           "</busconfig>\n";
-        text.replace(text.find("@FOLDER@"), 8, m_dir.path().string());
-        const auto config = m_dir.write("bus.conf", text);
-        m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments({QStringLiteral("--config-file=") + QString::fromStdString(config.string()),
-            QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        // Should the test die, the daemon goes with it.
-        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_daemon.start();
-        if (!m_daemon.waitForStarted(5000)) {
-            m_problem = "dbus-daemon could not be started (" + m_daemon.errorString().toStdString() + ")";
-            return;
-        }
-        QDeadlineTimer deadline(5000);
-        while (!m_daemon.canReadLine() && m_daemon.state() == QProcess::Running && !deadline.hasExpired())
-            m_daemon.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-        if (!m_daemon.canReadLine()) {
-            m_problem = "dbus-daemon gave no address: " + m_daemon.readAllStandardError().toStdString();
-            return;
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-    }
-
-    ~PrivateBus()
-    {
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            if (!m_daemon.waitForFinished(5000)) {
-                m_daemon.kill();
-                m_daemon.waitForFinished(5000);
-            }
-        }
-    }
-
-    // Why there is no bus, empty when there is one.
-    const std::string& problem() const { return m_problem; }
-    const QString& address() const { return m_address; }
-
-private:
-    test::TempDir m_dir;
-    QProcess m_daemon;
-    QString m_address;
-    std::string m_problem;
-};
 
 // A notification server as a desktop runs one, with hooks to hold its
 // answers back and to act as the user.
@@ -197,7 +129,7 @@ protected:
     void SetUp() override
     {
         test::coreApplication();
-        m_bus = std::make_unique<PrivateBus>();
+        m_bus = std::make_unique<test::PrivateBus>();
         if (!m_bus->problem().empty())
             GTEST_SKIP() << "No message bus for the test: " << m_bus->problem();
         static int count = 0;
@@ -252,7 +184,7 @@ protected:
     std::vector<Notifications::Delivered> clicks;
 
 private:
-    std::unique_ptr<PrivateBus> m_bus;
+    std::unique_ptr<test::PrivateBus> m_bus;
     QString m_clientName;
     QString m_serverName;
 };

@@ -6,6 +6,9 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& hom
     : m_bundle(std::move(bundle))
     , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home)
     , m_notifications(QDBusConnection::sessionBus())
+    , m_workspace(QDBusConnection::sessionBus())
+    , m_loginItem(m_bundle)
+    , m_systemEvents(QDBusConnection::systemBus())
 {
 }
 
@@ -25,6 +28,8 @@ Platform LinuxPlatform::platform()
     platform.launchServices = &m_launchServices;
     platform.workspace = &m_workspace;
     platform.mainBundle = &m_bundle;
+    platform.loginItem = &m_loginItem;
+    platform.systemEvents = &m_systemEvents;
     return platform;
 }
 

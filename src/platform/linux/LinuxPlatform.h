@@ -2,15 +2,18 @@
 
 // The services of this platform, owned in one place. The program makes one
 // at start, on the main thread once the application object exists, and
-// hands out its `platform()`.
+// hands out its `platform()`. The file panels are windows: the views
+// provide them (`Platform::filePanels` stays empty here).
 
-#include "platform/Platform.h"
 #include "platform/MainBundle.h"
+#include "platform/Platform.h"
 #include "platform/linux/LinuxApps.h"
 #include "platform/linux/LinuxFileEvents.h"
 #include "platform/linux/LinuxLaunchServices.h"
+#include "platform/linux/LinuxLoginItem.h"
 #include "platform/linux/LinuxNotifications.h"
 #include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/LinuxSystemEvents.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PlistDefaults.h"
 #include "platform/linux/PoolExecutor.h"
@@ -50,6 +53,8 @@ private:
     LinuxProcesses m_processes;
     LinuxLaunchServices m_launchServices;
     LinuxWorkspace m_workspace;
+    LinuxLoginItem m_loginItem;
+    LinuxSystemEvents m_systemEvents;
 };
 
 } // namespace quarn

@@ -1,12 +1,13 @@
 #include "platform/linux/LinuxProcesses.h"
 
 #include "platform/linux/BundleFiles.h"
+#include "platform/linux/X11.h"
 
-#include <xcb/xcb.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -65,31 +66,28 @@ std::optional<fs::path> scriptOf(ProcessID pid)
     return std::nullopt;
 }
 
-struct XcbDisconnect {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-template <typename T> struct FreeReply {
-    void operator()(T* reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply<T>>;
-
-std::optional<xcb_atom_t> atom(xcb_connection_t* connection, std::string_view name)
+// The applications of the processes `pids` (in window-list order, one per
+// window), each application once at its first place; processes outside any
+// bundle are left out.
+std::vector<RunningApplication> applicationsOf(
+    const std::vector<ProcessID>& pids, const std::function<std::optional<RunningApplication>(ProcessID)>& application)
 {
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.data()), nullptr));
-    if (!reply || reply->atom == XCB_ATOM_NONE)
-        return std::nullopt;
-    return reply->atom;
-}
-
-std::optional<uint32_t> cardinalProperty(
-    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    const Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr));
-    if (!reply || reply->type != type || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    std::vector<RunningApplication> result;
+    std::vector<ProcessID> seen;
+    for (const auto pid : pids) {
+        if (std::find(seen.begin(), seen.end(), pid) != seen.end())
+            continue;
+        seen.push_back(pid);
+        const auto app = application(pid);
+        if (!app)
+            continue;
+        // Every window and every process of one application make one entry.
+        const bool listed = std::any_of(result.begin(), result.end(),
+            [&](const RunningApplication& other) { return other.bundleLocation == app->bundleLocation; });
+        if (!listed)
+            result.push_back(*app);
+    }
+    return result;
 }
 
 } // namespace
@@ -148,31 +146,42 @@ std::optional<ProcessID> LinuxProcesses::parentInStat(std::string_view stat)
 
 std::optional<RunningApplication> LinuxProcesses::frontmostApplication() const
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
+    const auto x11 = X11::connect();
+    if (!x11)
         return std::nullopt;
-    int screenNumber = 0;
-    const std::unique_ptr<xcb_connection_t, XcbDisconnect> connection(xcb_connect(nullptr, &screenNumber));
-    if (!connection || xcb_connection_has_error(connection.get()))
+    const auto activeWindow = X11::atom(x11->get(), "_NET_ACTIVE_WINDOW");
+    const auto wmPID = X11::atom(x11->get(), "_NET_WM_PID");
+    if (!activeWindow || !wmPID)
         return std::nullopt;
+    const auto window = X11::cardinals(x11->get(), x11->root, *activeWindow, XCB_ATOM_WINDOW);
+    if (!window || window->empty() || window->front() == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const auto pid = X11::windowPID(x11->get(), window->front(), *wmPID);
+    if (!pid)
+        return std::nullopt;
+    return runningApplication(*pid);
+}
 
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
-        return std::nullopt;
-
-    const auto activeWindow = atom(connection.get(), "_NET_ACTIVE_WINDOW");
-    const auto windowPID = atom(connection.get(), "_NET_WM_PID");
-    if (!activeWindow || !windowPID)
-        return std::nullopt;
-    const auto window = cardinalProperty(connection.get(), screens.data->root, *activeWindow, XCB_ATOM_WINDOW);
-    if (!window || *window == XCB_WINDOW_NONE)
-        return std::nullopt;
-    const auto pid = cardinalProperty(connection.get(), *window, *windowPID, XCB_ATOM_CARDINAL);
-    if (!pid || *pid == 0 || *pid > uint32_t(INT32_MAX))
-        return std::nullopt;
-    return runningApplication(ProcessID(*pid));
+std::vector<RunningApplication> LinuxProcesses::regularApplications() const
+{
+    // The window manager lists the top-level windows it manages, which are
+    // those of ordinary applications; helpers without windows never show.
+    const auto x11 = X11::connect();
+    if (!x11)
+        return {};
+    const auto clientList = X11::atom(x11->get(), "_NET_CLIENT_LIST");
+    const auto wmPID = X11::atom(x11->get(), "_NET_WM_PID");
+    if (!clientList || !wmPID)
+        return {};
+    const auto windows = X11::cardinals(x11->get(), x11->root, *clientList, XCB_ATOM_WINDOW);
+    if (!windows)
+        return {};
+    std::vector<ProcessID> pids;
+    for (const auto window : *windows) {
+        if (const auto pid = X11::windowPID(x11->get(), window, *wmPID))
+            pids.push_back(*pid);
+    }
+    return applicationsOf(pids, [this](ProcessID pid) { return runningApplication(pid); });
 }
 
 } // namespace quarn

@@ -4,8 +4,9 @@
 // holding its executable (/proc/PID/exe) or, for an interpreter, the bundle
 // holding the script it was started with (/proc/PID/cmdline); the parent
 // comes from /proc/PID/stat. The frontmost application is the process of the
-// active X11 window (_NET_ACTIVE_WINDOW, then _NET_WM_PID); without X11
-// there is none.
+// active X11 window (_NET_ACTIVE_WINDOW, then _NET_WM_PID), and the regular
+// applications those of the windows the window manager lists
+// (_NET_CLIENT_LIST); without X11 there are none.
 
 #include "platform/Processes.h"
 
@@ -18,6 +19,7 @@ public:
     std::optional<RunningApplication> runningApplication(ProcessID pid) const override;
     std::optional<ProcessID> parentPID(ProcessID pid) const override;
     std::optional<RunningApplication> frontmostApplication() const override;
+    std::vector<RunningApplication> regularApplications() const override;
 
     // The parent process id in the text of /proc/PID/stat. The command name
     // in parentheses may itself hold ")" and spaces, so the fields are

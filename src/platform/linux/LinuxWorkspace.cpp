@@ -3,7 +3,12 @@
 #include "platform/linux/BundleFiles.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 namespace quarn {
 namespace {
@@ -20,7 +25,15 @@ bool startDetached(const QString& program, const QStringList& arguments)
     return process.startDetached();
 }
 
+// A file manager started on demand by the bus may take a while to answer.
+constexpr int fileManagerTimeout = 10000; // ms
+
 } // namespace
+
+LinuxWorkspace::LinuxWorkspace(QDBusConnection sessionBus)
+    : m_bus(std::move(sessionBus))
+{
+}
 
 bool LinuxWorkspace::openWithApp(const std::string& url, const std::string& appLocation, bool activates)
 {
@@ -41,6 +54,34 @@ bool LinuxWorkspace::openWithDefaultApp(const std::string& url)
 void LinuxWorkspace::terminate()
 {
     QCoreApplication::quit();
+}
+
+void LinuxWorkspace::revealFile(const std::string& path)
+{
+    const QString file = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
+    const QString folder = QFileInfo(file).absolutePath();
+    const auto openFolder = [folder] { startDetached(QStringLiteral("xdg-open"), {folder}); };
+    if (!m_bus.isConnected()) {
+        openFolder();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
+    // The watcher deletes itself and needs nothing of this object, so the
+    // answer may come after the workspace has gone.
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, fileManagerTimeout));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [openFolder](QDBusPendingCallWatcher* w) {
+        if (w->isError())
+            openFolder();
+        w->deleteLater();
+    });
+}
+
+void LinuxWorkspace::openSystemSettings(const std::string& address)
+{
+    qInfo("No settings page for %s on this desktop", address.c_str());
 }
 
 } // namespace quarn

@@ -3,17 +3,30 @@
 // The workspace on Linux: an application bundle starts by running its
 // executable with the link as the one argument, detached from this process
 // and with its standard streams on the null device; the default application
-// of a scheme is reached through xdg-open.
+// of a scheme is reached through xdg-open. A file is revealed by the
+// desktop's file manager (org.freedesktop.FileManager1 on the session bus),
+// or, where none answers, its folder is opened with xdg-open. The desktop
+// has no settings pages the program could name, so those requests are only
+// noted.
 
 #include "platform/Workspace.h"
+
+#include <QDBusConnection>
 
 namespace quarn {
 
 class LinuxWorkspace : public Workspace {
 public:
+    explicit LinuxWorkspace(QDBusConnection sessionBus = QDBusConnection::sessionBus());
+
     bool openWithApp(const std::string& url, const std::string& appLocation, bool activates) override;
     bool openWithDefaultApp(const std::string& url) override;
     void terminate() override;
+    void revealFile(const std::string& path) override;
+    void openSystemSettings(const std::string& address) override;
+
+private:
+    QDBusConnection m_bus;
 };
 
 } // namespace quarn

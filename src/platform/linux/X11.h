@@ -1,0 +1,44 @@
+#pragma once
+
+// A connection to the X11 display named by $DISPLAY and the few window
+// manager properties the program reads (EWMH). Without $DISPLAY or a server
+// there is no connection, and callers take that as "cannot be told".
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace quarn::X11 {
+
+struct Disconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
+struct Connection {
+    std::unique_ptr<xcb_connection_t, Disconnect> connection;
+    xcb_window_t root = XCB_WINDOW_NONE; // of the default screen
+
+    xcb_connection_t* get() const { return connection.get(); }
+};
+
+// None when $DISPLAY is unset or empty or no server answers there.
+std::optional<Connection> connect();
+
+// The atom of a name; none when the server knows no such name (then no
+// window can carry that property) unless `create` asks to make it.
+std::optional<xcb_atom_t> atom(xcb_connection_t* connection, std::string_view name, bool create = false);
+
+// Every 32-bit value of a property of `type`; none when the window lacks the
+// property, it has another type or format, or the window is gone.
+std::optional<std::vector<std::uint32_t>> cardinals(
+    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+
+// The process that owns a window by its _NET_WM_PID (atom `wmPID`); none
+// when the window does not say, or says 0 or a value no process id can have.
+std::optional<std::int32_t> windowPID(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t wmPID);
+
+} // namespace quarn::X11

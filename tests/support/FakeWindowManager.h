@@ -1,0 +1,43 @@
+#pragma once
+
+// Plays the window manager's part on an X display for a test: makes
+// top-level windows that name their process (_NET_WM_PID), lists them
+// (_NET_CLIENT_LIST) and makes one active (_NET_ACTIVE_WINDOW) on the root
+// window, as a desktop's window manager does. Each change has reached the
+// server when the call returns, so other clients see it from then on.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+struct xcb_connection_t;
+
+namespace quarn::test {
+
+class FakeWindowManager {
+public:
+    explicit FakeWindowManager(const std::string& display);
+    ~FakeWindowManager();
+    FakeWindowManager(const FakeWindowManager&) = delete;
+    FakeWindowManager& operator=(const FakeWindowManager&) = delete;
+
+    bool isConnected() const;
+
+    // A new top-level window of process `pid` (none: a window that does not say).
+    std::uint32_t makeWindow(std::optional<pid_t> pid);
+    void setClientList(const std::vector<std::uint32_t>& windows);
+    // 0 makes no window active.
+    void setActiveWindow(std::uint32_t window);
+
+private:
+    std::uint32_t atom(const char* name);
+    void sync();
+
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+};
+
+} // namespace quarn::test

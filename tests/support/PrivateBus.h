@@ -1,0 +1,34 @@
+#pragma once
+
+// A message bus of the test's own (a dbus-daemon on a socket in a temporary
+// folder), so that a test needs no desktop session and touches none. It
+// serves as session bus or as system bus alike: anyone may own any name.
+
+#include "support/TempDir.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <string>
+
+namespace quarn::test {
+
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // Why there is no bus, empty when there is one.
+    const std::string& problem() const { return m_problem; }
+    const QString& address() const { return m_address; }
+
+private:
+    TempDir m_dir;
+    QProcess m_daemon;
+    QString m_address;
+    std::string m_problem;
+};
+
+} // namespace quarn::test
