@@ -19,6 +19,8 @@ struct BundleInfo {
     std::optional<std::string> build{}; // CFBundleVersion
     std::optional<std::string> executable{}; // CFBundleExecutable: a plain file name in Contents/MacOS
     std::vector<std::string> urlSchemes{}; // every CFBundleURLSchemes entry of CFBundleURLTypes
+    std::optional<std::string>
+        iconFile{}; // CFBundleIconFile: a plain file name in Contents/Resources, maybe without extension
 
     bool operator==(const BundleInfo&) const = default;
 

@@ -32,6 +32,7 @@ TEST_F(LinuxAppsTest, ReadsXmlAndBinaryInfoPlists)
             .build = "2104",
             .executable = "browser",
             .schemes = {"http", "https"},
+            .iconFile = "Browser.png",
             .binaryPlist = binary};
         const auto location = machine.makeApp(app);
         const BundleInfo expected{.location = location.string(),
@@ -40,7 +41,8 @@ TEST_F(LinuxAppsTest, ReadsXmlAndBinaryInfoPlists)
             .shortVersion = "2.1",
             .build = "2104",
             .executable = "browser",
-            .urlSchemes = {"http", "https"}};
+            .urlSchemes = {"http", "https"},
+            .iconFile = "Browser.png"};
         EXPECT_EQ(apps.bundleAt(location.string()), expected) << app.name;
         EXPECT_EQ(expected.executablePath(), (location / "Contents/MacOS/browser").string());
     }
@@ -78,10 +80,11 @@ TEST_F(LinuxAppsTest, RefusesWhatIsNoBundle)
     for (const auto* name : {"Empty.app", "Array.app", "Junk.app", "Missing.app"})
         EXPECT_EQ(apps.bundleAt((root / name).string()), std::nullopt) << name;
 
-    // An executable name that would lead out of the bundle is no executable.
-    const auto escaping
-        = machine.makeApp({.name = "Escape", .identifier = "com.example.escape", .executable = "../../x"});
+    // An executable or icon name that would lead out of the bundle is none.
+    const auto escaping = machine.makeApp(
+        {.name = "Escape", .identifier = "com.example.escape", .executable = "../../x", .iconFile = "../../icon.png"});
     EXPECT_EQ(apps.bundleAt(escaping.string())->executable, std::nullopt);
+    EXPECT_EQ(apps.bundleAt(escaping.string())->iconFile, std::nullopt);
 }
 
 TEST_F(LinuxAppsTest, FindsAppsInTheApplicationFoldersThenRegisteredOnes)

@@ -28,6 +28,7 @@ std::string infoPlist(const TestApp& app)
     addString(dict, "CFBundleShortVersionString", app.shortVersion);
     addString(dict, "CFBundleVersion", app.build);
     addString(dict, "CFBundleExecutable", app.executable.value_or(app.name));
+    addString(dict, "CFBundleIconFile", app.iconFile);
     if (!app.schemes.empty()) {
         plist_t schemes = plist_new_array();
         for (const auto& scheme : app.schemes)

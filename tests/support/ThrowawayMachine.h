@@ -28,6 +28,7 @@ struct TestApp {
     std::optional<std::string> build{}; // CFBundleVersion
     std::optional<std::string> executable{}; // CFBundleExecutable; `name` when not given
     std::vector<std::string> schemes{}; // one CFBundleURLTypes entry with these schemes
+    std::optional<std::string> iconFile{}; // CFBundleIconFile; the file itself is the test's to write
     std::optional<std::string> script{}; // the executable's text; the recording script when not given
     bool binaryPlist = false;
 };

@@ -3,26 +3,35 @@
 // "screenshots" folder, for people to look at. The test checks only that
 // everything paints and the files are written.
 
+#include "app/AppModel.h"
+#include "support/ModelHarness.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/theme/AccentPicker.h"
+#include "ui/theme/AppTile.h"
 #include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNCheck.h"
+#include "ui/theme/QNPopup.h"
 #include "ui/theme/QNSwitch.h"
+#include "ui/theme/SmallControls.h"
 #include "ui/theme/Symbols.h"
 
 #include <QFile>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <memory>
 
 namespace quarn {
@@ -30,6 +39,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using Kind = QNButtonStyle::Kind;
+
+// Where this machine's icon theme lies, taken before a throwaway machine
+// points the data folders elsewhere.
+const std::string systemDataDirs = [] {
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    return dirs && *dirs ? std::string(dirs) : std::string("/usr/local/share:/usr/share");
+}();
 
 // A plain surface in a palette colour.
 class Surface : public QWidget {
@@ -269,6 +285,107 @@ void buildContainers(Theme& theme, QVBoxLayout* page)
     page->addWidget(new QNNote(theme, "An amber note.", Theme::amberText));
 }
 
+// An app icon as bundles draw them: artwork inside a transparent margin.
+void writeIcon(const std::filesystem::path& path, QColor top, QColor bottom, const QString& letter)
+{
+    std::filesystem::create_directories(path.parent_path());
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 24, 0, 232);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(QRectF(24, 24, 208, 208), 48, 48);
+    painter.setPen(Qt::white);
+    painter.setFont(Fonts::system(120, QFont::Bold));
+    painter.drawText(QRectF(24, 24, 208, 208), Qt::AlignCenter, letter);
+    painter.end();
+    image.save(QString::fromStdString(path.string()), "PNG");
+}
+
+void buildMenusAndTiles(Theme& theme, AppModel& model, UserDefaults& defaults, QVBoxLayout* page)
+{
+    page->addWidget(new QNSec(theme, "Pop-up menus: compact, at least 150 wide, large, under the pointer, fields"));
+    auto* popups = new QNGroup(theme);
+    auto* compact = new QNRow(theme, true);
+    auto* plain = new QNPopup(theme, "Safari", {});
+    auto* wide = new QNPopup(theme, "Work", {150.0});
+    auto* large = new QNPopup(theme, "Every day", {std::nullopt, false, true});
+    auto* hovered = new QNPopup(theme, "Ask", {});
+    for (QNPopup* popup : {plain, wide, large, hovered}) {
+        popup->menu()->addAction("An item");
+        compact->addWidget(popup);
+    }
+    test::hover(hovered);
+    popups->addWidget(compact);
+    auto* fieldRow = new QNRow(theme);
+    fieldRow->addWidget(new QNLabel(theme, "Opens in"));
+    auto* field = new QNPopup(theme, QString(), {std::nullopt, true});
+    field->setLabelWidget(new QNAppLabel(theme, model, "com.example.red", std::nullopt, 16));
+    fieldRow->addWidget(field, 1);
+    popups->addWidget(fieldRow);
+    auto* narrowRow = new QNRow(theme);
+    narrowRow->addWidget(new QNLabel(theme, "A field too narrow for its label"), 1);
+    auto* narrow = new QNPopup(theme, "A profile with a name far too long to fit", {std::nullopt, true});
+    narrow->setFixedWidth(180);
+    narrowRow->addWidget(narrow);
+    popups->addWidget(narrowRow);
+    page->addWidget(popups);
+
+    page->addSpacing(18);
+    page->addWidget(new QNSec(theme, "App tiles: any app, everything else, missing, own PNG, own SVG, generic icon"));
+    auto* tiles = new QNGroup(theme);
+    const std::vector<std::string> ids{
+        "*", "quarn.everything-else", "com.example.gone", "com.example.red", "com.example.vector", "com.example.plain"};
+    bool first = true;
+    for (double size : {16.0, 20.0, 28.0, 40.0}) {
+        auto* row = new QNRow(theme, first);
+        first = false;
+        row->addWidget(new QNLabel(theme, QString::number(size)));
+        for (const std::string& id : ids)
+            row->addWidget(new AppTile(theme, model, id, size));
+        tiles->addWidget(row);
+    }
+    auto* labels = new QNRow(theme);
+    for (const std::string& id : {std::string("*"), std::string("com.example.red"), std::string("com.example.gone")})
+        labels->addWidget(new QNAppLabel(theme, model, id, std::nullopt, 20));
+    labels->addWidget(new QNAppLabel(theme, model, "quarn.everything-else", QString("Everything else"), 16));
+    tiles->addWidget(labels);
+    page->addWidget(tiles);
+
+    page->addSpacing(18);
+    page->addWidget(new QNSec(theme, "Tags, key caps and text fields"));
+    auto* small = new QNGroup(theme);
+    auto* tagRow = new QNRow(theme, true);
+    for (const char* text : {"example.com", "*.corp.example.org", "localhost"})
+        tagRow->addWidget(new QNTag(theme, text, [] {}));
+    small->addWidget(tagRow);
+    auto* keyRow = new QNRow(theme);
+    for (const char* text : {"⇧", "⌥", "K", "Shift", "Return"})
+        keyRow->addWidget(new QNKey(theme, text));
+    small->addWidget(keyRow);
+    auto* fieldsRow = new QNRow(theme);
+    fieldsRow->addWidget(new QNTextField(theme, "Paste a link to try", 13, [] {}), 1);
+    auto* filled = new QNTextField(theme, "Domain", 12, [] {});
+    filled->setText("news.example.com");
+    fieldsRow->addWidget(filled, 1);
+    small->addWidget(fieldsRow);
+    page->addWidget(small);
+
+    page->addSpacing(18);
+    page->addWidget(new QNSec(theme, "Accent chooser: Teal chosen, Pink under the pointer"));
+    auto* accents = new QNGroup(theme);
+    auto* pickerRow = new QNRow(theme, true);
+    defaults.set("accent", "Teal");
+    auto* picker = new AccentPicker(theme, defaults);
+    pickerRow->addWidget(picker);
+    accents->addWidget(pickerRow);
+    page->addWidget(accents);
+}
+
 TEST_F(GalleryTest, RendersEveryPieceInLightAndDark)
 {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
@@ -306,7 +423,33 @@ TEST_F(GalleryTest, RendersEveryPieceInLightAndDark)
         sheetWindow.resize(sheetWindow.sizeHint());
         save(sheetWindow, "theme-symbols-" + suffix);
 
-        for (const char* name : {"theme-gallery-", "theme-symbols-"})
+        test::ModelHarness harness;
+        harness.machine.setEnv("XDG_DATA_DIRS", harness.machine.dataDir().string() + ":" + systemDataDirs);
+        const auto red = harness.machine.makeApp(
+            {.name = "Red", .identifier = "com.example.red", .displayName = "Red Browser", .iconFile = "Red"});
+        writeIcon(red / "Contents/Resources/Red.png", QColor(0xF2, 0x6B, 0x5B), QColor(0xC2, 0x2F, 0x2F), "R");
+        const auto vector
+            = harness.machine.makeApp({.name = "Vector", .identifier = "com.example.vector", .iconFile = "Vector.svg"});
+        std::filesystem::create_directories(vector / "Contents/Resources");
+        std::ofstream(vector / "Contents/Resources/Vector.svg")
+            << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+               "<circle cx='32' cy='32' r='26' fill='#2A78D6'/><circle cx='32' cy='32' r='12' fill='white'/></svg>";
+        harness.machine.makeApp({.name = "Plain", .identifier = "com.example.plain"});
+        const auto model = harness.makeModel();
+
+        Surface controlsWindow(ui.theme, Theme::page);
+        auto* controlsLayout = new QVBoxLayout(&controlsWindow);
+        controlsLayout->setContentsMargins(24, 24, 24, 24);
+        controlsLayout->setSpacing(0);
+        buildMenusAndTiles(ui.theme, *model, harness.defaults, controlsLayout);
+        controlsLayout->addStretch();
+        controlsWindow.show();
+        controlsWindow.resize(controlsWindow.sizeHint().expandedTo(QSize(760, 0)));
+        test::hover(controlsWindow.findChild<AccentPicker*>()->swatches().at(2));
+        ui.advance(1s);
+        save(controlsWindow, "theme-controls-" + suffix);
+
+        for (const char* name : {"theme-gallery-", "theme-symbols-", "theme-controls-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
     }
 }

@@ -143,6 +143,9 @@ std::optional<BundleInfo> read(const fs::path& location)
     if (auto executable = stringFor(root, "CFBundleExecutable"); executable && isPlainFileName(*executable))
         info.executable = std::move(executable);
     info.urlSchemes = urlSchemes(root);
+    // Like the executable, the icon must stay inside the bundle.
+    if (auto icon = stringFor(root, "CFBundleIconFile"); icon && isPlainFileName(*icon))
+        info.iconFile = std::move(icon);
     return info;
 }
 

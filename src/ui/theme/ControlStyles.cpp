@@ -140,4 +140,15 @@ DynamicColor QNCheckStyle::edge(bool on, const AccentColors& accent)
     return on ? accent.base : Theme::border;
 }
 
+ButtonChrome QNPopupStyle::chrome(bool hover)
+{
+    return {hover ? Theme::controlHover : Theme::control, hover ? Theme::faint : Theme::border, Shadow{0.05, 0.5}};
+}
+
+ChromeLook QNPopupStyle::look(double hover, Appearance appearance)
+{
+    return ChromeLook::blend(
+        ChromeLook::of(chrome(false), appearance), ChromeLook::of(chrome(true), appearance), hover);
+}
+
 } // namespace quarn

@@ -1,8 +1,9 @@
 #pragma once
 
-// What the themed button, switch and check box look like in each state:
-// sizes, the fill, edge and shadow table, text colours, opacity and scale.
-// Plain values, so the widgets (QNButton, QNSwitch, QNCheck) only draw them.
+// What the themed button, switch, check box and pop-up menu look like in
+// each state: sizes, the fill, edge and shadow table, text colours, opacity
+// and scale. Plain values, so the widgets (QNButton, QNSwitch, QNCheck,
+// QNPopup) only draw them.
 
 #include "ui/theme/Accent.h"
 #include "ui/theme/Color.h"
@@ -119,6 +120,32 @@ struct QNCheckStyle {
     // The box: filled and stroked inside its outline.
     static DynamicColor fill(bool on, const AccentColors& accent);
     static DynamicColor edge(bool on, const AccentColors& accent);
+};
+
+// The closed pop-up menu. A `field` popup fills its row and cuts its label
+// short; otherwise it hugs its label, at least `width` wide when given.
+struct QNPopupStyle {
+    std::optional<double> width;
+    bool field = false;
+    bool large = false;
+
+    bool big() const { return field || large; }
+    double fontSize() const { return big() ? 13.0 : 12.0; }
+    double height() const { return big() ? 28.0 : 24.0; }
+    double cornerRadius() const { return big() ? 7.0 : 6.0; }
+    double leading() const { return field ? 10.0 : 9.0; }
+    double trailing() const { return field ? 8.0 : 6.0; }
+    // Between the label and the chevron lies a spacer, with this on either
+    // side of it.
+    static constexpr double spacing = 8.0;
+    static constexpr double chevronSize = 9.0;
+    static constexpr QFont::Weight chevronWeight = QFont::Bold;
+
+    // The edge is stroked 0.5 wide inside the outline.
+    static ButtonChrome chrome(bool hover);
+    static ChromeLook look(double hover, Appearance appearance);
+
+    bool operator==(const QNPopupStyle&) const = default;
 };
 
 } // namespace quarn

@@ -280,9 +280,8 @@ bool drawn(std::string_view name, double stroke, QPainterPath& stroked, QPainter
 
 QString iconFile(std::string_view icon)
 {
-    const QString relative = QStringLiteral("icons/Adwaita/scalable/")
-        + QString::fromUtf8(icon.data(), qsizetype(icon.size())) + QStringLiteral(".svg");
-    return QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
+    return themeFile(
+        QStringLiteral("scalable/") + QString::fromUtf8(icon.data(), qsizetype(icon.size())) + QStringLiteral(".svg"));
 }
 
 // Tinted renderings of icon files, by file, pixel size and colour.
@@ -312,6 +311,11 @@ QImage tintedIcon(const QString& path, int pixels, const QColor& color)
 }
 
 } // namespace
+
+QString themeFile(const QString& relative)
+{
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("icons/Adwaita/") + relative);
+}
 
 std::span<const Entry> table()
 {

@@ -31,6 +31,11 @@ bool isKnown(std::string_view name);
 // unknown, or the icon theme is not installed.
 QString iconPath(std::string_view name);
 
+// A file of the installed icon theme by its path below the theme's folder
+// ("48x48/mimetypes/text-x-generic.png"); the empty text when it is not
+// installed. For the few full-colour icons the views show as they are.
+QString themeFile(const QString& relative);
+
 // Side of the square a symbol fills when set in a font of `pointSize`.
 double side(double pointSize);
 

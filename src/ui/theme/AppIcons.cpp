@@ -1,0 +1,125 @@
+#include "ui/theme/AppIcons.h"
+
+#include "platform/Apps.h"
+#include "ui/theme/Symbols.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace quarn::AppIcons {
+
+namespace {
+
+bool isSvg(const QString& file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    return suffix == QLatin1String("svg") || suffix == QLatin1String("svgz");
+}
+
+// The picture fitted into a square, keeping its proportions.
+QRectF fitted(QSizeF picture, int pixels)
+{
+    if (picture.isEmpty())
+        return QRectF(0, 0, pixels, pixels);
+    const QSizeF scaled = picture.scaled(QSizeF(pixels, pixels), Qt::KeepAspectRatio);
+    return QRectF((pixels - scaled.width()) / 2.0, (pixels - scaled.height()) / 2.0, scaled.width(), scaled.height());
+}
+
+QImage render(const QString& file, int pixels)
+{
+    QImage result(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    if (!isSvg(file)) {
+        QImageReader reader(file);
+        const QImage picture = reader.read();
+        if (!picture.isNull()) {
+            painter.drawImage(fitted(picture.size(), pixels), picture);
+            return result;
+        }
+    }
+    // Also an SVG file named without its extension.
+    QSvgRenderer renderer(file);
+    if (renderer.isValid())
+        renderer.render(&painter, fitted(renderer.defaultSize(), pixels));
+    return result;
+}
+
+} // namespace
+
+QString bundleIconFile(const Apps& apps, const std::string& location)
+{
+    const auto bundle = apps.bundleAt(location);
+    if (!bundle || !bundle->iconFile)
+        return {};
+    const QString resources = QString::fromStdString(bundle->location) + QStringLiteral("/Contents/Resources/");
+    const QString name = QString::fromStdString(*bundle->iconFile);
+    for (const QString& candidate : {name, name + QStringLiteral(".png"), name + QStringLiteral(".svg")}) {
+        const QFileInfo file(resources + candidate);
+        if (file.isFile())
+            return file.filePath();
+    }
+    return {};
+}
+
+QString genericIconFile()
+{
+    for (const char* relative :
+        {"512x512/mimetypes/application-x-executable.png", "48x48/mimetypes/application-x-executable.png",
+            "scalable/mimetypes/application-x-executable-symbolic.svg"}) {
+        if (QString file = Symbols::themeFile(QString::fromLatin1(relative)); !file.isEmpty())
+            return file;
+    }
+    return {};
+}
+
+QString iconFile(const Apps& apps, const std::string& location)
+{
+    QString file = bundleIconFile(apps, location);
+    return file.isEmpty() ? genericIconFile() : file;
+}
+
+QImage image(const QString& file, int pixels)
+{
+    // Tiles ask on every frame of their animations; reading and scaling the
+    // file each time would be wasted work.
+    static QHash<QString, QImage> cache;
+    const QFileInfo info(file);
+    const QString key = file + QLatin1Char('@') + QString::number(pixels) + QLatin1Char('#')
+        + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') + QString::number(info.size());
+    if (auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    QImage result = render(file, pixels);
+    if (cache.size() > 256)
+        cache.clear();
+    cache.insert(key, result);
+    return result;
+}
+
+void paint(QPainter& painter, const Apps& apps, const std::string& location, const QRectF& box)
+{
+    const QString file = iconFile(apps, location);
+    if (file.isEmpty() || box.isEmpty())
+        return;
+    const QTransform device = painter.deviceTransform();
+    const double scale = std::max(std::hypot(device.m11(), device.m12()), 1.0);
+    // Rounded up to a step of 8 pixels, so that a tile growing or shrinking
+    // in an animation reuses a few renderings instead of making one a frame.
+    const int needed = static_cast<int>(std::ceil(std::max(box.width(), box.height()) * scale));
+    const int pixels = std::max(8, (needed + 7) / 8 * 8);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(box, image(file, pixels));
+    painter.restore();
+}
+
+} // namespace quarn::AppIcons

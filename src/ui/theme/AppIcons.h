@@ -1,0 +1,41 @@
+#pragma once
+
+// The icon of an application bundle, as app tiles show it: the picture its
+// Info.plist names under CFBundleIconFile in Contents/Resources (PNG or
+// SVG), else the icon theme's generic application icon.
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <string>
+
+class QPainter;
+
+namespace quarn {
+
+class Apps;
+
+namespace AppIcons {
+
+// The bundle's own icon file: the name it gives, else that name with ".png"
+// or ".svg" added. The empty text when it names none or the file is missing.
+QString bundleIconFile(const Apps& apps, const std::string& location);
+
+// The icon theme's picture for an application with no icon of its own; the
+// empty text when the icon theme is not installed.
+QString genericIconFile();
+
+// The file the bundle at `location` is shown with: its own, else the generic
+// one.
+QString iconFile(const Apps& apps, const std::string& location);
+
+// The picture in `file` as a `pixels`-square image, transparent where the
+// file cannot be read. Kept for as long as the file stays unchanged.
+QImage image(const QString& file, int pixels);
+
+// Paints the app's icon filling `box`, sharp at the painter's scale.
+void paint(QPainter& painter, const Apps& apps, const std::string& location, const QRectF& box);
+
+} // namespace AppIcons
+} // namespace quarn
