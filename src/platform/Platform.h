@@ -23,6 +23,8 @@ struct MainBundle;
 class LoginItem;
 class SystemEvents;
 class FilePanels;
+class SystemInfo;
+class Mail;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -41,6 +43,8 @@ struct Platform {
     LoginItem* loginItem = nullptr;
     SystemEvents* systemEvents = nullptr;
     FilePanels* filePanels = nullptr; // provided by the views
+    SystemInfo* systemInfo = nullptr;
+    Mail* mail = nullptr;
 };
 
 } // namespace quarn

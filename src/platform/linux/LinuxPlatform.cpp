@@ -30,6 +30,8 @@ Platform LinuxPlatform::platform()
     platform.mainBundle = &m_bundle;
     platform.loginItem = &m_loginItem;
     platform.systemEvents = &m_systemEvents;
+    platform.systemInfo = &m_systemInfo;
+    platform.mail = &m_mail;
     return platform;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/linux/LinuxNotifications.h"
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxSystemEvents.h"
+#include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PlistDefaults.h"
 #include "platform/linux/PoolExecutor.h"
@@ -21,6 +22,7 @@
 #include "platform/linux/StderrLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TimerScheduler.h"
+#include "platform/linux/XdgMail.h"
 
 #include <filesystem>
 #include <string>
@@ -55,6 +57,8 @@ private:
     LinuxWorkspace m_workspace;
     LinuxLoginItem m_loginItem;
     LinuxSystemEvents m_systemEvents;
+    LinuxSystemInfo m_systemInfo;
+    XdgMail m_mail;
 };
 
 } // namespace quarn
