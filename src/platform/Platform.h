@@ -24,6 +24,8 @@ class LoginItem;
 class SystemEvents;
 class FilePanels;
 class UrlSession;
+class SystemInfo;
+class Mail;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -43,6 +45,8 @@ struct Platform {
     SystemEvents* systemEvents = nullptr;
     FilePanels* filePanels = nullptr; // provided by the views
     UrlSession* urlSession = nullptr;
+    SystemInfo* systemInfo = nullptr;
+    Mail* mail = nullptr;
 };
 
 } // namespace quarn

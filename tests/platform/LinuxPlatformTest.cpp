@@ -19,7 +19,7 @@ TEST(LinuxPlatformTest, FillsEveryServiceAndKeepsSettingsInTheHomeFolder)
     EXPECT_TRUE(platform.clock && platform.scheduler && platform.executor && platform.defaults && platform.log
         && platform.keyboard && platform.fileEvents && platform.notifications && platform.apps && platform.processes
         && platform.launchServices && platform.workspace && platform.mainBundle && platform.loginItem
-        && platform.systemEvents && platform.urlSession);
+        && platform.systemEvents && platform.urlSession && platform.systemInfo && platform.mail);
     // The views bring the file panels.
     EXPECT_EQ(platform.filePanels, nullptr);
     EXPECT_EQ(platform.defaults->text("pickerTrigger"), "always");

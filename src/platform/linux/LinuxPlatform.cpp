@@ -31,6 +31,8 @@ Platform LinuxPlatform::platform()
     platform.loginItem = &m_loginItem;
     platform.systemEvents = &m_systemEvents;
     platform.urlSession = &m_urlSession;
+    platform.systemInfo = &m_systemInfo;
+    platform.mail = &m_mail;
     return platform;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/linux/LinuxNotifications.h"
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxSystemEvents.h"
+#include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PlistDefaults.h"
 #include "platform/linux/PoolExecutor.h"
@@ -22,6 +23,7 @@
 #include "platform/linux/StderrLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TimerScheduler.h"
+#include "platform/linux/XdgMail.h"
 
 #include <filesystem>
 #include <string>
@@ -57,6 +59,8 @@ private:
     LinuxLoginItem m_loginItem;
     LinuxSystemEvents m_systemEvents;
     QtUrlSession m_urlSession;
+    LinuxSystemInfo m_systemInfo;
+    XdgMail m_mail;
 };
 
 } // namespace quarn

@@ -1,0 +1,323 @@
+#include "app/Diagnostics.h"
+
+#include "app/AppModel.h"
+#include "app/Support.h"
+#include "core/Calendar.h"
+#include "core/LinkCounts.h"
+#include "core/RulesCoding.h"
+#include "platform/Clock.h"
+#include "platform/FilePanels.h"
+#include "platform/Mail.h"
+#include "platform/MainBundle.h"
+#include "platform/SystemInfo.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace quarn::Diagnostics {
+namespace {
+
+constexpr std::array<const char*, 15> settingsKeys = {"pickerTrigger", "pickerPlacement", "pickerStart", "menuBarShown",
+    "menuBarIcon", "recentCount", "notifications", "countLinks", "detailedLog", "pausedUntil", "pausedUntilResumed",
+    "pickerOffersRule", "pickerCopies", "profileFailure", "accent"};
+
+// A report's working folder in the temporary directory: this prefix and six
+// random characters.
+constexpr const char* workingFolderTemplate = "quarn-report-XXXXXX";
+constexpr const char* workingFolderPattern = "quarn-report-??????";
+
+constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString qtPath(const fs::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+fs::path stdPath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+std::string joined(const std::vector<std::string>& lines, std::string_view separator)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += lines[i];
+    }
+    return text;
+}
+
+// Earlier reports hold the user's links: only the newest is kept. Only real
+// folders of this user that look like the program's own are touched.
+void removeEarlierReports(const QString& temporary, const QString& kept)
+{
+    const auto owner = QFileInfo(kept).ownerId();
+    const auto found = QDir(temporary).entryInfoList(
+        {QString::fromLatin1(workingFolderPattern)}, QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const auto& info : found) {
+        if (info.absoluteFilePath() == QFileInfo(kept).absoluteFilePath() || info.ownerId() != owner)
+            continue;
+        std::error_code error;
+        fs::remove_all(stdPath(info.absoluteFilePath()), error); // what cannot go stays
+    }
+}
+
+// A new file readable by its owner only; a file that could not be written
+// whole is not left behind.
+bool writePrivateFile(const fs::path& path, std::string_view bytes)
+{
+    QFile file(qtPath(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+        return false;
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size || !file.flush()) {
+        file.close();
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+std::string browsersText(const AppModel& model)
+{
+    std::vector<std::string> lines;
+    for (const auto& browser : model.browsers()) {
+        std::string line = browser.name + " " + browser.version + " (" + browser.id + ")";
+        const auto profiles = model.profiles().find(browser.id);
+        if (profiles != model.profiles().end() && !profiles->second.empty()) {
+            std::vector<std::string> names;
+            for (const auto& profile : profiles->second)
+                names.push_back(profile.name);
+            line += ": " + joined(names, ", ");
+        }
+        lines.push_back(std::move(line));
+    }
+    return joined(lines, "\n");
+}
+
+struct ArchiveFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+struct EntryFree {
+    void operator()(archive_entry* e) const { archive_entry_free(e); }
+};
+
+bool addEntry(archive* zip, const std::string& name, bool isFolder, std::string_view bytes, Date modified)
+{
+    const std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
+    archive_entry_set_pathname(entry.get(), name.c_str());
+    archive_entry_set_filetype(entry.get(), isFolder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(entry.get(), isFolder ? 0700 : 0600);
+    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(modified.time_since_epoch()).count();
+    archive_entry_set_mtime(entry.get(), static_cast<time_t>(seconds), 0);
+    if (archive_write_header(zip, entry.get()) != ARCHIVE_OK)
+        return false;
+    if (bytes.empty())
+        return true;
+    return archive_write_data(zip, bytes.data(), bytes.size()) == static_cast<la_ssize_t>(bytes.size());
+}
+
+} // namespace
+
+std::string reportFileName(const Platform& platform)
+{
+    return "quarn-report-" + LinkCounts::day(platform.clock->now(), Calendar::current()) + ".zip";
+}
+
+std::vector<std::string> logLines(const std::vector<LogEntry>& entries, const ReportParts& parts)
+{
+    if (!parts.log)
+        return {"No log in this report"};
+    if (entries.empty())
+        return {"The log is empty"};
+    std::vector<std::string> lines;
+    lines.reserve(entries.size());
+    for (const auto& entry : entries)
+        lines.push_back(entry.line(parts.fullLinks));
+    return lines;
+}
+
+std::optional<fs::path> buildReport(const ReportParts& parts, const AppModel& model)
+{
+    const Platform& platform = model.platform();
+    const Date now = platform.clock->now();
+
+    // Qt gives no path when $TMPDIR names a missing folder; the report must
+    // not then land wherever a relative name leads.
+    const QString temporary = QDir::tempPath();
+    if (temporary.isEmpty() || !QFileInfo(temporary).isDir())
+        return std::nullopt;
+    // A new private folder for every report: nobody else can read or swap
+    // what goes into it.
+    QTemporaryDir working(temporary + "/" + QString::fromLatin1(workingFolderTemplate));
+    if (!working.isValid())
+        return std::nullopt;
+    working.setAutoRemove(false);
+    removeEarlierReports(temporary, working.path());
+    const fs::path base = stdPath(working.path());
+    const fs::path folder = base / folderName;
+    std::error_code error;
+    fs::create_directory(folder, error);
+    fs::permissions(folder, fs::perms::owner_all, error);
+
+    std::map<std::string, std::string> files;
+    files["about.txt"] = aboutText(platform);
+    if (parts.log) {
+        const auto since = now - std::chrono::duration_cast<Date::duration>(logAge);
+        std::vector<std::string> lines;
+        for (const auto& entry : model.journal().entries(since))
+            lines.push_back(entry.line(parts.fullLinks));
+        files["log.txt"] = joined(lines, "\n");
+    }
+    if (parts.rules) {
+        // Rules that cannot be written out are left out rather than replaced.
+        if (auto rules = RulesCoding::encode(model.rules()))
+            files["rules.json"] = std::move(*rules);
+        if (platform.defaults)
+            files["settings.txt"] = settingsText(*platform.defaults);
+    }
+    if (parts.browsers)
+        files["browsers.txt"] = browsersText(model);
+
+    for (const auto& [name, text] : files)
+        writePrivateFile(folder / name, text); // a part that cannot be written is left out
+
+    const fs::path zipPath = base / reportFileName(platform);
+    if (!zip(folder, zipPath, now))
+        return std::nullopt;
+    return zipPath;
+}
+
+bool saveReport(const fs::path& report, const Platform& platform)
+{
+    if (!platform.filePanels)
+        return false;
+    const auto chosen = platform.filePanels->chooseSaveLocation(report.filename().string(), {"zip"});
+    if (!chosen)
+        return false;
+
+    QFile source(qtPath(report));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+
+    // Written beside the chosen place and renamed over what is there only
+    // when complete, so a failed save leaves the user's file as it was.
+    QSaveFile copy(QFile::decodeName(QByteArray::fromStdString(*chosen)));
+    if (!copy.open(QIODevice::WriteOnly))
+        return false;
+    if (!copy.setPermissions(ownerOnly) || copy.write(bytes) != bytes.size()) {
+        copy.cancelWriting();
+        return false;
+    }
+    return copy.commit();
+}
+
+bool mailReport(const fs::path& report, const Platform& platform)
+{
+    if (!platform.mail)
+        return false;
+    Mail::Message message;
+    const auto& support = supportURL();
+    if (support && support->scheme == "mailto") {
+        constexpr std::string_view prefix = "mailto:";
+        auto address = support->text();
+        if (address.starts_with(prefix))
+            address.erase(0, prefix.size());
+        message.recipients.push_back(std::move(address));
+    }
+    message.subject = mailSubject;
+    message.body = mailBody;
+    message.attachments.push_back(report.string());
+    return platform.mail->compose(message);
+}
+
+std::string aboutText(const Platform& platform)
+{
+    const MainBundle bundle = platform.mainBundle ? *platform.mainBundle : MainBundle{};
+    const SystemInfo* system = platform.systemInfo;
+    return "Quarn " + bundle.shortVersion.value_or("") + " (" + bundle.build.value_or("") + ")\n"
+        + (system ? system->systemName() : std::string()) + "\n" + (system ? system->machineModel() : std::string());
+}
+
+std::string settingsText(const UserDefaults& defaults)
+{
+    std::vector<std::string> lines;
+    for (const char* key : settingsKeys) {
+        const auto value = defaults.object(key);
+        lines.push_back(std::string(key) + ": " + (value ? value->description() : "default"));
+    }
+    return joined(lines, "\n");
+}
+
+bool zip(const fs::path& folder, const fs::path& destination, Date modified)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->symlink_status(error).type() == fs::file_type::regular)
+            names.push_back(it->path().filename().string());
+    }
+    if (error)
+        return false;
+    std::sort(names.begin(), names.end());
+
+    QFile out(qtPath(destination));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+        return false;
+    bool written = false;
+    {
+        // Freed before the file closes: closing the archive still writes to it.
+        const std::unique_ptr<archive, ArchiveFree> writer(archive_write_new());
+        const std::string top = folder.filename().string();
+        written = writer && archive_write_set_format_zip(writer.get()) == ARCHIVE_OK
+            && archive_write_open_fd(writer.get(), out.handle()) == ARCHIVE_OK
+            && addEntry(writer.get(), top + "/", true, {}, modified);
+        for (std::size_t i = 0; written && i < names.size(); ++i) {
+            const auto bytes = readFile(folder / names[i]);
+            written = bytes && addEntry(writer.get(), top + "/" + names[i], false, *bytes, modified);
+        }
+        written = written && archive_write_close(writer.get()) == ARCHIVE_OK;
+    }
+    if (!written) {
+        out.close();
+        out.remove();
+        return false;
+    }
+    return true;
+}
+
+} // namespace quarn::Diagnostics

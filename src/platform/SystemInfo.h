@@ -1,0 +1,22 @@
+#pragma once
+
+// What the machine says about itself: the operating system it runs and the
+// model of the computer, as a diagnostic report names them.
+
+#include <string>
+
+namespace quarn {
+
+class SystemInfo {
+public:
+    virtual ~SystemInfo() = default;
+
+    // The operating system's name with its version, such as
+    // "Debian GNU/Linux 12 (bookworm)".
+    virtual std::string systemName() const = 0;
+    // The computer's model as its maker names it; "" when the machine does
+    // not say.
+    virtual std::string machineModel() const = 0;
+};
+
+} // namespace quarn
