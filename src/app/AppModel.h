@@ -143,6 +143,16 @@ public:
     Journal& journal() const;
     // (The updater joins these: made on first use, with isIdle as its idle test.)
 
+    // Settings actions.
+
+    // Writes the counts to counts.json; failures are dropped.
+    void saveCounts();
+    // (Re)starts the delay after which the counts are saved; link counting
+    // calls it after each counted link.
+    void scheduleCountsSave();
+    // At quit: saves the counts at once when a save was scheduled in this run.
+    void flushCounts();
+
     RulesStore& store() { return m_store; }
     const RulesStore& store() const { return m_store; }
     const Platform& platform() const { return m_platform; }
