@@ -1,0 +1,159 @@
+#include "app/AppModel.h"
+
+#include "platform/Clock.h"
+#include "platform/LoginItem.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <chrono>
+#include <string>
+#include <system_error>
+
+namespace quarn {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// counts.json is written this long after the last counted link, so a burst
+// of links gives one write.
+constexpr Scheduler::Duration countsSaveDelay = std::chrono::seconds(2);
+
+constexpr const char* pausedUntilResumedKey = "pausedUntilResumed";
+// Seconds since 1970; a timed pause writes a floating-point number, every
+// other write the integer 0.
+constexpr const char* pausedUntilKey = "pausedUntil";
+
+// The settings pane for the default browser and the Dock.
+constexpr const char* desktopSettingsAddress = "x-apple.systempreferences:com.apple.Desktop-Settings.extension";
+
+QString qPath(const fs::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+// Replaces the file at `path` with `bytes` through a temporary file beside
+// it. The counts name the user's rules and when links came, so the file is
+// readable by its owner only from its first byte on (temporary files are made
+// that way). A missing folder is not made: the write is simply dropped.
+void replacePrivately(const fs::path& path, const std::string& bytes)
+{
+    QTemporaryFile temporary(qPath(path) + QStringLiteral(".XXXXXX"));
+    if (!temporary.open())
+        return;
+    const auto size = static_cast<qint64>(bytes.size());
+    if (temporary.write(bytes.data(), size) != size || !temporary.flush())
+        return;
+    const fs::path temporaryPath = QFile::encodeName(temporary.fileName()).toStdString();
+    temporary.close();
+    std::error_code error;
+    fs::rename(temporaryPath, path, error);
+    if (!error)
+        temporary.setAutoRemove(false); // its name now belongs to counts.json
+}
+
+} // namespace
+
+void AppModel::pause(std::optional<Seconds> interval)
+{
+    UserDefaults* defaults = m_platform.defaults;
+    defaults->set(pausedUntilResumedKey, !interval);
+    if (interval)
+        defaults->set(pausedUntilKey, secondsSince1970(m_platform.clock->now()) + interval->count());
+    else
+        defaults->set(pausedUntilKey, 0);
+    // The pause lives in the defaults, not in a published field: one change
+    // of the whole model makes every view read it again.
+    emit changed();
+}
+
+void AppModel::resume()
+{
+    UserDefaults* defaults = m_platform.defaults;
+    defaults->set(pausedUntilResumedKey, false);
+    defaults->set(pausedUntilKey, 0);
+    emit changed();
+}
+
+bool AppModel::isPaused(Date at) const
+{
+    const UserDefaults* defaults = m_platform.defaults;
+    if (defaults->flag(pausedUntilResumedKey))
+        return true;
+    // A timed pause that has run out is left in place; it simply no longer holds.
+    return secondsSince1970(at) < defaults->floating(pausedUntilKey);
+}
+
+void AppModel::saveCounts()
+{
+    replacePrivately(countsURL(), m_counts.encode());
+}
+
+void AppModel::scheduleCountsSave()
+{
+    if (m_countsSave)
+        m_countsSave->cancel();
+    const QPointer<AppModel> weak(this);
+    m_countsSave = m_platform.scheduler->after(countsSaveDelay, [weak] {
+        if (weak)
+            weak->saveCounts();
+    });
+}
+
+void AppModel::flushCounts()
+{
+    // A save scheduled in this run, pending or done, means there are counts
+    // of this run to keep; without one counts.json is left as it was read.
+    if (!m_countsSave)
+        return;
+    m_countsSave->cancel();
+    saveCounts();
+}
+
+void AppModel::clearHistory()
+{
+    journal().clear();
+    if (m_countsSave)
+        m_countsSave->cancel();
+    setCounts(LinkCounts{});
+    saveCounts();
+}
+
+void AppModel::makeDefault()
+{
+    const QPointer<AppModel> weak(this);
+    m_launcher->setAsDefaultBrowser([weak] {
+        if (weak)
+            weak->checkDefault();
+    });
+}
+
+void AppModel::setOpensAtLogin(bool on)
+{
+    LoginItem* item = m_platform.loginItem;
+    if (!item) {
+        publish(m_opensAtLogin, false, &AppModel::opensAtLoginChanged);
+        return;
+    }
+    if (const auto error = item->setEnabled(on))
+        m_log.error("Open at login: %{public}s", {*error});
+    // What the system reports, whatever was asked: a request that waits for
+    // the user's approval leaves it off.
+    publish(m_opensAtLogin, item->isEnabled(), &AppModel::opensAtLoginChanged);
+}
+
+void AppModel::revealRulesFile()
+{
+    m_platform.workspace->revealFile(m_store.url().string());
+}
+
+void AppModel::openDesktopSettings()
+{
+    m_platform.workspace->openSystemSettings(desktopSettingsAddress);
+}
+
+} // namespace quarn
