@@ -145,6 +145,16 @@ public:
     // The updater, made on first use with isIdle as its idle test.
     Updater& updater();
 
+    // Settings actions.
+
+    // Writes the counts to counts.json; failures are dropped.
+    void saveCounts();
+    // (Re)starts the delay after which the counts are saved; link counting
+    // calls it after each counted link.
+    void scheduleCountsSave();
+    // At quit: saves the counts at once when a save was scheduled in this run.
+    void flushCounts();
+
     RulesStore& store() { return m_store; }
     const RulesStore& store() const { return m_store; }
     const Platform& platform() const { return m_platform; }
