@@ -31,8 +31,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,8 +147,57 @@ public:
     // The updater, made on first use with isIdle as its idle test.
     Updater& updater();
 
+    // Rules edits. Each one changes a copy of the rules and, only when the
+    // copy differs from them, publishes it and saves it to rules.json. While
+    // rules.json has an error every edit is refused with a logged error, so a
+    // hand edit that does not load is never overwritten by the last good rules.
+
+    // Inserts `rule` at `at`, or at the end when `at` is none or past the
+    // end; a negative position counts as the start.
+    void insertRule(Rule rule, std::optional<int> at);
+    void prependRule(Rule rule);
+    void appendRule(Rule rule);
+    void replaceRules(RulesFile file);
+    // Copies of `rules` at the end, each with a new id.
+    void appendRulesWithNewIDs(const std::vector<Rule>& rules);
+    void setCleanLinks(bool on);
+    // Changes the first rule with this id; none with it: no change.
+    void updateRule(const std::string& id, const std::function<void(Rule&)>& change);
+    // Moves the first rule with this id so that it ends at index `to`; no
+    // change when there is none or `to` is not an index of the rules.
+    void moveRule(const std::string& id, int to);
+    // Removes every rule with this id.
+    void deleteRule(const std::string& id);
+    // Any change to the whole file, such as a new fallback.
+    void editRules(const std::function<void(RulesFile&)>& change);
+    // Appends a rule for any link from any app to the fallback; its id, also
+    // when the edit was refused.
+    std::string addRule();
+    // A copy of the first rule with this id right after it; the copy's id
+    // (also when the edit was refused), none when there is no such rule.
+    std::optional<std::string> duplicateRule(const std::string& id);
+    // Starter rules, each given a new id; an empty list does nothing.
+    void addRules(const std::vector<Rule>& rules);
+
+    // Saves the rules in use to a file the user chooses ("quarn-rules.json").
+    void exportRules();
+    // Reads a rules file the user chooses. Without anything missing on this
+    // machine it replaces the rules at once; otherwise it becomes the pending
+    // import. The message for the user when the file cannot be used.
+    std::optional<std::string> importRules();
+    // Ends the pending import with the user's choices for what is missing.
+    void applyImport(const PendingImport& pending, const ImportChoices& choices);
+    // The installed apps of the known-app tables, the site apps included.
+    std::set<std::string> installedKnownAppIDs() const;
+
     // Settings actions.
 
+    // Pauses routing for `interval`, or until resume() when none is given.
+    void pause(std::optional<Seconds> interval);
+    void resume();
+    // Routing is paused at `at`: until resumed, or `at` lies before the end
+    // of a timed pause.
+    bool isPaused(Date at) const;
     // Writes the counts to counts.json; failures are dropped.
     void saveCounts();
     // (Re)starts the delay after which the counts are saved; link counting
@@ -154,6 +205,17 @@ public:
     void scheduleCountsSave();
     // At quit: saves the counts at once when a save was scheduled in this run.
     void flushCounts();
+    // Removes the journal and empties the counts, in memory and in counts.json.
+    void clearHistory();
+    // Asks to become the default browser, then checks the default again.
+    // Returns at once.
+    void makeDefault();
+    // Starts at login or not; opensAtLogin shows the real state afterwards.
+    void setOpensAtLogin(bool on);
+    // Shows rules.json in the file manager.
+    void revealRulesFile();
+    // Opens the system settings pane for the desktop, the Dock and the default browser.
+    void openDesktopSettings();
 
     RulesStore& store() { return m_store; }
     const RulesStore& store() const { return m_store; }

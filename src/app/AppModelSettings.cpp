@@ -1,5 +1,10 @@
 #include "app/AppModel.h"
 
+#include "platform/Clock.h"
+#include "platform/LoginItem.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryFile>
@@ -17,6 +22,14 @@ namespace fs = std::filesystem;
 // counts.json is written this long after the last counted link, so a burst
 // of links gives one write.
 constexpr Scheduler::Duration countsSaveDelay = std::chrono::seconds(2);
+
+constexpr const char* pausedUntilResumedKey = "pausedUntilResumed";
+// Seconds since 1970; a timed pause writes a floating-point number, every
+// other write the integer 0.
+constexpr const char* pausedUntilKey = "pausedUntil";
+
+// The settings pane for the default browser and the Dock.
+constexpr const char* desktopSettingsAddress = "x-apple.systempreferences:com.apple.Desktop-Settings.extension";
 
 QString qPath(const fs::path& path)
 {
@@ -45,6 +58,36 @@ void replacePrivately(const fs::path& path, const std::string& bytes)
 
 } // namespace
 
+void AppModel::pause(std::optional<Seconds> interval)
+{
+    UserDefaults* defaults = m_platform.defaults;
+    defaults->set(pausedUntilResumedKey, !interval);
+    if (interval)
+        defaults->set(pausedUntilKey, secondsSince1970(m_platform.clock->now()) + interval->count());
+    else
+        defaults->set(pausedUntilKey, 0);
+    // The pause lives in the defaults, not in a published field: one change
+    // of the whole model makes every view read it again.
+    emit changed();
+}
+
+void AppModel::resume()
+{
+    UserDefaults* defaults = m_platform.defaults;
+    defaults->set(pausedUntilResumedKey, false);
+    defaults->set(pausedUntilKey, 0);
+    emit changed();
+}
+
+bool AppModel::isPaused(Date at) const
+{
+    const UserDefaults* defaults = m_platform.defaults;
+    if (defaults->flag(pausedUntilResumedKey))
+        return true;
+    // A timed pause that has run out is left in place; it simply no longer holds.
+    return secondsSince1970(at) < defaults->floating(pausedUntilKey);
+}
+
 void AppModel::saveCounts()
 {
     replacePrivately(countsURL(), m_counts.encode());
@@ -69,6 +112,48 @@ void AppModel::flushCounts()
         return;
     m_countsSave->cancel();
     saveCounts();
+}
+
+void AppModel::clearHistory()
+{
+    journal().clear();
+    if (m_countsSave)
+        m_countsSave->cancel();
+    setCounts(LinkCounts{});
+    saveCounts();
+}
+
+void AppModel::makeDefault()
+{
+    const QPointer<AppModel> weak(this);
+    m_launcher->setAsDefaultBrowser([weak] {
+        if (weak)
+            weak->checkDefault();
+    });
+}
+
+void AppModel::setOpensAtLogin(bool on)
+{
+    LoginItem* item = m_platform.loginItem;
+    if (!item) {
+        publish(m_opensAtLogin, false, &AppModel::opensAtLoginChanged);
+        return;
+    }
+    if (const auto error = item->setEnabled(on))
+        m_log.error("Open at login: %{public}s", {*error});
+    // What the system reports, whatever was asked: a request that waits for
+    // the user's approval leaves it off.
+    publish(m_opensAtLogin, item->isEnabled(), &AppModel::opensAtLoginChanged);
+}
+
+void AppModel::revealRulesFile()
+{
+    m_platform.workspace->revealFile(m_store.url().string());
+}
+
+void AppModel::openDesktopSettings()
+{
+    m_platform.workspace->openSystemSettings(desktopSettingsAddress);
 }
 
 } // namespace quarn
