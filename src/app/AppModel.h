@@ -29,6 +29,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -135,6 +136,59 @@ public:
     // set, asks the notifier to post it, held before or not.
     void addProblem(const Problem& problem, bool notify);
     void clearProblems(const ProblemSelector& selector);
+
+    // The link pipeline: every link the program receives, from its arrival
+    // to a browser.
+
+    // Takes one link: decides where it goes, journals and logs it, lists it
+    // among the recent links, and then hands it to the picker or counts it
+    // and starts opening it. The get-URL handler and open() call it.
+    void handle(const Url& url, const Source& from);
+    // The picker trigger holds for a routed link (never for a paused or
+    // loop-guarded one).
+    bool shouldShowPicker(const Decision& decision) const;
+    // The position of the rule that took the link; none for the other reasons.
+    static std::optional<int> ruleIndex(const Decision& decision);
+    // Removes the last `count` recent links.
+    void trimRecentLinks(std::size_t count);
+    // A remembered pick becomes a rule for the link's host (without "www.")
+    // from `source`, just above the rule at `position`, at the end without one.
+    void learnRule(
+        const std::string& source, const std::string& host, const Target& target, std::optional<int> position);
+    // The Picker page's try-out: the picker for the program's web site.
+    void tryPicker();
+    // Opens a recent link again in `target`; nothing is counted or journaled.
+    void reopen(const RecentLink& link, const Target& target);
+    // Puts a rule for the recent link's source and host first and shows it
+    // on the rules page.
+    void makeRule(const RecentLink& link);
+    // A link opened from inside the program: web links go through the rules
+    // of the current model, others to the system's app for their scheme.
+    static void open(const Url& url);
+
+    // Gets the decision's link into a browser: a profile launch first, then
+    // the profile-failure preference for a routed link (`source` given), the
+    // app itself, and when that fails the fallback and then Safari. Returns
+    // at once; the rest follows on the main thread as the launches answer.
+    void openDecision(const Decision& decision, const std::optional<Source>& source);
+    // The profile launch (or new-window launch) of a known browser, waiting at
+    // most 10 s; `completion` gets true when it opened the link.
+    void openWithProfile(const Decision& decision, std::function<void(bool)> completion);
+
+    // "detailedLog" is on, or on for a day that has not ended.
+    bool isDetailedLogOn() const;
+    // Writes the text `make` gives as a detail line; `make` runs only while
+    // detailed logging is on.
+    void logDetail(const std::function<std::string()>& make) const;
+    void logIncomingEvent(std::int32_t pid, const std::optional<std::string>& source) const;
+    std::string logMatchDetail(Date date) const;
+    // The open command without its last argument, the link.
+    void logOpenCommand(const std::vector<std::string>& arguments) const;
+    // Counts a link in today's total, starting again on a new day.
+    void countToday(Date date);
+    // Counts a routed link for its rule (or the fallback) and schedules the
+    // save of the counts; paused and loop-guarded links are not counted.
+    void countLink(const Decision& decision, Date date);
 
     // The updater's idle test: no link for over 60 s, no picker on screen,
     // the program not active.
@@ -276,6 +330,15 @@ private:
     void setCounts(LinkCounts counts);
     void readCounts();
     void observeSystem();
+
+    // The link pipeline's own steps.
+    void pickerFinished(const std::optional<Target>& target, bool remember, const std::string& recentID,
+        const Source& source, const Decision& decision, Date at);
+    void openWithApp(const Decision& decision);
+    void openFallback(const Decision& decision);
+    void profileLaunchFailed(const Target& target, const std::string& reason);
+    void profileLaunchSucceeded(const Decision& decision);
+    void setRecentLinks(std::vector<RecentLink> links);
 
     Platform m_platform;
     const Launcher* m_launcher;

@@ -1,0 +1,174 @@
+// Getting a decided link into a browser: the profile launch through the open
+// command, the profile-failure preference, the app itself, and the fallback
+// and Safari when the app does not take the link. Each step continues in the
+// answer of the one before, on the main thread, and only while the model
+// exists.
+
+#include "app/AppModel.h"
+
+#include "app/AppLookup.h"
+#include "app/Preferences.h"
+#include "core/LogEntry.h"
+#include "core/ProfileLaunch.h"
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <utility>
+
+namespace quarn {
+
+namespace {
+
+// How long a profile launch may take before it counts as failed; the
+// command itself is left running.
+constexpr Scheduler::Duration launchTimeout = std::chrono::seconds(10);
+
+} // namespace
+
+void AppModel::openDecision(const Decision& decision, const std::optional<Source>& source)
+{
+    m_recent.push_back(RecentOpen{.app = decision.target.app, .at = m_platform.clock->now()});
+    const QPointer<AppModel> weak(this);
+    openWithProfile(decision, [weak, decision, source](bool opened) {
+        if (!weak || opened)
+            return;
+        AppModel& model = *weak;
+        // Only a link straight from the routing follows the preference: a
+        // pick, a re-open or a try-out opens the browser without the profile.
+        if (source && decision.target.profile) {
+            switch (ProfileFailure::read(*model.m_platform.defaults).value) {
+            case ProfileFailure::picker:
+                if (Windows::Picker* picker = model.m_windows->picker) {
+                    model.m_log.notice("Profile can't be used; asking with the picker");
+                    picker->show(model, decision.url, source->bundleID(), decision.target, ruleIndex(decision),
+                        Windows::Picker::profileFailureBatch, [weak, decision](std::optional<Target> chosen, bool) {
+                            if (!weak || !chosen)
+                                return;
+                            Decision picked = decision;
+                            picked.target = *chosen;
+                            weak->openDecision(picked, std::nullopt);
+                        });
+                    return;
+                }
+                break; // no picker to ask: the browser opens without the profile
+            case ProfileFailure::anyway:
+                break;
+            case ProfileFailure::fallback: {
+                model.m_log.notice("Profile can't be used; opening the fallback");
+                Decision fallback = decision;
+                fallback.target = model.m_rules.fallback;
+                model.openDecision(fallback, std::nullopt);
+                return;
+            }
+            }
+        }
+        model.openWithApp(decision);
+    });
+}
+
+void AppModel::openWithApp(const Decision& decision)
+{
+    const QPointer<AppModel> weak(this);
+    m_launcher->openURLs(decision.url, decision.target.app, decision.bringForward, [weak, decision](bool handed) {
+        if (!weak)
+            return;
+        if (!handed) {
+            weak->openFallback(decision);
+            return;
+        }
+        const std::string app = decision.target.app;
+        weak->clearProblems(ProblemSelector::matching([app](const Problem& problem) {
+            return problem.kind == Problem::Kind::browserGone && problem.value == app;
+        }));
+    });
+}
+
+void AppModel::openFallback(const Decision& decision)
+{
+    const std::string& app = decision.target.app;
+    // An installed app that refused the link is not gone.
+    if (!appURL(m_platform, app))
+        addProblem(Problem::browserGone(app), true);
+    const Target fallback = m_rules.fallback;
+    m_recent.push_back(RecentOpen{.app = fallback.app, .at = m_platform.clock->now()});
+    m_log.error("%{public}s couldn’t open the link; trying the fallback %{public}s", {app, fallback.app});
+    const QPointer<AppModel> weak(this);
+    const Url url = decision.url;
+    m_launcher->openURLs(url, fallback.app, true, [weak, url, fallback](bool handed) {
+        if (!weak || handed || fallback == Target::safari())
+            return;
+        const std::string safari = Target::safari().app;
+        weak->m_recent.push_back(RecentOpen{.app = safari, .at = weak->m_platform.clock->now()});
+        // The last resort: a failure here has nowhere left to go.
+        weak->m_launcher->openURLs(url, safari, true, [](bool) {});
+    });
+}
+
+void AppModel::openWithProfile(const Decision& decision, std::function<void(bool)> completion)
+{
+    const Target& target = decision.target;
+    if (!target.profile && !decision.newWindow) {
+        completion(false);
+        return;
+    }
+    const auto location = appURL(m_platform, target.app);
+    if (!location) {
+        completion(false);
+        return;
+    }
+    const auto plan = ProfileLaunch::plan(
+        decision.url, target, *location, decision.newWindow, decision.bringForward, ProfileLaunch::appSupport());
+    if (!plan) {
+        completion(false);
+        return;
+    }
+    switch (plan->kind) {
+    case ProfileLaunch::Plan::Kind::refused:
+        profileLaunchFailed(target, plan->reason);
+        completion(false);
+        return;
+    case ProfileLaunch::Plan::Kind::profileMissing:
+        refreshProfiles(); // the lists no longer match the stores
+        profileLaunchFailed(target, "the profile is gone");
+        completion(false);
+        return;
+    case ProfileLaunch::Plan::Kind::open:
+        break;
+    }
+    logOpenCommand(plan->arguments);
+    const QPointer<AppModel> weak(this);
+    m_launcher->launch(plan->arguments, launchTimeout,
+        [weak, decision, completion = std::move(completion)](std::optional<std::int32_t> status) {
+            if (!weak)
+                return;
+            if (status == 0) {
+                weak->profileLaunchSucceeded(decision);
+                completion(true);
+                return;
+            }
+            weak->profileLaunchFailed(
+                decision.target, status ? "it exited with " + std::to_string(*status) : "it didn’t answer");
+            completion(false);
+        });
+}
+
+void AppModel::profileLaunchFailed(const Target& target, const std::string& reason)
+{
+    addProblem(Problem::profileFailed(target.app), true);
+    journal().append(LogEntry{.t = m_platform.clock->now(), .text = "Couldn’t open the profile: " + reason});
+    m_log.error("Couldn’t open the profile (%{public}s); %{public}s opens without it", {reason, target.app});
+}
+
+void AppModel::profileLaunchSucceeded(const Decision& decision)
+{
+    const Target& target = decision.target;
+    clearProblems(ProblemSelector::profileFailures());
+    journal().append(LogEntry{
+        .t = m_platform.clock->now(),
+        .text = target.profile ? "Opened with the profile" : "Opened in a new window",
+    });
+    m_log.notice("Opened with the profile: %{public}s %{public}s%{public}s",
+        {target.app, target.profile.value_or(""), decision.newWindow ? ", new window" : ""});
+}
+
+} // namespace quarn
