@@ -1,11 +1,86 @@
-// The program's entry. Until the application runs as a tray program it only
-// says which build it is.
-#include <QCoreApplication>
+// The program: Quarn.app/Contents/MacOS/quarn-app, started by the bundle's
+// launcher when no instance runs (with the launcher's arguments and its
+// parent, the app that sent the links). It becomes the one instance, or,
+// when another process got there first, hands its links over and exits.
+
+#include "app/Problems.h"
+#include "platform/linux/BundleFiles.h"
+#include "platform/linux/DesktopAppearance.h"
+#include "platform/linux/LinkChannel.h"
+#include "platform/linux/LinkSocketServer.h"
+#include "platform/linux/LinuxMainBundle.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/QuitSignals.h"
+#include "platform/linux/XdgPaths.h"
+#include "ui/QtFilePanels.h"
+#include "ui/QuarnApp.h"
+
+#include <QApplication>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "Quarn: %s\n", message.c_str());
+    return 1;
+}
+
+bool hasDisplay()
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    std::fprintf(stderr, "Quarn %s (%s)\n", QUARN_VERSION, QUARN_BUNDLE_ID);
-    return 0;
+    using namespace quarn;
+    // Read first: the sender may end while we start, and we would be adopted.
+    const ProcessID sender = LinkChannel::ownParent();
+    const std::vector<std::string> texts(argv + 1, argv + argc);
+
+    const auto folder = LinkChannel::folder(QUARN_BUNDLE_ID);
+    if (const auto* failure = std::get_if<LinkChannel::Failure>(&folder))
+        return fail(failure->message);
+    auto claimed = LinkChannel::claimOrSend(std::get<std::filesystem::path>(folder), LinkChannel::itemsFor(texts));
+    if (const auto* sent = std::get_if<LinkChannel::Sent>(&claimed))
+        return sent->kind == LinkChannel::Sent::Kind::delivered ? 0 : fail(sent->message);
+
+    if (!hasDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr,
+            "Quarn: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running on Qt's offscreen platform; "
+            "links are still routed\n");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    // Links are not Qt options: Qt sees the program's name only.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QuitSignals quitSignals([] { QCoreApplication::quit(); });
+
+    LinuxPlatform linuxPlatform(LinuxMainBundle::read(), XdgPaths::home());
+    Platform platform = linuxPlatform.platform();
+    QtFilePanels filePanels(BundleFiles::applicationFolders());
+    platform.filePanels = &filePanels;
+    Notifier::shared().setPlatform(platform);
+
+    LinkSocketServer links(std::move(std::get<LinkChannel::Claim>(claimed)), platform.log);
+    links.addOwnLinks(texts, sender);
+
+    DesktopAppearance appearance;
+    QuarnApp quarn(platform, links, appearance.current());
+    QObject::connect(&appearance, &DesktopAppearance::appearanceChanged, &quarn,
+        [&quarn](Appearance changed) { quarn.setAppearance(changed); });
+    quarn.launch();
+    return application.exec();
 }

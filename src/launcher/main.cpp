@@ -1,0 +1,54 @@
+// Quarn.app/Contents/MacOS/Quarn, the program the desktop starts for every
+// link: `Quarn URL...`. Every click waits for it, so it loads no Qt: it hands
+// its links (or, without any, a reopen) to the running instance over the
+// link socket, waits for the answer and exits. When no instance runs it
+// becomes the program itself, by exec, so its parent stays the sender of
+// its links.
+//
+// Exit status: 0 once the instance took the links, 1 when they could not be
+// handed over (the reason on standard error).
+
+#include "platform/linux/LinkChannel.h"
+
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+// The Qt program beside this launcher in the bundle.
+constexpr const char* programName = "quarn-app";
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "Quarn: %s\n", message.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace quarn;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+
+    const auto folder = LinkChannel::folder(QUARN_BUNDLE_ID);
+    if (const auto* failure = std::get_if<LinkChannel::Failure>(&folder))
+        return fail(failure->message);
+
+    const auto sent = LinkChannel::send(std::get<std::filesystem::path>(folder), LinkChannel::itemsFor(arguments));
+    switch (sent.kind) {
+    case LinkChannel::Sent::Kind::delivered:
+        return 0;
+    case LinkChannel::Sent::Kind::failed:
+        return fail(sent.message);
+    case LinkChannel::Sent::Kind::noInstance:
+        break;
+    }
+
+    const auto self = LinkChannel::ownExecutable();
+    if (self.empty())
+        return fail("cannot find the program's own folder");
+    return fail(LinkChannel::execute(self.parent_path() / programName, arguments));
+}

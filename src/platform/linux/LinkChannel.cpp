@@ -1,0 +1,334 @@
+#include "platform/linux/LinkChannel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace quarn::LinkChannel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string describe(const std::string& what, int error)
+{
+    return what + ": " + std::strerror(error);
+}
+
+std::optional<sockaddr_un> address(const fs::path& socket)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string& path = socket.native();
+    if (path.size() >= sizeof(address.sun_path))
+        return std::nullopt;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+// An absolute folder named by an environment variable; none when it is
+// unset, empty or relative.
+std::optional<fs::path> absoluteFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || value[0] != '/')
+        return std::nullopt;
+    return fs::path(value);
+}
+
+int remainingMilliseconds(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    int take() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+// Connects without blocking; a full backlog is tried again until the deadline.
+std::variant<int, Sent> connectTo(const fs::path& socketFile, Clock::time_point deadline)
+{
+    const auto where = address(socketFile);
+    if (!where)
+        return Sent{Sent::Kind::failed, "the socket path is too long: " + socketFile.string()};
+    while (true) {
+        FileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (fd.get() < 0)
+            return Sent{Sent::Kind::failed, describe("socket", errno)};
+        if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&*where), sizeof(*where)) == 0)
+            return fd.take();
+        const int error = errno;
+        if (error == ENOENT || error == ECONNREFUSED)
+            return Sent{Sent::Kind::noInstance, {}};
+        if (error != EAGAIN && error != EINTR)
+            return Sent{Sent::Kind::failed, describe("cannot connect to " + socketFile.string(), error)};
+        if (Clock::now() >= deadline)
+            return Sent{Sent::Kind::failed, "the running instance does not take connections"};
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool waitFor(int fd, short events, Clock::time_point deadline)
+{
+    while (true) {
+        pollfd entry{fd, events, 0};
+        const int ready = poll(&entry, 1, remainingMilliseconds(deadline));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+} // namespace
+
+fs::path folderPath(const std::string& bundleID, uid_t owner)
+{
+    if (const auto runtime = absoluteFromEnvironment("XDG_RUNTIME_DIR"))
+        return *runtime / bundleID;
+    const fs::path temporary = absoluteFromEnvironment("TMPDIR").value_or("/tmp");
+    return temporary / (bundleID + "-" + std::to_string(owner));
+}
+
+std::variant<fs::path, Failure> folder(const std::string& bundleID, std::optional<uid_t> owner)
+{
+    const uid_t uid = owner.value_or(geteuid());
+    const fs::path path = folderPath(bundleID, uid);
+    if (!address(socketPath(path)))
+        return Failure{"the socket path is too long: " + socketPath(path).string()};
+    if (mkdir(path.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+        return Failure{describe("cannot make " + path.string(), errno)};
+    struct stat status { };
+    if (lstat(path.c_str(), &status) != 0)
+        return Failure{describe("cannot read " + path.string(), errno)};
+    if (!S_ISDIR(status.st_mode))
+        return Failure{path.string() + " is not a folder"};
+    if (status.st_uid != uid)
+        return Failure{path.string() + " belongs to another user"};
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return Failure{path.string() + " is open to other users"};
+    return path;
+}
+
+fs::path socketPath(const fs::path& folder)
+{
+    return folder / "links.sock";
+}
+
+fs::path lockPath(const fs::path& folder)
+{
+    return folder / "instance.lock";
+}
+
+Sent send(const fs::path& folder, const std::vector<LinkMessages::Item>& items, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    auto connected = connectTo(socketPath(folder), deadline);
+    if (auto* outcome = std::get_if<Sent>(&connected))
+        return *outcome;
+    FileDescriptor fd(std::get<int>(connected));
+
+    const std::string request = LinkMessages::encode(items);
+    std::size_t written = 0;
+    while (written < request.size()) {
+        const ssize_t count = ::send(fd.get(), request.data() + written, request.size() - written, MSG_NOSIGNAL);
+        if (count > 0) {
+            written += std::size_t(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == EAGAIN && waitFor(fd.get(), POLLOUT, deadline))
+            continue;
+        if (count < 0 && errno == EAGAIN)
+            return {Sent::Kind::failed, "the running instance does not take the links"};
+        if (count < 0 && (errno == EPIPE || errno == ECONNRESET))
+            return {Sent::Kind::failed, "the running instance closed the connection without an answer"};
+        return {Sent::Kind::failed, describe("cannot send the links", errno)};
+    }
+
+    std::string answer;
+    while (true) {
+        if (const auto read = LinkMessages::readAnswer(answer)) {
+            if (read->ok)
+                return {Sent::Kind::delivered, {}};
+            return {Sent::Kind::failed, "the running instance refused the links: " + read->reason};
+        }
+        char buffer[256];
+        const ssize_t count = recv(fd.get(), buffer, sizeof(buffer), 0);
+        if (count > 0) {
+            answer.append(buffer, std::size_t(count));
+            continue;
+        }
+        if (count == 0 || errno == ECONNRESET)
+            return {Sent::Kind::failed, "the running instance closed the connection without an answer"};
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN && waitFor(fd.get(), POLLIN, deadline))
+            continue;
+        if (errno == EAGAIN)
+            return {Sent::Kind::failed, "the running instance does not answer"};
+        return {Sent::Kind::failed, describe("cannot read the answer", errno)};
+    }
+}
+
+Claim::Claim(int listener, int lock, fs::path socket)
+    : m_listener(listener)
+    , m_lock(lock)
+    , m_socket(std::move(socket))
+{
+}
+
+Claim::Claim(Claim&& other) noexcept
+    : m_listener(std::exchange(other.m_listener, -1))
+    , m_lock(std::exchange(other.m_lock, -1))
+    , m_socket(std::move(other.m_socket))
+{
+}
+
+Claim& Claim::operator=(Claim&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_listener = std::exchange(other.m_listener, -1);
+        m_lock = std::exchange(other.m_lock, -1);
+        m_socket = std::move(other.m_socket);
+    }
+    return *this;
+}
+
+Claim::~Claim()
+{
+    release();
+}
+
+void Claim::release()
+{
+    if (m_listener >= 0) {
+        close(m_listener);
+        // Still ours: nobody else binds while we hold the lock.
+        unlink(m_socket.c_str());
+        m_listener = -1;
+    }
+    if (m_lock >= 0) {
+        close(m_lock);
+        m_lock = -1;
+    }
+}
+
+std::variant<Claim, AnotherInstance, Failure> claim(const fs::path& folder)
+{
+    const fs::path lockFile = lockPath(folder);
+    FileDescriptor lock(open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
+    if (lock.get() < 0)
+        return Failure{describe("cannot open " + lockFile.string(), errno)};
+    while (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return AnotherInstance{};
+        if (errno != EINTR)
+            return Failure{describe("cannot lock " + lockFile.string(), errno)};
+    }
+
+    // The lock was free, so whoever made a socket file here is gone.
+    const fs::path socketFile = socketPath(folder);
+    if (unlink(socketFile.c_str()) != 0 && errno != ENOENT)
+        return Failure{describe("cannot remove the old " + socketFile.string(), errno)};
+    const auto where = address(socketFile);
+    if (!where)
+        return Failure{"the socket path is too long: " + socketFile.string()};
+    FileDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener.get() < 0)
+        return Failure{describe("socket", errno)};
+    if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&*where), sizeof(*where)) != 0)
+        return Failure{describe("cannot listen on " + socketFile.string(), errno)};
+    if (listen(listener.get(), SOMAXCONN) != 0) {
+        const int error = errno;
+        unlink(socketFile.c_str());
+        return Failure{describe("cannot listen on " + socketFile.string(), error)};
+    }
+    return Claim(listener.take(), lock.take(), socketFile);
+}
+
+std::variant<Claim, Sent> claimOrSend(
+    const fs::path& folder, const std::vector<LinkMessages::Item>& items, std::chrono::milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    while (true) {
+        auto claimed = claim(folder);
+        if (auto* ours = std::get_if<Claim>(&claimed))
+            return std::move(*ours);
+        if (auto* failure = std::get_if<Failure>(&claimed))
+            return Sent{Sent::Kind::failed, failure->message};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        Sent sent = send(folder, items, std::max(left, std::chrono::milliseconds(1000)));
+        if (sent.kind != Sent::Kind::noInstance)
+            return sent;
+        if (Clock::now() >= deadline)
+            return Sent{Sent::Kind::failed, "the running instance does not listen"};
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::vector<LinkMessages::Item> itemsFor(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return {LinkMessages::Item::reopen()};
+    std::vector<LinkMessages::Item> items;
+    for (const auto& argument : arguments)
+        items.push_back(LinkMessages::Item::url(argument));
+    return items;
+}
+
+pid_t ownParent()
+{
+    return getppid();
+}
+
+fs::path ownExecutable()
+{
+    std::error_code error;
+    const fs::path path = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : path;
+}
+
+std::string execute(const fs::path& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    return describe("cannot start " + program.string(), errno);
+}
+
+} // namespace quarn::LinkChannel

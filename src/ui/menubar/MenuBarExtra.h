@@ -1,0 +1,52 @@
+#pragma once
+
+// The program's place in the panel: a tray icon showing the status image of
+// the chosen glyph ("menuBarIcon"), with the problem dot while the model
+// holds problems, in the panel's appearance. It is there while
+// "menuBarShown" is true. Where the desktop has no tray nothing shows, and
+// links are handled all the same.
+
+#include "app/AppModel.h"
+#include "app/Preferences.h"
+#include "platform/Appearance.h"
+#include "ui/menubar/StatusImage.h"
+
+#include <QObject>
+#include <QSystemTrayIcon>
+
+namespace quarn {
+
+class UserDefaults;
+
+class MenuBarExtra : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* shownKey = "menuBarShown";
+
+    // Follows the model's problems and the two user defaults.
+    MenuBarExtra(AppModel& model, UserDefaults& defaults, Appearance appearance, QObject* parent = nullptr);
+
+    // The panel's appearance changed.
+    void setAppearance(Appearance appearance);
+
+    // "menuBarShown", true unless it holds false.
+    static bool isShown(const UserDefaults& defaults);
+    // Whether the icon is meant to be in the panel.
+    bool shown() const { return m_shown; }
+    // What the tray shows now.
+    StatusImage statusImage() const;
+    const QSystemTrayIcon& trayIcon() const { return m_tray; }
+
+private:
+    void refreshImage();
+    void refreshShown();
+
+    AppModel& m_model;
+    UserDefaults& m_defaults;
+    Appearance m_appearance;
+    bool m_shown = false;
+    QSystemTrayIcon m_tray;
+};
+
+} // namespace quarn

@@ -1,0 +1,174 @@
+#include "platform/linux/LinkChannel.h"
+
+#include "support/ThrowawayMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace quarn {
+namespace {
+
+using test::ThrowawayMachine;
+
+constexpr const char* bundleID = "app.quarn.Quarn";
+
+fs::perms permissionsOf(const fs::path& path)
+{
+    return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
+std::string failureOf(const std::variant<fs::path, LinkChannel::Failure>& result)
+{
+    const auto* failure = std::get_if<LinkChannel::Failure>(&result);
+    return failure ? failure->message : "";
+}
+
+// A socket file with no one listening, as a crashed instance leaves it.
+void leaveStaleSocket(const fs::path& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    close(fd);
+    ASSERT_TRUE(fs::exists(path));
+}
+
+class LinkChannelTest : public ::testing::Test {
+protected:
+    fs::path runtime() const { return fs::path(std::getenv("XDG_RUNTIME_DIR")); }
+    fs::path madeFolder() const
+    {
+        auto result = LinkChannel::folder(bundleID);
+        EXPECT_TRUE(std::holds_alternative<fs::path>(result)) << failureOf(result);
+        return std::get<fs::path>(result);
+    }
+
+    ThrowawayMachine machine;
+};
+
+TEST_F(LinkChannelTest, ThePrivateFolderIsMadeInTheRuntimeDirectoryOrPerUserInTheTemporaryOne)
+{
+    const fs::path folder = madeFolder();
+    EXPECT_EQ(folder, runtime() / bundleID);
+    EXPECT_EQ(permissionsOf(folder), fs::perms::owner_all);
+    EXPECT_EQ(LinkChannel::socketPath(folder), folder / "links.sock");
+    EXPECT_EQ(madeFolder(), folder); // there already: taken as it is
+
+    machine.setEnv("TMPDIR", machine.scratch().string());
+    for (const std::optional<std::string>& unusable :
+        {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("relative/run")}) {
+        machine.setEnv("XDG_RUNTIME_DIR", unusable);
+        EXPECT_EQ(madeFolder(), machine.scratch() / (std::string(bundleID) + "-" + std::to_string(geteuid())));
+    }
+}
+
+TEST_F(LinkChannelTest, AFolderThatIsNotPrivatelyOursIsRefused)
+{
+    const fs::path folder = runtime() / bundleID;
+
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(failureOf(LinkChannel::folder(bundleID)), folder.string() + " is open to other users");
+
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(failureOf(LinkChannel::folder(bundleID, geteuid() + 1)), folder.string() + " belongs to another user");
+    fs::remove(folder);
+
+    fs::create_directory(machine.scratch() / "elsewhere");
+    fs::permissions(machine.scratch() / "elsewhere", fs::perms::owner_all);
+    fs::create_directory_symlink(machine.scratch() / "elsewhere", folder);
+    EXPECT_EQ(failureOf(LinkChannel::folder(bundleID)), folder.string() + " is not a folder");
+    fs::remove(folder);
+
+    std::ofstream(folder) << "a file";
+    EXPECT_EQ(failureOf(LinkChannel::folder(bundleID)), folder.string() + " is not a folder");
+
+    machine.setEnv("XDG_RUNTIME_DIR", (machine.scratch() / std::string(120, 'x')).string());
+    EXPECT_NE(failureOf(LinkChannel::folder(bundleID)).find("too long"), std::string::npos);
+}
+
+TEST_F(LinkChannelTest, NothingListeningMeansNoInstance)
+{
+    const fs::path folder = madeFolder();
+    EXPECT_EQ(LinkChannel::send(folder, {LinkMessages::Item::reopen()}).kind, LinkChannel::Sent::Kind::noInstance);
+    leaveStaleSocket(LinkChannel::socketPath(folder));
+    EXPECT_EQ(LinkChannel::send(folder, {LinkMessages::Item::reopen()}).kind, LinkChannel::Sent::Kind::noInstance);
+}
+
+TEST_F(LinkChannelTest, TheLockHolderIsTheInstanceAndAStaleSocketIsReplaced)
+{
+    const fs::path folder = madeFolder();
+    const fs::path socketFile = LinkChannel::socketPath(folder);
+    leaveStaleSocket(socketFile);
+
+    auto first = LinkChannel::claim(folder);
+    ASSERT_TRUE(std::holds_alternative<LinkChannel::Claim>(first));
+    const auto& claim = std::get<LinkChannel::Claim>(first);
+    EXPECT_TRUE(claim.isValid());
+    EXPECT_EQ(claim.socket(), socketFile);
+    EXPECT_EQ(permissionsOf(LinkChannel::lockPath(folder)), fs::perms::owner_read | fs::perms::owner_write);
+
+    // Someone now listens: sending no longer finds "no instance" (the
+    // request waits for an answer that this test never gives).
+    EXPECT_EQ(LinkChannel::send(folder, {LinkMessages::Item::reopen()}, std::chrono::milliseconds(50)).kind,
+        LinkChannel::Sent::Kind::failed);
+    EXPECT_TRUE(std::holds_alternative<LinkChannel::AnotherInstance>(LinkChannel::claim(folder)));
+
+    first = LinkChannel::AnotherInstance{}; // the claim goes
+    EXPECT_FALSE(fs::exists(socketFile));
+    EXPECT_TRUE(std::holds_alternative<LinkChannel::Claim>(LinkChannel::claim(folder)));
+}
+
+TEST_F(LinkChannelTest, ProgramsStartingAtOnceEndWithOneInstance)
+{
+    const fs::path folder = madeFolder();
+    leaveStaleSocket(LinkChannel::socketPath(folder));
+    constexpr int starters = 8;
+    std::vector<std::variant<LinkChannel::Claim, LinkChannel::AnotherInstance, LinkChannel::Failure>> results(starters);
+    std::atomic<int> ready = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < starters; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < starters) { }
+            results[std::size_t(i)] = LinkChannel::claim(folder);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    int claims = 0;
+    for (const auto& result : results) {
+        EXPECT_FALSE(std::holds_alternative<LinkChannel::Failure>(result));
+        claims += std::holds_alternative<LinkChannel::Claim>(result) ? 1 : 0;
+    }
+    EXPECT_EQ(claims, 1);
+}
+
+TEST_F(LinkChannelTest, AStartedProgramHandsOverItsLinksOrAReopen)
+{
+    using LinkMessages::Item;
+    EXPECT_EQ(LinkChannel::itemsFor({}), std::vector<Item>{Item::reopen()});
+    EXPECT_EQ(LinkChannel::itemsFor({"https://a.example/", "not a link"}),
+        (std::vector<Item>{Item::url("https://a.example/"), Item::url("not a link")}));
+
+    // With nobody there, the program claims the channel.
+    const auto result = LinkChannel::claimOrSend(madeFolder(), {Item::reopen()}, std::chrono::milliseconds(100));
+    EXPECT_TRUE(std::holds_alternative<LinkChannel::Claim>(result));
+}
+
+} // namespace
+} // namespace quarn

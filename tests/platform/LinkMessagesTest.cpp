@@ -1,0 +1,96 @@
+#include "platform/linux/LinkMessages.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+using LinkMessages::Item;
+using Reader = LinkMessages::RequestReader;
+
+TEST(LinkMessagesTest, RequestsComeBackWholeHoweverTheBytesArrive)
+{
+    const std::vector<Item> items{Item::url("https://example.com/a?b=1#c"), Item::url(""),
+        Item::url("two\nlines end 9\n"), Item::url(std::string("nul\0byte", 8)), Item::reopen(),
+        Item::url("https://example.org/")};
+    const std::string request = LinkMessages::encode(items);
+
+    Reader whole;
+    EXPECT_EQ(whole.feed(request), Reader::Status::complete);
+    EXPECT_EQ(whole.items(), items);
+
+    Reader bytewise;
+    for (std::size_t i = 0; i + 1 < request.size(); ++i)
+        ASSERT_EQ(bytewise.feed(request.substr(i, 1)), Reader::Status::incomplete) << i;
+    EXPECT_EQ(bytewise.feed(request.substr(request.size() - 1)), Reader::Status::complete);
+    EXPECT_EQ(bytewise.items(), items);
+}
+
+TEST(LinkMessagesTest, TheWireFormatIsTheDocumentedOne)
+{
+    EXPECT_EQ(LinkMessages::encode({Item::url("https://a.example/"), Item::url("x")}),
+        "quarn 1\nurl 18\nhttps://a.example/url 1\nxend\n");
+    EXPECT_EQ(LinkMessages::encode({Item::reopen()}), "quarn 1\nreopen\nend\n");
+}
+
+TEST(LinkMessagesTest, AnythingElseIsRefusedWithAReason)
+{
+    const struct {
+        std::string request;
+        std::string error;
+    } cases[] = {
+        {"hello\n", "not a request"},
+        {"quarn 2\nend\n", "unsupported version"},
+        {"quarn 1 \nend\n", "unsupported version"},
+        {"quarn 1\nurl x\n", "bad url length"},
+        {"quarn 1\nurl -1\n", "bad url length"},
+        {"quarn 1\nurl 01\nab", "bad url length"},
+        {"quarn 1\nurl \n", "bad url length"},
+        {"quarn 1\nurl 1048577\n", "url too long"},
+        {"quarn 1\nopen 3\nabc", "unknown item"},
+        {"quarn 1\nEND\n", "unknown item"},
+        {"quarn 1\nend\nurl 1\nx", "data after the end of the request"},
+        {"quarn 1\n" + std::string(100, 'a'), "header line too long"},
+    };
+    for (const auto& c : cases) {
+        Reader reader;
+        EXPECT_EQ(reader.feed(c.request), Reader::Status::invalid) << c.request;
+        EXPECT_EQ(reader.error(), c.error) << c.request;
+        // It stays refused.
+        EXPECT_EQ(reader.feed("end\n"), Reader::Status::invalid);
+    }
+
+    Reader done;
+    ASSERT_EQ(done.feed("quarn 1\nend\n"), Reader::Status::complete);
+    EXPECT_EQ(done.feed("x"), Reader::Status::invalid);
+}
+
+TEST(LinkMessagesTest, ALongestLinkFitsButTheRequestIsBounded)
+{
+    const std::string longest(LinkMessages::maxURLLength, 'a');
+    Reader reader;
+    EXPECT_EQ(reader.feed(LinkMessages::encode({Item::url(longest)})), Reader::Status::complete);
+
+    Reader flood;
+    const std::string item = "url " + std::to_string(longest.size()) + "\n" + longest;
+    auto status = flood.feed("quarn 1\n");
+    for (std::size_t sent = 0; status == Reader::Status::incomplete && sent <= LinkMessages::maxRequestLength;
+         sent += item.size())
+        status = flood.feed(item);
+    EXPECT_EQ(status, Reader::Status::invalid);
+    EXPECT_EQ(flood.error(), "request too long");
+}
+
+TEST(LinkMessagesTest, Answers)
+{
+    EXPECT_EQ(LinkMessages::readAnswer("ok"), std::nullopt);
+    EXPECT_TRUE(LinkMessages::readAnswer("ok\n")->ok);
+    const auto refused = LinkMessages::readAnswer(LinkMessages::errorAnswer("two\nlines"));
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->ok);
+    EXPECT_EQ(refused->reason, "two lines");
+    EXPECT_FALSE(LinkMessages::readAnswer("okay\n")->ok);
+}
+
+} // namespace
+} // namespace quarn
