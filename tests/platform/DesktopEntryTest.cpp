@@ -6,17 +6,20 @@
 namespace quarn {
 namespace {
 
-TEST(DesktopEntryTest, QuotesExecArgumentsThenEscapesTheValue)
+TEST(DesktopEntryTest, QuotesExecArgumentsThatNeedItThenEscapesTheValue)
 {
     const struct {
         const char* argument;
         const char* written; // as it stands in the file
     } cases[] = {
-        {"/opt/Browser.app/Contents/MacOS/browser", R"("/opt/Browser.app/Contents/MacOS/browser")"},
+        {"/opt/Browser.app/Contents/MacOS/browser", "/opt/Browser.app/Contents/MacOS/browser"},
+        {"/opt/100%.app/x", "/opt/100%%.app/x"},
+        {"", R"("")"},
+        {"/a'b", R"("/a'b")"},
+        {"/a(b)", "\"/a(b)\""},
         {"/Apps/My Browser.app/x", R"("/Apps/My Browser.app/x")"},
         {R"(/a "b" `c` $d)", R"("/a \\"b\\" \\`c\\` \\$d")"},
         {R"(/back\slash)", R"("/back\\\\slash")"},
-        {"/100%/x", R"("/100%%/x")"},
         {"/line\nbreak\ttab", R"("/line\nbreak\ttab")"},
     };
     for (const auto& c : cases) {

@@ -82,6 +82,13 @@ std::string unescapeValue(std::string_view text)
 
 std::string quoteArgument(std::string_view argument)
 {
+    constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+    if (!argument.empty() && argument.find_first_of(reserved) == std::string_view::npos) {
+        std::string bare;
+        for (const char c : argument)
+            bare += c == '%' ? std::string("%%") : std::string(1, c);
+        return bare;
+    }
     std::string out = "\"";
     for (const char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')

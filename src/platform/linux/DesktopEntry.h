@@ -18,9 +18,13 @@ std::string escapeValue(std::string_view text);
 // The inverse of escapeValue; unknown escapes are kept as written.
 std::string unescapeValue(std::string_view text);
 
-// One argument of an Exec line, quoted: inside double quotes the characters
-// " ` $ and \ take a backslash, and % is doubled so it is no field code.
-// The result still needs escapeValue as part of the whole line.
+// One argument of an Exec line: % is doubled so it is no field code, and an
+// argument that is empty or holds a reserved character (space, tab, line
+// feed, quotes, backslash, < > ~ | & ; $ * ? # ( ) `) is put in double
+// quotes, inside which " ` $ and \ take a backslash. Others stay bare: the
+// xdg tools' own fallback takes the first word of Exec as the program's path
+// without unquoting it. The result still needs escapeValue as part of the
+// whole line.
 std::string quoteArgument(std::string_view argument);
 
 // The keys of the [Desktop Entry] group with their values unescaped; none
