@@ -130,6 +130,19 @@ public:
 
     const fs::path& browserExecutable() const { return m_browser; }
 
+    // Seconds from starting the launcher with `link` to its exit, once the
+    // program has taken the link (and started opening it); then waits for
+    // the app, so the next run starts from quiet.
+    double handOver(const std::string& link)
+    {
+        const auto start = Clock::now();
+        const pid_t pid = spawn(launcher, {link});
+        waitpid(pid, nullptr, 0);
+        const auto ended = Clock::now();
+        waitForStart();
+        return std::chrono::duration<double>(ended - start).count();
+    }
+
     // Seconds from starting `program` (the launcher by default) to an app
     // signalling its start.
     double click(const std::string& link, const std::string& program = launcher)
@@ -206,6 +219,20 @@ void BM_ClickToFallbackApp(benchmark::State& state)
         state.SetIterationTime(m.click("https://other.example/" + std::to_string(++counter)));
 }
 BENCHMARK(BM_ClickToFallbackApp)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(40)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// Part of the above: the launcher's run, from its start to the program's answer.
+void BM_HandOver(benchmark::State& state)
+{
+    Machine& m = machine();
+    for (auto _ : state)
+        state.SetIterationTime(m.handOver("https://work.example/" + std::to_string(++counter)));
+}
+BENCHMARK(BM_HandOver)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(40)
