@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 #include "core/RulesCoding.h"
+#include "support/CoreFixtures.h"
 #include "support/CorePrinters.h"
 #include "support/ModelHarness.h"
 
@@ -13,11 +14,7 @@ namespace fs = std::filesystem;
 namespace quarn {
 namespace {
 
-// A target without a profile.
-Target only(const std::string& app)
-{
-    return {app, std::nullopt};
-}
+using test::only;
 
 using namespace std::chrono_literals;
 using Open = test::FakeWorkspace::Open;

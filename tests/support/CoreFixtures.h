@@ -26,6 +26,12 @@ inline Url link(std::string_view text)
     return *url;
 }
 
+// A target without a profile.
+inline Target only(const std::string& app)
+{
+    return {app, std::nullopt};
+}
+
 // A rule with the id "id" that sends what it matches to "org.browser",
 // brought forward, in no new window.
 inline Rule rule(std::string from, Match match, bool enabled = true)
