@@ -6,13 +6,11 @@
 #include "core/ProfileLaunch.h"
 #include "platform/Apps.h"
 #include "platform/Clock.h"
+#include "platform/FileIO.h"
 #include "platform/LoginItem.h"
 #include "platform/MainBundle.h"
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
-
-#include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -45,17 +43,6 @@ std::string withoutAppSuffixes(std::string name)
     for (auto at = name.find(".app"); at != std::string::npos; at = name.find(".app", at))
         name.erase(at, 4);
     return name;
-}
-
-std::optional<std::string> readAll(const fs::path& path)
-{
-    QFile file(QFile::decodeName(QByteArray::fromStdString(path.native())));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes.toStdString();
 }
 
 } // namespace
@@ -153,7 +140,7 @@ void AppModel::start()
 
 void AppModel::readCounts()
 {
-    const auto bytes = readAll(countsURL());
+    const auto bytes = FileIO::readAll(countsURL());
     if (!bytes)
         return;
     if (auto counts = LinkCounts::decode(*bytes))

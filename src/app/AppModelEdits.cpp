@@ -5,11 +5,8 @@
 #include "core/KnownApps.h"
 #include "core/RulesCoding.h"
 #include "core/Uuid.h"
+#include "platform/FileIO.h"
 #include "platform/FilePanels.h"
-
-#include <QByteArray>
-#include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <utility>
@@ -20,35 +17,6 @@ namespace {
 
 constexpr const char* exportName = "quarn-rules.json";
 const std::vector<std::string> jsonOnly{"json"};
-
-QString qPath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::optional<std::string> readWhole(const std::string& path)
-{
-    QFile file(qPath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes.toStdString();
-}
-
-void writeAtomically(const std::string& path, const std::string& bytes)
-{
-    QSaveFile out(qPath(path));
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    const auto size = static_cast<qint64>(bytes.size());
-    if (out.write(bytes.data(), size) != size) {
-        out.cancelWriting();
-        return;
-    }
-    out.commit();
-}
 
 std::vector<Rule>::iterator firstWithID(std::vector<Rule>& rules, const std::string& id)
 {
@@ -189,7 +157,7 @@ void AppModel::exportRules()
     const auto bytes = RulesCoding::encode(m_rules);
     if (!bytes)
         return;
-    writeAtomically(*location, *bytes);
+    FileIO::writeAtomically(*location, *bytes);
 }
 
 std::optional<std::string> AppModel::importRules()
@@ -200,7 +168,7 @@ std::optional<std::string> AppModel::importRules()
     const auto location = panels->chooseFile(jsonOnly);
     if (!location || location->empty())
         return std::nullopt;
-    const auto bytes = readWhole(*location);
+    const auto bytes = FileIO::readAll(*location);
     if (!bytes)
         return std::nullopt;
     auto decoded = RulesCoding::decode(*bytes);

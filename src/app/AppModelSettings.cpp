@@ -1,23 +1,17 @@
 #include "app/AppModel.h"
 
 #include "platform/Clock.h"
+#include "platform/FileIO.h"
 #include "platform/LoginItem.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QTemporaryFile>
-
 #include <chrono>
 #include <string>
-#include <system_error>
 
 namespace quarn {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // counts.json is written this long after the last counted link, so a burst
 // of links gives one write.
@@ -30,31 +24,6 @@ constexpr const char* pausedUntilKey = "pausedUntil";
 
 // The settings pane for the default browser and the Dock.
 constexpr const char* desktopSettingsAddress = "x-apple.systempreferences:com.apple.Desktop-Settings.extension";
-
-QString qPath(const fs::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
-
-// Replaces the file at `path` with `bytes` through a temporary file beside
-// it. The counts name the user's rules and when links came, so the file is
-// readable by its owner only from its first byte on (temporary files are made
-// that way). A missing folder is not made: the write is simply dropped.
-void replacePrivately(const fs::path& path, const std::string& bytes)
-{
-    QTemporaryFile temporary(qPath(path) + QStringLiteral(".XXXXXX"));
-    if (!temporary.open())
-        return;
-    const auto size = static_cast<qint64>(bytes.size());
-    if (temporary.write(bytes.data(), size) != size || !temporary.flush())
-        return;
-    const fs::path temporaryPath = QFile::encodeName(temporary.fileName()).toStdString();
-    temporary.close();
-    std::error_code error;
-    fs::rename(temporaryPath, path, error);
-    if (!error)
-        temporary.setAutoRemove(false); // its name now belongs to counts.json
-}
 
 } // namespace
 
@@ -90,7 +59,8 @@ bool AppModel::isPaused(Date at) const
 
 void AppModel::saveCounts()
 {
-    replacePrivately(countsURL(), m_counts.encode());
+    // The counts name the user's rules and when links came: owner only.
+    FileIO::writePrivately(countsURL(), m_counts.encode());
 }
 
 void AppModel::scheduleCountsSave()

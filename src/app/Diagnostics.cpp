@@ -6,16 +6,17 @@
 #include "core/LinkCounts.h"
 #include "core/RulesCoding.h"
 #include "platform/Clock.h"
+#include "platform/FileIO.h"
 #include "platform/FilePanels.h"
 #include "platform/Mail.h"
 #include "platform/MainBundle.h"
+#include "platform/StreamFile.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <archive.h>
@@ -23,8 +24,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -44,16 +43,6 @@ constexpr const char* workingFolderTemplate = "quarn-report-XXXXXX";
 constexpr const char* workingFolderPattern = "quarn-report-??????";
 
 constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-QString qtPath(const fs::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-}
-
-fs::path stdPath(const QString& path)
-{
-    return fs::path(QFile::encodeName(path).toStdString());
-}
 
 std::string joined(const std::vector<std::string>& lines, std::string_view separator)
 {
@@ -77,7 +66,7 @@ void removeEarlierReports(const QString& temporary, const QString& kept)
         if (info.absoluteFilePath() == QFileInfo(kept).absoluteFilePath() || info.ownerId() != owner)
             continue;
         std::error_code error;
-        fs::remove_all(stdPath(info.absoluteFilePath()), error); // what cannot go stays
+        fs::remove_all(FileIO::stdPath(info.absoluteFilePath()), error); // what cannot go stays
     }
 }
 
@@ -85,7 +74,7 @@ void removeEarlierReports(const QString& temporary, const QString& kept)
 // whole is not left behind.
 bool writePrivateFile(const fs::path& path, std::string_view bytes)
 {
-    QFile file(qtPath(path));
+    QFile file(FileIO::qPath(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
         return false;
     const auto size = static_cast<qint64>(bytes.size());
@@ -95,17 +84,6 @@ bool writePrivateFile(const fs::path& path, std::string_view bytes)
         return false;
     }
     return true;
-}
-
-std::optional<std::string> readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
 }
 
 std::string browsersText(const AppModel& model)
@@ -185,7 +163,7 @@ std::optional<fs::path> buildReport(const ReportParts& parts, const AppModel& mo
         return std::nullopt;
     working.setAutoRemove(false);
     removeEarlierReports(temporary, working.path());
-    const fs::path base = stdPath(working.path());
+    const fs::path base = FileIO::stdPath(working.path());
     const fs::path folder = base / folderName;
     std::error_code error;
     fs::create_directory(folder, error);
@@ -227,23 +205,13 @@ bool saveReport(const fs::path& report, const Platform& platform)
     if (!chosen)
         return false;
 
-    QFile source(qtPath(report));
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
+    const auto bytes = FileIO::readBytes(report);
+    if (!bytes)
         return false;
 
     // Written beside the chosen place and renamed over what is there only
     // when complete, so a failed save leaves the user's file as it was.
-    QSaveFile copy(QFile::decodeName(QByteArray::fromStdString(*chosen)));
-    if (!copy.open(QIODevice::WriteOnly))
-        return false;
-    if (!copy.setPermissions(ownerOnly) || copy.write(bytes) != bytes.size()) {
-        copy.cancelWriting();
-        return false;
-    }
-    return copy.commit();
+    return FileIO::writeAtomically(*chosen, *bytes, {.ownerOnly = true});
 }
 
 bool mailReport(const fs::path& report, const Platform& platform)
@@ -295,7 +263,7 @@ bool zip(const fs::path& folder, const fs::path& destination, Date modified)
         return false;
     std::sort(names.begin(), names.end());
 
-    QFile out(qtPath(destination));
+    QFile out(FileIO::qPath(destination));
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
         return false;
     bool written = false;
@@ -307,7 +275,7 @@ bool zip(const fs::path& folder, const fs::path& destination, Date modified)
             && archive_write_open_fd(writer.get(), out.handle()) == ARCHIVE_OK
             && addEntry(writer.get(), top + "/", true, {}, modified);
         for (std::size_t i = 0; written && i < names.size(); ++i) {
-            const auto bytes = readFile(folder / names[i]);
+            const auto bytes = FileIO::readStream(folder / names[i]);
             written = bytes && addEntry(writer.get(), top + "/" + names[i], false, *bytes, modified);
         }
         written = written && archive_write_close(writer.get()) == ARCHIVE_OK;

@@ -1,10 +1,10 @@
 #include "app/Journal.h"
 
 #include "core/Text.h"
+#include "platform/FileIO.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <optional>
 #include <string>
@@ -13,56 +13,7 @@
 
 namespace quarn {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-QString qPath(const fs::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
-
-std::optional<QByteArray> readAll(const fs::path& path)
-{
-    QFile file(qPath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
-enum class Existing { keep, replace };
-
-// Writes `bytes` as the whole file at `path` through a temporary file beside
-// it, renamed into place. The journal holds the user's links, so the file is
-// readable by its owner only from its first byte on (temporary files are
-// made that way). With `keep`, a file that appeared at `path` meanwhile is
-// left alone and nothing is written.
-void writeWhole(const fs::path& path, const QByteArray& bytes, Existing existing)
-{
-    QTemporaryFile temporary(qPath(path) + QStringLiteral(".XXXXXX"));
-    if (!temporary.open())
-        return;
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush())
-        return;
-    if (existing == Existing::keep) {
-        // This rename never replaces a file. Once renamed, the temporary
-        // file's name is the journal's, which it must not remove.
-        if (temporary.rename(qPath(path)))
-            temporary.setAutoRemove(false);
-        return;
-    }
-    const fs::path temporaryPath = QFile::encodeName(temporary.fileName()).toStdString();
-    temporary.close();
-    std::error_code error;
-    fs::rename(temporaryPath, path, error);
-    if (!error)
-        temporary.setAutoRemove(false); // its name now belongs to the journal
-}
-
-} // namespace
 
 Journal::Journal(const fs::path& directory)
     : m_url(directory / "quarn-log.jsonl")
@@ -75,7 +26,7 @@ void Journal::append(const LogEntry& entry)
     line += '\n';
     const QByteArray bytes = QByteArray::fromStdString(line);
 
-    QFile file(qPath(m_url));
+    QFile file(FileIO::qPath(m_url));
     // ExistingOnly: a missing journal is made whole below, never by this open.
     if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
         file.write(bytes);
@@ -85,7 +36,9 @@ void Journal::append(const LogEntry& entry)
         const auto status = fs::symlink_status(m_url, error);
         if (status.type() != fs::file_type::not_found)
             return; // there but not writable: its history is kept, this entry is lost
-        writeWhole(m_url, bytes, Existing::keep);
+        // The journal holds the user's links: owner only from its first
+        // byte. A journal another write made meanwhile is kept.
+        FileIO::writePrivately(m_url, bytes, FileIO::Existing::keep);
     }
 
     std::error_code error;
@@ -96,7 +49,7 @@ void Journal::append(const LogEntry& entry)
 
 void Journal::trim()
 {
-    const auto bytes = readAll(m_url);
+    const auto bytes = FileIO::readBytes(m_url);
     if (!bytes)
         return;
     QByteArray tail = bytes->right(static_cast<qsizetype>(keptSize));
@@ -105,7 +58,7 @@ void Journal::trim()
     const auto lineFeed = tail.indexOf('\n');
     if (lineFeed >= 0)
         tail.remove(0, lineFeed + 1);
-    writeWhole(m_url, tail, Existing::replace);
+    FileIO::writePrivately(m_url, tail);
 }
 
 void Journal::clear()
@@ -116,7 +69,7 @@ void Journal::clear()
 
 std::vector<LogEntry> Journal::entries(Date since) const
 {
-    const auto bytes = readAll(m_url);
+    const auto bytes = FileIO::readBytes(m_url);
     if (!bytes)
         return {};
     const std::string_view text(bytes->constData(), static_cast<std::size_t>(bytes->size()));

@@ -1,38 +1,16 @@
 #include "app/RulesStore.h"
 
-#include <QByteArray>
+#include "platform/FileIO.h"
+
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include <QFileDevice>
 
 #include <system_error>
 #include <utility>
 
 namespace quarn {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-QString qPath(const fs::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
-
-// The whole file; none when it cannot be opened or read (a folder in its
-// place included).
-std::optional<std::string> readAll(const fs::path& path)
-{
-    QFile file(qPath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes.toStdString();
-}
-
-} // namespace
 
 RulesStore::RulesStore(
     std::string_view bundleID, const fs::path& appSupport, FileEvents& fileEvents, Scheduler& scheduler)
@@ -67,7 +45,7 @@ Expected<RulesFile, RulesFileError> RulesStore::load()
     }
     m_loadedOnce = true;
 
-    const auto bytes = readAll(m_url);
+    const auto bytes = FileIO::readAll(m_url);
     if (!bytes)
         return unexpected(RulesFileError{std::nullopt, std::string(readFailureMessage)});
     auto decoded = RulesCoding::decode(*bytes);
@@ -90,15 +68,7 @@ void RulesStore::save(const RulesFile& file)
     // as our own even when they arrive first.
     m_lastWritten = *bytes;
 
-    QSaveFile out(qPath(m_url));
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    const auto size = static_cast<qsizetype>(bytes->size());
-    if (out.write(bytes->data(), size) != size) {
-        out.cancelWriting();
-        return;
-    }
-    out.commit();
+    FileIO::writeAtomically(m_url, *bytes);
 }
 
 void RulesStore::makeFolder() const
@@ -109,7 +79,7 @@ void RulesStore::makeFolder() const
     // The folder holds the user's links (journal, counts): owner only. A
     // folder that is already there is the user's business.
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    if (QDir().mkdir(qPath(folder), ownerOnly))
+    if (QDir().mkdir(FileIO::qPath(folder), ownerOnly))
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
 }
 
@@ -159,7 +129,7 @@ void RulesStore::scheduleReload()
 void RulesStore::reloadIfChanged()
 {
     m_pending.reset();
-    const auto bytes = readAll(m_url);
+    const auto bytes = FileIO::readAll(m_url);
     if (bytes && m_lastWritten && *bytes == *m_lastWritten)
         return; // our own write, or a write of the same bytes
     if (onChange) {

@@ -4,6 +4,7 @@
 #include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
+#include "platform/FileIO.h"
 #include "platform/Files.h"
 #include "platform/MainBundle.h"
 #include "platform/SystemVersion.h"
@@ -36,7 +37,7 @@ void removeFolder(const fs::path& folder)
 
 bool isWritable(const fs::path& path)
 {
-    return QFileInfo(QString::fromStdString(path.string())).isWritable();
+    return QFileInfo(FileIO::qPath(path)).isWritable();
 }
 
 } // namespace

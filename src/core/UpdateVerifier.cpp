@@ -24,9 +24,6 @@ namespace {
 constexpr std::size_t readSize = 1 << 20;
 constexpr std::size_t largestSignatureFile = 64 << 20;
 constexpr std::size_t largestInfoPlist = 16 << 20;
-constexpr std::string_view formatLine = "quarn-bundle-signature 1";
-constexpr std::string_view signatureFolder = "Contents/_CodeSignature";
-constexpr std::string_view signatureFile = "Contents/_CodeSignature/signature";
 
 struct DigestContext {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
@@ -202,7 +199,7 @@ std::optional<Manifest> parseManifest(std::string_view text)
         text.remove_prefix(end + 1);
         switch (number++) {
         case 0:
-            if (line != formatLine)
+            if (line != manifestFormatLine)
                 return std::nullopt;
             continue;
         case 1:
@@ -283,39 +280,6 @@ bool collect(const fs::path& folder, const std::string& prefix, std::map<std::st
     return !error;
 }
 
-// A link may point only within the bundle: a relative target of some ".."
-// (no more than the link's own depth allows) followed by plain names. As
-// every link obeys this, following any chain of them from inside the
-// bundle stays inside it.
-bool isSafeLinkTarget(std::string_view linkPath, std::string_view target)
-{
-    if (target.empty() || target.front() == '/')
-        return false;
-    std::size_t depth = 0; // folders between the bundle and the link
-    for (char c : linkPath)
-        if (c == '/')
-            ++depth;
-    bool climbing = true;
-    std::size_t start = 0;
-    while (true) {
-        const auto slash = target.find('/', start);
-        const auto piece
-            = target.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (piece.empty() || piece == ".")
-            return false;
-        if (piece == "..") {
-            if (!climbing || depth == 0)
-                return false;
-            --depth;
-        } else {
-            climbing = false;
-        }
-        if (slash == std::string_view::npos)
-            return !climbing;
-        start = slash + 1;
-    }
-}
-
 std::optional<std::string> readSignatureFile(const fs::path& bundle)
 {
     if (!isRealFolder(bundle / "Contents") || !isRealFolder(bundle / signatureFolder))
@@ -394,6 +358,35 @@ std::optional<std::int32_t> compare(const Manifest& manifest, const std::map<std
 }
 
 } // namespace
+
+bool isSafeLinkTarget(std::string_view linkPath, std::string_view target)
+{
+    if (target.empty() || target.front() == '/')
+        return false;
+    std::size_t depth = 0; // folders between the bundle and the link
+    for (char c : linkPath)
+        if (c == '/')
+            ++depth;
+    bool climbing = true;
+    std::size_t start = 0;
+    while (true) {
+        const auto slash = target.find('/', start);
+        const auto piece
+            = target.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (piece.empty() || piece == ".")
+            return false;
+        if (piece == "..") {
+            if (!climbing || depth == 0)
+                return false;
+            --depth;
+        } else {
+            climbing = false;
+        }
+        if (slash == std::string_view::npos)
+            return !climbing;
+        start = slash + 1;
+    }
+}
 
 std::string Failure::description() const
 {

@@ -70,6 +70,20 @@ inline constexpr std::int32_t unsafeLink = -67003;
 inline constexpr std::int32_t unsupportedItem = -67028;
 } // namespace Status
 
+// The signature's format, which tools/sign-bundle writes with these too: the
+// file and its folder inside the bundle (neither is listed in the manifest),
+// and the manifest's first line.
+inline constexpr std::string_view signatureFolder = "Contents/_CodeSignature";
+inline constexpr std::string_view signatureFile = "Contents/_CodeSignature/signature";
+inline constexpr std::string_view manifestFormatLine = "quarn-bundle-signature 1";
+
+// Whether the link at `linkPath` (relative to the bundle) may point at
+// `target`: only within the bundle, as a relative target of some ".." (no
+// more than the link's own depth allows) followed by plain names. As every
+// link obeys this, following any chain of them from inside the bundle stays
+// inside it.
+bool isSafeLinkTarget(std::string_view linkPath, std::string_view target);
+
 // What a bundle's signature must show: the maker's public key (the raw
 // Ed25519 key as 64 hexadecimal digits), the release's bundle identifier and
 // the maker's team.

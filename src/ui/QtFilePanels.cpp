@@ -1,5 +1,7 @@
 #include "ui/QtFilePanels.h"
 
+#include "platform/FileIO.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -41,11 +43,6 @@ std::optional<std::string> run(CheckedFileDialog& dialog)
     if (files.size() != 1 || files.front().isEmpty())
         return std::nullopt;
     return QFile::encodeName(files.front()).toStdString();
-}
-
-QString qtPath(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
 }
 
 } // namespace
@@ -128,7 +125,7 @@ std::optional<std::string> QtFilePanels::chooseApplication()
     dialog.setOption(QFileDialog::ShowDirsOnly);
     QList<QUrl> places;
     for (const auto& folder : m_applicationFolders) {
-        const QString path = qtPath(folder);
+        const QString path = FileIO::qPath(folder);
         if (!QFileInfo(path).isDir())
             continue;
         if (places.isEmpty())

@@ -1,23 +1,20 @@
 #include "app/AppModel.h"
 #include "core/RulesCoding.h"
+#include "support/CoreFixtures.h"
 #include "support/CorePrinters.h"
+#include "support/DiskFiles.h"
 #include "support/ModelHarness.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace quarn {
 namespace {
 
-// A target without a profile.
-Target only(const std::string& app)
-{
-    return {app, std::nullopt};
-}
+using test::readFile;
+
+using test::only;
 
 using namespace std::chrono_literals;
 using Open = test::FakeWorkspace::Open;
@@ -37,14 +34,6 @@ constexpr const char* rulesJSON = R"({"version": 1, "fallback": {"app": "com.exa
      "open": {"app": "com.example.browser"}, "bringForward": false}]})";
 
 const std::string r1Text = R"(rule(index: 1, id: "R1"))";
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class AppModelLinksTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "core/LinkCounts.h"
 #include "core/RulesCoding.h"
 #include "platform/linux/XdgMail.h"
+#include "support/DiskFiles.h"
 #include "support/FakeSystemInfo.h"
 #include "support/ModelHarness.h"
 
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 
 namespace quarn {
 namespace {
+
+using test::namesIn;
+using test::readFile;
 
 using namespace std::chrono_literals;
 
@@ -63,24 +67,9 @@ std::map<std::string, ZipEntry> unzip(const fs::path& path)
     return entries;
 }
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 fs::perms modeOf(const fs::path& path)
 {
     return fs::symlink_status(path).permissions() & fs::perms::mask;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 LogEntry entry(Date at, std::string text, std::string host, std::string path)

@@ -1,4 +1,5 @@
 #include "app/Journal.h"
+#include "support/DiskFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 
 namespace quarn {
 namespace {
+
+using test::modeOf;
+using test::readFile;
 
 namespace fs = std::filesystem;
 
@@ -26,20 +30,9 @@ std::string lineOf(const LogEntry& entry)
     return entry.encode() + "\n";
 }
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void appendRaw(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
-}
-
-fs::perms modeOf(const fs::path& path)
-{
-    return fs::status(path).permissions() & fs::perms::mask;
 }
 
 class JournalTest : public ::testing::Test {

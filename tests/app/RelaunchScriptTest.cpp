@@ -1,6 +1,7 @@
 #include "app/RelaunchScript.h"
 
 #include "support/ChildProcess.h"
+#include "support/DiskFiles.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 
@@ -12,14 +13,14 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 extern char** environ;
 
 namespace quarn {
 namespace {
+
+using test::readFile;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -51,12 +52,6 @@ private:
     std::atomic<bool> m_ended = false;
     std::thread m_reaper;
 };
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class RelaunchScriptTest : public testing::Test {
 protected:

@@ -1,18 +1,20 @@
 #include "app/AppModel.h"
 #include "core/RulesCoding.h"
 #include "support/CorePrinters.h"
+#include "support/DiskFiles.h"
 #include "support/ModelHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace quarn {
 namespace {
+
+using test::readFile;
 
 const std::string notSaved = "Not saved: rules.json has an error to fix first";
 
@@ -60,14 +62,6 @@ std::string compact(const RulesFile& file)
     return text;
 }
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> ids(const RulesFile& file)
 {
     std::vector<std::string> out;
@@ -79,6 +73,17 @@ std::vector<std::string> ids(const RulesFile& file)
 bool isUuidText(const std::string& text)
 {
     return std::regex_match(text, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
+}
+
+// Breaks rules.json by hand and loads it: the model keeps the last good
+// rules. What was announced and logged until then is forgotten.
+void breakRules(test::ModelHarness& h, AppModel& model, int& rulesAnnounced)
+{
+    h.writeRules("{\"version\": 1,\n oops");
+    model.reloadRules();
+    ASSERT_TRUE(model.rulesError());
+    rulesAnnounced = 0;
+    h.log.clear();
 }
 
 // A started model whose rules.json holds `file`, and what it announced since.
@@ -95,15 +100,7 @@ public:
         h.log.clear();
     }
 
-    // Breaks rules.json by hand and loads it: the model keeps the last good rules.
-    void breakRulesFile()
-    {
-        h.writeRules("{\"version\": 1,\n oops");
-        model->reloadRules();
-        ASSERT_TRUE(model->rulesError());
-        rulesAnnounced = 0;
-        h.log.clear();
-    }
+    void breakRulesFile() { breakRules(h, *model, rulesAnnounced); }
 
     std::string fileOnDisk() const { return readFile(h.rulesPath()); }
 
@@ -412,14 +409,7 @@ protected:
         h.log.clear();
     }
 
-    void breakRulesFile()
-    {
-        h.writeRules("{\"version\": 1,\n oops");
-        model->reloadRules();
-        ASSERT_TRUE(model->rulesError());
-        rulesAnnounced = 0;
-        h.log.clear();
-    }
+    void breakRulesFile() { breakRules(h, *model, rulesAnnounced); }
 
     // Writes `content` as a file the user may pick and queues it as the answer.
     std::string offer(const std::string& content)

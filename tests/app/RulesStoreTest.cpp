@@ -2,6 +2,7 @@
 #include "platform/linux/LinuxFileEvents.h"
 #include "platform/linux/TimerScheduler.h"
 #include "support/CorePrinters.h"
+#include "support/DiskFiles.h"
 #include "support/FakeFileEvents.h"
 #include "support/FakeTime.h"
 #include "support/QtApp.h"
@@ -20,6 +21,8 @@
 namespace quarn {
 namespace {
 
+using test::modeOf;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -36,11 +39,6 @@ std::string readFile(const fs::path& path)
 void writeFile(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-fs::perms modeOf(const fs::path& path)
-{
-    return fs::status(path).permissions() & fs::perms::mask;
 }
 
 RulesFile withRule(std::string id, std::string app)

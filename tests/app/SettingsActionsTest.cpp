@@ -1,16 +1,17 @@
 #include "app/AppModel.h"
 #include "support/CorePrinters.h"
+#include "support/DiskFiles.h"
 #include "support/ModelHarness.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace quarn {
 namespace {
+
+using test::namesIn;
+using test::readFile;
 
 using namespace std::chrono_literals;
 
@@ -21,23 +22,6 @@ constexpr const char* prettyCounts = R"({
 )";
 
 const LinkCounts readCounts{.days = {{"2025-12-31", {{"R1", 4}, {"fallback", 2}}}}};
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> folderEntries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class SettingsActionsTest : public ::testing::Test {
 protected:
@@ -72,7 +56,7 @@ TEST_F(SettingsActionsTest, SavingCountsReplacesCountsJsonCompactlyAndPrivately)
     EXPECT_EQ(fs::status(countsPath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(readFile(oldFile), prettyCounts);
     // No temporary file is left beside it.
-    for (const auto& name : folderEntries(h.folder()))
+    for (const auto& name : namesIn(h.folder()))
         EXPECT_FALSE(name.starts_with("counts.json.")) << name;
 }
 

@@ -1,6 +1,7 @@
 #include "app/Updater.h"
 
 #include "platform/MainBundle.h"
+#include "support/DiskFiles.h"
 #include "support/FakeDefaults.h"
 #include "support/FakeSystem.h"
 #include "support/FakeTime.h"
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -34,6 +34,8 @@ void PrintTo(const Updater::State& state, std::ostream* out)
 
 namespace {
 
+using test::readFile;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using State = Updater::State;
@@ -48,12 +50,6 @@ std::string feedJSON(const std::string& version, std::int64_t build, const std::
 {
     return "{\"version\":\"" + version + "\",\"build\":" + std::to_string(build) + ",\"url\":\"" + url
         + "\",\"sha256\":\"" + sha256 + "\",\"minimumSystemVersion\":\"" + minimum + "\"}";
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The platform of a test: virtual time, settings in memory, a recording

@@ -1,20 +1,14 @@
 #include "core/Insight.h"
 
 #include "core/Router.h"
+#include "support/CoreFixtures.h"
+#include "support/CorePrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 namespace quarn {
-
-static void PrintTo(const Verdict& verdict, std::ostream* os)
-{
-    const char* names[] = {"notFrom", "match", "off", "notMatched"};
-    *os << names[static_cast<int>(verdict.kind)];
-    if (verdict.kind == Verdict::Kind::notFrom)
-        *os << "(" << verdict.from << ")";
-}
 
 namespace Insight {
 
@@ -31,20 +25,8 @@ static void PrintTo(const Step& step, std::ostream* os)
 
 namespace {
 
-Url link(std::string_view text)
-{
-    auto url = Url::parse(text);
-    if (!url) {
-        ADD_FAILURE() << "not a link: " << text;
-        return {};
-    }
-    return *url;
-}
-
-Rule rule(std::string from, Match match, bool enabled = true)
-{
-    return {"id", std::move(from), std::move(match), Target{"org.browser", std::nullopt}, enabled, true, false};
-}
+using test::link;
+using test::rule;
 
 TEST(InsightTest, TrialShowsEveryRuleUpToTheOneThatTakesTheLink)
 {

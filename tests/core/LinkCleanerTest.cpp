@@ -1,4 +1,5 @@
 #include "core/LinkCleaner.h"
+#include "support/CoreFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,7 @@
 namespace quarn {
 namespace {
 
-Url link(std::string_view text)
-{
-    auto url = Url::parse(text);
-    if (!url) {
-        ADD_FAILURE() << "not a link: " << text;
-        return {};
-    }
-    return *url;
-}
+using test::link;
 
 // `text` as a query value: everything but unreserved characters escaped.
 std::string encoded(std::string_view text)

@@ -1,4 +1,5 @@
 #include "core/Router.h"
+#include "support/CoreFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Url link(std::string_view text)
-{
-    auto url = Url::parse(text);
-    if (!url) {
-        ADD_FAILURE() << "not a link: " << text;
-        return {};
-    }
-    return *url;
-}
+using test::link;
 
 const Target fallback{"org.fallback", "Default"};
 const Target work{"org.browser", "Work"};

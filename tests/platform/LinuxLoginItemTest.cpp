@@ -1,22 +1,18 @@
 #include "platform/linux/LinuxLoginItem.h"
 #include "platform/linux/DesktopEntry.h"
+#include "support/DiskFiles.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
 namespace quarn {
 namespace {
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::readFile;
 
 class LinuxLoginItemTest : public ::testing::Test {
 protected:
@@ -69,7 +65,7 @@ TEST_F(LinuxLoginItemTest, EnablingWritesAnAutostartEntryThatRunsTheBundle)
             quoted += '%';
         quoted += c;
     }
-    const std::string text = readText(entry());
+    const std::string text = readFile(entry());
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\n")) << text;
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nExec=\"" + quoted + "\"\n"), std::string::npos) << text;

@@ -1,9 +1,8 @@
 #include "platform/linux/LinuxSystemEvents.h"
-#include "support/FakeWindowManager.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
-#include "support/VirtualDisplay.h"
+#include "support/X11Fixture.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -111,23 +109,7 @@ TEST(LinuxSystemEventsActivationTest, AnotherApplicationIsAChangeOfProgram)
         EXPECT_EQ(LinuxSystemEvents::isOtherApplication(c.previous, c.active, self), c.other) << c.what;
 }
 
-class LinuxSystemEventsOnX11Test : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::coreApplication();
-        display = std::make_unique<test::VirtualDisplay>();
-        if (!display->problem().empty())
-            GTEST_SKIP() << "No X server for the test: " << display->problem();
-        machine.setEnv("DISPLAY", display->name());
-        windowManager = std::make_unique<test::FakeWindowManager>(display->name());
-        ASSERT_TRUE(windowManager->isConnected());
-    }
-
-    test::ThrowawayMachine machine;
-    std::unique_ptr<test::VirtualDisplay> display;
-    std::unique_ptr<test::FakeWindowManager> windowManager;
-};
+class LinuxSystemEventsOnX11Test : public test::X11Test { };
 
 TEST_F(LinuxSystemEventsOnX11Test, AnotherProgramComingForwardIsAMoment)
 {

@@ -1,34 +1,16 @@
 #include "platform/linux/X11ActiveWindow.h"
-#include "support/FakeWindowManager.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
-#include "support/VirtualDisplay.h"
+#include "support/X11Fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 namespace quarn {
 namespace {
 
-class X11ActiveWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::coreApplication();
-        display = std::make_unique<test::VirtualDisplay>();
-        if (!display->problem().empty())
-            GTEST_SKIP() << "No X server for the test: " << display->problem();
-        machine.setEnv("DISPLAY", display->name());
-        windowManager = std::make_unique<test::FakeWindowManager>(display->name());
-        ASSERT_TRUE(windowManager->isConnected());
-    }
-
-    test::ThrowawayMachine machine;
-    std::unique_ptr<test::VirtualDisplay> display;
-    std::unique_ptr<test::FakeWindowManager> windowManager;
-};
+class X11ActiveWindowTest : public test::X11Test { };
 
 TEST_F(X11ActiveWindowTest, ReportsEachChangeOfTheActiveWindow)
 {

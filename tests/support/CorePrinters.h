@@ -6,6 +6,7 @@
 #include "core/Browsers.h"
 #include "core/ImportMatcher.h"
 #include "core/KnownApps.h"
+#include "core/Matcher.h"
 #include "core/ProfileLaunch.h"
 #include "core/RulesFile.h"
 
@@ -40,6 +41,14 @@ inline void PrintTo(const RulesFile& file, std::ostream* out)
         *out << "\n  ";
         PrintTo(rule, out);
     }
+}
+
+inline void PrintTo(const Verdict& verdict, std::ostream* out)
+{
+    const char* names[] = {"notFrom", "match", "off", "notMatched"};
+    *out << names[static_cast<int>(verdict.kind)];
+    if (verdict.kind == Verdict::Kind::notFrom)
+        *out << "(" << verdict.from << ")";
 }
 
 inline void PrintTo(const BrowserProfile& profile, std::ostream* out)

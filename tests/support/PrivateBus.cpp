@@ -1,5 +1,7 @@
 #include "support/PrivateBus.h"
 
+#include "support/QtApp.h"
+
 #include <QDeadlineTimer>
 
 #include <csignal>
@@ -47,13 +49,7 @@ PrivateBus::PrivateBus()
 
 PrivateBus::~PrivateBus()
 {
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000)) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(5000);
-        }
-    }
+    stopProcess(m_daemon);
 }
 
 } // namespace quarn::test

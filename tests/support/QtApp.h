@@ -7,6 +7,7 @@
 #include <functional>
 
 class QCoreApplication;
+class QProcess;
 
 namespace quarn::test {
 
@@ -17,5 +18,9 @@ QCoreApplication& coreApplication();
 // Handles events until `condition` holds or `bound` has passed; whether it holds.
 bool processEventsUntil(
     const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+// Ends a helper program the test started, if it runs: asks it to stop, and
+// kills it when it has not within 5 s.
+void stopProcess(QProcess& process);
 
 } // namespace quarn::test

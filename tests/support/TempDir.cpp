@@ -1,8 +1,9 @@
 #include "support/TempDir.h"
 
+#include "support/DiskFiles.h"
+
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -33,10 +34,7 @@ std::filesystem::path TempDir::write(const std::filesystem::path& relative, std:
 
 std::string TempDir::read(const std::filesystem::path& relative) const
 {
-    std::ifstream in(m_path / relative, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return readFile(m_path / relative);
 }
 
 } // namespace quarn::test

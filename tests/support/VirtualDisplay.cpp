@@ -1,5 +1,7 @@
 #include "support/VirtualDisplay.h"
 
+#include "support/QtApp.h"
+
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 
@@ -68,13 +70,7 @@ VirtualDisplay::VirtualDisplay()
 
 VirtualDisplay::~VirtualDisplay()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
+    stopProcess(m_server);
 }
 
 } // namespace quarn::test

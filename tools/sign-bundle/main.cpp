@@ -25,6 +25,8 @@
 // no deeper than the link itself), and only folders, plain files and links
 // may be in it.
 
+#include "core/UpdateVerifier.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -45,8 +47,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* signatureFolder = "Contents/_CodeSignature";
-constexpr const char* signatureFile = "Contents/_CodeSignature/signature";
+using quarn::UpdateVerifier::isSafeLinkTarget;
+using quarn::UpdateVerifier::manifestFormatLine;
+using quarn::UpdateVerifier::signatureFile;
+using quarn::UpdateVerifier::signatureFolder;
 
 struct Error {
     std::string message;
@@ -101,31 +105,6 @@ std::string digestOfFile(const fs::path& path)
     return hex(result, length);
 }
 
-bool safeLinkTarget(const std::string& linkPath, const std::string& target)
-{
-    if (target.empty() || target.front() == '/')
-        return false;
-    std::size_t depth = std::size_t(std::count(linkPath.begin(), linkPath.end(), '/'));
-    bool climbing = true;
-    std::size_t start = 0;
-    while (true) {
-        const auto slash = target.find('/', start);
-        const std::string piece = target.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (piece.empty() || piece == ".")
-            return false;
-        if (piece == "..") {
-            if (!climbing || depth == 0)
-                return false;
-            --depth;
-        } else {
-            climbing = false;
-        }
-        if (slash == std::string::npos)
-            return !climbing;
-        start = slash + 1;
-    }
-}
-
 struct Item {
     std::string path;
     std::string line;
@@ -159,7 +138,7 @@ void collect(const fs::path& folder, const std::string& prefix, std::vector<Item
             const std::string target = fs::read_symlink(path, error).string();
             if (error)
                 break;
-            if (!safeLinkTarget(relative, target))
+            if (!isSafeLinkTarget(relative, target))
                 throw Error{"a link may lead out of the bundle: " + relative + " -> " + target};
             items.push_back({relative, "link " + digestOfText(target) + " " + relative});
             break;
@@ -247,7 +226,7 @@ int sign(const fs::path& keyPath, const std::string& identifier, const std::stri
     std::vector<Item> items;
     collect(bundle, "", items);
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.path < b.path; });
-    std::string manifest = "quarn-bundle-signature 1\nidentifier " + identifier + "\nteam " + team + "\n";
+    std::string manifest = std::string(manifestFormatLine) + "\nidentifier " + identifier + "\nteam " + team + "\n";
     for (const auto& item : items)
         manifest += item.line + "\n";
 

@@ -1,12 +1,12 @@
 #include "platform/linux/BundleFiles.h"
 
+#include "platform/StreamFile.h"
+
 #include <plist/plist.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -67,17 +67,6 @@ std::vector<std::string> urlSchemes(plist_t dict)
     return schemes;
 }
 
-std::optional<std::string> readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return content;
-}
-
 std::string folderName(const fs::path& location)
 {
     std::string name = location.filename().string();
@@ -121,7 +110,7 @@ std::optional<BundleInfo> read(const fs::path& location)
     std::error_code error;
     if (!fs::is_directory(location, error))
         return std::nullopt;
-    const auto content = readFile(location / "Contents" / "Info.plist");
+    const auto content = FileIO::readStream(location / "Contents" / "Info.plist");
     if (!content || content->empty() || content->size() > UINT32_MAX)
         return std::nullopt;
 

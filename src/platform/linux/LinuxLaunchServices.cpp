@@ -1,13 +1,12 @@
 #include "platform/linux/LinuxLaunchServices.h"
 
+#include "platform/FileIO.h"
 #include "platform/linux/BundleFiles.h"
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/MimeAppsList.h"
 #include "platform/linux/XdgPaths.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -50,25 +49,6 @@ std::string lowercased(std::string text)
             c = char(c - 'A' + 'a');
     }
     return text;
-}
-
-QString qPath(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-bool writeAtomically(const fs::path& path, const std::string& content)
-{
-    if (!QDir().mkpath(qPath(path.parent_path())))
-        return false;
-    QSaveFile file(qPath(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content.data(), qint64(content.size())) != qint64(content.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 std::string desktopEntry(const BundleInfo& bundle)
@@ -146,12 +126,12 @@ bool LinuxLaunchServices::registerBundle(const std::string& location)
     const auto bundle = BundleFiles::read(absolute);
     if (!bundle || !bundle->identifier || !isUsableBundleID(*bundle->identifier) || !bundle->executable)
         return false;
-    return writeAtomically(desktopEntryPath(*bundle->identifier), desktopEntry(*bundle));
+    return FileIO::writeAtomically(desktopEntryPath(*bundle->identifier), desktopEntry(*bundle), {.makeFolder = true});
 }
 
 std::optional<BundleInfo> LinuxLaunchServices::defaultApplication(const std::string& scheme) const
 {
-    QFile file(qPath(mimeAppsListPath()));
+    QFile file(FileIO::qPath(mimeAppsListPath()));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray text = file.readAll();
@@ -184,20 +164,17 @@ bool LinuxLaunchServices::setDefaultApplication(const std::string& location, con
 
     const auto path = mimeAppsListPath();
     QByteArray old;
-    QFile file(qPath(path));
-    if (file.exists()) {
+    if (QFile::exists(FileIO::qPath(path))) {
         // A list that is there but cannot be read is left alone rather than
         // replaced by one holding only this default.
-        if (!file.open(QIODevice::ReadOnly))
+        const auto bytes = FileIO::readBytes(path);
+        if (!bytes)
             return false;
-        old = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return false;
-        file.close();
+        old = *bytes;
     }
     const auto updated = MimeAppsList::withDefault(std::string_view(old.constData(), std::size_t(old.size())),
         "x-scheme-handler/" + lowercased(scheme), *bundle->identifier + ".desktop");
-    return writeAtomically(path, updated);
+    return FileIO::writeAtomically(path, updated, {.makeFolder = true});
 }
 
 } // namespace quarn

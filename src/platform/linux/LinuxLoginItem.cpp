@@ -1,11 +1,9 @@
 #include "platform/linux/LinuxLoginItem.h"
 
+#include "platform/FileIO.h"
 #include "platform/linux/BundleFiles.h"
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/XdgPaths.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 #include <system_error>
 
@@ -18,11 +16,6 @@ namespace {
 std::string execLine(const std::string& executable)
 {
     return DesktopEntry::quoteArgument(executable);
-}
-
-QString qtPath(const fs::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
 }
 
 } // namespace
@@ -102,10 +95,9 @@ std::optional<std::string> LinuxLoginItem::setEnabled(bool enabled)
                              "Name="
         + DesktopEntry::escapeValue(bundle->displayName) + "\n" + "Exec="
         + DesktopEntry::escapeValue(execLine(*bundle->executablePath())) + "\n" + "X-GNOME-Autostart-enabled=true\n";
-    QSaveFile file(qtPath(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit())
-        return "Couldn’t write " + path.string() + ": " + file.errorString().toStdString();
+    QString failure;
+    if (!FileIO::writeAtomically(path, text, {.error = &failure}))
+        return "Couldn’t write " + path.string() + ": " + failure.toStdString();
     return std::nullopt;
 }
 

@@ -1,14 +1,13 @@
 #include "platform/linux/LinuxProcesses.h"
 
+#include "platform/StreamFile.h"
 #include "platform/linux/BundleFiles.h"
 #include "platform/linux/X11.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,23 +22,12 @@ fs::path procFolder(ProcessID pid)
     return fs::path("/proc") / std::to_string(pid);
 }
 
-std::optional<std::string> readProcFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return content;
-}
-
 // The script an interpreter runs is its first argument that is no option,
 // when that names a file (a shell started from a bundle's script executable
 // has the script there).
 std::optional<fs::path> scriptOf(ProcessID pid)
 {
-    const auto cmdline = readProcFile(procFolder(pid) / "cmdline");
+    const auto cmdline = FileIO::readStream(procFolder(pid) / "cmdline");
     if (!cmdline)
         return std::nullopt;
     std::vector<std::string_view> arguments;
@@ -116,7 +104,7 @@ std::optional<ProcessID> LinuxProcesses::parentPID(ProcessID pid) const
 {
     if (pid <= 0)
         return std::nullopt;
-    const auto stat = readProcFile(procFolder(pid) / "stat");
+    const auto stat = FileIO::readStream(procFolder(pid) / "stat");
     if (!stat)
         return std::nullopt;
     return parentInStat(*stat);

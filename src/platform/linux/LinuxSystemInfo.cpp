@@ -1,10 +1,10 @@
 #include "platform/linux/LinuxSystemInfo.h"
 
+#include "platform/StreamFile.h"
+
 #include <QString>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -14,14 +14,6 @@ namespace fs = std::filesystem;
 
 namespace quarn {
 namespace {
-
-std::optional<std::string> readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // What the firmware or a misencoded file gives is shown, never trusted to be UTF-8.
 std::string repairedUTF8(std::string_view bytes)
@@ -86,7 +78,7 @@ std::string LinuxSystemInfo::systemName() const
         std::error_code error;
         if (!fs::exists(file, error))
             continue;
-        fields = osReleaseFields(readFile(file).value_or(""));
+        fields = osReleaseFields(FileIO::readStream(file).value_or(""));
         break;
     }
     const auto field = [&fields](const std::string& key) {
@@ -105,7 +97,7 @@ std::string LinuxSystemInfo::systemName() const
 
 std::string LinuxSystemInfo::machineModel() const
 {
-    const auto bytes = readFile(m_productNameFile).value_or("");
+    const auto bytes = FileIO::readStream(m_productNameFile).value_or("");
     const std::string_view text(bytes.data(), std::min(bytes.find('\0'), bytes.size()));
     return repairedUTF8(trimmed(text));
 }

@@ -1,11 +1,11 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/FileIO.h"
 #include "platform/linux/BundleFiles.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -58,7 +58,7 @@ void LinuxWorkspace::terminate()
 
 void LinuxWorkspace::revealFile(const std::string& path)
 {
-    const QString file = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
+    const QString file = QFileInfo(FileIO::qPath(path)).absoluteFilePath();
     const QString folder = QFileInfo(file).absolutePath();
     const auto openFolder = [folder] { startDetached(QStringLiteral("xdg-open"), {folder}); };
     if (!m_bus.isConnected()) {

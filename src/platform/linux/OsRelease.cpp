@@ -1,8 +1,8 @@
 #include "platform/SystemVersion.h"
 
+#include "platform/StreamFile.h"
+
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace quarn::OperatingSystem {
@@ -61,11 +61,7 @@ SystemVersion parseOsRelease(std::string_view text)
 
 SystemVersion readOsRelease(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parseOsRelease(text);
+    return parseOsRelease(FileIO::readStream(path).value_or(""));
 }
 
 SystemVersion version()

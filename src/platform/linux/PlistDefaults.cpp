@@ -1,8 +1,8 @@
 #include "platform/linux/PlistDefaults.h"
 
-#include <QDir>
+#include "platform/FileIO.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <plist/plist.h>
 
@@ -23,11 +23,6 @@ struct PlistFree {
     void operator()(void* node) const { plist_free(node); }
 };
 using Node = std::unique_ptr<void, PlistFree>;
-
-QString qPath(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
 
 std::optional<DefaultsValue> fromNode(plist_t node)
 {
@@ -147,7 +142,7 @@ plist_t toNode(const DefaultsValue& value)
 
 UserDefaults::Dictionary readFile(const std::filesystem::path& path)
 {
-    QFile file(qPath(path));
+    QFile file(FileIO::qPath(path));
     if (!file.open(QIODevice::ReadOnly) || file.size() > largestFile)
         return {};
     const QByteArray bytes = file.read(largestFile + 1);
@@ -188,15 +183,7 @@ void PlistDefaults::save(const Dictionary& values)
 
     // A failed write leaves the old file whole; the values stay in memory and
     // the next change tries again.
-    QDir().mkpath(qPath(m_path.parent_path()));
-    QSaveFile file(qPath(m_path));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    FileIO::writeAtomically(m_path, bytes, {.makeFolder = true});
 }
 
 } // namespace quarn

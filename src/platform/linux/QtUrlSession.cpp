@@ -1,5 +1,7 @@
 #include "platform/linux/QtUrlSession.h"
 
+#include "platform/FileIO.h"
+
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -84,7 +86,7 @@ void QtUrlSession::data(const std::string& url, DataCompletion completion)
 
 void QtUrlSession::download(const std::string& url, const std::filesystem::path& file, DownloadCompletion completion)
 {
-    auto target = std::make_unique<QSaveFile>(QString::fromStdString(file.string()));
+    auto target = std::make_unique<QSaveFile>(FileIO::qPath(file));
     if (!target->open(QIODevice::WriteOnly)) {
         // Reported later, as every outcome is, so the caller never sees its
         // completion run inside its own call.

@@ -1,6 +1,7 @@
 #include "platform/linux/XdgMail.h"
 
-#include <QFile>
+#include "platform/FileIO.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -22,7 +23,7 @@ bool XdgMail::compose(const Message& message)
     if (!message.body.empty())
         arguments << QStringLiteral("--body") << QString::fromStdString(message.body);
     for (const auto& attachment : message.attachments)
-        arguments << QStringLiteral("--attach") << QFile::decodeName(QByteArray::fromStdString(attachment));
+        arguments << QStringLiteral("--attach") << FileIO::qPath(attachment);
     for (const auto& recipient : message.recipients)
         arguments << QString::fromStdString(recipient);
 
