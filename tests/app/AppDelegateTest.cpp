@@ -1,10 +1,9 @@
 #include "app/AppDelegate.h"
 
+#include "support/DiskFiles.h"
 #include "support/ModelHarness.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -137,8 +136,7 @@ TEST_F(AppDelegateTest, QuittingWritesCountsWhoseSaveWasStillWaiting)
     links.handler->getURL("https://example.com/a", mailPID);
     EXPECT_FALSE(fs::exists(counts)); // saved 2 s later
     delegate->applicationWillTerminate();
-    std::ifstream in(counts);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = test::readFile(counts);
     EXPECT_NE(text.find("\"R1\":1"), std::string::npos) << text;
 }
 

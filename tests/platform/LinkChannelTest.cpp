@@ -1,5 +1,6 @@
 #include "platform/linux/LinkChannel.h"
 
+#include "support/DiskFiles.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,6 @@ namespace {
 using test::ThrowawayMachine;
 
 constexpr const char* bundleID = "app.quarn.Quarn";
-
-fs::perms permissionsOf(const fs::path& path)
-{
-    return fs::symlink_status(path).permissions() & fs::perms::mask;
-}
 
 std::string failureOf(const std::variant<fs::path, LinkChannel::Failure>& result)
 {
@@ -64,7 +60,7 @@ TEST_F(LinkChannelTest, ThePrivateFolderIsMadeInTheRuntimeDirectoryOrPerUserInTh
 {
     const fs::path folder = madeFolder();
     EXPECT_EQ(folder, runtime() / bundleID);
-    EXPECT_EQ(permissionsOf(folder), fs::perms::owner_all);
+    EXPECT_EQ(test::modeOf(folder), fs::perms::owner_all);
     EXPECT_EQ(LinkChannel::socketPath(folder), folder / "links.sock");
     EXPECT_EQ(madeFolder(), folder); // there already: taken as it is
 
@@ -120,7 +116,7 @@ TEST_F(LinkChannelTest, TheLockHolderIsTheInstanceAndAStaleSocketIsReplaced)
     const auto& claim = std::get<LinkChannel::Claim>(first);
     EXPECT_TRUE(claim.isValid());
     EXPECT_EQ(claim.socket(), socketFile);
-    EXPECT_EQ(permissionsOf(LinkChannel::lockPath(folder)), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::modeOf(LinkChannel::lockPath(folder)), fs::perms::owner_read | fs::perms::owner_write);
 
     // Someone now listens: sending no longer finds "no instance" (the
     // request waits for an answer that this test never gives).

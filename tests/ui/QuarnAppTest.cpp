@@ -5,6 +5,7 @@
 
 #include "app/Journal.h"
 #include "support/ChildProcess.h"
+#include "support/DiskFiles.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -27,16 +27,11 @@ namespace quarn {
 namespace {
 
 using namespace std::chrono_literals;
+using test::readFile;
 using test::ThrowawayMachine;
 using Clock = std::chrono::steady_clock;
 
 const std::string launcher = QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn";
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Waits at most `bound` of real time for `condition`.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
