@@ -438,6 +438,10 @@ std::optional<Failure> checkSignature(const fs::path& bundle, const Requirement&
 {
     if (!isRealFolder(bundle))
         return Failure::badSignature(Status::bundleNotFound);
+    // An unusable requirement is reported as such whatever the bundle holds.
+    const auto key = publicKey(required.publicKey);
+    if (!key)
+        return Failure::badSignature(Status::requirementInvalid);
     const auto content = readSignatureFile(bundle);
     if (!content)
         return Failure::badSignature(Status::notSigned);
@@ -457,9 +461,6 @@ std::optional<Failure> checkSignature(const fs::path& bundle, const Requirement&
     if (!signature)
         return Failure::badSignature(Status::manifestMalformed);
 
-    const auto key = publicKey(required.publicKey);
-    if (!key)
-        return Failure::badSignature(Status::requirementInvalid);
     if (!verifies(key.get(), signed_, *signature))
         return Failure::badSignature(Status::signatureInvalid);
 

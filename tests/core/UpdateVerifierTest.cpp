@@ -341,6 +341,17 @@ TEST_F(UpdateVerifierSignatureTest, FollowsNoLinkToTheBundle)
         Failure::badSignature(Status::bundleNotFound));
 }
 
+TEST_F(UpdateVerifierSignatureTest, JudgesTheBundleThenTheRequirementThenTheSignature)
+{
+    Requirement unusable = required();
+    unusable.publicKey = std::string(63, '0') + "g";
+    EXPECT_EQ(UpdateVerifier::checkSignature(m_dir.path() / "Missing.app", unusable),
+        Failure::badSignature(Status::bundleNotFound));
+    // Unsigned: the requirement is at fault before the bundle's missing signature.
+    EXPECT_EQ(check(unusable), Failure::badSignature(Status::requirementInvalid));
+    EXPECT_EQ(check(), Failure::badSignature(Status::notSigned));
+}
+
 TEST_F(UpdateVerifierSignatureTest, SigningToolRefusesBundlesItCannotSignSafely)
 {
     relink(bundle() / "Contents/Frameworks/Current", "../../../outside");
