@@ -76,14 +76,4 @@ int LocalizedStandard::compare(std::string_view a, std::string_view b) const
     return sign(a.compare(b));
 }
 
-int localizedStandardCompare(std::string_view a, std::string_view b)
-{
-    return LocalizedStandard().compare(a, b);
-}
-
-bool localizedStandardLess(std::string_view a, std::string_view b)
-{
-    return localizedStandardCompare(a, b) < 0;
-}
-
 } // namespace quarn::Collation

@@ -29,8 +29,4 @@ private:
     std::shared_ptr<const Collators> m_collators;
 };
 
-// One-off forms of the comparison above.
-int localizedStandardCompare(std::string_view a, std::string_view b);
-bool localizedStandardLess(std::string_view a, std::string_view b);
-
 } // namespace quarn::Collation

@@ -17,15 +17,15 @@ TEST(CollationTest, OrdersNamesForPeople)
 
 TEST(CollationTest, TellsApartOnlyWhatDiffers)
 {
-    EXPECT_EQ(Collation::localizedStandardCompare("Work", "Work"), 0);
-    EXPECT_EQ(Collation::localizedStandardCompare("", ""), 0);
+    const Collation::LocalizedStandard order;
+    EXPECT_EQ(order.compare("Work", "Work"), 0);
+    EXPECT_EQ(order.compare("", ""), 0);
     // Letter case decides only between otherwise equal names, in both directions alike.
-    EXPECT_NE(Collation::localizedStandardCompare("work", "Work"), 0);
-    EXPECT_EQ(
-        Collation::localizedStandardCompare("work", "Work"), -Collation::localizedStandardCompare("Work", "work"));
-    EXPECT_TRUE(Collation::localizedStandardLess("Work", "workshop"));
-    EXPECT_TRUE(Collation::localizedStandardLess("work", "Workshop"));
-    EXPECT_TRUE(Collation::localizedStandardLess("Profile 2", "Profile 02a"));
+    EXPECT_NE(order.compare("work", "Work"), 0);
+    EXPECT_EQ(order.compare("work", "Work"), -order.compare("Work", "work"));
+    EXPECT_TRUE(order("Work", "workshop"));
+    EXPECT_TRUE(order("work", "Workshop"));
+    EXPECT_TRUE(order("Profile 2", "Profile 02a"));
 }
 
 } // namespace
