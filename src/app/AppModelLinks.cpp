@@ -54,13 +54,44 @@ std::string heldGlyphs(ModifierFlags flags)
     return glyphs;
 }
 
+// A text in double quotes as its default textual form writes it, escaping
+// backslash, both quotes, the usual control characters, and any other
+// ASCII control character as \u{XX}. Other characters stay as they are.
 std::string quotedText(std::string_view text)
 {
+    static constexpr char hex[] = "0123456789ABCDEF";
     std::string out = "\"";
     for (const char c : text) {
-        if (c == '"' || c == '\\')
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+        case '\'':
+        case '"':
             out += '\\';
-        out += c;
+            out += c;
+            break;
+        case '\0':
+            out += "\\0";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                out += "\\u{";
+                out += hex[byte >> 4];
+                out += hex[byte & 0xF];
+                out += '}';
+            } else {
+                out += c;
+            }
+        }
     }
     return out + "\"";
 }

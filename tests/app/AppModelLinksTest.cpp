@@ -144,6 +144,17 @@ TEST_F(AppModelLinksTest, HeldModifiersAreWrittenAsGlyphsInTheirOrder)
     }
 }
 
+TEST_F(AppModelLinksTest, ARuleIDIsQuotedAndEscapedInTheReasonText)
+{
+    model->updateRule("R1", [](Rule& rule) { rule.id = "it's \"q\"\\\t\x01é"; });
+    h.log.clear();
+    receive("https://example.com/");
+    const std::string reason = R"(rule(index: 1, id: "it\'s \"q\"\\\t\u{01}é"))";
+    EXPECT_EQ(journalTexts().back(), "Link from com.example.mail → " + reason + " → com.example.browser");
+    EXPECT_EQ(h.log.messages().at(0),
+        "Link from com.example.mail: example.com<private> → " + reason + " → com.example.browser (batch 1)");
+}
+
 TEST_F(AppModelLinksTest, RecentLinksKeepTheFiftyNewest)
 {
     for (int i = 1; i <= 51; ++i) {
