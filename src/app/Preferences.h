@@ -103,8 +103,6 @@ struct MenuBarIcon : preferences::Choice<MenuBarIcon> {
     // which draws the program's own image, has one.
     static const std::map<std::string, std::string, std::less<>>& symbols();
     std::optional<std::string_view> symbolName() const;
-    // The program's own image, drawn for `quarn`.
-    static constexpr std::string_view imageName = "MenuBarQuarn";
 };
 
 // Whether each link's full detail is logged: never, for a day (until the

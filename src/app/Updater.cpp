@@ -1,6 +1,7 @@
 #include "app/Updater.h"
 
 #include "app/Launcher.h"
+#include "app/RulesStore.h"
 #include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
@@ -98,7 +99,9 @@ bool Updater::takeReopenAfterUpdate(UserDefaults& defaults)
 
 bool Updater::isDebugBuild(const MainBundle& bundle)
 {
-    return bundle.isDebug();
+    // Exactly the debug build's identifier: another one that merely ends in
+    // ".debug" is a copy that updates itself.
+    return bundle.identifier == std::string(RulesStore::releaseBundleID) + ".debug";
 }
 
 std::int64_t Updater::runningBuild(const MainBundle& bundle)
@@ -444,10 +447,9 @@ void Updater::finishInstall(
     m_platform.defaults->set(reopenAfterUpdateKey, reopen);
 
     if (const auto error = m_hooks.relaunch(installed, std::nullopt)) {
-        // The new copy is in place and starts the next time the program
-        // does; only the relaunch is missing.
-        m_log.error("Relaunch failed: %{public}s", {*error});
-        setState(State::failed("Installed " + version + "; couldn’t relaunch: " + *error));
+        // The new copy is in place already; this run carries on with the
+        // old code until the program is started again.
+        installFailed(version, *error);
         return;
     }
     if (m_platform.workspace)

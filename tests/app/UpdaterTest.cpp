@@ -275,6 +275,8 @@ TEST_F(UpdaterTest, ReadsItsSettingsAndTheRunningCopy)
 
     EXPECT_FALSE(Updater::isDebugBuild(MainBundle{}));
     EXPECT_TRUE(Updater::isDebugBuild(MainBundle{.identifier = "app.quarn.Quarn.debug"}));
+    for (const char* other : {"com.example.debug", "app.quarn.Quarn.debug.x", "app.quarn.quarn.debug"})
+        EXPECT_FALSE(Updater::isDebugBuild(MainBundle{.identifier = other})) << other;
     EXPECT_FALSE(Updater::canInstall(m_bundle)); // not there
     fs::create_directories(*m_bundle.location);
     EXPECT_TRUE(Updater::canInstall(m_bundle));
@@ -510,7 +512,7 @@ TEST_F(UpdaterInstallTest, ChecksTheStagedCopyAgainJustBeforeInstalling)
     EXPECT_EQ(m_defaults.object(Updater::updatedFromKey), std::nullopt);
 }
 
-TEST_F(UpdaterInstallTest, RestartNowReopensAndAFailedRelaunchStillSaysItIsInstalled)
+TEST_F(UpdaterInstallTest, RestartNowReopensAndAFailedRelaunchIsAFailedInstall)
 {
     publish("1.4", "101");
     auto updater = makeUpdater();
@@ -522,8 +524,9 @@ TEST_F(UpdaterInstallTest, RestartNowReopensAndAFailedRelaunchStillSaysItIsInsta
     EXPECT_EQ(marker(), "new 1.4");
     EXPECT_EQ(m_defaults.object(Updater::reopenAfterUpdateKey), DefaultsValue(true));
     EXPECT_EQ(m_defaults.text(Updater::updatedFromKey), "1.3");
-    EXPECT_EQ(updater->state(), State::failed("Installed 1.4; couldn’t relaunch: Resource temporarily unavailable"));
-    EXPECT_TRUE(logged("Relaunch failed: Resource temporarily unavailable"));
+    EXPECT_EQ(updater->state(), State::failed("Couldn’t install 1.4: Resource temporarily unavailable"));
+    EXPECT_TRUE(logged("Install failed: Resource temporarily unavailable"));
+    EXPECT_EQ(updater->staged(), std::nullopt);
     EXPECT_EQ(m_relaunches.size(), 1u);
     EXPECT_EQ(m_workspace.terminations, 0);
     EXPECT_TRUE(workFolders().empty());
