@@ -43,7 +43,6 @@ public:
 
     // The source's bundle identifier; none for an unknown source.
     const std::optional<std::string>& sourceID() const { return m_sourceID; }
-    const Url& url() const { return m_url; }
     // The host as written (percent-encoded), lower-cased; none without a host.
     const std::optional<std::string>& lowercasedHost() const;
     // matchTarget(url()).

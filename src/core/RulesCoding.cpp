@@ -67,8 +67,7 @@ public:
 
 private:
     // Reads the value of a key that may be missing; null counts as missing.
-    template <typename Read>
-    void optionalKey(const json& object, const char* key, Read read)
+    template <typename Read> void optionalKey(const json& object, const char* key, Read read)
     {
         const auto it = object.find(key);
         if (it == object.end() || it->is_null())
@@ -79,8 +78,7 @@ private:
     }
 
     // Reads the value of a key that must be there; null is a wrong value.
-    template <typename Read>
-    auto requiredKey(const json& object, const char* key, Read read)
+    template <typename Read> auto requiredKey(const json& object, const char* key, Read read)
     {
         const auto it = object.find(key);
         if (it == object.end())
@@ -249,8 +247,10 @@ json matchJson(const Match& match)
 
 Expected<RulesFile, RulesFileError> decode(std::string_view bytes)
 {
+    // JSON text is UTF-8, so bytes that are not are broken JSON like any
+    // other, with the line where they start.
     if (!Text::isValidUtf8(bytes))
-        return unexpected(RulesFileError{lineOfOffset(bytes, Text::validUtf8Prefix(bytes)), "Not valid UTF-8 text"});
+        return unexpected(RulesFileError{lineOfOffset(bytes, Text::validUtf8Prefix(bytes)), "Not valid JSON"});
 
     json tree;
     try {

@@ -96,12 +96,10 @@ struct RulesFile {
 
 } // namespace quarn
 
-template <>
-struct std::hash<quarn::Target> {
+template <> struct std::hash<quarn::Target> {
     std::size_t operator()(const quarn::Target& target) const noexcept;
 };
 
-template <>
-struct std::hash<quarn::Source> {
+template <> struct std::hash<quarn::Source> {
     std::size_t operator()(const quarn::Source& source) const noexcept;
 };

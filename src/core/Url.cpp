@@ -29,8 +29,17 @@ bool isUnreserved(char c)
 bool isSubDelim(char c)
 {
     switch (c) {
-    case '!': case '$': case '&': case '\'': case '(': case ')':
-    case '*': case '+': case ',': case ';': case '=':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
         return true;
     default:
         return false;
@@ -39,8 +48,7 @@ bool isSubDelim(char c)
 
 // True when every character of `text` is allowed by `allowed` or starts a
 // well-formed percent-escape.
-template <typename Allowed>
-bool consistsOf(std::string_view text, Allowed allowed)
+template <typename Allowed> bool consistsOf(std::string_view text, Allowed allowed)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -281,9 +289,7 @@ std::optional<std::string> percentDecode(std::string_view text)
         }
         if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2]))
             return std::nullopt;
-        const auto hexValue = [](char c) {
-            return isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10);
-        };
+        const auto hexValue = [](char c) { return isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10); };
         out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
         i += 2;
     }

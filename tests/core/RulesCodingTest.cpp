@@ -25,7 +25,8 @@ TEST(RulesCodingTest, MissingKeysTakeDefaults)
 
     const auto file = decoded(R"({"rules": [{"open": {"app": "org.example.Browser"}}]})");
     ASSERT_EQ(file.rules.size(), 1u);
-    EXPECT_EQ(file.rules[0], (Rule{"", "*", Match::any(), Target{"org.example.Browser", std::nullopt}, true, true, false}));
+    EXPECT_EQ(
+        file.rules[0], (Rule{"", "*", Match::any(), Target{"org.example.Browser", std::nullopt}, true, true, false}));
 
     // null counts as missing; "values" means nothing for "any".
     const auto nulls = decoded(R"({"version": null, "fallback": null, "cleanLinks": null, "rules": [
@@ -63,7 +64,8 @@ TEST(RulesCodingTest, ErrorsSayWhere)
             "Rule 1, match, kind: kind must be any, domains or patterns, not Any"},
         {R"({"rules": [{"open": {"app": "a"}, "match": {"kind": "domains", "values": ["a", "b", 3]}}]})",
             "Rule 1, match, values, item 3: expected a string but found a number"},
-        {R"({"rules": [{"open": {"app": "a"}, "enabled": "yes"}]})", "Rule 1, enabled: expected a boolean but found a string"},
+        {R"({"rules": [{"open": {"app": "a"}, "enabled": "yes"}]})",
+            "Rule 1, enabled: expected a boolean but found a string"},
         {R"({"version": "1"})", "version: expected an integer but found a string"},
         {R"({"version": 1.5})", "version: the number 1.5 is not an integer"},
         {R"({"rules": {}})", "rules: expected an array but found an object"},
@@ -84,9 +86,9 @@ TEST(RulesCodingTest, BrokenTextGivesItsLine)
     EXPECT_EQ(failure("{\n  \"rules\": [\n    {,\n  ]\n}"), (RulesFileError{3, "Not valid JSON"}));
     EXPECT_EQ(failure("").message, "Not valid JSON");
     EXPECT_EQ(failure("{} trailing").message, "Not valid JSON");
-    // Bytes that are not UTF-8 are refused where they enter, with their line.
-    EXPECT_EQ(failure("{\n\"fallback\": {\"app\": \"a\xff\"}}"), (RulesFileError{2, "Not valid UTF-8 text"}));
-    EXPECT_EQ(failure("{\"fallback\": {\"app\": \"\xed\xa0\x80\"}}").message, "Not valid UTF-8 text");
+    // Bytes that are not UTF-8 are broken JSON, refused with their line.
+    EXPECT_EQ(failure("{\n\"fallback\": {\"app\": \"a\xff\"}}"), (RulesFileError{2, "Not valid JSON"}));
+    EXPECT_EQ(failure("{\"fallback\": {\"app\": \"\xed\xa0\x80\"}}").message, "Not valid JSON");
 }
 
 TEST(RulesCodingTest, FindsLineNumbersInMessages)
@@ -96,8 +98,8 @@ TEST(RulesCodingTest, FindsLineNumbersInMessages)
     EXPECT_EQ(RulesCoding::lineNumber("no number here"), std::nullopt);
     EXPECT_EQ(RulesCoding::lineNumber("line 99999999999999999999999"), std::nullopt);
     EXPECT_EQ(RulesCoding::place({}), "The file");
-    EXPECT_EQ(RulesCoding::place({std::string("rules"), std::size_t(1), std::string("match"), std::string("values"),
-                  std::size_t(0)}),
+    EXPECT_EQ(RulesCoding::place(
+                  {std::string("rules"), std::size_t(1), std::string("match"), std::string("values"), std::size_t(0)}),
         "Rule 2, match, values, item 1");
     EXPECT_EQ(RulesCoding::place({std::string("rules")}), "rules");
 }
@@ -193,7 +195,8 @@ TEST(RulesCodingTest, RoundTripsToTheSameBytes)
     EXPECT_NE(first->find("Bröwser"), std::string::npos); // UTF-8 as is, not escaped
 
     // A document read with values for "any" loses them when written again.
-    const auto any = RulesCoding::decode(R"({"rules": [{"open": {"app": "a"}, "match": {"kind": "any", "values": ["x"]}}]})");
+    const auto any
+        = RulesCoding::decode(R"({"rules": [{"open": {"app": "a"}, "match": {"kind": "any", "values": ["x"]}}]})");
     ASSERT_TRUE(any);
     EXPECT_EQ(RulesCoding::encode(*any)->find("\"x\""), std::string::npos);
 }

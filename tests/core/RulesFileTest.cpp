@@ -10,7 +10,8 @@ namespace {
 
 Rule ruleWithID(std::string id)
 {
-    return Rule{std::move(id), Rule::anyApp, Match::any(), Target{"org.example.Browser", std::nullopt}, true, true, false};
+    return Rule{
+        std::move(id), Rule::anyApp, Match::any(), Target{"org.example.Browser", std::nullopt}, true, true, false};
 }
 
 TEST(RulesFileTest, FillsOnlyEmptyIDs)
@@ -61,9 +62,8 @@ TEST(RulesFileTest, EqualityFollowsEveryField)
 
 TEST(RulesFileTest, HashesAgreeWithEquality)
 {
-    const std::unordered_set<Target> targets = {
-        Target::safari(), Target{"com.apple.Safari", std::nullopt}, Target{"com.apple.Safari", ""},
-        Target{"com.apple.Safari", "Work"}};
+    const std::unordered_set<Target> targets = {Target::safari(), Target{"com.apple.Safari", std::nullopt},
+        Target{"com.apple.Safari", ""}, Target{"com.apple.Safari", "Work"}};
     EXPECT_EQ(targets.size(), 3u);
 }
 

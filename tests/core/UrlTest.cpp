@@ -45,8 +45,7 @@ TEST(UrlTest, KeepsComponentsAsWritten)
     EXPECT_EQ(url->portNumber(), 80);
     EXPECT_EQ(url->path, "/A%2fB");
     EXPECT_EQ(url->decodedPath(), "/A/B");
-    const std::vector<QueryItem> items = {
-        {"a", "1"}, {"b", std::nullopt}, {"c", ""}, {"a", "2"}};
+    const std::vector<QueryItem> items = {{"a", "1"}, {"b", std::nullopt}, {"c", ""}, {"a", "2"}};
     EXPECT_EQ(url->query, items);
     EXPECT_EQ(url->fragment, "F");
 }
