@@ -447,9 +447,11 @@ void Updater::finishInstall(
     m_platform.defaults->set(reopenAfterUpdateKey, reopen);
 
     if (const auto error = m_hooks.relaunch(installed, std::nullopt)) {
-        // The new copy is in place already; this run carries on with the
-        // old code until the program is started again.
-        installFailed(version, *error);
+        // The new copy is in place and starts the next time the program
+        // does; only the relaunch is missing, so say that rather than
+        // reporting a failed install.
+        m_log.error("Relaunch failed: %{public}s", {*error});
+        setState(State::failed("Installed " + version + "; couldn’t relaunch: " + *error));
         return;
     }
     if (m_platform.workspace)

@@ -247,10 +247,10 @@ json matchJson(const Match& match)
 
 Expected<RulesFile, RulesFileError> decode(std::string_view bytes)
 {
-    // JSON text is UTF-8, so bytes that are not are broken JSON like any
-    // other, with the line where they start.
+    // Text from outside is checked to be UTF-8 where it enters, and the
+    // user is told that this is what is wrong, with the line where it starts.
     if (!Text::isValidUtf8(bytes))
-        return unexpected(RulesFileError{lineOfOffset(bytes, Text::validUtf8Prefix(bytes)), "Not valid JSON"});
+        return unexpected(RulesFileError{lineOfOffset(bytes, Text::validUtf8Prefix(bytes)), "Not valid UTF-8 text"});
 
     json tree;
     try {

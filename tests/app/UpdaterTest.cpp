@@ -512,7 +512,7 @@ TEST_F(UpdaterInstallTest, ChecksTheStagedCopyAgainJustBeforeInstalling)
     EXPECT_EQ(m_defaults.object(Updater::updatedFromKey), std::nullopt);
 }
 
-TEST_F(UpdaterInstallTest, RestartNowReopensAndAFailedRelaunchIsAFailedInstall)
+TEST_F(UpdaterInstallTest, RestartNowReopensAndAFailedRelaunchStillSaysItIsInstalled)
 {
     publish("1.4", "101");
     auto updater = makeUpdater();
@@ -524,8 +524,8 @@ TEST_F(UpdaterInstallTest, RestartNowReopensAndAFailedRelaunchIsAFailedInstall)
     EXPECT_EQ(marker(), "new 1.4");
     EXPECT_EQ(m_defaults.object(Updater::reopenAfterUpdateKey), DefaultsValue(true));
     EXPECT_EQ(m_defaults.text(Updater::updatedFromKey), "1.3");
-    EXPECT_EQ(updater->state(), State::failed("Couldn’t install 1.4: Resource temporarily unavailable"));
-    EXPECT_TRUE(logged("Install failed: Resource temporarily unavailable"));
+    EXPECT_EQ(updater->state(), State::failed("Installed 1.4; couldn’t relaunch: Resource temporarily unavailable"));
+    EXPECT_TRUE(logged("Relaunch failed: Resource temporarily unavailable"));
     EXPECT_EQ(updater->staged(), std::nullopt);
     EXPECT_EQ(m_relaunches.size(), 1u);
     EXPECT_EQ(m_workspace.terminations, 0);

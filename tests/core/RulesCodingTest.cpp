@@ -86,9 +86,9 @@ TEST(RulesCodingTest, BrokenTextGivesItsLine)
     EXPECT_EQ(failure("{\n  \"rules\": [\n    {,\n  ]\n}"), (RulesFileError{3, "Not valid JSON"}));
     EXPECT_EQ(failure("").message, "Not valid JSON");
     EXPECT_EQ(failure("{} trailing").message, "Not valid JSON");
-    // Bytes that are not UTF-8 are broken JSON, refused with their line.
-    EXPECT_EQ(failure("{\n\"fallback\": {\"app\": \"a\xff\"}}"), (RulesFileError{2, "Not valid JSON"}));
-    EXPECT_EQ(failure("{\"fallback\": {\"app\": \"\xed\xa0\x80\"}}").message, "Not valid JSON");
+    // Bytes that are not UTF-8 are refused where they enter, with their line.
+    EXPECT_EQ(failure("{\n\"fallback\": {\"app\": \"a\xff\"}}"), (RulesFileError{2, "Not valid UTF-8 text"}));
+    EXPECT_EQ(failure("{\"fallback\": {\"app\": \"\xed\xa0\x80\"}}").message, "Not valid UTF-8 text");
 }
 
 TEST(RulesCodingTest, FindsLineNumbersInMessages)
