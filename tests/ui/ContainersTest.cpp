@@ -44,6 +44,26 @@ TEST_F(ContainersTest, RowsAreAtLeastTheirMinimumHighAndGrowWithContent)
     EXPECT_EQ(tallRow->y(), shortRow->geometry().bottom() + 1);
 }
 
+TEST_F(ContainersTest, CardCentresWhatCannotFillItsWidth)
+{
+    QNGroup group(ui.theme, 8);
+    auto* row = new QNRow(ui.theme, true);
+    auto* narrow = new QWidget;
+    narrow->setFixedSize(100, 30);
+    auto* leading = new QWidget;
+    leading->setFixedSize(100, 30);
+    group.addWidget(row);
+    group.addWidget(narrow);
+    group.contentLayout()->addWidget(leading, 0, Qt::AlignLeft);
+    group.resize(400, 200);
+    group.show();
+
+    EXPECT_EQ(row->geometry().left(), 8);
+    EXPECT_EQ(row->width(), 400 - 16);
+    EXPECT_EQ(narrow->x(), 150);
+    EXPECT_EQ(leading->x(), 8) << "an alignment of the caller's own stands";
+}
+
 TEST_F(ContainersTest, RowContentStaysAtTheLeadingEdge)
 {
     QNRow row(ui.theme);

@@ -3,7 +3,9 @@
 #include "support/WidgetHarness.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,40 @@ TEST_F(SmallControlsTest, ReturnInTextFieldSubmitsOnceAndKeepsTheText)
     EXPECT_EQ(surface.returns, 0);
     EXPECT_EQ(field->text(), "ab");
     EXPECT_EQ(field->placeholderText(), "example.com");
+}
+
+// The first column holding ink, or -1.
+int firstInkedColumn(const QImage& image)
+{
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128)
+                return x;
+        }
+    }
+    return -1;
+}
+
+TEST_F(SmallControlsTest, TextFieldTextStartsFourPointsIn)
+{
+    QNTextField field(ui.theme, QString(), 20, [] {});
+    field.setText("H");
+    field.resize(120, 30);
+    field.setCursorPosition(0);
+    QImage drawn(field.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    field.render(&drawn);
+
+    // The same letter set 4 points in by hand.
+    QImage expected(field.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.setFont(field.font());
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(4, 0, 100, 30), Qt::AlignLeft | Qt::AlignVCenter, "H");
+    }
+    EXPECT_EQ(firstInkedColumn(drawn), firstInkedColumn(expected));
 }
 
 } // namespace

@@ -27,6 +27,30 @@ int points(double value)
 
 namespace {
 
+// The card's content, top to bottom: what cannot take the card's full width
+// is centred in it, unless it was added with an alignment of its own.
+class CardLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    void setGeometry(const QRect& rect) override
+    {
+        QVBoxLayout::setGeometry(rect);
+        const QRect content = rect.marginsRemoved(contentsMargins());
+        for (int index = 0; index < count(); ++index) {
+            QLayoutItem* item = itemAt(index);
+            QWidget* widget = item->widget();
+            if (!widget || widget->isHidden() || (item->alignment() & Qt::AlignHorizontal_Mask))
+                continue;
+            QRect geometry = widget->geometry();
+            if (geometry.width() >= content.width())
+                continue;
+            geometry.moveLeft(content.left() + (content.width() - geometry.width()) / 2);
+            widget->setGeometry(geometry);
+        }
+    }
+};
+
 // The hairline around a card, drawn over its rows.
 class GroupEdge : public QWidget {
 public:
@@ -60,7 +84,7 @@ private:
 QNGroup::QNGroup(Theme& theme, double padding, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
-    , m_layout(new QVBoxLayout(this))
+    , m_layout(new CardLayout(this))
 {
     m_edge = new GroupEdge(theme, this);
     m_layout->setSpacing(0);

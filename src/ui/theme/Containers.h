@@ -22,7 +22,8 @@ class Theme;
 class ShadowUnder;
 
 // A rounded card with a hairline edge and a faint shadow; its rows stack
-// with no space between them. Children that paint up to its edges keep
+// with no space between them, and content that cannot fill the card's width
+// is centred. Children that paint up to its edges keep
 // inside its rounded corners with clipFor().
 class QNGroup : public QWidget {
     Q_OBJECT

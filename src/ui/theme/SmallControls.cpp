@@ -14,6 +14,9 @@ namespace quarn {
 
 namespace {
 
+// A line edit sets its text this far in from its contents on its own.
+constexpr int lineEditTextInset = 2;
+
 // The chip's cross: just the symbol, no button chrome.
 class CrossButton : public QAbstractButton {
 public:
@@ -136,7 +139,9 @@ QNTextField::QNTextField(
     setFrame(false);
     setPlaceholderText(placeholder);
     setFont(Fonts::system(size));
-    setContentsMargins(4, 0, 0, 0);
+    // The text starts 4 in from the leading edge, the line edit's own inset
+    // included.
+    setContentsMargins(4 - lineEditTextInset, 0, 0, 0);
     applyTheme();
     connect(&m_theme, &Theme::changed, this, &QNTextField::applyTheme);
     connect(this, &QLineEdit::returnPressed, this, [this] {
