@@ -8,11 +8,10 @@
 #include "support/FakeUrlSession.h"
 #include "support/QtApp.h"
 #include "support/RecordingLog.h"
+#include "support/SigningKeys.h"
 #include "support/TempDir.h"
 #include "support/ThrowawayMachine.h"
 #include "support/Zip.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -289,44 +288,12 @@ TEST_F(UpdaterTest, ReadsItsSettingsAndTheRunningCopy)
 
 // --- Download, verification and install on a throwaway machine ---
 
-// Runs a program and gives its standard output, or none when it fails.
-std::optional<std::string> run(const std::string& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QString::fromStdString(program), arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput().toStdString();
-}
-
-std::string signingTool()
-{
-    return std::string(QUARN_TEST_BUILD_DIR) + "/tools/sign-bundle/sign-bundle";
-}
-
 class UpdaterInstallTest : public UpdaterFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_keys = new test::TempDir;
-        s_maker = newKey("maker.pem");
-        s_other = newKey("other.pem");
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_keys;
-        s_keys = nullptr;
-    }
-    static std::string newKey(const char* name)
-    {
-        const auto output = run(signingTool(), {"--new-key", QString::fromStdString((s_keys->path() / name).string())});
-        return output && output->size() == 65 ? output->substr(0, 64) : std::string();
-    }
-
     void SetUp() override
     {
-        ASSERT_EQ(s_maker.size(), 64u) << "is " << signingTool() << " built?";
-        m_requirement.publicKey = s_maker;
+        ASSERT_EQ(keys().maker.size(), 64u) << "is " << test::signingTool() << " built?";
+        m_requirement.publicKey = keys().maker;
         m_running = makeBundle(m_machine.applications(), "1.3", "100", "old");
         m_bundle.location = fs::canonical(m_running).string();
         m_running = *m_bundle.location;
@@ -350,9 +317,7 @@ protected:
         const fs::path folder = m_machine.scratch() / ("release-" + version + "-" + key);
         fs::remove_all(folder);
         const auto app = makeBundle(folder, version, build, "new " + version);
-        EXPECT_TRUE(run(signingTool(),
-            {"--key", QString::fromStdString((s_keys->path() / key).string()), "--identifier", "app.quarn.Quarn",
-                "--team", "TEAM123456", QString::fromStdString(app.string())}));
+        EXPECT_EQ(keys().sign(key, "app.quarn.Quarn", "TEAM123456", app), 0);
         auto entries = test::entriesOf(folder, app);
         entries.insert(entries.end(), extra.begin(), extra.end());
         const fs::path zip = folder / "release.zip";
@@ -376,16 +341,11 @@ protected:
         return found;
     }
 
-    static test::TempDir* s_keys;
-    static std::string s_maker;
-    static std::string s_other;
+    static const test::SigningKeys& keys() { return test::SigningKeys::shared(); }
+
     test::ThrowawayMachine m_machine;
     fs::path m_running;
 };
-
-test::TempDir* UpdaterInstallTest::s_keys = nullptr;
-std::string UpdaterInstallTest::s_maker;
-std::string UpdaterInstallTest::s_other;
 
 TEST_F(UpdaterInstallTest, DownloadsVerifiesStagesAndInstallsAtAnIdleMoment)
 {

@@ -1,16 +1,13 @@
 #include "core/UpdateVerifier.h"
 
+#include "support/SigningKeys.h"
 #include "support/TempDir.h"
 
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace quarn {
 namespace {
@@ -98,82 +95,15 @@ TEST(UpdateVerifierTest, ChecksTheBuildOfTheBundle)
 
 // --- Signatures, made with the signing tool and throwaway keys ---
 
-struct Run {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a program with an argument list (no shell) and collects its output.
-Run run(const std::vector<std::string>& arguments)
-{
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe[0]);
-    posix_spawn_file_actions_addclose(&actions, pipe[1]);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    Run result;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = ::read(pipe[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, std::size_t(count));
-    ::close(pipe[0]);
-    int status = 0;
-    if (started == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    return result;
-}
-
-// The signing tool of this build.
-std::string tool()
-{
-    return (fs::path(QUARN_TEST_BUILD_DIR) / "tools/sign-bundle/sign-bundle").string();
-}
-
 const char* const identifier = "app.quarn.Quarn";
 const char* const team = "TEAM123456";
 
 class UpdateVerifierSignatureTest : public testing::Test {
 protected:
-    // Keys are made once, in the first test, so that a failure to make them
-    // fails that test rather than the suite's set-up.
-    static void makeKeys()
-    {
-        if (s_keys)
-            return;
-        s_keys = new test::TempDir;
-        s_maker = newKey("maker.pem");
-        s_other = newKey("other.pem");
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_keys;
-        s_keys = nullptr;
-    }
-
-    static std::string newKey(const char* name)
-    {
-        const auto made = run({tool(), "--new-key", (s_keys->path() / name).string()});
-        if (made.status != 0 || made.output.size() != 65)
-            return {};
-        return made.output.substr(0, 64);
-    }
-
     void SetUp() override
     {
-        makeKeys();
-        ASSERT_EQ(s_maker.size(), 64u) << "is " << tool() << " built?";
-        ASSERT_EQ(s_other.size(), 64u);
+        ASSERT_EQ(keys().maker.size(), 64u) << "is " << test::signingTool() << " built?";
+        ASSERT_EQ(keys().other.size(), 64u);
         makeBundle();
     }
 
@@ -195,12 +125,11 @@ protected:
 
     int sign(const char* key = "maker.pem", const fs::path& which = {})
     {
-        return run({tool(), "--key", (s_keys->path() / key).string(), "--identifier", identifier, "--team", team,
-                       (which.empty() ? bundle() : which).string()})
-            .status;
+        return keys().sign(key, identifier, team, which.empty() ? bundle() : which);
     }
 
-    static Requirement required() { return {identifier, team, s_maker}; }
+    static const test::SigningKeys& keys() { return test::SigningKeys::shared(); }
+    static Requirement required() { return {identifier, team, keys().maker}; }
 
     std::optional<Failure> check(const Requirement& requirement = required()) const
     {
@@ -213,15 +142,8 @@ protected:
         fs::create_symlink(target, link);
     }
 
-    static test::TempDir* s_keys;
-    static std::string s_maker;
-    static std::string s_other;
     test::TempDir m_dir;
 };
-
-test::TempDir* UpdateVerifierSignatureTest::s_keys = nullptr;
-std::string UpdateVerifierSignatureTest::s_maker;
-std::string UpdateVerifierSignatureTest::s_other;
 
 TEST_F(UpdateVerifierSignatureTest, AcceptsABundleSignedByTheMaker)
 {
@@ -245,7 +167,7 @@ TEST_F(UpdateVerifierSignatureTest, RefusesEveryChangeToASignedBundle)
         std::int32_t status;
     } cases[] = {
         {"signed by another key", [&](Requirement&) { sign("other.pem"); }, Status::signatureInvalid},
-        {"checked against another key", [&](Requirement& r) { r.publicKey = s_other; }, Status::signatureInvalid},
+        {"checked against another key", [&](Requirement& r) { r.publicKey = keys().other; }, Status::signatureInvalid},
         {"another identifier", [&](Requirement& r) { r.identifier = "app.quarn.Quarn.debug"; },
             Status::requirementFailed},
         {"another team", [&](Requirement& r) { r.team = "OTHER12345"; }, Status::requirementFailed},
@@ -364,7 +286,8 @@ TEST_F(UpdateVerifierSignatureTest, SigningToolRefusesBundlesItCannotSignSafely)
     fs::remove(bundle() / "Contents/_CodeSignature/extra");
     EXPECT_NE(sign("missing.pem"), 0);
     EXPECT_NE(sign("maker.pem", m_dir.path() / "outside"), 0); // no Contents folder
-    EXPECT_NE(run({tool(), "--new-key", (s_keys->path() / "maker.pem").string()}).status, 0); // never replaced
+    EXPECT_NE(test::runProgram({test::signingTool(), "--new-key", keys().file("maker.pem").string()}).status,
+        0); // never replaced
     EXPECT_EQ(sign(), 0);
 }
 
