@@ -30,8 +30,7 @@ RulesStore::~RulesStore()
 
 std::string RulesStore::folderName(std::string_view bundleID)
 {
-    const std::string debugID = std::string(releaseBundleID) + ".debug";
-    return bundleID == debugID ? "Quarn Debug" : "Quarn";
+    return MainBundle::isDebugIdentifier(bundleID) ? "Quarn Debug" : "Quarn";
 }
 
 Expected<RulesFile, RulesFileError> RulesStore::load()

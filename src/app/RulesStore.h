@@ -10,6 +10,7 @@
 #include "core/RulesCoding.h"
 #include "core/RulesFile.h"
 #include "platform/FileEvents.h"
+#include "platform/MainBundle.h"
 #include "platform/Scheduler.h"
 
 #include <chrono>
@@ -24,9 +25,8 @@ namespace quarn {
 
 class RulesStore {
 public:
-    // The release build's bundle identifier; the debug build's is this with
-    // ".debug" appended.
-    static constexpr std::string_view releaseBundleID = "app.quarn.Quarn";
+    // The release build's bundle identifier.
+    static constexpr std::string_view releaseBundleID = MainBundle::releaseIdentifier;
     // How long after the last file event the file is read again.
     static constexpr Scheduler::Duration reloadDelay = std::chrono::milliseconds(200);
     // What a load gives when the file cannot be read at all.

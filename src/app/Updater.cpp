@@ -1,7 +1,6 @@
 #include "app/Updater.h"
 
 #include "app/Launcher.h"
-#include "app/RulesStore.h"
 #include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
@@ -99,9 +98,7 @@ bool Updater::takeReopenAfterUpdate(UserDefaults& defaults)
 
 bool Updater::isDebugBuild(const MainBundle& bundle)
 {
-    // Exactly the debug build's identifier: another one that merely ends in
-    // ".debug" is a copy that updates itself.
-    return bundle.identifier == std::string(RulesStore::releaseBundleID) + ".debug";
+    return bundle.isDebug();
 }
 
 std::int64_t Updater::runningBuild(const MainBundle& bundle)

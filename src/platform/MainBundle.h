@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quarn {
 
@@ -15,8 +16,16 @@ struct MainBundle {
 
     bool operator==(const MainBundle&) const = default;
 
-    // The debug build carries the release identifier with ".debug" appended.
-    bool isDebug() const { return identifier && identifier->ends_with(".debug"); }
+    // The release build's identifier; the debug build's is exactly this with
+    // ".debug" appended (another identifier that merely ends in ".debug" is
+    // some other copy, not the debug build).
+    static constexpr std::string_view releaseIdentifier = "app.quarn.Quarn";
+    static bool isDebugIdentifier(std::string_view id)
+    {
+        return id.size() == releaseIdentifier.size() + 6 && id.starts_with(releaseIdentifier) && id.ends_with(".debug");
+    }
+
+    bool isDebug() const { return identifier && isDebugIdentifier(*identifier); }
 };
 
 } // namespace quarn
