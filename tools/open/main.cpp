@@ -13,12 +13,8 @@
 // bad usage exits 2.
 
 #include "platform/linux/BundleFiles.h"
+#include "platform/linux/Spawn.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -41,86 +37,6 @@ int fail(const std::string& problem)
 {
     std::fprintf(stderr, "open: %s\n", problem.c_str());
     return failed;
-}
-
-bool writeAll(int fd, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= std::size_t(written);
-    }
-    return true;
-}
-
-// Starts `program` in a grandchild that no one waits for, so the started
-// application outlives this process and is never its zombie. The errno of a
-// failed fork or exec comes back through a close-on-exec pipe: end of file
-// on that pipe means the exec succeeded. Returns 0 or that errno.
-int startDetached(const std::string& program, const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
-        return errno;
-    const pid_t child = fork();
-    if (child < 0) {
-        const int error = errno;
-        close(report[0]);
-        close(report[1]);
-        return error;
-    }
-    if (child == 0) {
-        close(report[0]);
-        setsid();
-        const pid_t grandchild = fork();
-        if (grandchild != 0) {
-            if (grandchild < 0) {
-                const int error = errno;
-                writeAll(report[1], &error, sizeof error);
-            }
-            _exit(0);
-        }
-        // The app must not hold the caller's pipes or terminal: whoever runs
-        // open and reads its output would otherwise wait for the app to end.
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            if (null > STDERR_FILENO)
-                close(null);
-        }
-        execv(program.c_str(), argv.data());
-        const int error = errno;
-        writeAll(report[1], &error, sizeof error);
-        _exit(127);
-    }
-
-    close(report[1]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    int error = 0;
-    ssize_t got;
-    do {
-        got = read(report[0], &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    close(report[0]);
-    if (got == ssize_t(sizeof error))
-        return error;
-    if (got != 0)
-        return EIO;
-    return 0;
 }
 
 } // namespace
@@ -172,7 +88,7 @@ int main(int argc, char** argv)
     const auto executable = bundle->executablePath();
     if (!executable)
         return fail("the application at " + bundle->location + " names no executable");
-    if (const int error = startDetached(*executable, appArguments); error != 0)
+    if (const int error = quarn::Spawn::detached(*executable, appArguments); error != 0)
         return fail("cannot start " + *executable + ": " + std::strerror(error));
     return 0;
 }

@@ -2,27 +2,21 @@
 
 #include "platform/FileIO.h"
 #include "platform/linux/BundleFiles.h"
+#include "platform/linux/Spawn.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
 namespace quarn {
 namespace {
 
-bool startDetached(const QString& program, const QStringList& arguments)
+bool startDetached(const std::string& program, const std::string& argument)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    // Fails when the program cannot be executed: Qt reports the exec error back.
-    return process.startDetached();
+    // Fails when the program cannot be executed: the exec error comes back.
+    return Spawn::detached(program, {argument}) == 0;
 }
 
 // A file manager started on demand by the bus may take a while to answer.
@@ -43,12 +37,12 @@ bool LinuxWorkspace::openWithApp(const std::string& url, const std::string& appL
     const auto bundle = BundleFiles::read(appLocation);
     if (!bundle || !bundle->executablePath())
         return false;
-    return startDetached(QString::fromStdString(*bundle->executablePath()), {QString::fromStdString(url)});
+    return startDetached(*bundle->executablePath(), url);
 }
 
 bool LinuxWorkspace::openWithDefaultApp(const std::string& url)
 {
-    return startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+    return startDetached("xdg-open", url);
 }
 
 void LinuxWorkspace::terminate()
@@ -60,7 +54,7 @@ void LinuxWorkspace::revealFile(const std::string& path)
 {
     const QString file = QFileInfo(FileIO::qPath(path)).absoluteFilePath();
     const QString folder = QFileInfo(file).absolutePath();
-    const auto openFolder = [folder] { startDetached(QStringLiteral("xdg-open"), {folder}); };
+    const auto openFolder = [folder = FileIO::stdPath(folder).string()] { startDetached("xdg-open", folder); };
     if (!m_bus.isConnected()) {
         openFolder();
         return;

@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+#include <optional>
+
 namespace quarn {
 
 class UserDefaults;
@@ -42,9 +44,19 @@ private:
     void refreshImage();
     void refreshShown();
 
+    // What the tray's image was last drawn for.
+    struct Drawn {
+        MenuBarIcon icon;
+        bool hasProblems = false;
+        Appearance appearance;
+
+        bool operator==(const Drawn&) const = default;
+    };
+
     AppModel& m_model;
     UserDefaults& m_defaults;
     Appearance m_appearance;
+    std::optional<Drawn> m_drawn;
     bool m_shown = false;
     QSystemTrayIcon m_tray;
 };
