@@ -4,7 +4,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,7 +88,8 @@ int runIntermediate(void* data)
     _exit(0);
 }
 
-constexpr std::size_t intermediateStackSize = 64 * 1024;
+// Room for posix_spawn's own frames; it maps the program's stack itself.
+constexpr std::size_t intermediateStackSize = 32 * 1024;
 
 } // namespace
 
@@ -109,10 +109,10 @@ int detached(const std::string& program, const std::vector<std::string>& argumen
     const Request request(program, arguments, POSIX_SPAWN_SETSID);
     if (request.error() != 0)
         return request.error();
-    void* stack
-        = mmap(nullptr, intermediateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED)
-        return errno;
+    // The intermediate's stack is a part of this thread's, which waits
+    // meanwhile: mapping one and unmapping it again would cost every other
+    // thread of this process a TLB flush.
+    alignas(16) char stack[intermediateStackSize];
 
     Intermediate job{.request = &request};
     // The intermediate runs on this process's memory, so none of its signal
@@ -124,11 +124,10 @@ int detached(const std::string& program, const std::vector<std::string>& argumen
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     // CLONE_VFORK: this thread goes on only once the intermediate has ended,
     // which is after the program has exec'd or failed to.
-    const pid_t intermediate = clone(
-        runIntermediate, static_cast<char*>(stack) + intermediateStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
+    const pid_t intermediate
+        = clone(runIntermediate, stack + intermediateStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
     const int cloneError = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    munmap(stack, intermediateStackSize);
     if (intermediate < 0)
         return cloneError;
     int status = 0;
