@@ -100,12 +100,12 @@ NavRow::NavRow(Theme& theme, QWidget* parent)
     : QAbstractButton(parent)
     , m_theme(theme)
     , m_layout(new QHBoxLayout(this))
-    , m_onAmount(theme.clock(), 0.0)
-    , m_hoverAmount(theme.clock(), 0.0)
+    , m_onAmount(theme.clock(), 0.0, this)
+    , m_hoverAmount(theme.clock(), 0.0, this)
 {
     m_layout->setContentsMargins(points(padding), 0, points(padding), 0);
     m_layout->setSpacing(points(spacing));
-    setFixedHeight(points(height));
+    setFixedHeight(points(rowHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Choosing a page leaves the keyboard focus where it was.
     setFocusPolicy(Qt::TabFocus);
@@ -141,7 +141,7 @@ QColor NavRow::fill() const
 
 QSize NavRow::sizeHint() const
 {
-    return QSize(m_layout->sizeHint().width(), points(height));
+    return QSize(m_layout->sizeHint().width(), points(rowHeight));
 }
 
 void NavRow::enterEvent(QEnterEvent* event)
@@ -241,7 +241,7 @@ WordmarkLink::WordmarkLink(Theme& theme, AppModel& model, const QString& image, 
     , m_file(ProgramImages::file(model.platform().mainBundle, image))
     , m_height(height)
     , m_url(url)
-    , m_hoverAmount(theme.clock(), 0.0)
+    , m_hoverAmount(theme.clock(), 0.0, this)
 {
     if (!m_file.isEmpty()) {
         const QSvgRenderer renderer(m_file);
@@ -382,14 +382,14 @@ std::optional<QString> PageHeader::sub() const
     return m_sub->text();
 }
 
-WindowLayout PageHeader::layout() const
+WindowLayout PageHeader::windowLayout() const
 {
     return WindowEnvironment::layoutOf(m_environment);
 }
 
 void PageHeader::applyLayout()
 {
-    const WindowLayout current = layout();
+    const WindowLayout current = windowLayout();
     m_sidebarButton->setVisible(PageHeaderMetrics::showsSidebarButton(current));
     m_row->setContentsMargins(points(PageHeaderMetrics::leading(current)), 0, points(PageHeaderMetrics::trailing), 0);
 }

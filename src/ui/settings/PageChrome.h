@@ -41,7 +41,7 @@ class NavRow : public QAbstractButton {
     Q_OBJECT
 
 public:
-    static constexpr double height = 28.0;
+    static constexpr double rowHeight = 28.0;
     static constexpr double padding = 8.0;
     static constexpr double spacing = 8.0;
     static constexpr double cornerRadius = 6.0;
@@ -167,7 +167,7 @@ public:
     QLabel* titleLabel() const { return m_title; }
     QNElidedText* subLabel() const { return m_sub; }
     QNButton* sidebarButton() const { return m_sidebarButton; }
-    WindowLayout layout() const;
+    WindowLayout windowLayout() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -167,8 +167,8 @@ SettingsView::SettingsView(Theme& theme, AppModel& model, SettingsChrome& chrome
     , m_model(model)
     , m_chrome(chrome)
     , m_environment(new WindowEnvironment(chrome, this))
-    , m_sidebarShown(theme.clock(), 1.0)
-    , m_drawerOpen(theme.clock(), 0.0)
+    , m_sidebarShown(theme.clock(), 1.0, this)
+    , m_drawerOpen(theme.clock(), 0.0, this)
     , m_shownPage(model.settingsPage())
 {
     setMouseTracking(true);
