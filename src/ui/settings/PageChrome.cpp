@@ -107,6 +107,9 @@ NavRow::NavRow(Theme& theme, QWidget* parent)
     m_layout->setSpacing(points(spacing));
     setFixedHeight(points(rowHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Its content is text on the window, not on a button: labels take their
+    // window text colour.
+    setBackgroundRole(QPalette::Window);
     // Choosing a page leaves the keyboard focus where it was.
     setFocusPolicy(Qt::TabFocus);
     connect(&m_onAmount, &Animated::changed, this, qOverload<>(&QWidget::update));
@@ -310,15 +313,17 @@ void WordmarkLink::paintEvent(QPaintEvent*)
         return;
     const QSizeF size(m_height * m_aspect, m_height);
     const QRectF target(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
-    const double ratio = devicePixelRatioF();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // As many pixels as the painter really draws, on any screen or grab.
+    const QTransform device = painter.deviceTransform();
+    const double ratio = std::max(std::hypot(device.m11(), device.m12()), 1.0);
     QImage tinted = shape((size * ratio).toSize());
     // Only the image's coverage is kept; its own colours give way to the tint.
     QPainter tint(&tinted);
     tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
     tint.fillRect(tinted.rect(), this->tint());
     tint.end();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, tinted);
 }
 
@@ -410,6 +415,8 @@ void PageHeader::applyTheme()
 void PageHeader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // Half a point: a faint full pixel on a screen of one pixel per point.
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), m_theme.color(Theme::hairline));
 }
 
@@ -422,7 +429,6 @@ PageColumn::PageColumn(double width, QWidget* parent)
     viewport()->setAutoFillBackground(false);
 
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     auto* centring = new ColumnLayout(body, width);
     m_column = new QWidget;
     m_layout = new QVBoxLayout(m_column);
@@ -431,6 +437,8 @@ PageColumn::PageColumn(double width, QWidget* parent)
     m_layout->addStretch(1);
     centring->addWidget(m_column);
     setWidget(body);
+    // Taking the widget made it paint a background of its own.
+    body->setAutoFillBackground(false);
 }
 
 void PageColumn::addWidget(QWidget* widget)

@@ -9,6 +9,7 @@
 #include "ui/theme/Theme.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -128,10 +129,22 @@ protected:
         QColor dim(Qt::black);
         dim.setAlphaF(static_cast<float>(m_opacity));
         painter.fillRect(rect(), dim);
-        // Black at 18%, 16 soft, 12 to the right of the drawer; it fades
-        // with the scrim.
+        // The drawer's shadow: black at 18%, softened over 16 and moved 12
+        // to the right, so it shows only past the drawer's trailing edge,
+        // fading out over 28. It fades with the scrim.
         const double shown = m_opacity / SettingsGeometry::scrimOpacity;
-        paintShadow(painter, m_drawer.translated(12.0, 0.0), 0.0, 0.18 * shown, 16.0, 0.0);
+        const double reach = 12.0 + 16.0;
+        QLinearGradient shadow(m_drawer.right(), 0.0, m_drawer.right() + reach, 0.0);
+        const auto black = [shown](double alpha) {
+            QColor color(Qt::black);
+            color.setAlphaF(static_cast<float>(alpha * shown));
+            return color;
+        };
+        shadow.setColorAt(0.0, black(0.18 * 0.85));
+        shadow.setColorAt(12.0 / reach, black(0.18 * 0.5));
+        shadow.setColorAt(0.75, black(0.18 * 0.12));
+        shadow.setColorAt(1.0, black(0.0));
+        painter.fillRect(QRectF(m_drawer.right(), m_drawer.top(), reach, m_drawer.height()), shadow);
     }
 
 private:
