@@ -5,13 +5,13 @@
 namespace quarn {
 
 QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance appearance, bool translucentWindows,
-    Windows& windows, QObject* parent)
+    Windows& windows, Notifier& notifier, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_windows(windows)
     , m_accent(*platform.defaults)
     , m_theme(m_accent, *platform.clock, appearance)
-    , m_delegate(platform, links, windows)
+    , m_delegate(platform, links, windows, notifier)
     , m_settings(m_theme, *platform.defaults, translucentWindows)
 {
     installWindows();

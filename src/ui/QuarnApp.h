@@ -29,7 +29,7 @@ public:
     // the delegate with its model; nothing starts yet. `translucentWindows`:
     // the desktop can show through windows.
     QuarnApp(const Platform& platform, IncomingLinks& links, Appearance appearance, bool translucentWindows = false,
-        Windows& windows = Windows::shared(), QObject* parent = nullptr);
+        Windows& windows = Windows::shared(), Notifier& notifier = Notifier::shared(), QObject* parent = nullptr);
     ~QuarnApp() override;
 
     // The launch, in its order: the delegate's will-finish (registering the
