@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -205,17 +206,19 @@ void Sidebar::refreshStatus()
     }
     applyTheme();
 
-    // A pause for a while ends on its own: look again when it does.
+    // A pause for a while ends on its own: look again when it does (at the
+    // latest in a day, so that any stored time makes a sound delay).
+    m_pauseEnd.cancel();
     const UserDefaults* defaults = platform.defaults;
     if (!defaults || !platform.scheduler || defaults->flag(pausedUntilResumedKey))
         return;
     const double left = defaults->floating(pausedUntilKey) - secondsSince1970(now);
-    if (left <= 0.0)
+    if (!(left > 0.0))
         return;
-    m_pauseEnd.cancel();
+    const double wait = std::min(left, 24.0 * 3600.0);
     const QPointer<Sidebar> weak(this);
     m_pauseEnd = platform.scheduler->after(
-        std::chrono::milliseconds(static_cast<long long>(std::ceil(left * 1000.0))), [weak] {
+        std::chrono::milliseconds(static_cast<long long>(std::ceil(wait * 1000.0))), [weak] {
             if (weak)
                 weak->refreshStatus();
         });
