@@ -11,10 +11,10 @@
 #include <QLocalSocket>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -54,7 +54,10 @@ public:
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
 
-    void send(const std::string& bytes) { EXPECT_EQ(::send(m_fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
+    void send(const std::string& bytes)
+    {
+        EXPECT_EQ(::send(m_fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    }
     std::string received() const
     {
         char buffer[256];
@@ -276,13 +279,15 @@ TEST_F(LinkSocketServerTest, RequestsAreAnsweredWhileEarlierLinksWaitAndLinksKee
                     answersAtFirstLink = {first.received(), second.received()};
                 received.push_back({text, sender});
             },
-        .reopen = [&] { received.push_back({"reopen", 0}); },
+        .reopen =
+            [&] {
+                received.push_back({"reopen", 0});
+            },
     });
     EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 4; }));
     EXPECT_EQ(answersAtFirstLink, (std::vector<std::string>{"ok\n", "ok\n"}));
     const ProcessID sender = ProcessID(getppid());
-    EXPECT_EQ(received,
-        (std::vector<Received>{{"a", sender}, {"b", sender}, {"reopen", 0}, {"c", sender}}));
+    EXPECT_EQ(received, (std::vector<Received>{{"a", sender}, {"b", sender}, {"reopen", 0}, {"c", sender}}));
 }
 
 TEST_F(LinkSocketServerTest, ARequestWhoseSenderStoppedWaitingIsNotHandled)

@@ -168,7 +168,8 @@ TEST_F(LinuxAppsTest, AnInfoPlistNestedTooDeepOrTooLargeIsNoBundle)
     auto doubled = plist.array({});
     for (int i = 0; i < 40; ++i)
         doubled = plist.array({doubled, doubled});
-    const auto top = plist.dict({{plist.ascii("CFBundleIdentifier"), plist.ascii("com.example.x")}, {plist.ascii("X"), doubled}});
+    const auto top
+        = plist.dict({{plist.ascii("CFBundleIdentifier"), plist.ascii("com.example.x")}, {plist.ascii("X"), doubled}});
     EXPECT_FALSE(apps.bundleAt(bundleWith("Doubling", plist.bytes(top)).string()));
 
     const std::string large = "<plist><dict><key>CFBundleIdentifier</key><string>com.example.large</string>"

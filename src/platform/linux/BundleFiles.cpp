@@ -109,8 +109,7 @@ private:
         const std::uint64_t room = (m_table - at) / m_referenceSize;
         if (count > (isDictionary ? room / 2 : room))
             return std::nullopt;
-        return Frame{
-            .object = object, .references = at, .count = isDictionary ? 2 * count : count, .depth = 1};
+        return Frame{.object = object, .references = at, .count = isDictionary ? 2 * count : count, .depth = 1};
     }
 
     // Walks what the top object refers to without recursion, each object
