@@ -149,6 +149,10 @@ void Updater::setState(State state)
     if (state == m_state)
         return;
     m_state = std::move(state);
+    // The watch ends at its first idle moment even when nothing could go in
+    // then (a check was running); back to waiting, it looks again.
+    if (m_state.kind == State::Kind::ready && m_staged && !m_installWatch.isActive())
+        watchForIdle();
     emit stateChanged();
 }
 

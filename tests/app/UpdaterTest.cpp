@@ -393,6 +393,40 @@ TEST_F(UpdaterInstallTest, DownloadsVerifiesStagesAndInstallsAtAnIdleMoment)
     EXPECT_EQ(m_relaunches.size(), 1u);
 }
 
+TEST_F(UpdaterInstallTest, LooksForAnIdleMomentAgainWhenACheckEndsInReady)
+{
+    publish("1.4", "101");
+    const std::string feed = m_session.answers[UpdateFeed::feedURL().text()].body;
+    for (const bool fetchFails : {true, false}) {
+        SCOPED_TRACE(fetchFails ? "a failed fetch" : "the same build again");
+        m_session.holding = false;
+        answerFeed(feed);
+        auto updater = makeUpdater();
+        updater->checkNow();
+        ASSERT_EQ(updater->state(), State::ready("1.4"));
+
+        // The idle moment comes while a check runs, when nothing can go in.
+        if (fetchFails)
+            failFeed(UrlError{std::nullopt, "Host unreachable"});
+        m_session.holding = true;
+        updater->checkNow();
+        m_idle = true;
+        m_scheduler.advance(60s);
+        EXPECT_TRUE(m_relaunches.empty());
+        m_session.answerHeld();
+        ASSERT_EQ(updater->state(), State::ready("1.4"));
+
+        m_scheduler.advance(60s);
+        EXPECT_EQ(marker(), "new 1.4");
+        EXPECT_EQ(m_relaunches.size(), 1u);
+        m_relaunches.clear();
+        m_idle = false;
+        updater.reset();
+        fs::remove_all(m_running);
+        makeBundle(m_machine.applications(), "1.3", "100", "old");
+    }
+}
+
 TEST_F(UpdaterInstallTest, RefusesABadDownloadAndLeavesTheInstalledCopyAlone)
 {
     const std::string prefix = "Couldn’t update to 1.4: ";
