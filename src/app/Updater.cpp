@@ -436,8 +436,16 @@ void Updater::finishInstall(
         return;
     }
     const std::string installed = bundlePath();
-    if (const auto error = Files::replaceItem(installed, *m_staged)) {
-        installFailed(version, *error);
+    if (const auto failure
+        = Files::replaceItem(installed, *m_staged, m_hooks.moves ? *m_hooks.moves : Files::systemMoves())) {
+        std::string description = failure->description;
+        if (failure->originalMovedTo) {
+            // The installed copy lies in the work folder now, which must
+            // therefore stay; the user needs to know where.
+            m_stagedFolder.reset();
+            description += "; the installed copy is left at " + failure->originalMovedTo->string();
+        }
+        installFailed(version, description);
         return;
     }
     // The old bundle now lies where the staged one was; it goes with the

@@ -3,6 +3,7 @@
 #include "platform/MainBundle.h"
 #include "support/DiskFiles.h"
 #include "support/FakeDefaults.h"
+#include "support/FakeFiles.h"
 #include "support/FakeSystem.h"
 #include "support/FakeTime.h"
 #include "support/FakeUrlSession.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <set>
 
 namespace quarn {
 
@@ -82,6 +84,7 @@ protected:
         };
         hooks.systemVersion = [this] { return m_system; };
         hooks.requirement = m_requirement;
+        hooks.moves = m_moves;
         auto updater = std::make_unique<Updater>(
             m_platform, [this] { return m_idle; }, hooks);
         QObject::connect(
@@ -109,6 +112,7 @@ protected:
     Platform m_platform;
     SystemVersion m_system{12, 0, 0};
     UpdateVerifier::Requirement m_requirement{"app.quarn.Quarn", "TEAM123456", std::string(64, '0')};
+    Files::Moves* m_moves = nullptr; // the system's
     bool m_idle = false;
     std::optional<std::string> m_relaunchError;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_relaunches;
@@ -524,6 +528,59 @@ TEST_F(UpdaterInstallTest, RestartNowReopensAndAFailedRelaunchStillSaysItIsInsta
     EXPECT_EQ(m_relaunches.size(), 1u);
     EXPECT_EQ(m_workspace.terminations, 0);
     EXPECT_TRUE(workFolders().empty());
+}
+
+TEST_F(UpdaterInstallTest, NeverRemovesAWorkFolderHoldingTheInstalledCopy)
+{
+    // A file system that can't swap two items: the installed copy is moved
+    // aside into the work folder, the new one takes its place.
+    test::FakeMoves moves;
+    m_moves = &moves;
+    const struct {
+        const char* what;
+        std::set<std::size_t> failing; // aside, in place, back or on
+        std::string error; // none: installed
+        bool putBack;
+    } cases[] = {
+        {"installed", {}, "", false},
+        {"put back", {1}, "Input/output error", true},
+        {"not put back", {1, 2}, "Input/output error", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        publish("1.4", "101");
+        auto updater = makeUpdater();
+        updater->checkNow();
+        ASSERT_EQ(updater->state(), State::ready("1.4"));
+        const fs::path work = workFolders().at(0);
+        const fs::path aside = work / "unzipped/Quarn.app.previous";
+        moves.renames.clear();
+        moves.failingRenames = c.failing;
+
+        updater->install(true);
+        updater.reset();
+        if (c.error.empty()) {
+            EXPECT_EQ(marker(), "new 1.4");
+            EXPECT_EQ(m_relaunches.size(), 1u);
+            EXPECT_TRUE(workFolders().empty());
+        } else if (c.putBack) {
+            EXPECT_EQ(m_states.back(), State::failed("Couldn’t install 1.4: " + c.error));
+            EXPECT_EQ(marker(), "old");
+            EXPECT_TRUE(workFolders().empty());
+        } else {
+            const std::string description = c.error + "; the installed copy is left at " + aside.string();
+            EXPECT_EQ(m_states.back(), State::failed("Couldn’t install 1.4: " + description));
+            EXPECT_TRUE(logged("Install failed: " + description));
+            EXPECT_FALSE(fs::exists(m_running));
+            EXPECT_EQ(readFile(aside / "Contents/marker"), "old");
+            EXPECT_EQ(workFolders(), std::vector<fs::path>{work});
+            fs::remove_all(work);
+        }
+        EXPECT_EQ(moves.renames.size(), 3u);
+        m_relaunches.clear();
+        fs::remove_all(m_running);
+        makeBundle(m_machine.applications(), "1.3", "100", "old");
+    }
 }
 
 TEST_F(UpdaterInstallTest, KeepsAStagedUpdateUntilANewerOneIsStaged)
