@@ -316,11 +316,14 @@ protected:
     // A signed release of `build` zipped as the feed names it, answered by
     // the network; returns the feed.
     std::string publish(const std::string& version, const std::string& build, const char* key = "maker.pem",
-        std::vector<test::ZipEntry> extra = {}, std::optional<std::string> digest = std::nullopt)
+        std::vector<test::ZipEntry> extra = {}, std::optional<std::string> digest = std::nullopt,
+        const std::function<void(const fs::path& app)>& change = {})
     {
         const fs::path folder = m_machine.scratch() / ("release-" + version + "-" + key);
         fs::remove_all(folder);
         const auto app = makeBundle(folder, version, build, "new " + version);
+        if (change)
+            change(app);
         EXPECT_EQ(keys().sign(key, "app.quarn.Quarn", "TEAM123456", app), 0);
         auto entries = test::entriesOf(folder, app);
         entries.insert(entries.end(), extra.begin(), extra.end());
@@ -444,6 +447,13 @@ TEST_F(UpdaterInstallTest, RefusesABadDownloadAndLeavesTheInstalledCopyAlone)
             "the download doesn’t match the release"},
         {"a bad signature", [&] { publish("1.4", "101", "other.pem"); },
             "the new copy isn’t signed by Fennik (-67061)"},
+        {"an executable that can't run",
+            [&] {
+                publish("1.4", "101", "maker.pem", {}, std::nullopt, [](const fs::path& app) {
+                    fs::permissions(app / "Contents/MacOS/Quarn", fs::perms::owner_read | fs::perms::group_read);
+                });
+            },
+            "the new copy isn’t signed by Fennik (-67010)"},
         {"a wrong build",
             [&] {
                 publish("1.4", "101");
