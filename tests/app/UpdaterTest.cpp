@@ -3,6 +3,7 @@
 #include "platform/MainBundle.h"
 #include "support/DiskFiles.h"
 #include "support/FakeDefaults.h"
+#include "support/FakeDesktop.h"
 #include "support/FakeFiles.h"
 #include "support/FakeSystem.h"
 #include "support/FakeTime.h"
@@ -154,6 +155,36 @@ TEST_F(UpdaterTest, ChecksAMinuteAfterStartThenADayAfterEachCheckEnds)
     EXPECT_EQ(m_session.requests.size(), 3u);
     EXPECT_EQ(m_states.front(), State::checking());
     EXPECT_EQ(m_states[1], State::upToDate(ended));
+}
+
+TEST_F(UpdaterTest, ADailyCheckThatFellDueInSleepRunsOnWaking)
+{
+    // As the platform does: the wake notice reaches the scheduler.
+    test::FakeSystemEvents events;
+    QObject::connect(&events, &SystemEvents::didWake, [this] { m_scheduler.machineDidWake(); });
+    auto updater = makeUpdater();
+    answerFeed(feedJSON("1.3", 100, "https://" + host() + "/Quarn.zip", std::string(64, 'a')));
+    updater->start();
+    m_scheduler.advance(60s);
+    ASSERT_EQ(m_session.requests.size(), 1u);
+
+    // Used for the evening, then asleep for the night.
+    m_scheduler.advance(6h);
+    m_scheduler.sleep(20h);
+    EXPECT_EQ(m_session.requests.size(), 1u);
+    events.wake();
+    EXPECT_EQ(m_session.requests.size(), 2u);
+    EXPECT_EQ(updater->lastChecked(), m_clock.now());
+
+    // A short nap changes nothing; the next check is a day after this one.
+    m_scheduler.advance(1h);
+    m_scheduler.sleep(1h);
+    events.wake();
+    EXPECT_EQ(m_session.requests.size(), 2u);
+    m_scheduler.advance(22h - 1s);
+    EXPECT_EQ(m_session.requests.size(), 2u);
+    m_scheduler.advance(1s);
+    EXPECT_EQ(m_session.requests.size(), 3u);
 }
 
 TEST_F(UpdaterTest, SkipsScheduledChecksWhileAutomaticUpdatesAreOff)
