@@ -77,7 +77,7 @@ std::string desktopEntry(const BundleInfo& bundle)
 bool isDesktopID(std::string_view id)
 {
     return id.size() <= 255 && id.ends_with(".desktop") && BundleFiles::isPlainFileName(id) && Text::isValidUtf8(id)
-        && std::none_of(id.begin(), id.end(), [](char c) { return (c >= 0 && c < ' ') || c == 0x7f; });
+        && std::none_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 // The file of a desktop file ID in one applications folder, where "a-b.desktop"
