@@ -38,6 +38,7 @@ Platform LinuxPlatform::platform()
     platform.urlSession = &m_urlSession;
     platform.systemInfo = &m_systemInfo;
     platform.mail = &m_mail;
+    platform.trayColors = &m_trayColors;
     return platform;
 }
 
