@@ -4,6 +4,7 @@ namespace quarn {
 
 LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& home)
     : m_bundle(std::move(bundle))
+    , m_scheduler(&m_clock)
     , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home)
     , m_fileEvents(&m_log)
     , m_notifications(QDBusConnection::sessionBus())
@@ -11,6 +12,10 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& hom
     , m_loginItem(m_bundle)
     , m_systemEvents(QDBusConnection::systemBus())
 {
+    // Timers stand still while the machine sleeps; on waking, whatever fell
+    // due meanwhile runs.
+    QObject::connect(
+        &m_systemEvents, &SystemEvents::didWake, &m_systemEvents, [this] { m_scheduler.machineDidWake(); });
 }
 
 Platform LinuxPlatform::platform()
