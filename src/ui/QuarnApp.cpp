@@ -38,6 +38,7 @@ void QuarnApp::launch()
 {
     m_delegate.applicationWillFinishLaunching();
     m_extra = std::make_unique<MenuBarExtra>(m_delegate.model(), *m_platform.defaults, m_theme.appearance());
+    m_extra->setTrayColors(m_platform.trayColors);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_delegate.applicationWillTerminate(); });
     m_delegate.applicationDidFinishLaunching();
