@@ -4,12 +4,18 @@ namespace quarn {
 
 LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& home)
     : m_bundle(std::move(bundle))
+    , m_scheduler(&m_clock)
     , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home)
+    , m_fileEvents(&m_log)
     , m_notifications(QDBusConnection::sessionBus())
     , m_workspace(QDBusConnection::sessionBus())
     , m_loginItem(m_bundle)
     , m_systemEvents(QDBusConnection::systemBus())
 {
+    // Timers stand still while the machine sleeps; on waking, whatever fell
+    // due meanwhile runs.
+    QObject::connect(
+        &m_systemEvents, &SystemEvents::didWake, &m_systemEvents, [this] { m_scheduler.machineDidWake(); });
 }
 
 Platform LinuxPlatform::platform()
@@ -33,6 +39,7 @@ Platform LinuxPlatform::platform()
     platform.urlSession = &m_urlSession;
     platform.systemInfo = &m_systemInfo;
     platform.mail = &m_mail;
+    platform.trayColors = &m_trayColors;
     return platform;
 }
 
