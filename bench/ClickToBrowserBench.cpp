@@ -9,9 +9,11 @@
 //   the browser with the profile), each as a ratio to the floor: two bare
 //   process starts (the fake browser started directly, twice), the least a
 //   click can cost when the desktop starts one process and that one starts
-//   the browser. Medians of rounds that take the four measurements in a
+//   the browser. Medians of rounds that take the five measurements in a
 //   shuffled order; handover_ms is the launcher's own run, from its start to
-//   the program's answer.
+//   the program's answer, and open_helper_ms the open helper's part of the
+//   profile route (run directly with the profile's arguments, to the
+//   browser's start).
 // - BM_InstanceCPUPerLink: the running program's CPU time (user and system,
 //   from /proc/<pid>/stat) per link of each route, over a series of clicks,
 //   the work a link leaves for later (the counts saved 2 s after the last
@@ -67,6 +69,7 @@ std::string buildFolder()
     return chosen && *chosen ? chosen : QUARN_BENCH_BUILD_DIR;
 }
 const std::string launcher = buildFolder() + "/Quarn.app/Contents/MacOS/Quarn";
+const std::string openHelperPath = buildFolder() + "/Quarn.app/Contents/Helpers/open";
 constexpr const char* bundleID = "app.quarn.Quarn";
 
 // Links a rule sends to a browser profile, and links for the fallback app.
@@ -151,6 +154,7 @@ public:
         m_fifoFD = open(m_fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 
         m_browser = makeApp("Google Chrome", "com.google.Chrome");
+        m_browserBundle = m_root / "system/Applications/Google Chrome.app";
         makeApp("Fallback", "com.example.fallback");
         const fs::path support = home / "Library/Application Support";
         fs::create_directories(support / "Google/Chrome/Profile 1");
@@ -183,6 +187,7 @@ public:
     }
 
     const fs::path& browserExecutable() const { return m_browser; }
+    const fs::path& browserBundle() const { return m_browserBundle; }
 
     // Seconds from starting the launcher with `link` to its exit, once the
     // program has taken the link (and started opening it); then waits for
@@ -197,12 +202,16 @@ public:
         return seconds(ended - start);
     }
 
-    // Seconds from starting `program` (the launcher by default) to an app
-    // signalling its start.
-    double click(const std::string& link, const std::string& program = launcher)
+    // Seconds from starting the launcher with `link` to an app signalling
+    // its start.
+    double click(const std::string& link) { return run(launcher, {link}); }
+
+    // Seconds from starting `program` with `arguments` to an app signalling
+    // its start.
+    double run(const std::string& program, const std::vector<std::string>& arguments)
     {
         const auto start = Clock::now();
-        const pid_t pid = spawn(program, {link});
+        const pid_t pid = spawn(program, arguments);
         waitForStarts(1);
         const auto started = Clock::now();
         waitpid(pid, nullptr, 0);
@@ -287,6 +296,7 @@ private:
     fs::path m_root;
     fs::path m_fifo;
     fs::path m_browser;
+    fs::path m_browserBundle;
     fs::path m_channel;
     int m_fifoFD = -1;
     pid_t m_instance = -1;
@@ -309,19 +319,21 @@ void BM_ClickToBrowser(benchmark::State& state)
 {
     Machine& m = machine();
     constexpr int rounds = 200;
-    enum Measurement { bareStarts, fallbackRoute, profileRoute, launcherRun };
-    std::array<std::vector<double>, 4> times;
+    enum Measurement { bareStarts, fallbackRoute, profileRoute, launcherRun, openHelper };
+    std::array<std::vector<double>, 5> times;
     std::mt19937 random(19);
     const std::string browser = m.browserExecutable().string();
+    const std::vector<std::string> openArguments{
+        "-na", m.browserBundle().string(), "--args", "--profile-directory=Profile 1", "https://bare.example/"};
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
-            std::array<Measurement, 4> order{bareStarts, fallbackRoute, profileRoute, launcherRun};
+            std::array<Measurement, 5> order{bareStarts, fallbackRoute, profileRoute, launcherRun, openHelper};
             std::shuffle(order.begin(), order.end(), random);
             for (const Measurement measurement : order) {
                 switch (measurement) {
                 case bareStarts:
                     times[bareStarts].push_back(
-                        m.click("https://bare.example/", browser) + m.click("https://bare.example/", browser));
+                        m.run(browser, {"https://bare.example/"}) + m.run(browser, {"https://bare.example/"}));
                     break;
                 case fallbackRoute:
                     times[fallbackRoute].push_back(m.click(nextLink(fallbackLinks)));
@@ -331,6 +343,9 @@ void BM_ClickToBrowser(benchmark::State& state)
                     break;
                 case launcherRun:
                     times[launcherRun].push_back(m.handOver(nextLink(profileLinks)));
+                    break;
+                case openHelper:
+                    times[openHelper].push_back(m.run(openHelperPath, openArguments));
                     break;
                 }
             }
@@ -343,6 +358,7 @@ void BM_ClickToBrowser(benchmark::State& state)
     state.counters["profile_ms"] = median(times[profileRoute]) * 1e3;
     state.counters["profile_x"] = median(times[profileRoute]) / bare;
     state.counters["handover_ms"] = median(times[launcherRun]) * 1e3;
+    state.counters["open_helper_ms"] = median(times[openHelper]) * 1e3;
 }
 BENCHMARK(BM_ClickToBrowser)->Iterations(1)->Unit(benchmark::kMillisecond);
 
