@@ -1,5 +1,7 @@
 #include "ui/rules/FlowChartLayout.h"
 
+#include "ui/rules/ChartLegend.h"
+
 #include "support/ModelHarness.h"
 #include "support/UiTheme.h"
 #include "ui/rules/TargetColor.h"
@@ -188,6 +190,21 @@ TEST(ChartLayoutTest, RulesThatAreOffOrNeverRunAreDashed)
         EXPECT_EQ(link.width, e.width) << e.key;
         EXPECT_EQ(link.opacity, e.opacity) << e.key;
     }
+}
+
+// The legend's samples are the colours the chart dashes those links in.
+TEST(ChartLayoutTest, TheLegendExplainsTheLinks)
+{
+    const ChartLayout chart = layout(input({rule("a", "*", red), rule("b", "*", blue, Match::any(), false),
+        rule("c", "com.example.mail", blue, Match::domains({"x.org"}))}));
+    const auto items = ChartLegend::items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, "Thicker line, more links");
+    EXPECT_FALSE(items[0].sample);
+    EXPECT_EQ(items[1].text, "Rule is off");
+    EXPECT_EQ(items[1].sample, chart.links[1].color);
+    EXPECT_EQ(items[2].text, "Never runs, an earlier rule wins");
+    EXPECT_EQ(items[2].sample, chart.links[2].color);
 }
 
 TEST(ChartLayoutTest, SelectionRaisesItsLinksAndSearchFadesTheOthers)

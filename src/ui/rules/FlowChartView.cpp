@@ -675,7 +675,7 @@ void FlowChartView::paintLink(QPainter& painter, const ChartLink& link, double y
 }
 
 void FlowChartView::paintCard(
-    QPainter& painter, const QRectF& frame, bool dashed, double hover, double press, double select, double lift) const
+    QPainter& painter, const QRectF& frame, bool dashed, double hover, double select, double lift) const
 {
     const DynamicColor accent = m_theme.accentColors().base;
     const NodeCardLook rest = FlowChart::cardLook(false, dashed, false, false, false, accent);
@@ -719,7 +719,6 @@ void FlowChartView::paintCard(
     const QColor plain = blend(m_theme.color(rest.border), m_theme.color(hovered.border), h);
     stroke(rest.borderWidth, rest.borderDashed, withAlpha(plain, 1.0 - s));
     stroke(chosen.borderWidth, false, withAlpha(m_theme.color(chosen.border), s));
-    Q_UNUSED(press);
 }
 
 void FlowChartView::paintContent(QPainter& painter, const QRectF& frame, const std::optional<QString>& badge,
@@ -838,8 +837,7 @@ void FlowChartView::paintEvent(QPaintEvent*)
         painter.save();
         place(frame, motion->presence.value(now), motion->opacity.value(now), QPointF(frame.left(), frame.center().y()),
             scale);
-        paintCard(painter, frame, false, motion->hover.value(now), motion->press.value(now), motion->select.value(now),
-            motion->lift.value(now));
+        paintCard(painter, frame, false, motion->hover.value(now), motion->select.value(now), motion->lift.value(now));
         paintContent(painter, frame, text(node.badge), node.from, node.title, node.subtitle,
             node.shadowed ? std::optional<QColor>(m_theme.color(Theme::amber)) : std::nullopt, node.count);
         painter.restore();
@@ -850,7 +848,7 @@ void FlowChartView::paintEvent(QPaintEvent*)
         const FallbackNode& node = m_chart.fallback;
         painter.save();
         painter.setOpacity(node.opacity);
-        paintCard(painter, node.frame, true, m_fallback->hover.value(now), 0.0, m_fallback->select.value(now), 0.0);
+        paintCard(painter, node.frame, true, m_fallback->hover.value(now), m_fallback->select.value(now), 0.0);
         paintContent(painter, node.frame, QStringLiteral("–"), AppTile::everythingElse, "Everything else",
             "No rule matched", std::nullopt, node.count);
         painter.restore();
@@ -862,7 +860,7 @@ void FlowChartView::paintEvent(QPaintEvent*)
         const QRectF frame(m_chart.destinationX, motion.y.value(now), w, h);
         painter.save();
         place(frame, motion.presence.value(now), 1.0, QPointF(frame.right(), frame.center().y()), 1.0);
-        paintCard(painter, frame, false, motion.hover.value(now), 0.0, motion.select.value(now), 0.0);
+        paintCard(painter, frame, false, motion.hover.value(now), motion.select.value(now), 0.0);
         paintContent(painter, frame, std::nullopt, node.target.app, node.title, node.subtitle, m_theme.color(node.dot),
             node.count);
         painter.restore();

@@ -138,8 +138,7 @@ private:
     const QPixmap& tile(const std::string& id);
 
     void paintLink(QPainter& painter, const ChartLink& link, double y1, double y2, double presence) const;
-    void paintCard(QPainter& painter, const QRectF& frame, bool dashed, double hover, double press, double select,
-        double lift) const;
+    void paintCard(QPainter& painter, const QRectF& frame, bool dashed, double hover, double select, double lift) const;
     void paintContent(QPainter& painter, const QRectF& frame, const std::optional<QString>& badge,
         const std::string& tileID, const std::string& title, const std::string& subtitle,
         const std::optional<QColor>& dot, const std::optional<std::int64_t>& count);
