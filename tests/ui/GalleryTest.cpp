@@ -13,6 +13,7 @@
 #include "ui/rules/RulesPage.h"
 #include "ui/settings/FramelessWindow.h"
 #include "ui/settings/PageChrome.h"
+#include "ui/settings/SettingsChrome.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/settings/Sidebar.h"
@@ -469,9 +470,9 @@ TEST_F(GalleryTest, RendersEveryPieceInLightAndDark)
 TEST_F(GalleryTest, RendersTheRulesPage)
 {
     using test::makeRule;
-    const StandInWindowLayout wide{true, false};
-    const StandInWindowLayout medium{false, false};
-    const StandInWindowLayout narrow{false, true};
+    const WindowLayout wide{true, false};
+    const WindowLayout medium{false, false};
+    const WindowLayout narrow{false, true};
     const std::vector<Rule> three{
         makeRule("a", "com.example.mail", test::redBrowser, Match::domains({"docs.example.com"})),
         makeRule("b", "com.example.chat", test::firefox, Match::domains({"github.com", "gitlab.com"})),
@@ -481,7 +482,7 @@ TEST_F(GalleryTest, RendersTheRulesPage)
     struct Shot {
         QString name;
         QSize size;
-        StandInWindowLayout layout;
+        WindowLayout layout;
         std::vector<Rule> rules;
         std::map<std::string, std::int64_t> counts;
         std::function<void(test::RulesMachine&)> before;
@@ -529,8 +530,10 @@ TEST_F(GalleryTest, RendersTheRulesPage)
             Surface window(ui.theme, Theme::page);
             auto* layout = new QVBoxLayout(&window);
             layout->setContentsMargins(0, 0, 0, 0);
-            auto* page = new RulesPage(ui.theme, model);
-            page->setWindowLayout(shot.layout);
+            SettingsChrome chrome;
+            WindowEnvironment environment(chrome);
+            environment.setLayout(shot.layout);
+            auto* page = new RulesPage(ui.theme, model, &environment);
             layout->addWidget(page);
             window.resize(shot.size);
             window.show();

@@ -10,9 +10,9 @@ namespace {
 using namespace std::chrono;
 using Place = RulesPageState::InspectorPlace;
 
-const StandInWindowLayout wide{true, false};
-const StandInWindowLayout medium{false, false};
-const StandInWindowLayout narrow{false, true};
+const WindowLayout wide{true, false};
+const WindowLayout medium{false, false};
+const WindowLayout narrow{false, true};
 
 Rule rule(std::string id)
 {
@@ -28,10 +28,6 @@ TEST(RulesPageStateTest, StartsOnTheWeekWithNothingSelected)
     EXPECT_FALSE(state.customOpen);
     EXPECT_EQ(state.chartAreaHeight, 600);
     EXPECT_EQ(state.inspectorSelection(), ChartSelection::fallback());
-    EXPECT_EQ(StandInWindowLayout::forWidth(1100), wide);
-    EXPECT_EQ(StandInWindowLayout::forWidth(1099), medium);
-    EXPECT_EQ(StandInWindowLayout::forWidth(800), medium);
-    EXPECT_EQ(StandInWindowLayout::forWidth(799), narrow);
 }
 
 TEST(RulesPageStateTest, ComingOnScreenSelectsTheFocusTheFirstRuleOrTheFallback)
@@ -60,7 +56,7 @@ TEST(RulesPageStateTest, ComingOnScreenSelectsTheFocusTheFirstRuleOrTheFallback)
 
 TEST(RulesPageStateTest, PicksOpenTheOverlayTapsAndCloseShutIt)
 {
-    for (const StandInWindowLayout layout : {wide, medium, narrow}) {
+    for (const WindowLayout layout : {wide, medium, narrow}) {
         RulesPageState state;
         state.layout = layout;
         state.select(ChartSelection::rule("a"));

@@ -9,8 +9,9 @@
 #include "ui/RulesPageFixture.h"
 #include "ui/rules/FlowChartView.h"
 #include "ui/rules/InspectorPlaceholder.h"
-#include "ui/rules/PageHeaderStandIn.h"
 #include "ui/rules/RulesHeader.h"
+#include "ui/settings/PageChrome.h"
+#include "ui/settings/SettingsChrome.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNPopup.h"
@@ -31,9 +32,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::makeRule;
 
-const StandInWindowLayout wide{true, false};
-const StandInWindowLayout medium{false, false};
-const StandInWindowLayout narrow{false, true};
+const WindowLayout wide{true, false};
+const WindowLayout medium{false, false};
+const WindowLayout narrow{false, true};
 
 std::vector<Rule> threeRules()
 {
@@ -44,10 +45,10 @@ std::vector<Rule> threeRules()
 class RulesPageTest : public test::WidgetTest {
 protected:
     // The page in a window of its own, in `layout`, on screen.
-    RulesPage& show(StandInWindowLayout layout = wide, QSize size = {1000, 640})
+    RulesPage& show(WindowLayout layout = wide, QSize size = {1000, 640})
     {
-        page = std::make_unique<RulesPage>(ui.theme, *machine.model);
-        page->setWindowLayout(layout);
+        environment.setLayout(layout);
+        page = std::make_unique<RulesPage>(ui.theme, *machine.model, &environment);
         page->resize(size);
         page->show();
         return *page;
@@ -72,6 +73,8 @@ protected:
 
     test::UiTheme ui;
     test::RulesMachine machine;
+    SettingsChrome chrome;
+    WindowEnvironment environment{chrome};
     std::unique_ptr<RulesPage> page;
 };
 
@@ -259,7 +262,7 @@ TEST_F(RulesPageTest, TheInspectorStandsBesideTheChartOrOverIt)
     EXPECT_TRUE(page->state().detailOpen);
 
     // Narrower: the same selection shows in the overlay, at most 360 wide.
-    page->setWindowLayout(medium);
+    environment.setLayout(medium);
     settle();
     EXPECT_FALSE(page->inspectorColumn()->isVisible());
     EXPECT_TRUE(page->inspectorOverlay()->isVisible());
@@ -275,13 +278,13 @@ TEST_F(RulesPageTest, TheInspectorStandsBesideTheChartOrOverIt)
     EXPECT_FALSE(page->inspectorOverlay()->isVisible());
 
     // Wide again: the column, with the same selection.
-    page->setWindowLayout(wide);
+    environment.setLayout(wide);
     settle();
     EXPECT_TRUE(page->inspectorColumn()->isVisible());
     EXPECT_EQ(page->inspectorColumn()->title(), "Chat");
 
     // The inspector moving the selection leaves the overlay closed.
-    page->setWindowLayout(narrow);
+    environment.setLayout(narrow);
     page->inspectorSelect(ChartSelection::destination(test::firefox));
     EXPECT_FALSE(page->state().detailOpen);
     EXPECT_EQ(page->inspectorOverlay()->title(), "Firefox");
@@ -293,7 +296,7 @@ TEST_F(RulesPageTest, TheSubtitleShowsInTheWideLayoutOnly)
     show(wide);
     EXPECT_TRUE(page->header()->subLabel()->isVisible());
     EXPECT_EQ(page->searchField()->width(), 180);
-    page->setWindowLayout(medium);
+    environment.setLayout(medium);
     EXPECT_FALSE(page->header()->subLabel()->isVisible());
     EXPECT_EQ(page->searchField()->width(), 180);
 }

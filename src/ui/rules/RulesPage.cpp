@@ -7,9 +7,11 @@
 #include "ui/rules/ChartLegend.h"
 #include "ui/rules/FlowChartView.h"
 #include "ui/rules/InspectorPlaceholder.h"
-#include "ui/rules/PageHeaderStandIn.h"
 #include "ui/rules/RulesHeader.h"
+#include "ui/settings/PageChrome.h"
+#include "ui/settings/SettingsChrome.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNPopup.h"
 #include "ui/theme/Shadow.h"
@@ -147,12 +149,13 @@ void ErrorBanner::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), 9.75, 9.75);
 }
 
-RulesPage::RulesPage(Theme& theme, AppModel& model, QWidget* parent)
+RulesPage::RulesPage(Theme& theme, AppModel& model, WindowEnvironment* environment, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_model(model)
-    , m_header(new StandInPageHeader(
-          theme, QStringLiteral("Rules"), QStringLiteral("Where links go, and how many took each path"), this))
+    , m_environment(environment)
+    , m_header(new PageHeader(theme, environment, QStringLiteral("Rules"),
+          QStringLiteral("Where links go, and how many took each path"), this))
     , m_search(new SearchField(theme, m_header))
     , m_range(new RangeMenu(theme, m_header))
     , m_newRule(new QNButton(theme, QStringLiteral("New rule"), {QNButtonStyle::Kind::primary, true, true}, m_header))
@@ -216,6 +219,15 @@ RulesPage::RulesPage(Theme& theme, AppModel& model, QWidget* parent)
     connect(&m_model, &AppModel::focusRuleIDChanged, this, &RulesPage::focusChanged);
     m_model.platform().defaults->observe(std::string(CountLinks::key), this, [this] { refresh(); });
     connect(&m_columnShown, &Animated::changed, this, &RulesPage::layoutContent);
+    m_state.layout = WindowEnvironment::layoutOf(environment);
+    if (environment) {
+        connect(environment, &WindowEnvironment::layoutChanged, this, [this](WindowLayout layout) {
+            if (layout == m_state.layout)
+                return;
+            m_state.layout = layout;
+            refresh();
+        });
+    }
     connect(&m_overlayShown, &Animated::changed, this, &RulesPage::layoutContent);
 
     refresh();
@@ -257,14 +269,6 @@ void RulesPage::styleScrollBar()
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
             .arg(m_theme.color(Theme::track).name(QColor::HexRgb)));
-}
-
-void RulesPage::setWindowLayout(const StandInWindowLayout& layout)
-{
-    if (layout == m_state.layout)
-        return;
-    m_state.layout = layout;
-    refresh();
 }
 
 void RulesPage::setSelection(const std::function<void()>& change)
@@ -362,7 +366,9 @@ void RulesPage::refresh()
     const bool counts = counting();
     const Calendar calendar = Calendar::current();
 
-    m_header->setWindowLayout(m_state.layout);
+    // The header shows the subtitle in the wide layout only.
+    if (QWidget* sub = m_header->subLabel())
+        sub->setVisible(m_state.showsSubtitle());
     m_search->setFixedWidth(int(m_state.searchFieldWidth()));
     m_range->popup()->setVisible(counts);
     m_range->setRange(m_state.range, calendar);
@@ -475,9 +481,9 @@ void RulesPage::showEvent(QShowEvent* event)
     applyFocus();
 }
 
-QWidget* makeRulesPage(Theme& theme, AppModel& model, QWidget* parent)
+QWidget* makeRulesPage(Theme& theme, AppModel& model, WindowEnvironment* environment, QWidget* parent)
 {
-    return new RulesPage(theme, model, parent);
+    return new RulesPage(theme, model, environment, parent);
 }
 
 } // namespace quarn

@@ -28,9 +28,10 @@ class LegendPill;
 class QNButton;
 class RangeMenu;
 class RangePickerPopup;
+class PageHeader;
 class SearchField;
-class StandInPageHeader;
 class Theme;
+class WindowEnvironment;
 
 // The banner over the chart while rules.json has an error: a warning sign
 // and the model's error text on a faint amber card.
@@ -62,12 +63,10 @@ public:
     static constexpr double legendClearance = 56.0; // below the chart, for the legend
     static constexpr double legendBottom = 14.0;
 
-    // Theme and model must outlive the page.
-    RulesPage(Theme& theme, AppModel& model, QWidget* parent = nullptr);
+    // Theme and model must outlive the page. The page follows the width
+    // class of the settings window's `environment`; without one it is wide.
+    RulesPage(Theme& theme, AppModel& model, WindowEnvironment* environment, QWidget* parent = nullptr);
     ~RulesPage() override;
-
-    // The settings window's width class; wide until told otherwise.
-    void setWindowLayout(const StandInWindowLayout& layout);
 
     const RulesPageState& state() const { return m_state; }
 
@@ -89,7 +88,7 @@ public:
     QString periodCaption() const;
 
     // The parts, for the settings window and for tests.
-    StandInPageHeader* header() const { return m_header; }
+    PageHeader* header() const { return m_header; }
     SearchField* searchField() const { return m_search; }
     RangeMenu* rangeMenu() const { return m_range; }
     QNButton* newRuleButton() const { return m_newRule; }
@@ -130,7 +129,8 @@ private:
     AppModel& m_model;
     RulesPageState m_state;
 
-    StandInPageHeader* m_header;
+    QPointer<WindowEnvironment> m_environment;
+    PageHeader* m_header;
     SearchField* m_search;
     RangeMenu* m_range;
     QNButton* m_newRule;
@@ -151,6 +151,6 @@ private:
 };
 
 // What the settings window builds for its Rules page; the caller owns it.
-QWidget* makeRulesPage(Theme& theme, AppModel& model, QWidget* parent = nullptr);
+QWidget* makeRulesPage(Theme& theme, AppModel& model, WindowEnvironment* environment, QWidget* parent = nullptr);
 
 } // namespace quarn

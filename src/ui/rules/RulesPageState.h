@@ -11,7 +11,7 @@
 #include "core/RulesFile.h"
 #include "ui/rules/ChartSelection.h"
 #include "ui/rules/CountRange.h"
-#include "ui/rules/WindowLayoutStandIn.h"
+#include "ui/settings/SettingsLayout.h"
 #include "ui/theme/Animation.h"
 
 #include <optional>
@@ -33,7 +33,7 @@ struct RulesPageState {
     // As typed in the search field.
     std::string query;
     bool detailOpen = false;
-    StandInWindowLayout layout;
+    WindowLayout layout;
     double chartAreaHeight = initialChartAreaHeight;
 
     // A pick in the chart or a new rule: selects, and opens the overlay when
