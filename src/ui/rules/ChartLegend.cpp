@@ -81,7 +81,10 @@ void LegendPill::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = pillRect();
     const double radius = pill.height() / 2.0;
-    paintShadow(painter, pill, radius, 0.08, 8.0, 3.0);
+    // Three passes of the theme's shadow, at a third, two thirds and all of
+    // the radius, blur its rings into one.
+    for (int pass = 1; pass <= 3; ++pass)
+        paintShadow(painter, pill, radius, 0.08 / 3.0, 8.0 * pass / 3.0, 3.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_theme.color(Theme::card));
     painter.drawRoundedRect(pill, radius, radius);
