@@ -14,6 +14,12 @@ std::optional<std::string> storedText(const UserDefaults& defaults, std::string_
 
 } // namespace preferences
 
+bool pickerSwitch(const UserDefaults& defaults, std::string_view key)
+{
+    const auto value = defaults.object(std::string(key));
+    return !(value && value->asFlag() == false);
+}
+
 std::string_view NotificationsPref::label() const
 {
     switch (value) {

@@ -8,7 +8,12 @@ QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance ap
     : QObject(parent)
     , m_platform(platform)
     , m_appearance(appearance)
+    , m_accent(*platform.defaults)
+    , m_theme(m_accent, *platform.clock, appearance)
     , m_delegate(platform, links)
+    // The picker panel: links the rules or a held key send to it wait there
+    // for the user's choice.
+    , m_picker(installPicker(Windows::shared(), m_theme, platform, false))
 {
 }
 
@@ -26,6 +31,7 @@ void QuarnApp::launch()
 void QuarnApp::setAppearance(Appearance appearance)
 {
     m_appearance = appearance;
+    m_theme.setAppearance(appearance);
     if (m_extra)
         m_extra->setAppearance(appearance);
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-// The application: the delegate, which owns the model, and the one thing the
-// program shows on its own, the menu-bar extra (a tray icon here). The
-// settings window and the other windows are opened by whoever needs them.
+// The application: the delegate, which owns the model, the one Theme every
+// view draws with, the windows the model opens, and the one thing the
+// program shows on its own, the menu-bar extra (a tray icon here).
 
 #include "app/AppDelegate.h"
 #include "platform/Appearance.h"
 #include "platform/IncomingLinks.h"
 #include "platform/Platform.h"
 #include "ui/menubar/MenuBarExtra.h"
+#include "ui/picker/PickerController.h"
+#include "ui/theme/DefaultsAccentSource.h"
+#include "ui/theme/Theme.h"
 
 #include <QObject>
 
@@ -34,13 +37,20 @@ public:
     void setAppearance(Appearance appearance);
 
     AppDelegate& delegate() { return m_delegate; }
+    Theme& theme() { return m_theme; }
+    PickerController& picker() { return *m_picker; }
     // None before launch().
     MenuBarExtra* menuBarExtra() { return m_extra.get(); }
 
 private:
     Platform m_platform;
     Appearance m_appearance;
+    DefaultsAccentSource m_accent;
+    Theme m_theme;
     AppDelegate m_delegate;
+    // In Windows::shared() before the model starts; goes before the model
+    // its panel shows.
+    std::unique_ptr<PickerController> m_picker;
     std::unique_ptr<MenuBarExtra> m_extra;
 };
 
