@@ -112,9 +112,8 @@ class PickerView : public QWidget {
     Q_OBJECT
 
 public:
-    // 20 wider than the 400 the card would otherwise be, so that the
-    // "Ctrl+C" hint (longer than the other platform's symbol for it) fits
-    // beside the remember box.
+    // Wide enough for the remember box and the three hints, "Ctrl+C"
+    // among them, on the footer's one line.
     static constexpr double cardWidth = 420.0;
     static constexpr double cornerRadius = 14.0;
     static constexpr double footerHeight = 42.0;
