@@ -14,7 +14,7 @@ namespace quarn::test {
 
 class VirtualDisplay {
 public:
-    // `screen` is the one screen's width, height and depth, as Xvfb takes it.
+    // `screen` is the screen's width, height and depth, as Xvfb takes it.
     explicit VirtualDisplay(const std::string& screen = "320x240x24");
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;

@@ -6,6 +6,7 @@
 
 #include "app/Journal.h"
 #include "support/ChildProcess.h"
+#include "support/DesktopSession.h"
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
@@ -36,17 +37,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::string launcher = QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn";
-
-// This machine's shared data and configuration folders (the window
-// manager's themes and settings), taken before a throwaway machine points
-// them elsewhere.
-std::string systemDirs(const char* name, const char* usual)
-{
-    const char* dirs = std::getenv(name);
-    return dirs && *dirs ? std::string(dirs) : std::string(usual);
-}
-const std::string systemDataDirs = systemDirs("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
-const std::string systemConfigDirs = systemDirs("XDG_CONFIG_DIRS", "/etc/xdg");
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
 {
@@ -111,10 +101,8 @@ protected:
     void SetUp() override
     {
         test::widgetApplication(); // for QProcess; offscreen, in this process only
-        for (const char* needed : {"xdotool", "openbox", "xprop"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(needed)).isEmpty())
-                GTEST_SKIP() << needed << " is not installed";
-        }
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "xdotool is not installed";
         display = std::make_unique<test::VirtualDisplay>("1280x800x24");
         if (!display->problem().empty())
             GTEST_SKIP() << "No X server for the test: " << display->problem();
@@ -143,18 +131,8 @@ protected:
             "rules": [{"id": "gone", "from": "*", "match": {"kind": "domains", "values": ["profile.example"]},
                        "open": {"app": "com.google.Chrome", "profile": "Gone"}}]})";
 
-        // The window manager finds its theme in the system's folders; the
-        // program keeps to the machine's.
-        windowManager = std::make_unique<test::ChildProcess>("env",
-            std::vector<std::string>{
-                "XDG_DATA_DIRS=" + systemDataDirs, "XDG_CONFIG_DIRS=" + systemConfigDirs, "openbox", "--sm-disable"});
-        ASSERT_TRUE(waitUntil(
-            [] {
-                const auto root = tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-                return root && root->contains("window id");
-            },
-            10s))
-            << "the window manager did not start";
+        windowManager = std::make_unique<test::Openbox>(display->name());
+        ASSERT_EQ(windowManager->problem(), "");
     }
 
     void TearDown() override
@@ -229,7 +207,7 @@ protected:
 
     test::ThrowawayMachine machine;
     std::unique_ptr<test::VirtualDisplay> display;
-    std::unique_ptr<test::ChildProcess> windowManager;
+    std::unique_ptr<test::Openbox> windowManager;
     std::unique_ptr<test::ChildProcess> program;
     pid_t instance = 0;
     fs::path alpha, beta, chrome, chat, folder;

@@ -6,6 +6,7 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& hom
     : m_bundle(std::move(bundle))
     , m_scheduler(&m_clock)
     , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home)
+    , m_fileEvents(&m_log)
     , m_notifications(QDBusConnection::sessionBus())
     , m_workspace(QDBusConnection::sessionBus())
     , m_loginItem(m_bundle)
@@ -38,6 +39,7 @@ Platform LinuxPlatform::platform()
     platform.urlSession = &m_urlSession;
     platform.systemInfo = &m_systemInfo;
     platform.mail = &m_mail;
+    platform.trayColors = &m_trayColors;
     return platform;
 }
 
