@@ -14,7 +14,7 @@ QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance ap
     , m_delegate(platform, links, windows, notifier)
     , m_settings(m_theme, *platform.defaults, translucentWindows)
 {
-    installWindows();
+    installWindows(translucentWindows);
     connect(&m_theme, &Theme::changed, this, [this] {
         if (m_extra)
             m_extra->setAppearance(m_theme.appearance());
@@ -27,11 +27,14 @@ QuarnApp::~QuarnApp()
         m_windows.settings = nullptr;
 }
 
-void QuarnApp::installWindows()
+void QuarnApp::installWindows(bool translucentWindows)
 {
     // Reopening, clicked notifications and making a rule all show this one
-    // window; the picker, the move offer and the onboarding join it here.
+    // window; the move offer and the onboarding join it here.
     m_windows.settings = &m_settings;
+    // The picker panel: links the rules or a held key send to it wait there
+    // for the user's choice. It takes itself out of the windows as it goes.
+    m_picker = installPicker(m_windows, m_theme, m_platform, translucentWindows);
 }
 
 void QuarnApp::launch()

@@ -10,6 +10,7 @@
 #include "platform/IncomingLinks.h"
 #include "platform/Platform.h"
 #include "ui/menubar/MenuBarExtra.h"
+#include "ui/picker/PickerController.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/theme/DefaultsAccentSource.h"
 #include "ui/theme/Theme.h"
@@ -44,11 +45,12 @@ public:
     AppDelegate& delegate() { return m_delegate; }
     Theme& theme() { return m_theme; }
     SettingsWindow& settingsWindow() { return m_settings; }
+    PickerController& picker() { return *m_picker; }
     // None before launch().
     MenuBarExtra* menuBarExtra() { return m_extra.get(); }
 
 private:
-    void installWindows();
+    void installWindows(bool translucentWindows);
 
     Platform m_platform;
     Windows& m_windows;
@@ -57,6 +59,7 @@ private:
     AppDelegate m_delegate;
     // Goes before the model its views show.
     SettingsWindow m_settings;
+    std::unique_ptr<PickerController> m_picker;
     std::unique_ptr<MenuBarExtra> m_extra;
 };
 

@@ -8,6 +8,9 @@
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/RulesPageFixture.h"
+#include "ui/picker/PickerController.h"
+#include "ui/picker/PickerControls.h"
+#include "ui/picker/PickerView.h"
 #include "ui/rules/FlowChartView.h"
 #include "ui/rules/RulesHeader.h"
 #include "ui/rules/RulesPage.h"
@@ -396,6 +399,27 @@ void buildMenusAndTiles(Theme& theme, AppModel& model, UserDefaults& defaults, Q
     page->addWidget(accents);
 }
 
+// A picker card over a state of its own, for the gallery.
+PickerView* pickerCard(Theme& theme, AppModel& model, const std::vector<std::string>& links,
+    std::optional<std::string> source, std::optional<int> ruleIndex, int selected, bool remember,
+    std::vector<std::shared_ptr<PickerState>>& states)
+{
+    std::vector<Url> urls;
+    std::vector<PickerState::Completion> callbacks;
+    for (const std::string& link : links) {
+        urls.push_back(*Url::parse(link));
+        callbacks.push_back([](std::optional<Target>, bool) {});
+    }
+    auto state = std::make_shared<PickerState>(
+        model, urls, std::move(source), PickerController::entries(model), 1, callbacks, [](const std::string&) {});
+    state->setSuggested(Target{"com.google.Chrome", "Profile 1"});
+    state->setRuleIndex(ruleIndex);
+    state->setSelected(selected);
+    state->setRemember(remember);
+    states.push_back(state);
+    return new PickerView(theme, state, false);
+}
+
 TEST_F(GalleryTest, RendersEveryPieceInLightAndDark)
 {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
@@ -601,6 +625,69 @@ struct SettingsScene {
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SettingsWindow> settings;
 };
+
+TEST_F(GalleryTest, PickerCardsInLightAndDark)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        test::UiTheme ui(appearance);
+        // The picker: one link with the remember box and the rule's badge,
+        // a batch of five with the box ticked, and a link from an unknown app
+        // (no box) with copying turned off and the pointer on a hint.
+        test::ModelHarness pickerHarness;
+        pickerHarness.machine.setEnv("XDG_DATA_DIRS", pickerHarness.machine.dataDir().string() + ":" + systemDataDirs);
+        const struct {
+            const char* name;
+            const char* id;
+            QColor top;
+            QColor bottom;
+        } browsers[] = {
+            {"Google Chrome", "com.google.Chrome", QColor(0x4C, 0x8B, 0xF5), QColor(0x1A, 0x5F, 0xD0)},
+            {"Firefox", "org.mozilla.firefox", QColor(0xFF, 0x98, 0x3A), QColor(0xD3, 0x54, 0x00)},
+            {"Safari", "com.apple.Safari", QColor(0x5A, 0xC8, 0xFA), QColor(0x1F, 0x9B, 0xB5)},
+            {"Reader", "com.example.reader", QColor(0x8E, 0x8D, 0x88), QColor(0x5F, 0x5E, 0x5A)},
+            {"Chat", "com.example.chat", QColor(0x6C, 0xD0, 0x8C), QColor(0x2F, 0x8A, 0x5F)},
+        };
+        for (const auto& app : browsers) {
+            const bool opensLinks = std::string(app.id) != "com.example.chat";
+            const auto bundle = pickerHarness.machine.makeApp({.name = app.name,
+                .identifier = app.id,
+                .schemes = opensLinks ? std::vector<std::string>{"http", "https"} : std::vector<std::string>{},
+                .iconFile = "Icon"});
+            writeIcon(bundle / "Contents/Resources/Icon.png", app.top, app.bottom, QString(app.name).left(1));
+        }
+        pickerHarness.writeInAppSupport("Google/Chrome/Local State",
+            R"({"profile": {"info_cache": {"Default": {"name": "Personal"}, "Profile 1": {"name": "Work"},)"
+            R"( "Profile 2": {"name": "Guest"}}}})");
+        const auto pickerModel = pickerHarness.makeModel();
+        pickerModel->refreshBrowsers();
+        pickerHarness.defaults.set("pickerOrder", "com.google.Chrome/Profile 1\ncom.google.Chrome/Default");
+
+        Surface pickerWindow(ui.theme, Theme::backdrop);
+        auto* cards = new QHBoxLayout(&pickerWindow);
+        cards->setContentsMargins(32, 32, 32, 32);
+        cards->setSpacing(32);
+        std::vector<std::shared_ptr<PickerState>> states;
+        auto* one = pickerCard(ui.theme, *pickerModel, {"https://docs.work.example/design/review?id=42&view=comments"},
+            "com.example.chat", 1, 0, false, states);
+        auto* batch = pickerCard(ui.theme, *pickerModel,
+            {"https://news.example.com/2025/06/story", "https://blog.example.org/post/quarn",
+                "https://shop.example/cart", "https://video.example/watch?v=abc", "https://maps.example/place/x"},
+            "com.example.chat", 1, 2, true, states);
+        auto* unknown = pickerCard(ui.theme, *pickerModel,
+            {"https://example.com:8443/a/very/long/path/that/goes/on/and/on/index.html"}, std::nullopt, std::nullopt, 3,
+            false, states);
+        for (PickerView* card : {one, batch, unknown})
+            cards->addWidget(card, 0, Qt::AlignTop);
+        pickerWindow.show();
+        pickerWindow.resize(pickerWindow.sizeHint());
+        test::hover(unknown->escapeHint());
+        test::hover(batch->rememberBox());
+        ui.advance(1s);
+        save(pickerWindow, "picker-" + suffix);
+        EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/picker-" + suffix + ".png"));
+    }
+}
 
 TEST_F(GalleryTest, SettingsWindowAtEachWidth)
 {
