@@ -173,6 +173,25 @@ TEST_F(AppModelTest, FollowsWakeUpsAndApplicationSwitches)
     EXPECT_EQ(h.notifier.status(), Notifications::Authorization::denied);
 }
 
+TEST_F(AppModelTest, FollowsBrowsersInstalledAndRemoved)
+{
+    const auto model = h.makeModel();
+    model->start();
+    ASSERT_TRUE(model->browsers().empty());
+
+    const auto chrome = h.makeBrowser("Google Chrome", "com.google.Chrome");
+    h.writeInAppSupport("Google/Chrome/Local State", chromeLocalState);
+    emit h.apps.installedAppsChanged();
+    ASSERT_EQ(model->browsers().size(), 1u);
+    EXPECT_EQ(model->browsers()[0].id, "com.google.Chrome");
+    EXPECT_EQ(model->profiles().size(), 1u);
+
+    std::filesystem::remove_all(chrome);
+    emit h.apps.installedAppsChanged();
+    EXPECT_TRUE(model->browsers().empty());
+    EXPECT_TRUE(model->profiles().empty());
+}
+
 TEST_F(AppModelTest, ObserversDoNothingForAModelThatIsGone)
 {
     auto model = h.makeModel();
@@ -182,6 +201,7 @@ TEST_F(AppModelTest, ObserversDoNothingForAModelThatIsGone)
     h.setDefaultBrowser(true);
     h.systemEvents.wake();
     h.systemEvents.activateOther();
+    emit h.apps.installedAppsChanged();
     // Activation still refreshes the notification status.
     h.notifications.authorization = Notifications::Authorization::denied;
     h.systemEvents.becomeActive();

@@ -1,7 +1,10 @@
 #include "platform/linux/LinuxApps.h"
 #include "platform/linux/BundleFiles.h"
+#include "platform/linux/LinuxFileEvents.h"
 #include "platform/linux/LinuxLaunchServices.h"
 #include "platform/linux/LinuxMainBundle.h"
+#include "support/FakeFileEvents.h"
+#include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +119,65 @@ TEST_F(LinuxAppsTest, FindsAppsInTheApplicationFoldersThenRegisteredOnes)
     for (const auto& app : apps.appsForScheme("http"))
         handlers.push_back(*app.identifier);
     EXPECT_EQ(handlers, (std::vector<std::string>{"com.example.terminal", "com.example.browser"}));
+}
+
+TEST_F(LinuxAppsTest, KeepsItsIndexUntilTheFoldersChange)
+{
+    machine.makeApp({.name = "Mail", .identifier = "com.example.mail"});
+    test::FakeFileEvents events;
+    LinuxApps kept(&events);
+    int notices = 0;
+    QObject::connect(&kept, &Apps::installedAppsChanged, [&] { ++notices; });
+    ASSERT_TRUE(kept.appWithBundleID("com.example.mail"));
+
+    // Nothing is read again until the folder tells of a change.
+    const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    EXPECT_EQ(kept.appWithBundleID("com.example.browser"), std::nullopt);
+    EXPECT_EQ(events.fire(machine.applications(), FileEvents::written), 1);
+    EXPECT_EQ(kept.appWithBundleID("com.example.browser")->location, browser.string());
+    EXPECT_EQ(notices, 1);
+
+    // A change that changes no app is no news.
+    fs::create_directories(machine.scratch() / "unrelated");
+    events.fire(machine.applications(), FileEvents::written);
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(LinuxAppsTest, SeesAppsInstalledAndRemovedWhileRunning)
+{
+    test::coreApplication();
+    LinuxFileEvents events;
+    LinuxApps kept(&events);
+    int notices = 0;
+    QObject::connect(&kept, &Apps::installedAppsChanged, [&] { ++notices; });
+    const auto installed = [&](const std::string& id) {
+        return test::processEventsUntil([&] { return kept.appWithBundleID(id).has_value(); }, std::chrono::seconds(5));
+    };
+    // Lets the notices of what was done so far arrive, so the next step is seen apart.
+    const auto settle = [] { test::processEventsUntil([] { return false; }, std::chrono::milliseconds(100)); };
+
+    // Moved into place whole, as an installer does.
+    const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"}, machine.scratch());
+    fs::rename(browser, machine.applications() / "Browser.app");
+    EXPECT_TRUE(installed("com.example.browser"));
+    EXPECT_EQ(notices, 1);
+
+    // Made in place: the folder shows before its Info.plist does.
+    fs::create_directories(machine.applications() / "Utilities" / "Notes.app");
+    settle();
+    machine.makeApp({.name = "Notes", .identifier = "com.example.notes"}, machine.applications() / "Utilities");
+    EXPECT_TRUE(installed("com.example.notes"));
+
+    // In a folder that did not exist when the index was made.
+    fs::remove_all(machine.homeApplications());
+    settle();
+    machine.makeApp({.name = "Chat", .identifier = "com.example.chat"}, machine.homeApplications());
+    EXPECT_TRUE(installed("com.example.chat"));
+
+    fs::remove_all(machine.applications() / "Browser.app");
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return !kept.appWithBundleID("com.example.browser"); }, std::chrono::seconds(5)));
+    EXPECT_EQ(kept.appWithBundleID("com.example.notes")->displayName, "Notes");
 }
 
 TEST_F(LinuxAppsTest, ApplicationFoldersFollowTheEnvironment)

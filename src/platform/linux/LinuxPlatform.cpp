@@ -6,6 +6,7 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& hom
     : m_bundle(std::move(bundle))
     , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home)
     , m_notifications(QDBusConnection::sessionBus())
+    , m_apps(&m_fileEvents)
     , m_workspace(QDBusConnection::sessionBus())
     , m_loginItem(m_bundle)
     , m_systemEvents(QDBusConnection::systemBus())
