@@ -1,10 +1,11 @@
 #pragma once
 
 // The applications installed on this machine: bundles in the Applications
-// folders and bundles registered with Launch Services. The platform keeps
-// one index of them in memory, kept current as apps come and go, so a
-// lookup reads no files; `installedAppsChanged` tells when the installed
-// apps have changed. The lookups may be called from any thread.
+// folders, bundles registered with Launch Services, and the desktop's own
+// applications, each seen as a bundle. The platform keeps one index of them
+// in memory, kept current as apps come and go, so a lookup reads no files;
+// `installedAppsChanged` tells when the installed apps have changed. The
+// lookups may be called from any thread.
 
 #include "platform/BundleInfo.h"
 

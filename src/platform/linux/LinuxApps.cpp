@@ -1,6 +1,9 @@
 #include "platform/linux/LinuxApps.h"
 
+#include "platform/MainBundle.h"
 #include "platform/linux/BundleFiles.h"
+#include "platform/linux/DesktopAppBundles.h"
+#include "platform/linux/DesktopApps.h"
 #include "platform/linux/LinuxLaunchServices.h"
 #include "platform/linux/XdgPaths.h"
 
@@ -16,9 +19,23 @@ struct LinuxApps::Index {
     std::vector<BundleInfo> apps; // in search order
     std::unordered_map<std::string, std::size_t> byIdentifier; // the first with each identifier
     std::unordered_map<std::string, std::size_t> byLocation;
+    // Every desktop entry that is an app, those whose identifier another
+    // app has included, and the app each of them leads to.
+    std::vector<std::pair<DesktopApp, std::size_t>> desktop;
     // Bundles still being put in place (a folder without a readable
     // Info.plist yet): what to watch until they are complete.
     std::vector<fs::path> unfinished;
+
+    bool operator==(const Index& other) const { return apps == other.apps && desktop == other.desktop; }
+
+    std::optional<BundleInfo> desktopApp(const std::function<bool(const DesktopApp&)>& test) const
+    {
+        for (const auto& [app, at] : desktop) {
+            if (test(app))
+                return apps[at];
+        }
+        return std::nullopt;
+    }
 
     void add(BundleInfo bundle)
     {
@@ -83,8 +100,37 @@ void bundlesIn(const fs::path& folder, int depth, std::vector<BundleInfo>& found
     }
 }
 
+// The folders and subfolders of desktop entries.
+void addDesktopFolders(const fs::path& folder, int depth, std::vector<fs::path>& folders)
+{
+    folders.push_back(folder);
+    if (depth == 0)
+        return;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (isDirectory(it->path()))
+            addDesktopFolders(it->path(), depth - 1, folders);
+    }
+}
+
+// The program's own identifiers: its bundle is no browser to hand links to.
+bool isThisProgram(const BundleInfo& app)
+{
+    return app.identifier
+        && (*app.identifier == MainBundle::releaseIdentifier || MainBundle::isDebugIdentifier(*app.identifier));
+}
+
+// The desktop id of the browser that was the default for web links before
+// this program made itself the default.
+std::optional<std::string> recordedPreviousDefault()
+{
+    // Wired to the launch services' record once it keeps one.
+    return std::nullopt;
+}
+
 // The folders apps are installed in, with the plain subfolders that hold
-// bundles too, and the folder of registered bundles.
+// bundles too, the folder of registered bundles, and the folders of
+// desktop entries.
 std::vector<fs::path> installFolders()
 {
     std::vector<fs::path> folders;
@@ -97,15 +143,18 @@ std::vector<fs::path> installFolders()
                 folders.push_back(it->path());
         }
     }
-    folders.push_back(XdgPaths::dataHome() / "applications");
+    for (const auto& folder : DesktopApps::folders())
+        addDesktopFolders(folder, 8, folders);
     return folders;
 }
 
 } // namespace
 
-LinuxApps::LinuxApps(FileEvents* fileEvents, QObject* parent)
+LinuxApps::LinuxApps(FileEvents* fileEvents, std::string bundleID, QObject* parent)
     : Apps(parent)
     , m_fileEvents(fileEvents)
+    , m_bundleID(std::move(bundleID))
+    , m_previousDefault(recordedPreviousDefault)
 {
     if (m_fileEvents)
         refresh();
@@ -123,8 +172,14 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::index() const
     return read();
 }
 
-std::shared_ptr<const LinuxApps::Index> LinuxApps::read()
+void LinuxApps::setPreviousDefaultBrowser(DesktopIDSource source)
 {
+    m_previousDefault = std::move(source);
+}
+
+std::shared_ptr<const LinuxApps::Index> LinuxApps::read() const
+{
+    const std::lock_guard reading(m_readMutex);
     auto index = std::make_shared<Index>();
     std::set<std::string> seen;
     const auto add = [&](BundleInfo bundle) {
@@ -143,6 +198,21 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::read()
     for (const auto& location : LinuxLaunchServices::registeredBundles()) {
         if (auto bundle = BundleFiles::read(location))
             add(std::move(*bundle));
+    }
+
+    // The desktop's apps: each identifier once, and none a bundle has.
+    auto desktop = DesktopApps::scan(DesktopApps::folders(), DesktopEntry::localeNames());
+    std::vector<DesktopApp> made;
+    std::set<std::string> identifiers;
+    for (const auto& app : desktop) {
+        if (!index->byIdentifier.contains(app.identifier) && identifiers.insert(app.identifier).second)
+            made.push_back(app);
+    }
+    for (auto& bundle : DesktopAppBundles::update(DesktopAppBundles::folder(m_bundleID), made))
+        add(std::move(bundle));
+    for (auto& app : desktop) {
+        if (const auto it = index->byIdentifier.find(app.identifier); it != index->byIdentifier.end())
+            index->desktop.emplace_back(std::move(app), it->second);
     }
     return index;
 }
@@ -169,7 +239,7 @@ void LinuxApps::refresh()
     bool same = false;
     {
         const std::lock_guard lock(m_mutex);
-        same = m_index && m_index->apps == fresh->apps;
+        same = m_index && *m_index == *fresh;
         m_index = std::move(fresh);
     }
     if (!same)
@@ -228,7 +298,63 @@ std::optional<BundleInfo> LinuxApps::appWithBundleID(const std::string& bundleID
     const auto apps = index();
     if (const auto it = apps->byIdentifier.find(bundleID); it != apps->byIdentifier.end())
         return apps->apps[it->second];
+    if (bundleID == safariID)
+        return systemBrowser(*apps);
     return std::nullopt;
+}
+
+std::optional<BundleInfo> LinuxApps::systemBrowser(const Index& index) const
+{
+    std::optional<BundleInfo> browser;
+    const auto withDesktopID = [&](const std::string& id) {
+        return index.desktopApp([&](const DesktopApp& app) { return app.desktopID == id; });
+    };
+    if (const auto previous = m_previousDefault ? m_previousDefault() : std::nullopt) {
+        if (auto app = withDesktopID(*previous); app && !isThisProgram(*app))
+            browser = std::move(app);
+    }
+    if (!browser)
+        browser = withDesktopID("firefox-esr.desktop");
+    for (const char* id : {"org.mozilla.firefox", "org.chromium.Chromium", "com.google.Chrome"}) {
+        if (browser)
+            break;
+        if (const auto it = index.byIdentifier.find(id); it != index.byIdentifier.end())
+            browser = index.apps[it->second];
+    }
+    for (const auto& app : index.apps) {
+        if (browser)
+            break;
+        if (app.handlesScheme("https") && !isThisProgram(app))
+            browser = app;
+    }
+    if (browser)
+        browser->identifier = safariID;
+    return browser;
+}
+
+std::optional<BundleInfo> LinuxApps::appRunning(const fs::path& program) const
+{
+    return index()->desktopApp([&](const DesktopApp& app) {
+        return std::find(app.programs.begin(), app.programs.end(), program) != app.programs.end();
+    });
+}
+
+std::optional<BundleInfo> LinuxApps::flatpakApp(const std::string& appID) const
+{
+    const auto apps = index();
+    if (auto found = apps->desktopApp([&](const DesktopApp& app) { return app.flatpakID == appID; }))
+        return found;
+    // Flatpak names the entries it exports after the app.
+    return apps->desktopApp([&](const DesktopApp& app) { return app.desktopID == appID + ".desktop"; });
+}
+
+std::optional<BundleInfo> LinuxApps::snapApp(const std::string& name) const
+{
+    const auto apps = index();
+    if (auto found = apps->desktopApp([&](const DesktopApp& app) { return app.snapName == name; }))
+        return found;
+    // Snap names the entries it exports <snap>_<app>.
+    return apps->desktopApp([&](const DesktopApp& app) { return app.desktopID.starts_with(name + "_"); });
 }
 
 std::vector<BundleInfo> LinuxApps::appsForScheme(const std::string& scheme) const
