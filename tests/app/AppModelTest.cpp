@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 #include "core/RulesCoding.h"
 #include "support/CorePrinters.h"
+#include "support/DesktopEntries.h"
 #include "support/ModelHarness.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,30 @@ TEST_F(AppModelTest, FollowsBrowsersInstalledAndRemoved)
 
     std::filesystem::remove_all(chrome);
     emit h.apps.installedAppsChanged();
+    EXPECT_TRUE(model->browsers().empty());
+    EXPECT_TRUE(model->profiles().empty());
+}
+
+TEST_F(AppModelTest, BrowsersInstalledOnTheDesktopShowWithTheirProfiles)
+{
+    const test::DesktopEntries desktop(h.machine);
+    LinuxApps apps(&h.fileEvents, "app.quarn.Quarn");
+    h.platform.apps = &apps;
+    const auto model = h.makeModel();
+    model->start();
+    ASSERT_TRUE(model->browsers().empty());
+
+    // The package puts its entry in place: the folder it goes to tells.
+    const auto entry = desktop.install("chromium.desktop", h.machine.dataDir());
+    h.writeInAppSupport("Chromium/Local State", chromeLocalState);
+    h.fileEvents.fire(h.machine.dataDir(), FileEvents::written);
+    ASSERT_EQ(model->browsers().size(), 1u);
+    EXPECT_EQ(model->browsers()[0].id, "org.chromium.Chromium");
+    EXPECT_EQ(model->browsers()[0].name, "Chromium-Webbrowser");
+    EXPECT_EQ(model->profiles().count("org.chromium.Chromium"), 1u);
+
+    std::filesystem::remove(entry);
+    h.fileEvents.fire(entry.parent_path(), FileEvents::written);
     EXPECT_TRUE(model->browsers().empty());
     EXPECT_TRUE(model->profiles().empty());
 }
