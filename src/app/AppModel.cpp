@@ -258,10 +258,10 @@ void AppModel::refreshProfiles()
     std::map<std::string, const BrowserInfo*> readers;
     for (const BrowserInfo* info : installed)
         readers.emplace(info->key, info);
-    const fs::path appSupport = ProfileLaunch::appSupport();
+    const auto folders = ProfileLaunch::userFolders();
     std::map<std::string, std::vector<BrowserProfile>> lists;
     for (const auto& [key, info] : readers) {
-        if (auto list = ProfileLaunch::profiles(*info, appSupport))
+        if (auto list = ProfileLaunch::profiles(*info, folders))
             lists.emplace(key, std::move(*list));
     }
     ProfilesByBrowser result;

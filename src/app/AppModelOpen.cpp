@@ -117,7 +117,7 @@ void AppModel::openWithProfile(const Decision& decision, std::function<void(bool
         return;
     }
     const auto plan = ProfileLaunch::plan(
-        decision.url, target, *location, decision.newWindow, decision.bringForward, ProfileLaunch::appSupport());
+        decision.url, target, *location, decision.newWindow, decision.bringForward, ProfileLaunch::userFolders());
     if (!plan) {
         completion(false);
         return;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,13 +53,19 @@ void Journal::trim()
     const auto bytes = FileIO::readBytes(m_url);
     if (!bytes)
         return;
-    QByteArray tail = bytes->right(static_cast<qsizetype>(keptSize));
-    // The first line of the tail is dropped even when it happens to be whole:
-    // what is kept then always starts at the start of an entry.
-    const auto lineFeed = tail.indexOf('\n');
-    if (lineFeed >= 0)
-        tail.remove(0, lineFeed + 1);
-    FileIO::writePrivately(m_url, tail);
+    const qsizetype size = bytes->size();
+    qsizetype start = std::max<qsizetype>(0, size - static_cast<qsizetype>(keptSize));
+    const qsizetype lineFeed = bytes->indexOf('\n', start);
+    if (lineFeed >= 0 && bytes->indexOf('\n', lineFeed + 1) < 0) {
+        // The tail's only line feed ends the newest entry, which begins
+        // before the tail: that entry is kept whole, longer as it is.
+        start = lineFeed > 0 ? bytes->lastIndexOf('\n', lineFeed - 1) + 1 : 0;
+    } else if (lineFeed >= 0) {
+        // The first line of the tail is dropped even when it happens to be
+        // whole: what is kept then always starts at the start of an entry.
+        start = lineFeed + 1;
+    }
+    FileIO::writePrivately(m_url, QByteArrayView(*bytes).sliced(start));
 }
 
 void Journal::clear()

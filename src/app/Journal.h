@@ -40,8 +40,9 @@ public:
     std::vector<LogEntry> entries(Date since) const;
 
     // Cuts the file down to the lines that begin within its last `keptSize`
-    // bytes (all of those bytes when they hold no line feed). append() runs
-    // it when the file has outgrown `sizeLimit`.
+    // bytes (all of those bytes when they hold no line feed). The newest
+    // entry stays even when it alone is longer: then it is all that is kept.
+    // append() runs it when the file has outgrown `sizeLimit`.
     void trim();
 
 private:

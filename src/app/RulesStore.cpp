@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDevice>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -44,7 +45,11 @@ Expected<RulesFile, RulesFileError> RulesStore::load()
     }
     m_loadedOnce = true;
 
-    const auto bytes = FileIO::readAll(m_url);
+    std::optional<std::string> bytes;
+    if (m_readAhead)
+        bytes = *std::exchange(m_readAhead, std::nullopt);
+    else
+        bytes = FileIO::readAll(m_url);
     if (!bytes)
         return unexpected(RulesFileError{std::nullopt, std::string(readFailureMessage)});
     auto decoded = RulesCoding::decode(*bytes);
@@ -67,7 +72,14 @@ void RulesStore::save(const RulesFile& file)
     // as our own even when they arrive first.
     m_lastWritten = *bytes;
 
+    // Through a link the new file takes the place of the one the link leads
+    // to, and the link stays.
     FileIO::writeAtomically(m_url, *bytes);
+    // The old file's watch ends with it. Where rules.json is a link, the
+    // replacement happens in another folder, which the folder watch of
+    // rules.json never hears of: the file watch moves on here.
+    if (m_watching)
+        watchFile();
 }
 
 void RulesStore::makeFolder() const
@@ -84,15 +96,10 @@ void RulesStore::makeFolder() const
 
 void RulesStore::watch()
 {
-    const std::weak_ptr<RulesStore*> weak = m_self;
-    // Replacing or deleting the file shows in its folder; the file's own
-    // watch keeps following the old object, so it is opened again here.
-    m_dirSource = makeSource(m_url.parent_path(), FileEvents::written, [weak] {
-        if (const auto self = weak.lock()) {
-            (*self)->watchFile();
-            (*self)->scheduleReload();
-        }
-    });
+    m_watching = true;
+    // Creating, replacing or deleting the file shows in its folder, among
+    // the changes of the folder's other files.
+    m_dirSource = makeEntrySource(m_url.parent_path(), m_url.filename().string());
     watchFile();
 }
 
@@ -101,17 +108,78 @@ void RulesStore::watchFile()
     if (m_fileSource)
         m_fileSource->cancel();
     const std::weak_ptr<RulesStore*> weak = m_self;
-    m_fileSource = makeSource(
-        m_url, FileEvents::written | FileEvents::extended | FileEvents::deleted | FileEvents::renamed, [weak] {
-            if (const auto self = weak.lock())
+    m_fileSource
+        = makeSource(m_url, FileEvents::written | FileEvents::extended | FileEvents::deleted | FileEvents::renamed,
+            [weak](FileEvents::Events events) {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                // Replaced or deleted: this watch has ended; follow whatever
+                // stands at the path now.
+                if (events & FileEvents::deleted)
+                    (*self)->watchFile();
                 (*self)->scheduleReload();
-        });
+            });
+    watchLinkTarget();
+}
+
+namespace {
+
+// Where the link at `path` leads in the end; none when `path` is no link.
+std::optional<fs::path> linkTarget(const fs::path& path)
+{
+    // As many links in a row as the system follows.
+    constexpr int maxLinks = 40;
+    fs::path current = path;
+    bool followed = false;
+    std::error_code error;
+    for (int links = 0; links < maxLinks && fs::is_symlink(current, error); ++links) {
+        const fs::path target = fs::read_symlink(current, error);
+        if (error || target.empty())
+            break;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+        followed = true;
+    }
+    if (!followed)
+        return std::nullopt;
+    return current;
+}
+
+} // namespace
+
+void RulesStore::watchLinkTarget()
+{
+    // The file behind a link is replaced in its own folder (by our saves and
+    // by editors), and comes back there after a deletion.
+    auto target = linkTarget(m_url);
+    if (target == m_linkTarget && (!target || (m_linkSource && m_linkSource->isActive())))
+        return;
+    m_linkSource.reset();
+    m_linkTarget = std::move(target);
+    if (m_linkTarget)
+        m_linkSource = makeEntrySource(m_linkTarget->parent_path(), m_linkTarget->filename().string());
 }
 
 std::unique_ptr<FileEvents::Watch> RulesStore::makeSource(
-    const fs::path& path, FileEvents::Events events, std::function<void()> handler)
+    const fs::path& path, FileEvents::Events events, FileEvents::Handler handler)
 {
-    return m_fileEvents.watch(path, events, [handler = std::move(handler)](FileEvents::Events) { handler(); });
+    return m_fileEvents.watch(path, events, std::move(handler));
+}
+
+std::unique_ptr<FileEvents::Watch> RulesStore::makeEntrySource(const fs::path& folder, std::string name)
+{
+    const std::weak_ptr<RulesStore*> weak = m_self;
+    return m_fileEvents.watchFolder(folder, FileEvents::written,
+        [weak, name = std::move(name)](FileEvents::Events, const FileEvents::Entries& entries) {
+            // counts.json and the journal live in the same folder: their
+            // saves are no change of the rules.
+            if (!entries.empty() && std::find(entries.begin(), entries.end(), name) == entries.end())
+                return;
+            if (const auto self = weak.lock()) {
+                (*self)->watchFile();
+                (*self)->scheduleReload();
+            }
+        });
 }
 
 void RulesStore::scheduleReload()
@@ -128,13 +196,17 @@ void RulesStore::scheduleReload()
 void RulesStore::reloadIfChanged()
 {
     m_pending.reset();
-    const auto bytes = FileIO::readAll(m_url);
+    auto bytes = FileIO::readAll(m_url);
     if (bytes && m_lastWritten && *bytes == *m_lastWritten)
         return; // our own write, or a write of the same bytes
-    if (onChange) {
-        const auto action = onChange; // the action may replace itself
-        action();
-    }
+    if (!onChange)
+        return;
+    const auto action = onChange; // the action may replace itself
+    const std::weak_ptr<RulesStore*> weak = m_self;
+    m_readAhead = std::move(bytes);
+    action();
+    if (weak.lock())
+        m_readAhead.reset(); // the action loaded nothing
 }
 
 } // namespace quarn

@@ -4,7 +4,9 @@
 // (writing a default file on the very first start), saves it atomically, and
 // watches it and its folder so that a change made by another program leads
 // to one reload shortly after the last change, while the store's own saves
-// lead to none. Main thread only.
+// and the other files of the folder lead to none. A rules.json that is a
+// link stays one: saves write through it, and the folder of the file it
+// leads to is watched as well. Main thread only.
 
 #include "core/Expected.h"
 #include "core/RulesCoding.h"
@@ -58,6 +60,7 @@ public:
 
     // Writes `file` atomically, making the program's folder when needed.
     // Failures are dropped; nothing is written when `file` cannot be encoded.
+    // Once watching, the file watch moves on to the new file.
     void save(const RulesFile& file);
 
     // Starts watching the folder and the file. Called once, after the first
@@ -70,8 +73,11 @@ public:
 
 private:
     void watchFile();
+    void watchLinkTarget();
     std::unique_ptr<FileEvents::Watch> makeSource(
-        const std::filesystem::path& path, FileEvents::Events events, std::function<void()> handler);
+        const std::filesystem::path& path, FileEvents::Events events, FileEvents::Handler handler);
+    // Watches `folder` for changes of its entry `name`.
+    std::unique_ptr<FileEvents::Watch> makeEntrySource(const std::filesystem::path& folder, std::string name);
     void scheduleReload();
     void reloadIfChanged();
     void makeFolder() const;
@@ -81,9 +87,17 @@ private:
     Scheduler& m_scheduler;
     std::unique_ptr<FileEvents::Watch> m_dirSource;
     std::unique_ptr<FileEvents::Watch> m_fileSource;
+    // Where rules.json leads when it is a link, and the watch of that
+    // file's folder.
+    std::optional<std::filesystem::path> m_linkTarget;
+    std::unique_ptr<FileEvents::Watch> m_linkSource;
     std::optional<std::string> m_lastWritten;
+    // What the delayed reload read, for the load that the change leads to:
+    // the file is read once per reload (none inside: it could not be read).
+    std::optional<std::optional<std::string>> m_readAhead;
     std::optional<Scheduler::Handle> m_pending;
     bool m_loadedOnce = false;
+    bool m_watching = false;
     // Handlers and the delayed reload hold this weakly: once the store is
     // gone they do nothing.
     std::shared_ptr<RulesStore*> m_self;

@@ -149,6 +149,10 @@ void Updater::setState(State state)
     if (state == m_state)
         return;
     m_state = std::move(state);
+    // The watch ends at its first idle moment even when nothing could go in
+    // then (a check was running); back to waiting, it looks again.
+    if (m_state.kind == State::Kind::ready && m_staged && !m_installWatch.isActive())
+        watchForIdle();
     emit stateChanged();
 }
 
@@ -432,8 +436,16 @@ void Updater::finishInstall(
         return;
     }
     const std::string installed = bundlePath();
-    if (const auto error = Files::replaceItem(installed, *m_staged)) {
-        installFailed(version, *error);
+    if (const auto failure
+        = Files::replaceItem(installed, *m_staged, m_hooks.moves ? *m_hooks.moves : Files::systemMoves())) {
+        std::string description = failure->description;
+        if (failure->originalMovedTo) {
+            // The installed copy lies in the work folder now, which must
+            // therefore stay; the user needs to know where.
+            m_stagedFolder.reset();
+            description += "; the installed copy is left at " + failure->originalMovedTo->string();
+        }
+        installFailed(version, description);
         return;
     }
     // The old bundle now lies where the staged one was; it goes with the

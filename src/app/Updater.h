@@ -29,6 +29,9 @@ namespace quarn {
 
 struct MainBundle;
 class UserDefaults;
+namespace Files {
+class Moves;
+}
 
 // What the updater reaches outside itself beyond the platform; each one
 // left empty takes the program's own.
@@ -42,6 +45,8 @@ struct UpdaterHooks {
     std::function<SystemVersion()> systemVersion{};
     // What an update's signature must show. The release's requirement.
     std::optional<UpdateVerifier::Requirement> requirement{};
+    // The moves that put the new copy in place. The system's.
+    Files::Moves* moves = nullptr;
 };
 
 class Updater : public QObject {

@@ -94,22 +94,71 @@ const std::unordered_map<std::string, std::string>& folders()
     return table;
 }
 
+const std::unordered_map<std::string, std::vector<LinuxFolder>>& linuxFolders()
+{
+    using enum LinuxFolder::Base;
+    // Flatpak gives each app its own configuration home under ~/.var/app;
+    // the Snap packages keep their stores in the package's common folder.
+    // Firefox uses ~/.mozilla/firefox while that folder exists and the
+    // configuration home otherwise.
+    static const std::unordered_map<std::string, std::vector<LinuxFolder>> table = {
+        {"chrome", {{configHome, "google-chrome"}, {home, ".var/app/com.google.Chrome/config/google-chrome"}}},
+        {"chrome-beta", {{configHome, "google-chrome-beta"}}},
+        {"chrome-canary",
+            {{configHome, "google-chrome-unstable"},
+                {home, ".var/app/com.google.ChromeDev/config/google-chrome-unstable"}}},
+        {"chromium",
+            {{configHome, "chromium"}, {home, ".var/app/org.chromium.Chromium/config/chromium"},
+                {home, "snap/chromium/common/chromium"}}},
+        {"edge", {{configHome, "microsoft-edge"}, {home, ".var/app/com.microsoft.Edge/config/microsoft-edge"}}},
+        {"brave",
+            {{configHome, "BraveSoftware/Brave-Browser"},
+                {home, ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser"}}},
+        {"vivaldi", {{configHome, "vivaldi"}, {home, ".var/app/com.vivaldi.Vivaldi/config/vivaldi"}}},
+        {"firefox",
+            {{home, ".mozilla/firefox"}, {configHome, "mozilla/firefox"},
+                {home, ".var/app/org.mozilla.firefox/.mozilla/firefox"},
+                {home, ".var/app/org.mozilla.firefox/config/mozilla/firefox"},
+                {home, "snap/firefox/common/.mozilla/firefox"}}},
+    };
+    return table;
+}
+
 std::filesystem::path appSupport()
 {
     return homeFolder() / "Library" / "Application Support";
 }
 
-std::optional<std::filesystem::path> root(const BrowserInfo& browser, const std::filesystem::path& appSupport)
+UserFolders userFolders()
 {
-    const auto it = folders().find(browser.key);
-    if (it == folders().end())
-        return std::nullopt;
-    return appSupport / it->second;
+    const auto home = homeFolder();
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    return {
+        .home = home,
+        .configHome = configHome && configHome[0] == '/' ? std::filesystem::path(configHome) : home / ".config",
+        .appSupport = home / "Library" / "Application Support",
+    };
 }
 
-std::optional<std::vector<BrowserProfile>> profiles(const BrowserInfo& browser, const std::filesystem::path& appSupport)
+std::optional<std::filesystem::path> root(const BrowserInfo& browser, const UserFolders& folders)
 {
-    const auto store = root(browser, appSupport);
+    const auto it = ProfileLaunch::folders().find(browser.key);
+    if (it == ProfileLaunch::folders().end())
+        return std::nullopt;
+    if (const auto own = linuxFolders().find(browser.key); own != linuxFolders().end()) {
+        for (const auto& folder : own->second) {
+            auto path = (folder.base == LinuxFolder::Base::home ? folders.home : folders.configHome) / folder.path;
+            std::error_code error;
+            if (std::filesystem::is_directory(path, error))
+                return path;
+        }
+    }
+    return folders.appSupport / it->second;
+}
+
+std::optional<std::vector<BrowserProfile>> profiles(const BrowserInfo& browser, const UserFolders& folders)
+{
+    const auto store = root(browser, folders);
     if (!store)
         return std::nullopt;
     switch (browser.family) {
@@ -130,13 +179,13 @@ std::optional<std::vector<BrowserProfile>> profiles(const BrowserInfo& browser, 
 }
 
 std::optional<Plan> plan(const Url& link, const Target& target, std::string_view appPath, bool newWindow,
-    bool bringForward, const std::filesystem::path& appSupport)
+    bool bringForward, const UserFolders& folders)
 {
     const auto known = Browsers::known().find(target.app);
     if (known == Browsers::known().end())
         return std::nullopt;
     const BrowserInfo& browser = known->second;
-    const auto store = root(browser, appSupport);
+    const auto store = root(browser, folders);
     if (!store)
         return std::nullopt;
     if (!target.profile && !newWindow)

@@ -3,6 +3,9 @@
 // Where each known browser keeps its profile store, the profile lists read
 // from those stores, and the argument lists for the system open command
 // that start a browser with a chosen profile or in a new window.
+//
+// A browser's store is looked for where the browser keeps it on Linux (its
+// own package, then its Flatpak and Snap forms), then in Application Support.
 
 #include "core/Browsers.h"
 #include "core/RulesFile.h"
@@ -36,26 +39,55 @@ struct Plan {
     static Plan profileMissing() { return {Kind::profileMissing, {}, {}}; }
 };
 
+// The user's folders that profile stores lie in.
+struct UserFolders {
+    std::filesystem::path home;
+    std::filesystem::path configHome; // where the browsers that follow $XDG_CONFIG_HOME keep their folders
+    std::filesystem::path appSupport;
+
+    bool operator==(const UserFolders&) const = default;
+};
+
+// A Linux profile-store folder: a path under the home folder or under the
+// configuration home.
+struct LinuxFolder {
+    enum class Base { home, configHome };
+
+    Base base = Base::home;
+    std::string path;
+
+    bool operator==(const LinuxFolder&) const = default;
+};
+
 // Profile-store folders relative to Application Support, by BrowserInfo::key.
 const std::unordered_map<std::string, std::string>& folders();
+
+// The Linux profile-store folders of each BrowserInfo::key, in the order they
+// are looked for: the one the browser's own package uses first.
+const std::unordered_map<std::string, std::vector<LinuxFolder>>& linuxFolders();
 
 // "Library/Application Support" in the user's home folder ($HOME, else the
 // home folder of the user's account). Read on every call; callers pass it on.
 std::filesystem::path appSupport();
 
-// The browser's store folder under `appSupport`; none when its key has no folder.
-std::optional<std::filesystem::path> root(const BrowserInfo& browser, const std::filesystem::path& appSupport);
+// The home folder as for appSupport(), $XDG_CONFIG_HOME (when absolute, else
+// ".config" in the home folder) and appSupport(). Read on every call;
+// callers pass them on.
+UserFolders userFolders();
+
+// The browser's store folder: the first of its Linux folders that exists,
+// else its folder under Application Support; none when its key has no folder.
+std::optional<std::filesystem::path> root(const BrowserInfo& browser, const UserFolders& folders);
 
 // The browser's profiles read from its store; none when the store is missing,
 // unreadable or not in the expected form.
-std::optional<std::vector<BrowserProfile>> profiles(
-    const BrowserInfo& browser, const std::filesystem::path& appSupport);
+std::optional<std::vector<BrowserProfile>> profiles(const BrowserInfo& browser, const UserFolders& folders);
 
 // The plan for opening `link` in `target`; none when nothing special is
 // needed and the link opens the ordinary way (a browser without profile
 // store, or no profile and no new window). `appPath` is the browser
 // application to launch.
 std::optional<Plan> plan(const Url& link, const Target& target, std::string_view appPath, bool newWindow,
-    bool bringForward, const std::filesystem::path& appSupport);
+    bool bringForward, const UserFolders& folders);
 
 } // namespace quarn::ProfileLaunch

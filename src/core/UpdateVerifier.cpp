@@ -152,6 +152,7 @@ enum class ItemKind { folder, file, link };
 struct Listed {
     ItemKind kind;
     std::string digest; // of a file's content or a link's target text; empty for a folder
+    bool executable = false; // a file its owner may run
 };
 
 struct Manifest {
@@ -220,8 +221,9 @@ std::optional<Manifest> parseManifest(std::string_view text)
         if (line.starts_with("dir ")) {
             item.kind = ItemKind::folder;
             path = line.substr(4);
-        } else if (line.starts_with("file ") || line.starts_with("link ")) {
-            item.kind = line.starts_with("file ") ? ItemKind::file : ItemKind::link;
+        } else if (line.starts_with("file ") || line.starts_with("exec ") || line.starts_with("link ")) {
+            item.kind = line.starts_with("link ") ? ItemKind::link : ItemKind::file;
+            item.executable = line.starts_with("exec ");
             if (line.size() < 5 + 64 + 1 || line[5 + 64] != ' ' || !isLowerHex(line.substr(5, 64)))
                 return std::nullopt;
             item.digest = line.substr(5, 64);
@@ -338,7 +340,12 @@ std::optional<std::int32_t> compare(const Manifest& manifest, const std::map<std
             return Status::fileChanged;
         if (onDisk.kind == ItemKind::file) {
             Descriptor file(openPlainFile(onDisk.path));
-            const auto content = file.get() < 0 ? std::nullopt : digest(file.get(), true);
+            struct stat status { };
+            if (file.get() < 0 || ::fstat(file.get(), &status) != 0)
+                return Status::fileChanged;
+            if (isExecutableMode(status.st_mode) != item.executable)
+                return Status::fileChanged;
+            const auto content = digest(file.get(), true);
             if (!content || *content != item.digest)
                 return Status::fileChanged;
         } else if (onDisk.kind == ItemKind::link) {
@@ -357,7 +364,47 @@ std::optional<std::int32_t> compare(const Manifest& manifest, const std::map<std
     return std::nullopt;
 }
 
+// A text value of the bundle's Contents/Info.plist; none when the file
+// can't be read or parsed, isn't a dictionary, or the key holds no text.
+std::optional<std::string> infoText(const fs::path& bundle, const char* key)
+{
+    std::ifstream in(bundle / "Contents" / "Info.plist", std::ios::binary);
+    std::string bytes;
+    if (in) {
+        in.seekg(0, std::ios::end);
+        const auto size = std::streamoff(in.tellg());
+        in.seekg(0);
+        if (size > 0 && std::size_t(size) <= largestInfoPlist) {
+            bytes.resize(std::size_t(size));
+            if (!in.read(bytes.data(), size))
+                bytes.clear();
+        }
+    }
+    if (bytes.empty())
+        return std::nullopt;
+    std::optional<std::string> found;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), std::uint32_t(bytes.size()), &root);
+    if (root && plist_get_node_type(root) == PLIST_DICT) {
+        const plist_t value = plist_dict_get_item(root, key);
+        if (value && plist_get_node_type(value) == PLIST_STRING) {
+            std::uint64_t length = 0;
+            const char* text = plist_get_string_ptr(value, &length);
+            if (text)
+                found = std::string(text, std::size_t(length));
+        }
+    }
+    if (root)
+        plist_free(root);
+    return found;
+}
+
 } // namespace
+
+bool isExecutableMode(unsigned mode)
+{
+    return (mode & S_IXUSR) != 0;
+}
 
 bool isSafeLinkTarget(std::string_view linkPath, std::string_view target)
 {
@@ -482,39 +529,26 @@ std::optional<Failure> checkSignature(const fs::path& bundle, const Requirement&
     found.erase(std::string(signatureFile));
     if (const auto status = compare(*manifest, found))
         return Failure::badSignature(*status);
+    // What is signed must also be able to start: the executable its
+    // Info.plist names is a file signed as one its owner may run.
+    const auto executable = mainExecutable(bundle);
+    const auto listed = executable ? manifest->items.find(*executable) : manifest->items.end();
+    if (listed == manifest->items.end() || listed->second.kind != ItemKind::file || !listed->second.executable)
+        return Failure::badSignature(Status::mainExecutableUnusable);
     return std::nullopt;
+}
+
+std::optional<std::string> mainExecutable(const fs::path& bundle)
+{
+    const auto name = infoText(bundle, "CFBundleExecutable");
+    if (!name || !isCleanPath(*name) || name->find('/') != std::string::npos || name->find('\0') != std::string::npos)
+        return std::nullopt;
+    return "Contents/MacOS/" + *name;
 }
 
 std::optional<Failure> checkBuild(const fs::path& bundle, std::int64_t expected)
 {
-    std::optional<std::string> found;
-    std::ifstream in(bundle / "Contents" / "Info.plist", std::ios::binary);
-    std::string bytes;
-    if (in) {
-        in.seekg(0, std::ios::end);
-        const auto size = std::streamoff(in.tellg());
-        in.seekg(0);
-        if (size > 0 && std::size_t(size) <= largestInfoPlist) {
-            bytes.resize(std::size_t(size));
-            if (!in.read(bytes.data(), size))
-                bytes.clear();
-        }
-    }
-    if (!bytes.empty()) {
-        plist_t root = nullptr;
-        plist_from_memory(bytes.data(), std::uint32_t(bytes.size()), &root);
-        if (root && plist_get_node_type(root) == PLIST_DICT) {
-            const plist_t value = plist_dict_get_item(root, "CFBundleVersion");
-            if (value && plist_get_node_type(value) == PLIST_STRING) {
-                std::uint64_t length = 0;
-                const char* text = plist_get_string_ptr(value, &length);
-                if (text)
-                    found = std::string(text, std::size_t(length));
-            }
-        }
-        if (root)
-            plist_free(root);
-    }
+    auto found = infoText(bundle, "CFBundleVersion");
     if (found == std::to_string(expected))
         return std::nullopt;
     return Failure::wrongBuild(std::move(found));

@@ -7,8 +7,9 @@
 //
 // The signature is a file inside the bundle, Contents/_CodeSignature/signature:
 // a manifest naming the identifier, the team and every folder, file and link
-// of the bundle with the SHA-256 of its content, and an Ed25519 signature
-// over the manifest. tools/sign-bundle writes it.
+// of the bundle with the SHA-256 of its content (and for a file, whether its
+// owner may run it), and an Ed25519 signature over the manifest.
+// tools/sign-bundle writes it.
 
 #include "core/Expected.h"
 #include "core/UpdateFeed.h"
@@ -60,7 +61,7 @@ inline constexpr std::int32_t requirementInvalid = -67052;
 inline constexpr std::int32_t requirementFailed = -67050;
 // A listed item is not in the bundle.
 inline constexpr std::int32_t fileMissing = -67054;
-// A listed item's content, kind or link target differs.
+// A listed item's content, kind, link target or whether it may be run differs.
 inline constexpr std::int32_t fileChanged = -67055;
 // The bundle holds an item the manifest doesn't list.
 inline constexpr std::int32_t fileExtra = -67057;
@@ -68,6 +69,9 @@ inline constexpr std::int32_t fileExtra = -67057;
 inline constexpr std::int32_t unsafeLink = -67003;
 // An item that is neither folder, file nor link, or a folder that can't be listed.
 inline constexpr std::int32_t unsupportedItem = -67028;
+// The bundle can't start: its Info.plist names no executable, or the one it
+// names in Contents/MacOS is not a file signed as one its owner may run.
+inline constexpr std::int32_t mainExecutableUnusable = -67010;
 } // namespace Status
 
 // The signature's format, which tools/sign-bundle writes with these too: the
@@ -75,7 +79,7 @@ inline constexpr std::int32_t unsupportedItem = -67028;
 // and the manifest's first line.
 inline constexpr std::string_view signatureFolder = "Contents/_CodeSignature";
 inline constexpr std::string_view signatureFile = "Contents/_CodeSignature/signature";
-inline constexpr std::string_view manifestFormatLine = "quarn-bundle-signature 1";
+inline constexpr std::string_view manifestFormatLine = "quarn-bundle-signature 2";
 
 // Whether the link at `linkPath` (relative to the bundle) may point at
 // `target`: only within the bundle, as a relative target of some ".." (no
@@ -83,6 +87,15 @@ inline constexpr std::string_view manifestFormatLine = "quarn-bundle-signature 1
 // link obeys this, following any chain of them from inside the bundle stays
 // inside it.
 bool isSafeLinkTarget(std::string_view linkPath, std::string_view target);
+
+// Whether the manifest lists a file as one to run (an "exec" line rather
+// than "file"): its owner may execute it.
+bool isExecutableMode(unsigned mode);
+
+// The path, relative to the bundle, of the executable that its
+// Contents/Info.plist names (CFBundleExecutable, a plain name inside
+// Contents/MacOS); none when it names none.
+std::optional<std::string> mainExecutable(const std::filesystem::path& bundle);
 
 // What a bundle's signature must show: the maker's public key (the raw
 // Ed25519 key as 64 hexadecimal digits), the release's bundle identifier and
@@ -109,7 +122,8 @@ Expected<std::string, Failure> sha256(const std::filesystem::path& file);
 
 // The bundle's signature verifies with the requirement's key, names its
 // identifier and team, and the bundle holds exactly the listed items with
-// their digests. Links are never followed.
+// their digests and, for files, whether they may be run; and its executable
+// is listed as one to run. Links are never followed.
 [[nodiscard]] std::optional<Failure> checkSignature(const std::filesystem::path& bundle, const Requirement& required);
 
 // The bundle's CFBundleVersion in Contents/Info.plist is the text of

@@ -5,8 +5,11 @@
 // becomes the program itself, by exec, so its parent stays the sender of
 // its links.
 //
-// Exit status: 0 once the instance took the links, 1 when they could not be
-// handed over (the reason on standard error).
+// Exit status: 0 once the instance took the links (it answers when it has
+// read them, before it opens them, so the wait does not grow with their
+// number), 1 when they could not be handed over (the reason on standard
+// error). The instance drops a request whose answer it can no longer
+// deliver, so links this launcher gave up on are not opened later.
 
 #include "platform/linux/LinkChannel.h"
 

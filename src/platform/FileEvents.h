@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace quarn {
 
@@ -36,6 +38,13 @@ public:
 
     using Handler = std::function<void(Events)>;
 
+    // The names of the entries of a watched folder that were added, removed
+    // or renamed (both names of a rename inside it), each once. Empty when
+    // the system lost track of what happened, so that any entry may have
+    // changed.
+    using Entries = std::vector<std::string>;
+    using FolderHandler = std::function<void(Events, const Entries& entries)>;
+
     virtual ~FileEvents() = default;
 
     // Watches the file or folder at `path` for `events`. `handler` runs on
@@ -44,6 +53,13 @@ public:
     // its own included. None when the path cannot be watched (it does not
     // exist, or the system has no room for another watch).
     virtual std::unique_ptr<Watch> watch(const std::filesystem::path& path, Events events, Handler handler) = 0;
+
+    // Watches the folder at `path` as watch() does, and tells its handler
+    // which entries a `written` concerns, so that a watcher of one file can
+    // leave the other files of its folder alone. None when `path` is not a
+    // folder.
+    virtual std::unique_ptr<Watch> watchFolder(const std::filesystem::path& path, Events events, FolderHandler handler)
+        = 0;
 };
 
 } // namespace quarn

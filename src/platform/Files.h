@@ -17,11 +17,39 @@ namespace quarn::Files {
 Expected<std::filesystem::path, std::string> makeReplacementFolder(
     const std::filesystem::path& item, const std::string& prefix);
 
+// The moves a replacement is made of, each giving 0 or the system's error
+// number; tests give their own to make one fail.
+class Moves {
+public:
+    virtual ~Moves() = default;
+    // Swaps the two items in one step; EINVAL, ENOSYS or EOPNOTSUPP where
+    // the file system can't.
+    virtual int exchange(const std::filesystem::path& first, const std::filesystem::path& second) = 0;
+    virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+};
+
+// The system's own moves.
+Moves& systemMoves();
+
+// Why a replacement failed, and where the original is when it is no longer
+// in its place.
+struct ReplaceFailure {
+    std::string description; // the system's description of the error
+    // Set when the original was moved aside and could not be put back: the
+    // path it lies at now, beside `replacement`.
+    std::optional<std::filesystem::path> originalMovedTo{};
+
+    bool operator==(const ReplaceFailure&) const = default;
+};
+
 // Puts `replacement` where `original` is, in one step where the file system
-// can swap the two; elsewhere `original` is moved aside first and put back
-// if the replacement can't follow it. Afterwards the old item is at
-// `replacement`'s path. Both must be on one file system. The system's
-// description of the error when it fails, with `original` left in place.
-std::optional<std::string> replaceItem(const std::filesystem::path& original, const std::filesystem::path& replacement);
+// can swap the two; elsewhere `original` is moved aside (beside
+// `replacement`) first and put back if the replacement can't follow it.
+// Afterwards the old item is at `replacement`'s path, or beside it if it
+// can't be moved there. Both must be on one file system. On failure
+// `original` is left in place, unless moving it back failed too: then the
+// failure says where it is.
+std::optional<ReplaceFailure> replaceItem(
+    const std::filesystem::path& original, const std::filesystem::path& replacement, Moves& moves = systemMoves());
 
 } // namespace quarn::Files

@@ -26,6 +26,7 @@ class FilePanels;
 class UrlSession;
 class SystemInfo;
 class Mail;
+class TrayColors;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -47,6 +48,7 @@ struct Platform {
     UrlSession* urlSession = nullptr;
     SystemInfo* systemInfo = nullptr;
     Mail* mail = nullptr;
+    TrayColors* trayColors = nullptr;
 };
 
 } // namespace quarn

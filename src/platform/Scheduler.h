@@ -37,7 +37,8 @@ public:
     virtual ~Scheduler() = default;
 
     // Runs `action` on the main thread once `delay` has passed, unless the
-    // returned handle was cancelled first.
+    // returned handle was cancelled first. Time spent asleep counts once the
+    // machine has woken (see machineDidWake).
     Handle after(Duration delay, std::function<void()> action)
     {
         auto cancelled = std::make_shared<bool>(false);
@@ -49,6 +50,12 @@ public:
         });
         return Handle(cancelled);
     }
+
+    // The machine woke from sleep. Timers stand still while it sleeps, so
+    // what they measure falls behind the wall clock: every action whose
+    // delay has passed by the wall clock runs now, in the order they fell
+    // due, and the others are due at their wall-clock time at the latest.
+    virtual void machineDidWake() = 0;
 
 protected:
     // Runs `action` after `delay`; cancellation is handled by after().

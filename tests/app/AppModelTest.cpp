@@ -3,6 +3,7 @@
 #include "support/CorePrinters.h"
 #include "support/DesktopEntries.h"
 #include "support/ModelHarness.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +383,19 @@ TEST_F(AppModelTest, ProfilesOfBrowsersSharingAStoreAreReadOnce)
     EXPECT_EQ(
         model->profiles(), (ProfilesByBrowser{{"org.mozilla.firefox", firefox}, {"org.mozilla.nightly", firefox}}));
     EXPECT_TRUE(logged(h.log, "Profiles for 2 browsers"));
+}
+
+TEST_F(AppModelTest, ProfilesAreReadWhereLinuxBrowsersKeepThem)
+{
+    h.makeBrowser("Chromium", "org.chromium.Chromium");
+    h.writeInAppSupport("Chromium/Local State", R"({"profile": {"info_cache": {"Default": {"name": "Old"}}}})");
+    test::TempDir config;
+    h.machine.setEnv("XDG_CONFIG_HOME", config.path().string());
+    config.write("chromium/Local State",
+        R"({"profile": {"last_used": "Profile 1", "info_cache": {"Profile 1": {"name": "Work"}}}})");
+    const auto model = h.makeModel();
+    model->refreshProfiles();
+    EXPECT_EQ(model->profiles(), (ProfilesByBrowser{{"org.chromium.Chromium", {{"Profile 1", "Work", true}}}}));
 }
 
 TEST_F(AppModelTest, CountsThatCannotBeReadStartEmpty)

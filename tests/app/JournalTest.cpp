@@ -120,6 +120,33 @@ TEST_F(JournalTest, AFileOverItsLimitIsCutAtALineStart)
     }
 }
 
+// One link long enough (a huge query with detailed logging on) must not
+// cost the history its newest entry, nor leave it empty.
+TEST_F(JournalTest, TheNewestEntryIsKeptWhenItAloneOutgrowsTheTail)
+{
+    const auto base = lineOf(entryAt(1e6, "")).size();
+    for (const std::uintmax_t length :
+        {Journal::keptSize - 1, Journal::keptSize, Journal::keptSize + 1, Journal::sizeLimit + 1}) {
+        SCOPED_TRACE(length);
+        journal.clear();
+        journal.append(entryAt(-1, "first"));
+        appendRaw(journal.url(), fillerOf(Journal::sizeLimit));
+        const auto newest = entryAt(1e6, std::string(length - base, 'x'));
+        ASSERT_EQ(lineOf(newest).size(), length);
+
+        journal.append(newest);
+        EXPECT_TRUE(readFile(journal.url()) == lineOf(newest));
+        EXPECT_EQ(journal.entries(Date{}), std::vector<LogEntry>{newest});
+
+        // The next entry trims it away again when the file is over its limit.
+        const auto next = entryAt(1e6 + 1);
+        journal.append(next);
+        const auto expected
+            = length + lineOf(next).size() > Journal::sizeLimit ? lineOf(next) : lineOf(newest) + lineOf(next);
+        EXPECT_TRUE(readFile(journal.url()) == expected);
+    }
+}
+
 TEST_F(JournalTest, ATailWithoutLineFeedIsKeptWhole)
 {
     std::string bytes(Journal::keptSize + 1000, 'a');
@@ -150,16 +177,24 @@ TEST_F(JournalTest, EntriesSinceATimeSkipWhatIsNotAnEntry)
     EXPECT_TRUE(journal.entries(dateFromSeconds2001(0)).empty());
 }
 
-TEST_F(JournalTest, AFileThatCannotBeWrittenKeepsItsHistory)
+// The journal kept elsewhere through a link, on a drive that is not there
+// right now: the entry is lost, and neither the link nor the history behind
+// it is replaced by a new file.
+TEST_F(JournalTest, AJournalThatCannotBeWrittenKeepsItsHistory)
 {
+    const auto drive = dir.path() / "drive";
     const auto kept = lineOf(entryAt(1));
-    appendRaw(journal.url(), kept);
-    fs::permissions(journal.url(), fs::perms::owner_read, fs::perm_options::replace);
-    if (std::ofstream(journal.url(), std::ios::app))
-        GTEST_SKIP() << "this user may write any file";
+    fs::create_directories(drive / "history");
+    appendRaw(drive / "history" / "quarn-log.jsonl", kept);
+    fs::create_symlink(drive / "history" / "quarn-log.jsonl", journal.url());
+    fs::rename(drive, dir.path() / "away");
 
     journal.append(entryAt(2));
+    EXPECT_TRUE(fs::is_symlink(journal.url()));
+    EXPECT_FALSE(fs::exists(drive));
+    fs::rename(dir.path() / "away", drive);
     EXPECT_EQ(readFile(journal.url()), kept);
+    EXPECT_EQ(journal.entries(Date{}), std::vector<LogEntry>{entryAt(1)});
 }
 
 TEST_F(JournalTest, SomethingElseInTheJournalsPlaceIsLeftAlone)

@@ -1,4 +1,6 @@
 #include "app/RulesStore.h"
+#include "app/Journal.h"
+#include "platform/FileIO.h"
 #include "platform/linux/LinuxFileEvents.h"
 #include "platform/linux/TimerScheduler.h"
 #include "support/CorePrinters.h"
@@ -73,7 +75,7 @@ protected:
     void fireReplaced()
     {
         events.fire(url(), FileEvents::deleted);
-        events.fire(folder(), FileEvents::written);
+        events.fire(folder(), FileEvents::written, {"rules.json.tmp", "rules.json"});
     }
 
     test::TempDir dir;
@@ -122,7 +124,10 @@ TEST_F(RulesStoreTest, ABurstOfEventsGivesOneReloadAfterTheLastEvent)
     const auto edited = withRule("hand", "org.example.Browser");
     writeFile(url(), encoded(edited));
     for (int i = 0; i < 10; ++i) {
-        events.fire(i % 3 == 2 ? folder() : url(), FileEvents::written);
+        if (i % 3 == 2)
+            events.fire(folder(), FileEvents::written, {"rules.json"});
+        else
+            events.fire(url(), FileEvents::written);
         scheduler.advance(10ms);
     }
     // The last event came at 90 ms.
@@ -189,7 +194,7 @@ TEST_F(RulesStoreTest, ADeletedFileIsReportedAndFollowedAgainWhenItComesBack)
     // The file comes back: the folder's event opens a watch on it.
     const auto restored = withRule("back", "org.example.Browser");
     writeFile(url(), encoded(restored));
-    events.fire(folder(), FileEvents::written);
+    events.fire(folder(), FileEvents::written, {"rules.json"});
     EXPECT_EQ(events.watchCount(url()), 1);
     scheduler.advance(200ms);
     EXPECT_EQ(changes, 2);
@@ -233,7 +238,7 @@ TEST_F(RulesStoreTest, TheStoresOwnSavesAreNotReloaded)
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(RulesStoreTest, BeforeAnySaveEveryChangeIsReportedAndAnUnencodableFileIsNoSave)
+TEST_F(RulesStoreTest, AnUnencodableFileIsNoSave)
 {
     fs::create_directories(folder());
     const auto original = encoded(withRule("r1", "org.example.Browser"));
@@ -247,12 +252,105 @@ TEST_F(RulesStoreTest, BeforeAnySaveEveryChangeIsReportedAndAnUnencodableFileIsN
     EXPECT_EQ(readFile(url()), original);
     EXPECT_EQ(store.lastWritten(), std::nullopt);
 
-    // Another file of the folder was replaced: with no save to compare with,
-    // the rules are read again.
-    writeFile(folder() / "counts.json", "{}");
-    events.fire(folder(), FileEvents::written);
+    // With no save to compare with, a change of the file is reported even
+    // when its bytes are the same.
+    events.fire(url(), FileEvents::written);
     scheduler.advance(200ms);
     EXPECT_EQ(changes, 1);
+}
+
+// counts.json and the journal share the folder: their saves are no change
+// of the rules, even before any save of the rules to compare with.
+TEST_F(RulesStoreTest, OnlyChangesOfTheRulesFileInItsFolderAreReported)
+{
+    fs::create_directories(folder());
+    writeFile(url(), encoded(withRule("r1", "org.example.Browser")));
+    ASSERT_TRUE(store.load());
+    store.watch();
+
+    const struct {
+        const char* name;
+        FileEvents::Entries entries;
+        bool reported;
+    } cases[] = {
+        {"counts saved", {"counts.json.Ab12Cd", "counts.json"}, false},
+        {"journal made or trimmed", {"quarn-log.jsonl.Xy34Zw", "quarn-log.jsonl"}, false},
+        {"a file named like it elsewhere", {"rules.json~", "rules.json.bak"}, false},
+        {"an editor's save by rename", {"rules.json.tmp", "rules.json"}, true},
+        {"with other files", {"counts.json", "rules.json"}, true},
+        {"events were lost", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        changes = 0;
+        events.fire(folder(), FileEvents::written, c.entries);
+        scheduler.advance(1s);
+        EXPECT_EQ(changes, c.reported ? 1 : 0);
+    }
+}
+
+TEST_F(RulesStoreTest, AReloadReadsTheFileOnce)
+{
+    ASSERT_TRUE(store.load());
+    store.watch();
+
+    // The load that the change leads to takes the bytes the reload read:
+    // a write after that read is a change of its own, reported in turn.
+    const auto edited = withRule("hand", "org.example.Browser");
+    const auto later = withRule("hand", "org.example.Other");
+    store.onChange = [&] {
+        ++changes;
+        if (changes == 1)
+            writeFile(url(), encoded(later));
+        lastLoad = store.load();
+    };
+    writeFile(url(), encoded(edited));
+    events.fire(url(), FileEvents::written);
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(lastLoad && *lastLoad);
+    EXPECT_EQ(**lastLoad, edited);
+
+    events.fire(url(), FileEvents::written);
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(*lastLoad);
+    EXPECT_EQ(**lastLoad, later);
+    // A load of its own reads the file.
+    writeFile(url(), encoded(edited));
+    const auto own = store.load();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(*own, edited);
+}
+
+// A file replaced somewhere the folder watch does not see (the file a link
+// leads to) is followed from its own watch's end, and every save moves the
+// watch to the new file.
+TEST_F(RulesStoreTest, TheFileWatchFollowsReplacementsAndSaves)
+{
+    ASSERT_TRUE(store.load());
+    store.watch();
+    EXPECT_EQ(events.openedCount(url()), 1);
+
+    store.save(withRule("own", "org.example.Browser"));
+    EXPECT_EQ(events.openedCount(url()), 2);
+    EXPECT_EQ(events.watchCount(url()), 1);
+
+    const auto edited = withRule("hand", "org.example.Browser");
+    writeFile(folder() / "rules.json.tmp", encoded(edited));
+    fs::rename(folder() / "rules.json.tmp", url());
+    events.fire(url(), FileEvents::deleted);
+    EXPECT_EQ(events.watchCount(url()), 1);
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 1);
+
+    const auto again = withRule("hand", "org.example.Other");
+    writeFile(url(), encoded(again));
+    EXPECT_EQ(events.fire(url(), FileEvents::written), 1);
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(lastLoad && *lastLoad);
+    EXPECT_EQ(**lastLoad, again);
 }
 
 TEST_F(RulesStoreTest, MissingIdsAreFilledAndSavedOnceWithoutASecondReload)
@@ -363,6 +461,125 @@ TEST(RulesStoreLiveTest, EachOutsideEditIsReportedOnce)
     ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 2; }));
     settle();
     EXPECT_EQ(changes, 2);
+}
+
+// The real watches and timers: the program's counts and journal, saved in
+// the rules' folder, lead to no reload, while an outside edit still does.
+TEST(RulesStoreLiveTest, TheProgramsOtherFilesLeadToNoReload)
+{
+    test::coreApplication();
+    test::TempDir dir;
+    LinuxFileEvents fileEvents;
+    TimerScheduler scheduler;
+    RulesStore store(RulesStore::releaseBundleID, dir.path(), fileEvents, scheduler);
+    fs::create_directories(store.url().parent_path());
+    writeFile(store.url(), encoded(withRule("r1", "org.example.Browser")));
+    int changes = 0;
+    store.onChange = [&] { ++changes; };
+    ASSERT_TRUE(store.load());
+    store.watch();
+    const auto settle = [&] { test::processEventsUntil([] { return false; }, 600ms); };
+
+    // As the model saves its counts, and makes and trims its journal.
+    const auto folder = store.url().parent_path();
+    ASSERT_TRUE(FileIO::writePrivately(folder / "counts.json", R"({"days": []})"));
+    Journal journal(folder);
+    journal.append(LogEntry{dateFromSeconds2001(1), "Opened in Browser", "example.com", "/"});
+    std::ofstream(journal.url(), std::ios::binary | std::ios::app) << std::string(Journal::sizeLimit, '\n');
+    journal.append(LogEntry{dateFromSeconds2001(2), "Opened in Browser", "example.com", "/"});
+    ASSERT_LT(fs::file_size(journal.url()), Journal::keptSize);
+    settle();
+    EXPECT_EQ(changes, 0);
+
+    writeFile(store.url(), encoded(withRule("edit", "org.example.Browser")));
+    ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 1; }));
+    settle();
+    EXPECT_EQ(changes, 1);
+}
+
+// rules.json as a link to a file kept elsewhere: the program's save writes
+// through the link and keeps it, and hand edits of the linked file after
+// that save (in place, or by an editor's rename in its own folder) are
+// reloaded, so that the next save keeps them.
+TEST(RulesStoreLiveTest, ALinkedFileIsFollowedThroughSaves)
+{
+    test::coreApplication();
+    test::TempDir dir;
+    LinuxFileEvents fileEvents;
+    TimerScheduler scheduler;
+    RulesStore store(RulesStore::releaseBundleID, dir.path() / "Application Support", fileEvents, scheduler);
+    const auto kept = dir.path() / "dotfiles" / "quarn" / "rules.json";
+    fs::create_directories(kept.parent_path());
+    writeFile(kept, encoded(withRule("r1", "org.example.Browser")));
+    fs::create_directories(store.url().parent_path());
+    fs::create_symlink("../../dotfiles/quarn/rules.json", store.url());
+
+    RulesFile current;
+    int changes = 0;
+    store.onChange = [&] {
+        ++changes;
+        if (auto loaded = store.load())
+            current = *loaded;
+    };
+    auto loaded = store.load();
+    ASSERT_TRUE(loaded);
+    current = *loaded;
+    store.watch();
+    const auto settle = [&] { test::processEventsUntil([] { return false; }, 600ms); };
+    const auto stillALink = [&] {
+        EXPECT_TRUE(fs::is_symlink(store.url()));
+        EXPECT_EQ(fs::read_symlink(store.url()), "../../dotfiles/quarn/rules.json");
+    };
+
+    // An edit in the program.
+    current.rules.push_back(withRule("own", "org.example.Browser").rules[0]);
+    store.save(current);
+    stillALink();
+    EXPECT_EQ(readFile(kept), encoded(current));
+    settle();
+    EXPECT_EQ(changes, 0);
+
+    // A hand edit of the linked file.
+    auto edited = current;
+    edited.rules.push_back(withRule("hand", "org.example.Browser").rules[0]);
+    writeFile(kept, encoded(edited));
+    ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 1; }));
+    settle();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(current, edited);
+
+    // An editor's save beside the linked file.
+    edited.rules.push_back(withRule("editor", "org.example.Browser").rules[0]);
+    writeFile(kept.parent_path() / ".rules.json.swp", encoded(edited));
+    fs::rename(kept.parent_path() / ".rules.json.swp", kept);
+    ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 2; }));
+    EXPECT_EQ(current, edited);
+
+    // The next edit in the program keeps what was edited by hand.
+    current.rules.push_back(withRule("own2", "org.example.Browser").rules[0]);
+    store.save(current);
+    stillALink();
+    const auto saved = RulesCoding::decode(readFile(kept));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->rules.size(), 5u);
+    settle();
+    EXPECT_EQ(changes, 2);
+
+    // And so on after that save.
+    edited = current;
+    edited.rules.pop_back();
+    writeFile(kept, encoded(edited));
+    ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 3; }));
+    EXPECT_EQ(current, edited);
+
+    // Deleted and written anew beside the link's target: its folder tells.
+    fs::remove(kept);
+    ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 4; }));
+    const auto anew = withRule("anew", "org.example.Browser");
+    writeFile(kept, encoded(anew));
+    ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 5; }));
+    EXPECT_EQ(current, anew);
+    stillALink();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/MainBundle.h"
 #include "support/DiskFiles.h"
 #include "support/FakeDefaults.h"
+#include "support/FakeDesktop.h"
+#include "support/FakeFiles.h"
 #include "support/FakeSystem.h"
 #include "support/FakeTime.h"
 #include "support/FakeUrlSession.h"
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <set>
 
 namespace quarn {
 
@@ -82,6 +85,7 @@ protected:
         };
         hooks.systemVersion = [this] { return m_system; };
         hooks.requirement = m_requirement;
+        hooks.moves = m_moves;
         auto updater = std::make_unique<Updater>(
             m_platform, [this] { return m_idle; }, hooks);
         QObject::connect(
@@ -109,6 +113,7 @@ protected:
     Platform m_platform;
     SystemVersion m_system{12, 0, 0};
     UpdateVerifier::Requirement m_requirement{"app.quarn.Quarn", "TEAM123456", std::string(64, '0')};
+    Files::Moves* m_moves = nullptr; // the system's
     bool m_idle = false;
     std::optional<std::string> m_relaunchError;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_relaunches;
@@ -150,6 +155,36 @@ TEST_F(UpdaterTest, ChecksAMinuteAfterStartThenADayAfterEachCheckEnds)
     EXPECT_EQ(m_session.requests.size(), 3u);
     EXPECT_EQ(m_states.front(), State::checking());
     EXPECT_EQ(m_states[1], State::upToDate(ended));
+}
+
+TEST_F(UpdaterTest, ADailyCheckThatFellDueInSleepRunsOnWaking)
+{
+    // As the platform does: the wake notice reaches the scheduler.
+    test::FakeSystemEvents events;
+    QObject::connect(&events, &SystemEvents::didWake, [this] { m_scheduler.machineDidWake(); });
+    auto updater = makeUpdater();
+    answerFeed(feedJSON("1.3", 100, "https://" + host() + "/Quarn.zip", std::string(64, 'a')));
+    updater->start();
+    m_scheduler.advance(60s);
+    ASSERT_EQ(m_session.requests.size(), 1u);
+
+    // Used for the evening, then asleep for the night.
+    m_scheduler.advance(6h);
+    m_scheduler.sleep(20h);
+    EXPECT_EQ(m_session.requests.size(), 1u);
+    events.wake();
+    EXPECT_EQ(m_session.requests.size(), 2u);
+    EXPECT_EQ(updater->lastChecked(), m_clock.now());
+
+    // A short nap changes nothing; the next check is a day after this one.
+    m_scheduler.advance(1h);
+    m_scheduler.sleep(1h);
+    events.wake();
+    EXPECT_EQ(m_session.requests.size(), 2u);
+    m_scheduler.advance(22h - 1s);
+    EXPECT_EQ(m_session.requests.size(), 2u);
+    m_scheduler.advance(1s);
+    EXPECT_EQ(m_session.requests.size(), 3u);
 }
 
 TEST_F(UpdaterTest, SkipsScheduledChecksWhileAutomaticUpdatesAreOff)
@@ -312,11 +347,14 @@ protected:
     // A signed release of `build` zipped as the feed names it, answered by
     // the network; returns the feed.
     std::string publish(const std::string& version, const std::string& build, const char* key = "maker.pem",
-        std::vector<test::ZipEntry> extra = {}, std::optional<std::string> digest = std::nullopt)
+        std::vector<test::ZipEntry> extra = {}, std::optional<std::string> digest = std::nullopt,
+        const std::function<void(const fs::path& app)>& change = {})
     {
         const fs::path folder = m_machine.scratch() / ("release-" + version + "-" + key);
         fs::remove_all(folder);
         const auto app = makeBundle(folder, version, build, "new " + version);
+        if (change)
+            change(app);
         EXPECT_EQ(keys().sign(key, "app.quarn.Quarn", "TEAM123456", app), 0);
         auto entries = test::entriesOf(folder, app);
         entries.insert(entries.end(), extra.begin(), extra.end());
@@ -393,6 +431,40 @@ TEST_F(UpdaterInstallTest, DownloadsVerifiesStagesAndInstallsAtAnIdleMoment)
     EXPECT_EQ(m_relaunches.size(), 1u);
 }
 
+TEST_F(UpdaterInstallTest, LooksForAnIdleMomentAgainWhenACheckEndsInReady)
+{
+    publish("1.4", "101");
+    const std::string feed = m_session.answers[UpdateFeed::feedURL().text()].body;
+    for (const bool fetchFails : {true, false}) {
+        SCOPED_TRACE(fetchFails ? "a failed fetch" : "the same build again");
+        m_session.holding = false;
+        answerFeed(feed);
+        auto updater = makeUpdater();
+        updater->checkNow();
+        ASSERT_EQ(updater->state(), State::ready("1.4"));
+
+        // The idle moment comes while a check runs, when nothing can go in.
+        if (fetchFails)
+            failFeed(UrlError{std::nullopt, "Host unreachable"});
+        m_session.holding = true;
+        updater->checkNow();
+        m_idle = true;
+        m_scheduler.advance(60s);
+        EXPECT_TRUE(m_relaunches.empty());
+        m_session.answerHeld();
+        ASSERT_EQ(updater->state(), State::ready("1.4"));
+
+        m_scheduler.advance(60s);
+        EXPECT_EQ(marker(), "new 1.4");
+        EXPECT_EQ(m_relaunches.size(), 1u);
+        m_relaunches.clear();
+        m_idle = false;
+        updater.reset();
+        fs::remove_all(m_running);
+        makeBundle(m_machine.applications(), "1.3", "100", "old");
+    }
+}
+
 TEST_F(UpdaterInstallTest, RefusesABadDownloadAndLeavesTheInstalledCopyAlone)
 {
     const std::string prefix = "Couldn’t update to 1.4: ";
@@ -406,6 +478,13 @@ TEST_F(UpdaterInstallTest, RefusesABadDownloadAndLeavesTheInstalledCopyAlone)
             "the download doesn’t match the release"},
         {"a bad signature", [&] { publish("1.4", "101", "other.pem"); },
             "the new copy isn’t signed by Fennik (-67061)"},
+        {"an executable that can't run",
+            [&] {
+                publish("1.4", "101", "maker.pem", {}, std::nullopt, [](const fs::path& app) {
+                    fs::permissions(app / "Contents/MacOS/Quarn", fs::perms::owner_read | fs::perms::group_read);
+                });
+            },
+            "the new copy isn’t signed by Fennik (-67010)"},
         {"a wrong build",
             [&] {
                 publish("1.4", "101");
@@ -490,6 +569,59 @@ TEST_F(UpdaterInstallTest, RestartNowReopensAndAFailedRelaunchStillSaysItIsInsta
     EXPECT_EQ(m_relaunches.size(), 1u);
     EXPECT_EQ(m_workspace.terminations, 0);
     EXPECT_TRUE(workFolders().empty());
+}
+
+TEST_F(UpdaterInstallTest, NeverRemovesAWorkFolderHoldingTheInstalledCopy)
+{
+    // A file system that can't swap two items: the installed copy is moved
+    // aside into the work folder, the new one takes its place.
+    test::FakeMoves moves;
+    m_moves = &moves;
+    const struct {
+        const char* what;
+        std::set<std::size_t> failing; // aside, in place, back or on
+        std::string error; // none: installed
+        bool putBack;
+    } cases[] = {
+        {"installed", {}, "", false},
+        {"put back", {1}, "Input/output error", true},
+        {"not put back", {1, 2}, "Input/output error", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        publish("1.4", "101");
+        auto updater = makeUpdater();
+        updater->checkNow();
+        ASSERT_EQ(updater->state(), State::ready("1.4"));
+        const fs::path work = workFolders().at(0);
+        const fs::path aside = work / "unzipped/Quarn.app.previous";
+        moves.renames.clear();
+        moves.failingRenames = c.failing;
+
+        updater->install(true);
+        updater.reset();
+        if (c.error.empty()) {
+            EXPECT_EQ(marker(), "new 1.4");
+            EXPECT_EQ(m_relaunches.size(), 1u);
+            EXPECT_TRUE(workFolders().empty());
+        } else if (c.putBack) {
+            EXPECT_EQ(m_states.back(), State::failed("Couldn’t install 1.4: " + c.error));
+            EXPECT_EQ(marker(), "old");
+            EXPECT_TRUE(workFolders().empty());
+        } else {
+            const std::string description = c.error + "; the installed copy is left at " + aside.string();
+            EXPECT_EQ(m_states.back(), State::failed("Couldn’t install 1.4: " + description));
+            EXPECT_TRUE(logged("Install failed: " + description));
+            EXPECT_FALSE(fs::exists(m_running));
+            EXPECT_EQ(readFile(aside / "Contents/marker"), "old");
+            EXPECT_EQ(workFolders(), std::vector<fs::path>{work});
+            fs::remove_all(work);
+        }
+        EXPECT_EQ(moves.renames.size(), 3u);
+        m_relaunches.clear();
+        fs::remove_all(m_running);
+        makeBundle(m_machine.applications(), "1.3", "100", "old");
+    }
 }
 
 TEST_F(UpdaterInstallTest, KeepsAStagedUpdateUntilANewerOneIsStaged)

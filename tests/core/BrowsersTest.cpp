@@ -18,6 +18,7 @@ TEST(BrowsersTest, KnowsTenBrowsersEachWithAStoreFolder)
     for (const auto& [id, info] : known) {
         EXPECT_EQ(info.bundleID, id);
         EXPECT_TRUE(ProfileLaunch::folders().contains(info.key)) << id;
+        EXPECT_TRUE(ProfileLaunch::linuxFolders().contains(info.key)) << id;
     }
     EXPECT_EQ(known.at("com.brave.Browser"), (BrowserInfo{"com.brave.Browser", BrowserFamily::chromium, "brave"}));
     for (const char* id : {"org.mozilla.firefox", "org.mozilla.firefoxdeveloperedition", "org.mozilla.nightly"})

@@ -97,6 +97,14 @@ TEST(UpdateVerifierTest, ChecksTheBuildOfTheBundle)
 
 const char* const identifier = "app.quarn.Quarn";
 const char* const team = "TEAM123456";
+const char* const runnable = "<key>CFBundleExecutable</key><string>Quarn</string>"
+                             "<key>CFBundleVersion</key><string>42</string>";
+
+void setExecutable(const fs::path& file, bool executable)
+{
+    fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+        executable ? fs::perm_options::add : fs::perm_options::remove);
+}
 
 class UpdateVerifierSignatureTest : public testing::Test {
 protected:
@@ -109,11 +117,11 @@ protected:
 
     void makeBundle()
     {
-        m_dir.write("Quarn.app/Contents/Info.plist", infoPlist("<key>CFBundleVersion</key><string>42</string>"));
-        m_dir.write("Quarn.app/Contents/MacOS/Quarn", "#!/bin/sh\nexec ./quarn \"$@\"\n");
+        m_dir.write("Quarn.app/Contents/Info.plist", infoPlist(runnable));
+        setExecutable(m_dir.write("Quarn.app/Contents/MacOS/Quarn", "#!/bin/sh\nexec ./quarn \"$@\"\n"), true);
         m_dir.write("Quarn.app/Contents/Resources/en.lproj/Strings.txt", "Open");
         m_dir.write("Quarn.app/Contents/Resources/a b.txt", "spaces");
-        m_dir.write("Quarn.app/Contents/Helpers/open", "helper");
+        setExecutable(m_dir.write("Quarn.app/Contents/Helpers/open", "helper"), true);
         fs::create_directories(bundle() / "Contents/Resources/Empty");
         fs::create_directories(bundle() / "Contents/Frameworks");
         fs::create_symlink("../Resources", bundle() / "Contents/Frameworks/Current");
@@ -150,9 +158,16 @@ TEST_F(UpdateVerifierSignatureTest, AcceptsABundleSignedByTheMaker)
     ASSERT_EQ(sign(), 0);
     EXPECT_EQ(check(), std::nullopt);
     const std::string manifest = m_dir.read("Quarn.app/Contents/_CodeSignature/signature");
-    EXPECT_TRUE(manifest.starts_with("quarn-bundle-signature 1\nidentifier app.quarn.Quarn\nteam TEAM123456\n"));
+    EXPECT_TRUE(manifest.starts_with("quarn-bundle-signature 2\nidentifier app.quarn.Quarn\nteam TEAM123456\n"));
     EXPECT_NE(manifest.find("\nlink "), std::string::npos);
     EXPECT_NE(manifest.find("\ndir Contents/Resources/Empty\n"), std::string::npos);
+    // Whether a file may be run is signed with its content.
+    const auto line = [this](const char* kind, const char* path) {
+        return "\n" + std::string(kind) + " " + *UpdateVerifier::sha256(bundle() / path) + " " + path + "\n";
+    };
+    EXPECT_NE(manifest.find(line("exec", "Contents/MacOS/Quarn")), std::string::npos);
+    EXPECT_NE(manifest.find(line("exec", "Contents/Helpers/open")), std::string::npos);
+    EXPECT_NE(manifest.find(line("file", "Contents/Info.plist")), std::string::npos);
     // Signing again replaces the signature and still verifies.
     ASSERT_EQ(sign(), 0);
     EXPECT_EQ(check(), std::nullopt);
@@ -182,6 +197,12 @@ TEST_F(UpdateVerifierSignatureTest, RefusesEveryChangeToASignedBundle)
         {"an extra link out of the bundle",
             [&](Requirement&) { fs::create_symlink(m_dir.path() / "outside", bundle() / "Contents/Out"); },
             Status::fileExtra},
+        {"an executable that lost its execute bit",
+            [&](Requirement&) { setExecutable(bundle() / "Contents/MacOS/Quarn", false); }, Status::fileChanged},
+        {"a helper that lost its execute bit",
+            [&](Requirement&) { setExecutable(bundle() / "Contents/Helpers/open", false); }, Status::fileChanged},
+        {"a file made executable", [&](Requirement&) { setExecutable(bundle() / "Contents/Resources/a b.txt", true); },
+            Status::fileChanged},
         {"a missing file", [&](Requirement&) { fs::remove(bundle() / "Contents/Helpers/open"); }, Status::fileMissing},
         {"a missing folder", [&](Requirement&) { fs::remove(bundle() / "Contents/Resources/Empty"); },
             Status::fileMissing},
@@ -250,6 +271,81 @@ TEST_F(UpdateVerifierSignatureTest, RefusesEveryChangeToASignedBundle)
         Requirement requirement = required();
         c.change(requirement);
         EXPECT_EQ(check(requirement), Failure::badSignature(c.status));
+    }
+}
+
+TEST_F(UpdateVerifierSignatureTest, RefusesASignedBundleThatCannotStart)
+{
+    const auto names = [this](const std::string& executable) {
+        m_dir.write("Quarn.app/Contents/Info.plist",
+            infoPlist("<key>CFBundleExecutable</key><string>" + executable
+                + "</string><key>CFBundleVersion</key><string>42</string>"));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"an executable without its execute bit", [&] { setExecutable(bundle() / "Contents/MacOS/Quarn", false); }},
+        {"no executable named",
+            [&] {
+                m_dir.write(
+                    "Quarn.app/Contents/Info.plist", infoPlist("<key>CFBundleVersion</key><string>42</string>"));
+            }},
+        {"a missing executable", [&] { names("Other"); }},
+        {"an executable outside Contents/MacOS", [&] { names("../Helpers/open"); }},
+        {"a folder", [&] { names("Folder"); }},
+        {"a link to an executable",
+            [&] {
+                fs::remove(bundle() / "Contents/MacOS/Quarn");
+                fs::create_symlink("../Helpers/open", bundle() / "Contents/MacOS/Quarn");
+            }},
+        {"an unreadable Info.plist", [&] { m_dir.write("Quarn.app/Contents/Info.plist", "not a property list"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(bundle());
+        makeBundle();
+        fs::create_directory(bundle() / "Contents/MacOS/Folder");
+        c.change();
+        ASSERT_EQ(sign(), 0);
+        EXPECT_EQ(check(), Failure::badSignature(Status::mainExecutableUnusable));
+    }
+}
+
+TEST_F(UpdateVerifierSignatureTest, ReadsOnlyTheManifestLinesItKnows)
+{
+    ASSERT_EQ(sign(), 0);
+    std::string text = m_dir.read("Quarn.app/Contents/_CodeSignature/signature");
+    const std::string manifest = text.substr(0, text.rfind("signature "));
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string changed = manifest;
+        const auto at = changed.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? changed : changed.replace(at, from.size(), to);
+    };
+    const std::string executable = *UpdateVerifier::sha256(bundle() / "Contents/MacOS/Quarn") + " Contents/MacOS/Quarn";
+    const struct {
+        const char* what;
+        std::string manifest;
+        std::optional<Failure> result;
+    } cases[] = {
+        {"as the tool wrote it", manifest, std::nullopt},
+        {"the format before modes were signed", edited("quarn-bundle-signature 2\n", "quarn-bundle-signature 1\n"),
+            Failure::badSignature(Status::manifestMalformed)},
+        {"an unknown kind of line", edited("exec " + executable, "mode " + executable),
+            Failure::badSignature(Status::manifestMalformed)},
+        {"an executable listed as a plain file", edited("exec " + executable, "file " + executable),
+            Failure::badSignature(Status::fileChanged)},
+        {"a folder listed as an executable",
+            edited("dir Contents/Resources/Empty", "exec " + std::string(64, '0') + " Contents/Resources/Empty"),
+            Failure::badSignature(Status::fileChanged)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string signature = keys().signManifest("maker.pem", c.manifest);
+        ASSERT_FALSE(signature.empty());
+        m_dir.write("Quarn.app/Contents/_CodeSignature/signature", signature);
+        EXPECT_EQ(check(), c.result);
     }
 }
 

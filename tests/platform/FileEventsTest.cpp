@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxFileEvents.h"
-#include "support/QtApp.h"
 #include "support/FakeFileEvents.h"
+#include "support/QtApp.h"
+#include "support/RecordingLog.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace quarn {
 namespace {
@@ -30,6 +38,18 @@ void overwriteStart(const fs::path& path, const std::string& text)
     std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
     file.seekp(0);
     file << text;
+}
+
+// The inotify instances this process holds.
+int inotifyInstances()
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error).string() == "anon_inode:inotify")
+            ++count;
+    }
+    return count;
 }
 
 // Collects what one watch reported.
@@ -212,12 +232,170 @@ TEST_F(LinuxFileEventsTest, CancelledWatchesAndMissingPaths)
     EXPECT_EQ(selfSeen.calls, 1);
 }
 
+// The system gives each user 128 inotify instances on Debian, shared by all
+// their programs: the watches of the program must not each take one.
+TEST_F(LinuxFileEventsTest, ManyWatchesShareOneInstance)
+{
+    const int before = inotifyInstances();
+    constexpr int count = 200;
+    std::vector<Seen> seen(count);
+    std::vector<std::unique_ptr<FileEvents::Watch>> watches;
+    for (int i = 0; i < count; ++i) {
+        const auto file = dir.write("file" + std::to_string(i), "");
+        watches.push_back(service.watch(file, allFileEvents, seen[i].handler()));
+        ASSERT_TRUE(watches.back()) << i;
+    }
+    Seen folderSeen;
+    auto folder = service.watch(dir.path(), FileEvents::written, folderSeen.handler());
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(inotifyInstances(), before + 1);
+
+    append(dir.path() / "file0", "x");
+    append(dir.path() / "file199", "x");
+    dir.write("marker", "");
+    ASSERT_TRUE(test::processEventsUntil([&] { return seen[0].calls && seen[199].calls && folderSeen.calls; }));
+    QCoreApplication::processEvents();
+    for (int i = 1; i < count - 1; ++i)
+        EXPECT_EQ(seen[i].calls, 0) << i;
+}
+
+// The kernel gives every watch of one object the same descriptor; each
+// watch still hears only what happened while it was there and until it was
+// cancelled, and whatever any handler does to the others.
+TEST_F(LinuxFileEventsTest, WatchesOfOneObjectAreApart)
+{
+    const auto file = dir.write("rules.json", "{}");
+    Seen first;
+    auto firstWatch = service.watch(file, allFileEvents, first.handler());
+    ASSERT_TRUE(firstWatch);
+
+    // A write waits in the queue when the second watch begins: it is not the
+    // second watch's news.
+    append(file, "a");
+    Seen second;
+    auto secondWatch = service.watch(file, allFileEvents, second.handler());
+    // A watch of the same object that asks for less hears only that.
+    Seen deletions;
+    auto deletionWatch = service.watch(file, FileEvents::deleted, deletions.handler());
+    ASSERT_TRUE(secondWatch && deletionWatch);
+    ASSERT_TRUE(test::processEventsUntil([&] { return first.calls > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.events, FileEvents::written | FileEvents::extended);
+    EXPECT_EQ(second.calls, 0);
+
+    // Cancelled, the first hears nothing more; the others go on.
+    first = {};
+    firstWatch->cancel();
+    append(file, "b");
+    ASSERT_TRUE(test::processEventsUntil([&] { return second.calls > 0; }));
+    EXPECT_EQ(second.events, FileEvents::written | FileEvents::extended);
+    EXPECT_EQ(first.calls, 0);
+
+    // Ended from another watch's handler, a watch hears nothing of the
+    // events already taken from the kernel for it.
+    Seen killer;
+    Seen third;
+    std::unique_ptr<FileEvents::Watch> thirdWatch;
+    auto killerWatch = service.watch(file, allFileEvents, [&](FileEvents::Events happened) {
+        killer.handler()(happened);
+        thirdWatch.reset();
+    });
+    thirdWatch = service.watch(file, allFileEvents, third.handler());
+    ASSERT_TRUE(killerWatch && thirdWatch);
+    second = {};
+    append(file, "c");
+    ASSERT_TRUE(test::processEventsUntil([&] { return killer.calls > 0 && second.calls > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(third.calls, 0);
+    EXPECT_EQ(deletions.calls, 0);
+
+    // A deletion ends all that are left, each told once.
+    fs::remove(file);
+    ASSERT_TRUE(test::processEventsUntil([&] { return deletions.calls > 0 && !killerWatch->isActive(); }));
+    EXPECT_EQ(deletions.events, FileEvents::deleted);
+    EXPECT_FALSE(deletionWatch->isActive());
+    EXPECT_FALSE(secondWatch->isActive());
+
+    // A new file at the path is a new object with watches of its own.
+    dir.write("rules.json", "{}");
+    Seen fresh;
+    auto freshWatch = service.watch(file, allFileEvents, fresh.handler());
+    ASSERT_TRUE(freshWatch);
+    append(file, "d");
+    ASSERT_TRUE(test::processEventsUntil([&] { return fresh.calls > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(deletions.calls, 1);
+    EXPECT_EQ(killer.calls, 2);
+    EXPECT_EQ(second.calls, 2);
+}
+
+TEST_F(LinuxFileEventsTest, AFolderWatchTellsWhichEntriesChanged)
+{
+    EXPECT_EQ(service.watchFolder(dir.write("file", ""), FileEvents::written, {}), nullptr);
+
+    std::set<std::string> entries;
+    int calls = 0;
+    bool unknown = false;
+    auto watch = service.watchFolder(
+        dir.path(), FileEvents::written, [&](FileEvents::Events happened, const FileEvents::Entries& changed) {
+            EXPECT_EQ(happened, FileEvents::written);
+            unknown = unknown || changed.empty();
+            entries.insert(changed.begin(), changed.end());
+            ++calls;
+        });
+    ASSERT_TRUE(watch);
+
+    // Writing inside a file is no change of the folder.
+    append(dir.path() / "file", "x");
+    dir.write("counts.json", "{}");
+    const auto aside = dir.write("rules.json.tmp", "{}");
+    fs::rename(aside, dir.path() / "rules.json");
+    fs::remove(dir.path() / "file");
+    const std::set<std::string> expected{"counts.json", "rules.json.tmp", "rules.json", "file"};
+    ASSERT_TRUE(test::processEventsUntil([&] { return entries == expected; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(entries, expected);
+    EXPECT_FALSE(unknown);
+    EXPECT_GE(calls, 1);
+}
+
+// A process out of descriptors cannot open the instance that every watch
+// needs; that is said, and a later watch tries again.
+TEST_F(LinuxFileEventsTest, AWatchTheSystemRefusesIsLogged)
+{
+    test::RecordingLog log;
+    LinuxFileEvents logged(&log);
+    const auto file = dir.write("rules.json", "{}");
+
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    // The lowest free descriptor: with the limit there, none is left.
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit exhausted = limit;
+    exhausted.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    auto refused = logged.watch(file, allFileEvents, [](FileEvents::Events) {});
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+
+    EXPECT_EQ(refused, nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::error);
+    EXPECT_EQ(log.lines()[0].category, "files");
+    EXPECT_EQ(log.lines()[0].message, "Can’t watch files: Too many open files");
+
+    EXPECT_NE(logged.watch(file, allFileEvents, [](FileEvents::Events) {}), nullptr);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
 TEST(FakeFileEventsTest, FiresOnLiveWatchesAndEndsThemOnDeletion)
 {
     test::TempDir dir;
     const auto file = dir.write("rules.json", "{}");
     test::FakeFileEvents service;
     EXPECT_EQ(service.watch(dir.path() / "missing", FileEvents::written, [](FileEvents::Events) {}), nullptr);
+    EXPECT_EQ(service.watchFolder(file, FileEvents::written, {}), nullptr);
 
     FileEvents::Events seen = 0;
     auto watch
@@ -230,6 +408,15 @@ TEST(FakeFileEventsTest, FiresOnLiveWatchesAndEndsThemOnDeletion)
     EXPECT_EQ(service.fire(file, FileEvents::written), 0);
     EXPECT_EQ(service.watchCount(file), 0);
     EXPECT_EQ(service.openedCount(file), 1);
+
+    // A folder watch hears which entries changed with a write, and only then.
+    std::vector<FileEvents::Entries> heard;
+    auto folder = service.watchFolder(dir.path(), FileEvents::written | FileEvents::deleted,
+        [&](FileEvents::Events, const FileEvents::Entries& entries) { heard.push_back(entries); });
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(service.fire(dir.path(), FileEvents::written, {"counts.json"}), 1);
+    EXPECT_EQ(service.fire(dir.path(), FileEvents::deleted, {"counts.json"}), 1);
+    EXPECT_EQ(heard, (std::vector<FileEvents::Entries>{{"counts.json"}, {}}));
 
     service.refuse(file);
     EXPECT_EQ(service.watch(file, FileEvents::written, [](FileEvents::Events) {}), nullptr);

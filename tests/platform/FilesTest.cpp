@@ -1,8 +1,12 @@
 #include "platform/Files.h"
 
+#include "support/FakeFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
 
 namespace quarn {
 namespace {
@@ -36,9 +40,52 @@ TEST(FilesTest, SwapsAnItemWithItsReplacement)
     EXPECT_EQ(dir.read("work/Quarn.app/version"), "old");
 
     // Without a replacement the original stays where it is.
-    EXPECT_EQ(
-        Files::replaceItem(dir.path() / "Quarn.app", dir.path() / "work/Missing.app"), "No such file or directory");
+    EXPECT_EQ(Files::replaceItem(dir.path() / "Quarn.app", dir.path() / "work/Missing.app"),
+        Files::ReplaceFailure{"No such file or directory"});
     EXPECT_EQ(dir.read("Quarn.app/version"), "new");
+}
+
+TEST(FilesTest, WithoutASwapMovesTheOriginalAsideAndBackWhenItMust)
+{
+    const struct {
+        const char* what;
+        int exchangeError;
+        std::set<std::size_t> failing; // the renames that fail: aside, in place, back or on
+        std::optional<Files::ReplaceFailure> result;
+        std::string atOriginal;
+        std::string atReplacement;
+        std::string aside;
+        std::size_t renames;
+    } cases[] = {
+        {"two renames", EINVAL, {}, std::nullopt, "new", "old", "", 3},
+        {"no swap in the kernel", ENOSYS, {}, std::nullopt, "new", "old", "", 3},
+        {"the old one not moved on", EOPNOTSUPP, {2}, std::nullopt, "new", "", "old", 3},
+        {"the swap failing otherwise", EXDEV, {}, Files::ReplaceFailure{"Invalid cross-device link"}, "old", "new", "",
+            0},
+        {"the original not moved aside", EINVAL, {0}, Files::ReplaceFailure{"Input/output error"}, "old", "new", "", 1},
+        {"put back", EINVAL, {1}, Files::ReplaceFailure{"Input/output error"}, "old", "new", "", 3},
+        {"not put back", EINVAL, {1, 2}, Files::ReplaceFailure{"Input/output error", std::filesystem::path()}, "",
+            "new", "old", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        dir.write("Quarn.app/version", "old");
+        dir.write("work/Quarn.app/version", "new");
+        const fs::path aside = dir.path() / "work/Quarn.app.previous";
+        test::FakeMoves moves;
+        moves.exchangeError = c.exchangeError;
+        moves.failingRenames = c.failing;
+        auto expected = c.result;
+        if (expected && expected->originalMovedTo)
+            expected->originalMovedTo = aside;
+
+        EXPECT_EQ(Files::replaceItem(dir.path() / "Quarn.app", dir.path() / "work/Quarn.app", moves), expected);
+        EXPECT_EQ(dir.read("Quarn.app/version"), c.atOriginal);
+        EXPECT_EQ(dir.read("work/Quarn.app/version"), c.atReplacement);
+        EXPECT_EQ(dir.read("work/Quarn.app.previous/version"), c.aside);
+        EXPECT_EQ(moves.renames.size(), c.renames);
+    }
 }
 
 } // namespace

@@ -56,7 +56,7 @@ protected:
     ThrowawayMachine machine;
 };
 
-TEST_F(LinkChannelTest, ThePrivateFolderIsMadeInTheRuntimeDirectoryOrPerUserInTheTemporaryOne)
+TEST_F(LinkChannelTest, ThePrivateFolderIsMadeInTheRuntimeDirectoryOrInTheUsersCacheFolder)
 {
     const fs::path folder = madeFolder();
     EXPECT_EQ(folder, runtime() / bundleID);
@@ -64,12 +64,20 @@ TEST_F(LinkChannelTest, ThePrivateFolderIsMadeInTheRuntimeDirectoryOrPerUserInTh
     EXPECT_EQ(LinkChannel::socketPath(folder), folder / "links.sock");
     EXPECT_EQ(madeFolder(), folder); // there already: taken as it is
 
+    // Never in the shared temporary folder, where anyone could make it first.
     machine.setEnv("TMPDIR", machine.scratch().string());
+    machine.setEnv("XDG_CACHE_HOME", (machine.scratch() / "cache").string());
     for (const std::optional<std::string>& unusable :
         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("relative/run")}) {
         machine.setEnv("XDG_RUNTIME_DIR", unusable);
-        EXPECT_EQ(madeFolder(), machine.scratch() / (std::string(bundleID) + "-" + std::to_string(geteuid())));
+        EXPECT_EQ(madeFolder(), machine.scratch() / "cache" / bundleID);
     }
+    machine.setEnv("XDG_CACHE_HOME", std::nullopt);
+    EXPECT_FALSE(fs::exists(machine.home() / ".cache"));
+    EXPECT_EQ(madeFolder(), machine.home() / ".cache" / bundleID);
+    // The missing cache folder is made private too.
+    EXPECT_EQ(test::modeOf(machine.home() / ".cache"), fs::perms::owner_all);
+    EXPECT_EQ(test::modeOf(machine.home() / ".cache" / bundleID), fs::perms::owner_all);
 }
 
 TEST_F(LinkChannelTest, AFolderThatIsNotPrivatelyOursIsRefused)

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -25,9 +27,34 @@ void writeFile(const fs::path& file, const std::string& text)
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// Debian's entries, cut to the keys that matter here.
+const char* const firefoxEsrEntry = "[Desktop Entry]\nName=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\n"
+                                    "Type=Application\nIcon=firefox-esr\nMimeType=text/html;text/xml;"
+                                    "application/xhtml+xml;x-scheme-handler/http;x-scheme-handler/https;\n";
+const char* const chromiumEntry = "[Desktop Entry]\nName=Chromium Web Browser\nExec=/usr/bin/chromium %U\n"
+                                  "Type=Application\nIcon=chromium\nMimeType=text/html;text/xml;"
+                                  "application/xhtml_xml;x-scheme-handler/http;x-scheme-handler/https;\n";
+
 class LinuxLaunchServicesTest : public ::testing::Test {
 protected:
+    LinuxLaunchServicesTest()
+    {
+        // The desktop's settings tool, answering nothing unless a test says otherwise.
+        fakeSettingsTool("exit 1\n");
+        const char* path = std::getenv("PATH");
+        machine.setEnv("PATH", (machine.scratch() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+
     fs::path mimeApps() const { return machine.configHome() / "mimeapps.list"; }
+    fs::path systemApplications() const { return machine.dataDir() / "applications"; }
+
+    void fakeSettingsTool(const std::string& body) const
+    {
+        machine.writeExecutable(machine.scratch() / "bin/xdg-settings",
+            "#!/bin/sh\nprintf '%s\\n' \"$*\" >> " + test::shellQuoted((machine.scratch() / "asked").string()) + "\n"
+                + body);
+    }
+    std::string askedOfSettingsTool() const { return contentOf(machine.scratch() / "asked"); }
 
     test::ThrowawayMachine machine;
     LinuxLaunchServices services;
@@ -62,6 +89,38 @@ TEST_F(LinuxLaunchServicesTest, RegisteringWritesTheBundlesDesktopEntry)
         std::string::npos);
 }
 
+TEST_F(LinuxLaunchServicesTest, TheEntryShowsTheBundlesIconWhereItIsAPicture)
+{
+    struct Case {
+        std::string iconFile;
+        std::string file; // written in Contents/Resources; empty: none
+        std::string icon; // the entry's Icon, relative to Contents/Resources; empty: no Icon line
+    };
+    const std::vector<Case> cases{
+        {"Quarn", "Quarn.svg", "Quarn.svg"},
+        {"Quarn", "Quarn.png", "Quarn.png"},
+        {"Quarn.png", "Quarn.png", "Quarn.png"},
+        {"Quarn", "", ""},
+        {"Quarn.icns", "Quarn.icns", ""},
+    };
+    for (const Case& c : cases) {
+        const auto bundle = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .iconFile = c.iconFile});
+        fs::remove_all(bundle / "Contents/Resources");
+        if (!c.file.empty())
+            writeFile(bundle / "Contents/Resources" / c.file, "picture");
+        ASSERT_TRUE(services.registerBundle(bundle.string()));
+        const std::string entry = contentOf(machine.dataHome() / "applications/app.quarn.Quarn.desktop");
+        const auto line = entry.find("\nIcon=");
+        if (c.icon.empty()) {
+            EXPECT_EQ(line, std::string::npos) << c.iconFile << " " << entry;
+        } else {
+            EXPECT_NE(
+                entry.find("\nIcon=" + (bundle / "Contents/Resources" / c.icon).string() + "\n"), std::string::npos)
+                << c.iconFile << " " << entry;
+        }
+    }
+}
+
 TEST_F(LinuxLaunchServicesTest, RefusesBundlesItCannotName)
 {
     const auto anonymous = machine.makeApp({.name = "Anonymous"});
@@ -77,7 +136,8 @@ TEST_F(LinuxLaunchServicesTest, DefaultIsTheFirstInstalledEntryListed)
 {
     const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser", .schemes = {"http"}});
     ASSERT_TRUE(services.registerBundle(browser.string()));
-    writeFile(machine.dataDir() / "applications/system-browser.desktop", "[Desktop Entry]\nExec=sys %u\n");
+    writeFile(machine.dataDir() / "applications/system-browser.desktop",
+        "[Desktop Entry]\nExec=sys %u\nMimeType=x-scheme-handler/http;\n");
 
     EXPECT_EQ(services.defaultApplication("http"), std::nullopt); // no mimeapps.list yet
     const struct {
@@ -149,6 +209,159 @@ TEST_F(LinuxLaunchServicesTest, ReportsAListItCannotWrite)
     machine.setEnv("XDG_CONFIG_HOME", (machine.scratch() / "config").string());
     EXPECT_FALSE(services.setDefaultApplication(quarn.string(), "http"));
     EXPECT_FALSE(services.setDefaultApplication(quarn.string(), "not a scheme"));
+}
+
+TEST_F(LinuxLaunchServicesTest, DefaultFollowsTheDesktopsPrecedence)
+{
+    enum Folder { configHome, configDir, dataHome, dataDir };
+    const struct {
+        const char* what;
+        std::optional<std::string> desktops; // $XDG_CURRENT_DESKTOP
+        std::vector<std::tuple<Folder, std::string, std::string>> files;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"the distribution's list", std::nullopt, {{dataDir, "mimeapps.list", "a"}}, "a.desktop"},
+        {"a desktop's own list, by each of its names", "X-Custom:GNOME",
+            {{dataDir, "mimeapps.list", "a"}, {dataDir, "gnome-mimeapps.list", "b"}}, "b.desktop"},
+        {"another desktop's list", "KDE", {{dataDir, "mimeapps.list", "a"}, {dataDir, "gnome-mimeapps.list", "b"}},
+            "a.desktop"},
+        {"configuration before data", std::nullopt,
+            {{dataHome, "mimeapps.list", "a"}, {dataDir, "mimeapps.list", "b"}, {configDir, "mimeapps.list", "c"}},
+            "c.desktop"},
+        {"the user's before the system's", std::nullopt,
+            {{configDir, "mimeapps.list", "c"}, {configHome, "mimeapps.list", "b"}}, "b.desktop"},
+        {"the user's desktop list first", "GNOME",
+            {{configHome, "mimeapps.list", "a"}, {configHome, "gnome-mimeapps.list", "b"}}, "b.desktop"},
+        {"entries that are not installed pass the turn", std::nullopt,
+            {{configHome, "mimeapps.list", "gone;hidden;missing-tryexec;unrelated;../a"},
+                {configDir, "mimeapps.list", "c"}},
+            "c.desktop"},
+        {"a removed association", std::nullopt,
+            {{configHome, "mimeapps.list", "[Removed Associations]\nx-scheme-handler/https=a.desktop;\n"},
+                {dataDir, "mimeapps.list", "a;b"}},
+            "b.desktop"},
+        {"an added association", std::nullopt,
+            {{configDir, "mimeapps.list", "[Added Associations]\nx-scheme-handler/https=unrelated.desktop;\n"},
+                {configHome, "mimeapps.list", "unrelated;c"}},
+            "unrelated.desktop"},
+        // Associations changed in a folder hold for the entries of that folder and later ones only.
+        {"a removal after the entry's folder", std::nullopt,
+            {{dataHome, "user.desktop", "[Desktop Entry]\nMimeType=x-scheme-handler/https;\n"},
+                {dataDir, "mimeapps.list", "[Removed Associations]\nx-scheme-handler/https=user.desktop;\n"},
+                {configHome, "mimeapps.list", "user"}},
+            "user.desktop"},
+        {"an addition after the entry's folder", std::nullopt,
+            {{dataHome, "plain.desktop", "[Desktop Entry]\nExec=plain\n"},
+                {dataDir, "mimeapps.list", "[Added Associations]\nx-scheme-handler/https=plain.desktop;\n"},
+                {configHome, "mimeapps.list", "plain;a"}},
+            "a.desktop"},
+        {"an entry in a subfolder", std::nullopt,
+            {{dataDir, "vendor/browser.desktop", "[Desktop Entry]\nMimeType=x-scheme-handler/HTTPS\n"},
+                {configHome, "mimeapps.list", "vendor-browser"}},
+            "vendor-browser.desktop"},
+        {"a hidden entry hides the system's", std::nullopt,
+            {{dataHome, "a.desktop", "[Desktop Entry]\nHidden=true\n"}, {configHome, "mimeapps.list", "a;b"}},
+            "b.desktop"},
+        {"no list", std::nullopt, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        test::ThrowawayMachine box;
+        box.setEnv("XDG_CURRENT_DESKTOP", c.desktops);
+        const fs::path folders[] = {
+            box.configHome(), box.root() / "etc/xdg", box.dataHome() / "applications", box.dataDir() / "applications"};
+        const std::string type = "x-scheme-handler/https";
+        for (const char* id : {"a", "b", "c"})
+            writeFile(folders[dataDir] / (std::string(id) + ".desktop"),
+                "[Desktop Entry]\nExec=" + std::string(id) + " %u\nMimeType=text/html;" + type + ";\n");
+        writeFile(folders[dataDir] / "hidden.desktop", "[Desktop Entry]\nHidden=true\nMimeType=" + type + "\n");
+        writeFile(folders[dataDir] / "missing-tryexec.desktop",
+            "[Desktop Entry]\nTryExec=/no/such/program\nMimeType=" + type + "\n");
+        writeFile(folders[dataDir] / "unrelated.desktop", "[Desktop Entry]\nMimeType=text/plain;\n");
+        for (const auto& [folder, name, text] : c.files) {
+            std::string content = text;
+            if (name.ends_with("mimeapps.list") && !text.starts_with('[')) {
+                // Names of defaults, "a;b" standing for "a.desktop;b.desktop;".
+                content = "[Default Applications]\n" + type + "=";
+                for (std::size_t start = 0; start <= text.size();) {
+                    const auto end = std::min(text.find(';', start), text.size());
+                    content += text.substr(start, end - start) + ".desktop;";
+                    start = end + 1;
+                }
+                content += "\n";
+            }
+            writeFile(folders[folder] / name, content);
+        }
+        EXPECT_EQ(LinuxLaunchServices::defaultDesktopID("HTTPS"), c.expected) << c.what;
+    }
+}
+
+TEST_F(LinuxLaunchServicesTest, RemembersTheDefaultBrowserFromBeforeTakingOver)
+{
+    const auto quarn
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+    const auto debug
+        = machine.makeApp({.name = "Quarn Debug", .identifier = "app.quarn.Quarn.debug", .schemes = {"http", "https"}});
+    writeFile(systemApplications() / "firefox-esr.desktop", firefoxEsrEntry);
+    writeFile(systemApplications() / "chromium.desktop", chromiumEntry);
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), std::nullopt);
+
+    // The desktop's own list wins over the plain one, as the desktop reads them.
+    machine.setEnv("XDG_CURRENT_DESKTOP", "GNOME");
+    writeFile(machine.configHome() / "gnome-mimeapps.list",
+        "[Default Applications]\nx-scheme-handler/https=chromium.desktop\n");
+    writeFile(mimeApps(), "[Default Applications]\nx-scheme-handler/https=firefox-esr.desktop\n");
+    ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "http"));
+    ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "https"));
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), "chromium.desktop");
+
+    // Once this program is the default, claiming again (by this build or
+    // another) keeps the record.
+    fs::remove(machine.configHome() / "gnome-mimeapps.list");
+    ASSERT_EQ(LinuxLaunchServices::defaultDesktopID("https"), "app.quarn.Quarn.desktop");
+    ASSERT_TRUE(services.setDefaultApplication(debug.string(), "https"));
+    ASSERT_EQ(LinuxLaunchServices::defaultDesktopID("https"), "app.quarn.Quarn.debug.desktop");
+    ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "https"));
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), "chromium.desktop");
+    EXPECT_EQ(askedOfSettingsTool(), "");
+
+    // Another browser made the default since is the one remembered next; other schemes record nothing.
+    writeFile(mimeApps(), "[Default Applications]\nx-scheme-handler/https=firefox-esr.desktop\n");
+    ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "mailto"));
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), "chromium.desktop");
+    ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "HTTP"));
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), "firefox-esr.desktop");
+    EXPECT_EQ(contentOf(LinuxLaunchServices::previousDefaultPath()), "firefox-esr.desktop\n");
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultPath(),
+        machine.configHome() / "app.quarn.Quarn" / "previous-default-browser");
+}
+
+TEST_F(LinuxLaunchServicesTest, AsksTheDesktopWhenNoListNamesTheDefault)
+{
+    const auto quarn
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+    writeFile(systemApplications() / "firefox-esr.desktop", firefoxEsrEntry);
+    const struct {
+        const char* answer;
+        std::optional<std::string> recorded;
+    } cases[] = {
+        {"echo firefox-esr.desktop", "firefox-esr.desktop"},
+        {"echo app.quarn.Quarn.desktop", "firefox-esr.desktop"}, // its own entry: the record stays
+        {"echo ../chromium.desktop", "firefox-esr.desktop"},
+        {"echo chromium.desktop; exit 3", "firefox-esr.desktop"},
+        {"echo chromium.desktop", "chromium.desktop"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(mimeApps());
+        fs::remove(machine.scratch() / "asked");
+        fakeSettingsTool(std::string(c.answer) + "\n");
+        ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "https"));
+        EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), c.recorded) << c.answer;
+        EXPECT_EQ(askedOfSettingsTool(), "get default-web-browser\n");
+    }
+
+    // A record that is not a desktop id is none.
+    writeFile(LinuxLaunchServices::previousDefaultPath(), "firefox esr\n");
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), std::nullopt);
 }
 
 } // namespace

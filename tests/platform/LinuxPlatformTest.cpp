@@ -1,4 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/Scheduler.h"
+#include "platform/SystemEvents.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 
@@ -25,6 +27,19 @@ TEST(LinuxPlatformTest, FillsEveryServiceAndKeepsSettingsInTheHomeFolder)
     EXPECT_EQ(platform.defaults->text("pickerTrigger"), "always");
     // A command-line application has no keyboard of its own.
     EXPECT_TRUE(platform.keyboard->modifierFlags().isEmpty());
+}
+
+TEST(LinuxPlatformTest, WakingFromSleepReachesTheScheduler)
+{
+    test::coreApplication();
+    test::TempDir home;
+    LinuxPlatform services(MainBundle{.identifier = "app.quarn.Quarn"}, home.path());
+    const Platform platform = services.platform();
+    // Due at once by the wall clock, so overdue by the time the wake notice comes.
+    bool fired = false;
+    platform.scheduler->after(std::chrono::milliseconds(0), [&] { fired = true; });
+    emit platform.systemEvents->didWake();
+    EXPECT_TRUE(fired);
 }
 
 } // namespace

@@ -18,6 +18,9 @@ TEST(MimeAppsListTest, ListsTheDefaultsOfAType)
     EXPECT_EQ(MimeAppsList::defaults(text, "text/html"), std::vector<std::string>{"web.desktop"});
     EXPECT_TRUE(MimeAppsList::defaults(text, "x-scheme-handler/https").empty());
     EXPECT_TRUE(MimeAppsList::defaults("", "x-scheme-handler/http").empty());
+    EXPECT_EQ(MimeAppsList::listed(text, MimeAppsList::addedAssociations, "x-scheme-handler/http"),
+        std::vector<std::string>{"added.desktop"});
+    EXPECT_TRUE(MimeAppsList::listed(text, MimeAppsList::removedAssociations, "x-scheme-handler/http").empty());
 }
 
 TEST(MimeAppsListTest, SetsOneDefaultAndKeepsTheRest)

@@ -35,5 +35,28 @@ TEST(FakeSchedulerTest, FiresInTimeThenSchedulingOrder)
     EXPECT_EQ(clock.now() - start, 200ms);
 }
 
+TEST(FakeSchedulerTest, SleepsLikeTheMachineAndCatchesUpOnWaking)
+{
+    test::FakeClock clock;
+    test::FakeScheduler scheduler(&clock);
+    const auto start = clock.now();
+    std::vector<std::string> fired;
+    scheduler.after(2h, [&] { fired.push_back("two hours"); });
+    scheduler.after(1h, [&] { fired.push_back("an hour"); });
+    scheduler.after(5h, [&] { fired.push_back("five hours"); });
+
+    scheduler.sleep(3h);
+    EXPECT_EQ(clock.now() - start, 3h);
+    EXPECT_TRUE(fired.empty());
+    scheduler.machineDidWake();
+    EXPECT_EQ(fired, (std::vector<std::string>{"an hour", "two hours"}));
+    // The rest is due by the wall clock: two hours on, not five.
+    scheduler.advance(2h - 1ms);
+    EXPECT_EQ(fired.size(), 2u);
+    scheduler.advance(1ms);
+    EXPECT_EQ(fired.back(), "five hours");
+    EXPECT_EQ(clock.now() - start, 5h);
+}
+
 } // namespace
 } // namespace quarn

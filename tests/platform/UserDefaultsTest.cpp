@@ -1,4 +1,6 @@
+#include "platform/linux/BundleFiles.h"
 #include "platform/linux/PlistDefaults.h"
+#include "support/BinaryPlist.h"
 #include "support/FakeDefaults.h"
 #include "support/TempDir.h"
 
@@ -217,6 +219,28 @@ TEST_F(PlistDefaultsTest, AFailedWriteKeepsTheValueAndLeavesNoPartialFile)
     EXPECT_TRUE(std::filesystem::is_empty(file()));
 }
 
+std::string repeated(std::string_view text, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A settings file whose "a" holds `arrays` arrays, one inside the other.
+std::string deepSettings(std::size_t arrays, bool binary)
+{
+    if (binary) {
+        test::BinaryPlist plist;
+        auto inner = plist.array({});
+        for (std::size_t i = 1; i < arrays; ++i)
+            inner = plist.array({inner});
+        return plist.bytes(plist.dict({{plist.ascii("a"), inner}}));
+    }
+    return "<plist version=\"1.0\"><dict><key>a</key>" + repeated("<array>", arrays) + repeated("</array>", arrays)
+        + "</dict></plist>";
+}
+
 TEST_F(PlistDefaultsTest, AnUnreadableFileCountsAsEmptyAndStaysUntilTheNextChange)
 {
     const std::vector<std::string> badFiles{
@@ -224,9 +248,15 @@ TEST_F(PlistDefaultsTest, AnUnreadableFileCountsAsEmptyAndStaysUntilTheNextChang
         "not a property list",
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>",
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>",
+        // Deeper than any settings file: the library, and the reading of
+        // what it gives, would otherwise go one call deeper per level.
+        deepSettings(BundleFiles::maxPlistDepth, false),
+        deepSettings(20000, false),
+        deepSettings(100000, true),
+        "<plist><dict><key>a</key><string>" + std::string(BundleFiles::maxPlistSize, 'x') + "</string></dict></plist>",
     };
     for (const auto& bad : badFiles) {
-        SCOPED_TRACE(bad);
+        SCOPED_TRACE(bad.substr(0, 100));
         home.write(file().lexically_relative(home.path()), bad);
         PlistDefaults defaults("app.quarn.Test", home.path());
         EXPECT_EQ(defaults.object("a"), std::nullopt);
@@ -238,6 +268,47 @@ TEST_F(PlistDefaultsTest, AnUnreadableFileCountsAsEmptyAndStaysUntilTheNextChang
         EXPECT_EQ(reloaded.object("b"), DefaultsValue(2));
         EXPECT_EQ(reloaded.object("a"), std::nullopt);
     }
+
+    // As deep as allowed is read.
+    for (const bool binary : {false, true}) {
+        home.write(file().lexically_relative(home.path()), deepSettings(BundleFiles::maxPlistDepth - 1, binary));
+        const auto nested = PlistDefaults("app.quarn.Test", home.path()).object("a");
+        ASSERT_TRUE(nested) << binary;
+        EXPECT_EQ(nested->kind(), Kind::list);
+    }
+}
+
+TEST_F(PlistDefaultsTest, EntriesWhoseKeyOrTextHoldsANulAreLeftOut)
+{
+    // Texts with a character beyond ASCII are stored as UTF-16, where U+0000
+    // is as good a character as any.
+    using namespace std::string_view_literals;
+    test::BinaryPlist plist;
+    const auto withNul = plist.utf16(u"x\0\u00e9"sv);
+    const auto top = plist.dict({
+        {plist.utf16(u"k\u00e9\0y"sv), plist.ascii("key with a NUL")},
+        {plist.ascii("text"), withNul},
+        {plist.ascii("list"), plist.array({withNul, plist.ascii("kept")})},
+        {plist.ascii("nested"), plist.dict({{plist.utf16(u"\u00e9\0"sv), plist.ascii("gone")}})},
+        {plist.ascii("good"), plist.utf16(u"caf\u00e9"sv)},
+    });
+    home.write(file().lexically_relative(home.path()), plist.bytes(top));
+
+    const UserDefaults::Dictionary expected{
+        {"list", DefaultsValue::List{"kept"}},
+        {"nested", DefaultsValue::Dictionary{}},
+        {"good", "caf\u00e9"},
+    };
+    PlistDefaults defaults("app.quarn.Test", home.path());
+    for (const auto& key : {"text", "k\u00e9"})
+        EXPECT_EQ(defaults.object(key), std::nullopt) << key;
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(defaults.object(key), value) << key;
+
+    defaults.set("b", 1);
+    PlistDefaults reloaded("app.quarn.Test", home.path());
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(reloaded.object(key), value) << key;
 }
 
 } // namespace

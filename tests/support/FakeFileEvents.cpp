@@ -7,7 +7,7 @@ namespace quarn::test {
 struct FakeFileEvents::Entry {
     std::filesystem::path path;
     Events events;
-    Handler handler;
+    FolderHandler handler;
     bool active = true;
 };
 
@@ -28,16 +28,30 @@ private:
 std::unique_ptr<FileEvents::Watch> FakeFileEvents::watch(
     const std::filesystem::path& path, Events events, Handler handler)
 {
+    return open(
+        path, events, false, [handler = std::move(handler)](Events happened, const Entries&) { handler(happened); });
+}
+
+std::unique_ptr<FileEvents::Watch> FakeFileEvents::watchFolder(
+    const std::filesystem::path& path, Events events, FolderHandler handler)
+{
+    return open(path, events, true, std::move(handler));
+}
+
+std::unique_ptr<FileEvents::Watch> FakeFileEvents::open(
+    const std::filesystem::path& path, Events events, bool foldersOnly, FolderHandler handler)
+{
     const auto normal = path.lexically_normal();
     std::error_code error;
-    if (m_refused.contains(normal) || !std::filesystem::exists(normal, error))
+    if (m_refused.contains(normal) || !std::filesystem::exists(normal, error)
+        || (foldersOnly && !std::filesystem::is_directory(normal, error)))
         return nullptr;
     auto entry = std::make_shared<Entry>(Entry{normal, events, std::move(handler)});
     m_entries.push_back(entry);
     return std::make_unique<FakeWatch>(entry);
 }
 
-int FakeFileEvents::fire(const std::filesystem::path& path, Events events)
+int FakeFileEvents::fire(const std::filesystem::path& path, Events events, const Entries& entries)
 {
     const auto normal = path.lexically_normal();
     // Handlers may open and cancel watches: work on the watches live now.
@@ -52,8 +66,9 @@ int FakeFileEvents::fire(const std::filesystem::path& path, Events events)
             continue; // cancelled by an earlier handler
         if (events & deleted)
             entry->active = false;
-        const Handler handler = entry->handler;
-        handler(entry->events & events);
+        const Events reported = entry->events & events;
+        const FolderHandler handler = entry->handler;
+        handler(reported, (reported & written) ? entries : Entries{});
         ++ran;
     }
     return ran;

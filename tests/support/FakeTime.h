@@ -45,6 +45,13 @@ public:
     void advance(Duration step);
     // Fires what is due now without moving time.
     void runDue() { advance(Duration(0)); }
+    // The machine sleeps for `step`: the wall clock (and the given clock's
+    // wall time) moves on, timers stand still and nothing fires, as with a
+    // real timer until a wake notice.
+    void sleep(Duration step);
+    // Fires, in the order they fell due, the actions whose delay has passed
+    // counting the time asleep; the others are due by then at the latest.
+    void machineDidWake() override;
 
     Duration elapsed() const { return m_now; }
     // Actions waiting, cancelled ones included until their time comes.
@@ -58,10 +65,12 @@ private:
         Duration due;
         std::uint64_t order;
         std::function<void()> action;
+        Duration wallDue; // counting the time asleep
     };
 
     FakeClock* m_clock;
     Duration m_now{0};
+    Duration m_slept{0};
     std::uint64_t m_next = 0;
     std::vector<Entry> m_queue;
 };

@@ -73,4 +73,21 @@ void FakeWindowManager::setActiveWindow(std::uint32_t window)
     sync();
 }
 
+void FakeWindowManager::announce()
+{
+    const xcb_window_t check = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, check, m_root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
+    const std::uint32_t supporting = atom("_NET_SUPPORTING_WM_CHECK");
+    for (const xcb_window_t window : {check, xcb_window_t(m_root)})
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, supporting, XCB_ATOM_WINDOW, 32, 1, &check);
+    const std::uint32_t desktops = 1;
+    const std::uint32_t current = 0;
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_NUMBER_OF_DESKTOPS"), XCB_ATOM_CARDINAL,
+        32, 1, &desktops);
+    xcb_change_property(
+        m_connection, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &current);
+    sync();
+}
+
 } // namespace quarn::test

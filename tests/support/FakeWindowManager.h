@@ -3,8 +3,9 @@
 // Plays the window manager's part on an X display for a test: makes
 // top-level windows that name their process (_NET_WM_PID), lists them
 // (_NET_CLIENT_LIST) and makes one active (_NET_ACTIVE_WINDOW) on the root
-// window, as a desktop's window manager does. Each change has reached the
-// server when the call returns, so other clients see it from then on.
+// window, as a desktop's window manager does, and says it runs, for panels
+// that wait for one. Each change has reached the server when the call
+// returns, so other clients see it from then on.
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,9 @@ public:
     void setClientList(const std::vector<std::uint32_t>& windows);
     // 0 makes no window active.
     void setActiveWindow(std::uint32_t window);
+    // What a running window manager says on the root window: its check
+    // window (_NET_SUPPORTING_WM_CHECK) and one desktop, the current one.
+    void announce();
 
 private:
     std::uint32_t atom(const char* name);

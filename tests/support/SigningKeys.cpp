@@ -1,5 +1,10 @@
 #include "support/SigningKeys.h"
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <cstdio>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +74,30 @@ int SigningKeys::sign(const std::string& key, const std::string& identifier, con
     return runProgram(
         {signingTool(), "--key", file(key).string(), "--identifier", identifier, "--team", team, bundle.string()})
         .status;
+}
+
+std::string SigningKeys::signManifest(const std::string& key, const std::string& manifest) const
+{
+    std::unique_ptr<FILE, decltype(&std::fclose)> pem(std::fopen(file(key).c_str(), "rb"), &std::fclose);
+    if (!pem)
+        return {};
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> privateKey(
+        PEM_read_PrivateKey(pem.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    unsigned char signature[64];
+    std::size_t length = sizeof signature;
+    if (!privateKey || !context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, privateKey.get()) != 1
+        || EVP_DigestSign(context.get(), signature, &length, reinterpret_cast<const unsigned char*>(manifest.data()),
+               manifest.size())
+            != 1)
+        return {};
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string line = "signature ";
+    for (std::size_t i = 0; i < length; ++i) {
+        line += digits[signature[i] >> 4];
+        line += digits[signature[i] & 0xf];
+    }
+    return manifest + line + "\n";
 }
 
 } // namespace quarn::test

@@ -38,6 +38,10 @@ public:
     // Signs `bundle` with the named key; the tool's exit status.
     int sign(const std::string& key, const std::string& identifier, const std::string& team,
         const std::filesystem::path& bundle) const;
+    // A signature file holding `manifest` as it stands (each line ending in
+    // a line feed) and its signature with the named key, for manifests the
+    // tool would never write; empty when it can't be made.
+    std::string signManifest(const std::string& key, const std::string& manifest) const;
 
 private:
     SigningKeys();

@@ -95,6 +95,48 @@ TEST_F(StatusImageTest, TheGlyphTakesThePanelsTintAndOnlyProblemsBringTheOrangeD
     }
 }
 
+TEST_F(StatusImageTest, OnAPanelTheTraysColourComesFirstThenWhatStandsOutFromThePanel)
+{
+    using Colors = TrayColors::Colors;
+    using Look = StatusImage::Look;
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    const QColor orange(0xFF, 0x80, 0x00);
+    const struct {
+        Colors panel;
+        Appearance fallback;
+        Look look;
+    } cases[] = {
+        // The tray's colour as it is; the dot's shade goes with it.
+        {{white, std::nullopt}, Appearance::light, {white, Appearance::dark}},
+        {{QColor(0x30, 0x30, 0x30), QColor(Qt::black)}, Appearance::dark,
+            {QColor(0x30, 0x30, 0x30), Appearance::light}},
+        {{orange, std::nullopt}, Appearance::light, {orange, Appearance::dark}},
+        // Else black or white, whichever stands out more from the panel,
+        // whatever the desktop's scheme says.
+        {{std::nullopt, QColor(0x20, 0x20, 0x20)}, Appearance::light, {white, Appearance::dark}},
+        {{std::nullopt, QColor(0xE8, 0xE8, 0xE8)}, Appearance::dark, {black, Appearance::light}},
+        {{std::nullopt, QColor(0x77, 0x77, 0x77)}, Appearance::dark, {black, Appearance::light}},
+        {{std::nullopt, QColor(0x1D, 0x4E, 0x89)}, Appearance::light, {white, Appearance::dark}},
+        // Else the appearance's.
+        {{QColor(), std::nullopt}, Appearance::dark, {white, Appearance::dark}},
+        {{}, Appearance::light, {black, Appearance::light}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StatusImage::lookOn(c.panel, c.fallback), c.look)
+            << (c.panel.foreground ? c.panel.foreground->name().toStdString() : "-") << " "
+            << (c.panel.background ? c.panel.background->name().toStdString() : "-");
+    }
+
+    // Drawn in the look: the glyph in its tint, the dot in its appearance's shade.
+    const StatusImage badged = StatusImage::make(MenuBarIcon::quarn, true);
+    const QImage image = badged.render(Look{orange, Appearance::dark});
+    const Pixels glyph = countPixels(image, QRect(0, 0, int(badged.glyphSize().width()) - 6, image.height()), orange);
+    EXPECT_GT(glyph.solid, 10);
+    EXPECT_EQ(glyph.tinted, glyph.solid);
+    EXPECT_EQ(image.pixelColor(image.width() - 4, 3).rgb(), StatusImage::dotColor(Appearance::dark).rgb());
+}
+
 TEST_F(StatusImageTest, EveryGlyphOnBothPanels)
 {
     // For people to look at: each choice, plain and with the dot, on a light

@@ -12,11 +12,12 @@
 //
 // The signature file is a manifest followed by a signature line:
 //
-//   quarn-bundle-signature 1
+//   quarn-bundle-signature 2
 //   identifier <bundle identifier>
 //   team <team>
 //   dir <path>                   one line per item, paths relative to the
 //   file <sha256 of content> <path>    bundle, in rising byte order
+//   exec <sha256 of content> <path>    (exec: a file its owner may run)
 //   link <sha256 of target> <path>
 //   signature <Ed25519 signature over every byte above, 128 hex digits>
 //
@@ -47,6 +48,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using quarn::UpdateVerifier::isExecutableMode;
 using quarn::UpdateVerifier::isSafeLinkTarget;
 using quarn::UpdateVerifier::manifestFormatLine;
 using quarn::UpdateVerifier::signatureFile;
@@ -79,13 +81,17 @@ std::string digestOfText(const std::string& text)
     return hex(result, length);
 }
 
-std::string digestOfFile(const fs::path& path)
+// The manifest line of a plain file: its digest, and whether it may be run,
+// read through one descriptor.
+std::string fileLine(const fs::path& path, const std::string& relative)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0)
         throw Error{"cannot read " + path.string() + ": " + std::strerror(errno)};
+    struct stat status { };
+    bool good = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
     Context context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    bool good = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+    good = good && context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
     std::vector<unsigned char> buffer(1 << 20);
     while (good) {
         const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
@@ -102,7 +108,7 @@ std::string digestOfFile(const fs::path& path)
     unsigned int length = 0;
     if (!good || EVP_DigestFinal_ex(context.get(), result, &length) != 1)
         throw Error{"cannot read " + path.string()};
-    return hex(result, length);
+    return (isExecutableMode(status.st_mode) ? "exec " : "file ") + hex(result, length) + " " + relative;
 }
 
 struct Item {
@@ -132,7 +138,7 @@ void collect(const fs::path& folder, const std::string& prefix, std::vector<Item
             collect(path, relative, items);
             break;
         case fs::file_type::regular:
-            items.push_back({relative, "file " + digestOfFile(path) + " " + relative});
+            items.push_back({relative, fileLine(path, relative)});
             break;
         case fs::file_type::symlink: {
             const std::string target = fs::read_symlink(path, error).string();

@@ -1,12 +1,12 @@
 #include "platform/linux/BundleFiles.h"
 
-#include "platform/StreamFile.h"
-
 #include <plist/plist.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -14,22 +14,366 @@ namespace fs = std::filesystem;
 namespace quarn::BundleFiles {
 namespace {
 
-struct PlistFree {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+// The binary form: "bplist00", the objects, a table of their offsets and a
+// 32-byte trailer that says how wide offsets and references are, how many
+// objects there are, which one is the top and where the table starts.
+class BinaryShape {
+public:
+    explicit BinaryShape(std::string_view bytes)
+        : m_data(reinterpret_cast<const unsigned char*>(bytes.data()))
+        , m_size(bytes.size())
+    {
+    }
+
+    bool withinBounds()
+    {
+        constexpr std::size_t headerSize = 8;
+        constexpr std::size_t trailerSize = 32;
+        if (m_size < headerSize + trailerSize)
+            return false;
+        const unsigned char* trailer = m_data + m_size - trailerSize;
+        m_offsetSize = trailer[6];
+        m_referenceSize = trailer[7];
+        const std::uint64_t count = number(trailer + 8, 8);
+        const std::uint64_t top = number(trailer + 16, 8);
+        m_table = number(trailer + 24, 8);
+        const std::size_t tableEnd = m_size - trailerSize;
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8)
+            return false;
+        if (m_table < headerSize || m_table > tableEnd || count == 0 || top >= count)
+            return false;
+        // More objects than values allowed cannot all be real.
+        if (count > (tableEnd - m_table) / m_offsetSize || count > maxPlistValues)
+            return false;
+        m_count = count;
+        return measure(top);
+    }
+
+private:
+    // Per object: how deep its containers nest and how many values it
+    // becomes once every reference is copied; filled as they are measured.
+    static constexpr std::uint16_t unmeasured = 0xffff;
+    static constexpr std::uint16_t measuring = 0xfffe;
+
+    struct Frame {
+        std::uint64_t object = 0;
+        std::size_t references = 0; // where its references start
+        std::uint64_t count = 0; // how many it has
+        std::uint64_t next = 0; // the next one to measure
+        std::size_t depth = 0;
+        std::size_t values = 1;
+    };
+
+    static std::uint64_t number(const unsigned char* at, std::size_t width)
+    {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < width; ++i)
+            value = (value << 8) | at[i];
+        return value;
+    }
+
+    std::optional<std::size_t> offsetOf(std::uint64_t object) const
+    {
+        const std::uint64_t offset = number(m_data + m_table + object * m_offsetSize, m_offsetSize);
+        if (offset < 8 || offset >= m_table)
+            return std::nullopt;
+        return std::size_t(offset);
+    }
+
+    // The object's references when it is an array, set or dictionary; an
+    // empty frame for any other object; none when it is malformed.
+    std::optional<Frame> open(std::uint64_t object) const
+    {
+        const auto offset = offsetOf(object);
+        if (!offset)
+            return std::nullopt;
+        const unsigned char marker = m_data[*offset];
+        const unsigned kind = marker >> 4;
+        const bool isDictionary = kind == 0xd;
+        if (kind != 0xa && kind != 0xc && !isDictionary)
+            return Frame{.object = object};
+        std::size_t at = *offset + 1;
+        std::uint64_t count = marker & 0xf;
+        if (count == 0xf) {
+            // The count follows as an integer object of 1, 2, 4 or 8 bytes.
+            if (at >= m_table || m_data[at] >> 4 != 0x1 || (m_data[at] & 0xf) > 3)
+                return std::nullopt;
+            const std::size_t width = std::size_t(1) << (m_data[at] & 0xf);
+            ++at;
+            if (width > m_table - at)
+                return std::nullopt;
+            count = number(m_data + at, width);
+            at += width;
+        }
+        // A dictionary refers to its keys, then to its values.
+        const std::uint64_t room = (m_table - at) / m_referenceSize;
+        if (count > (isDictionary ? room / 2 : room))
+            return std::nullopt;
+        return Frame{.object = object, .references = at, .count = isDictionary ? 2 * count : count, .depth = 1};
+    }
+
+    // Walks what the top object refers to without recursion, each object
+    // once: the same object reached again adds what it measured before.
+    bool measure(std::uint64_t top)
+    {
+        m_depth.assign(std::size_t(m_count), unmeasured);
+        m_values.assign(std::size_t(m_count), 0);
+        std::vector<Frame> stack;
+        const auto enter = [&](std::uint64_t object) {
+            auto frame = open(object);
+            if (!frame)
+                return false;
+            m_depth[std::size_t(object)] = measuring;
+            stack.push_back(*frame);
+            // Each frame below holds a container.
+            return stack.size() <= maxPlistDepth + 1;
+        };
+        if (!enter(top))
+            return false;
+        while (true) {
+            Frame& frame = stack.back();
+            if (frame.next < frame.count) {
+                const std::uint64_t child
+                    = number(m_data + frame.references + frame.next * m_referenceSize, m_referenceSize);
+                ++frame.next;
+                if (child >= m_count)
+                    return false;
+                const std::uint16_t known = m_depth[std::size_t(child)];
+                if (known == measuring)
+                    return false; // it contains itself
+                if (known == unmeasured) {
+                    if (!enter(child))
+                        return false;
+                    continue;
+                }
+                frame.depth = std::max(frame.depth, std::size_t(known) + 1);
+                frame.values += m_values[std::size_t(child)];
+            } else {
+                const std::size_t depth = frame.depth;
+                const std::size_t values = frame.values;
+                if (depth > maxPlistDepth || values > maxPlistValues)
+                    return false;
+                m_depth[std::size_t(frame.object)] = std::uint16_t(depth);
+                m_values[std::size_t(frame.object)] = std::uint32_t(values);
+                stack.pop_back();
+                if (stack.empty())
+                    return true;
+                Frame& parent = stack.back();
+                parent.depth = std::max(parent.depth, depth + 1);
+                parent.values += values;
+            }
+            if (stack.back().values > maxPlistValues)
+                return false;
+        }
+    }
+
+    const unsigned char* m_data;
+    std::size_t m_size;
+    std::size_t m_offsetSize = 0;
+    std::size_t m_referenceSize = 0;
+    std::uint64_t m_table = 0;
+    std::uint64_t m_count = 0;
+    std::vector<std::uint16_t> m_depth;
+    std::vector<std::uint32_t> m_values;
 };
-using PlistHolder = std::unique_ptr<void, PlistFree>;
+
+// The XML form, read the way the library reads it (it would accept no more
+// than this does): declarations, comments and the document type skipped;
+// <array> and <dict> open a level unless written empty; the other values
+// hold text (comments and CDATA sections included) up to their closing tag.
+class XmlShape {
+public:
+    explicit XmlShape(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    bool withinBounds()
+    {
+        std::size_t depth = 0;
+        std::size_t values = 0;
+        while (true) {
+            skipSpace();
+            if (atEnd())
+                return true;
+            if (m_text[m_pos] != '<' || ++m_pos >= m_text.size())
+                return false;
+            if (m_text[m_pos] == '?') {
+                if (!skipPast("?>", true))
+                    return false;
+                continue;
+            }
+            if (m_text[m_pos] == '!') {
+                if (!skipSpecial())
+                    return false;
+                continue;
+            }
+            const auto tag = readTag();
+            if (!tag)
+                return false;
+            const auto& [name, empty] = *tag;
+            if (name == "plist" || name == "/plist")
+                continue;
+            if (name == "/array" || name == "/dict") {
+                if (depth == 0)
+                    return false;
+                --depth;
+                continue;
+            }
+            if (++values > maxPlistValues)
+                return false;
+            if (name == "array" || name == "dict") {
+                if (depth + 1 > maxPlistDepth)
+                    return false;
+                depth += empty ? 0 : 1;
+                continue;
+            }
+            constexpr std::string_view withText[]{"key", "string", "data", "date", "integer", "real", "true", "false"};
+            if (std::find(std::begin(withText), std::end(withText), name) == std::end(withText))
+                return false;
+            if (!empty && !skipText(name))
+                return false;
+        }
+    }
+
+private:
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    bool at(std::string_view what) const { return m_text.substr(m_pos).starts_with(what); }
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    void skipSpace()
+    {
+        while (!atEnd() && isSpace(m_text[m_pos]))
+            ++m_pos;
+    }
+
+    // Past the next `marker`, stepping over quoted text when `quotes` is set.
+    bool skipPast(std::string_view marker, bool quotes)
+    {
+        while (!atEnd() && !at(marker)) {
+            if (quotes && m_text[m_pos] == '"') {
+                const auto close = m_text.find('"', m_pos + 1);
+                if (close == std::string_view::npos)
+                    return false;
+                m_pos = close;
+            }
+            ++m_pos;
+        }
+        if (atEnd())
+            return false;
+        m_pos += marker.size();
+        return true;
+    }
+
+    // After "<!": a comment or the document type.
+    bool skipSpecial()
+    {
+        if (at("!--")) {
+            m_pos += 3;
+            return skipPast("-->", false);
+        }
+        if (!at("!DOCTYPE"))
+            return false;
+        m_pos += 8;
+        while (!atEnd()) {
+            if (m_text[m_pos] == '"') {
+                const auto close = m_text.find('"', m_pos + 1);
+                if (close == std::string_view::npos)
+                    return false;
+                m_pos = close + 1;
+            } else if (m_text[m_pos] == '[') {
+                return skipPast("]>", true);
+            } else if (m_text[m_pos] == '>') {
+                ++m_pos;
+                return true;
+            } else {
+                ++m_pos;
+            }
+        }
+        return false;
+    }
+
+    // After "<": the tag's name and whether it is written empty, past its ">".
+    std::optional<std::pair<std::string_view, bool>> readTag()
+    {
+        const std::size_t start = m_pos;
+        while (!atEnd() && !isSpace(m_text[m_pos]) && m_text[m_pos] != '<' && m_text[m_pos] != '>')
+            ++m_pos;
+        std::string_view name = m_text.substr(start, m_pos - start);
+        while (!atEnd() && m_text[m_pos] != '<' && m_text[m_pos] != '>') {
+            if (m_text[m_pos] == '"') {
+                const auto close = m_text.find('"', m_pos + 1);
+                if (close == std::string_view::npos)
+                    return std::nullopt;
+                m_pos = close;
+            }
+            ++m_pos;
+        }
+        if (atEnd() || m_text[m_pos] != '>')
+            return std::nullopt;
+        const bool empty = m_text[m_pos - 1] == '/';
+        if (empty && name.ends_with('/'))
+            name.remove_suffix(1);
+        ++m_pos;
+        return std::pair(name, empty);
+    }
+
+    // A value's text, past its closing tag.
+    bool skipText(std::string_view name)
+    {
+        while (true) {
+            const auto open = m_text.find('<', m_pos);
+            if (open == std::string_view::npos || open + 1 >= m_text.size())
+                return false;
+            m_pos = open + 1;
+            if (at("!--")) {
+                m_pos += 3;
+                if (!skipPast("-->", false))
+                    return false;
+            } else if (at("![CDATA[")) {
+                m_pos += 8;
+                if (!skipPast("]]>", false))
+                    return false;
+            } else if (at("/")) {
+                break;
+            } else {
+                return false;
+            }
+        }
+        ++m_pos;
+        if (!at(name))
+            return false;
+        m_pos += name.size();
+        skipSpace();
+        if (atEnd() || m_text[m_pos] != '>')
+            return false;
+        ++m_pos;
+        return true;
+    }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+// At most `limit` + 1 bytes of the file: enough to tell that it is too
+// large without reading all of something endless.
+std::optional<std::string> readAtMost(const fs::path& path, std::size_t limit)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string content(limit + 1, '\0');
+    in.read(content.data(), std::streamsize(content.size()));
+    if (in.bad())
+        return std::nullopt;
+    content.resize(std::size_t(in.gcount()));
+    return content;
+}
 
 std::optional<std::string> stringValue(plist_t node)
 {
-    if (!node || plist_get_node_type(node) != PLIST_STRING)
-        return std::nullopt;
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    if (!value)
-        return std::nullopt;
-    std::string text(value);
-    std::free(value);
-    return text;
+    return plistText(node);
 }
 
 std::optional<std::string> stringFor(plist_t dict, const char* key)
@@ -125,13 +469,11 @@ std::optional<BundleInfo> read(const fs::path& location)
     std::error_code error;
     if (!fs::is_directory(location, error))
         return std::nullopt;
-    const auto content = FileIO::readStream(location / "Contents" / "Info.plist");
-    if (!content || content->empty() || content->size() > UINT32_MAX)
+    const auto content = readAtMost(location / "Contents" / "Info.plist", maxPlistSize);
+    if (!content)
         return std::nullopt;
-
-    plist_t root = nullptr;
-    plist_from_memory(content->data(), static_cast<uint32_t>(content->size()), &root);
-    const PlistHolder holder(root);
+    const Plist holder = parsePlist(*content);
+    const plist_t root = holder.get();
     if (!root || plist_get_node_type(root) != PLIST_DICT)
         return std::nullopt;
 
@@ -203,6 +545,40 @@ bool isPlainFileName(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
         && name.find('\0') == std::string_view::npos;
+}
+
+void PlistFree::operator()(void* node) const
+{
+    plist_free(static_cast<plist_t>(node));
+}
+
+bool withinPlistBounds(std::string_view bytes)
+{
+    if (bytes.size() > maxPlistSize)
+        return false;
+    if (plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        return BinaryShape(bytes).withinBounds();
+    return XmlShape(bytes).withinBounds();
+}
+
+Plist parsePlist(std::string_view bytes)
+{
+    if (bytes.empty() || !withinPlistBounds(bytes))
+        return nullptr;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    return Plist(root);
+}
+
+std::optional<std::string> plistText(void* node)
+{
+    if (!node || plist_get_node_type(node) != PLIST_STRING)
+        return std::nullopt;
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    if (!text || std::memchr(text, '\0', std::size_t(length)))
+        return std::nullopt;
+    return std::string(text, std::size_t(length));
 }
 
 } // namespace quarn::BundleFiles

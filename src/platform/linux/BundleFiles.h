@@ -5,7 +5,9 @@
 
 #include "platform/BundleInfo.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +16,8 @@
 namespace quarn::BundleFiles {
 
 // The bundle at `location`: its Contents/Info.plist (XML or binary) must
-// hold a dictionary. None otherwise.
+// be readable by parsePlist() and hold a dictionary. None otherwise. A text
+// field holding a NUL is taken as missing.
 std::optional<BundleInfo> read(const std::filesystem::path& location);
 
 // The folders applications are installed in, in search order:
@@ -36,5 +39,36 @@ std::optional<std::filesystem::path> enclosingBundle(const std::filesystem::path
 // A name that stays one entry of its folder: not empty, not "." or "..",
 // no "/" and no NUL.
 bool isPlainFileName(std::string_view name);
+
+// Property lists from files anyone may write (an app's Info.plist, the
+// settings file). The library reads a binary one recursively, one call per
+// level of nesting, expands an object each time it is referred to, and frees
+// every tree recursively: a deeply nested or self-multiplying file would
+// overflow the stack or run for minutes. So a file is refused before the
+// library sees it when it is larger than maxPlistSize, nests arrays and
+// dictionaries deeper than maxPlistDepth, or holds more than maxPlistValues
+// values (keys included, each reference counted as the copy it becomes).
+// Real files stay far below all three.
+constexpr std::size_t maxPlistSize = 8 << 20;
+constexpr std::size_t maxPlistDepth = 256;
+constexpr std::size_t maxPlistValues = 1 << 20;
+
+struct PlistFree {
+    void operator()(void* node) const;
+};
+// A property list's root node (a plist_t) and everything below it.
+using Plist = std::unique_ptr<void, PlistFree>;
+
+// The property list in `bytes`, XML or binary; none when the library cannot
+// read it or it lies beyond the bounds above.
+Plist parsePlist(std::string_view bytes);
+
+// Whether `bytes` stay within the bounds above, as far as their structure
+// tells; says nothing of whether the library can read them.
+bool withinPlistBounds(std::string_view bytes);
+
+// The text of a string node (a plist_t); none for any other node, and for a
+// text holding a NUL, which the library hands out cut short or not at all.
+std::optional<std::string> plistText(void* node);
 
 } // namespace quarn::BundleFiles

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -46,6 +47,23 @@ std::optional<fs::path> absoluteFromEnvironment(const char* name)
     if (!value || value[0] != '/')
         return std::nullopt;
     return fs::path(value);
+}
+
+// The user's home folder: $HOME for ourselves, else the one the user
+// database gives.
+std::optional<fs::path> homeOf(uid_t owner)
+{
+    if (owner == geteuid()) {
+        if (auto home = absoluteFromEnvironment("HOME"))
+            return home;
+    }
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir
+        || found->pw_dir[0] != '/')
+        return std::nullopt;
+    return fs::path(found->pw_dir);
 }
 
 int remainingMilliseconds(Clock::time_point deadline)
@@ -116,16 +134,30 @@ fs::path folderPath(const std::string& bundleID, uid_t owner)
 {
     if (const auto runtime = absoluteFromEnvironment("XDG_RUNTIME_DIR"))
         return *runtime / bundleID;
-    const fs::path temporary = absoluteFromEnvironment("TMPDIR").value_or("/tmp");
-    return temporary / (bundleID + "-" + std::to_string(owner));
+    // Without a runtime directory, a folder of the user's own: one in a
+    // shared folder could be made first by anyone, and block us.
+    if (const auto cache = absoluteFromEnvironment("XDG_CACHE_HOME"))
+        return *cache / bundleID;
+    if (const auto home = homeOf(owner))
+        return *home / ".cache" / bundleID;
+    return {};
 }
 
 std::variant<fs::path, Failure> folder(const std::string& bundleID, std::optional<uid_t> owner)
 {
     const uid_t uid = owner.value_or(geteuid());
     const fs::path path = folderPath(bundleID, uid);
+    if (path.empty())
+        return Failure{"no folder for the link socket: neither XDG_RUNTIME_DIR nor a home folder is known"};
     if (!address(socketPath(path)))
         return Failure{"the socket path is too long: " + socketPath(path).string()};
+    // Folders on the way that are missing are made private, as base folders are.
+    fs::path parent;
+    for (const auto& part : path.parent_path()) {
+        parent /= part;
+        if (mkdir(parent.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            return Failure{describe("cannot make " + parent.string(), errno)};
+    }
     if (mkdir(path.c_str(), S_IRWXU) != 0 && errno != EEXIST)
         return Failure{describe("cannot make " + path.string(), errno)};
     struct stat status { };

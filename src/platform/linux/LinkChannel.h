@@ -6,9 +6,10 @@
 // so the launcher can share it without loading Qt.
 //
 // The folder is $XDG_RUNTIME_DIR/<bundle id>, or, when that variable is not
-// set, <temporary folder>/<bundle id>-<uid>. It is made 0700 when missing,
-// and refused when it is a link, not a folder, not owned by us or open to
-// anyone else. It holds the socket "links.sock" and the lock
+// set, <cache folder>/<bundle id> in the user's home ($XDG_CACHE_HOME, else
+// ~/.cache), where no one else can make it first. It is made 0700 when
+// missing (missing folders above it too), and refused when it is a link,
+// not a folder, not owned by us or open to anyone else. It holds the socket "links.sock" and the lock
 // "instance.lock": whoever holds the lock is the instance, so two programs
 // starting at once end with one instance, and a socket left behind by one
 // that crashed is known to be stale and replaced.

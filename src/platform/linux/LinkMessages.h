@@ -12,9 +12,10 @@
 //     end\n                      the request is complete
 //
 // with any number of url and reopen items, in the order to handle them. The
-// answer, once the instance has taken every item: "ok\n"; a request it
-// cannot read or whose version it does not speak: "error <reason>\n". After
-// the answer the instance closes the connection.
+// answer, as soon as the instance has read the whole request (it handles the
+// items afterwards, in order): "ok\n"; a request it cannot read or whose
+// version it does not speak: "error <reason>\n". After the answer the
+// instance closes the connection.
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "platform/linux/LinkSocketServer.h"
 
 #include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/TimerScheduler.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace quarn {
@@ -35,10 +37,15 @@ LinkSocketServer::LinkSocketServer(LinkChannel::Claim claim, Log* log, QObject* 
     , m_log(log, "links")
     , m_peerUID(geteuid())
     , m_parentOf([](ProcessID pid) { return LinuxProcesses().parentPID(pid); })
+    , m_ownScheduler(std::make_unique<TimerScheduler>())
+    , m_scheduler(m_ownScheduler.get())
 {
 }
 
-LinkSocketServer::~LinkSocketServer() = default;
+LinkSocketServer::~LinkSocketServer()
+{
+    m_resumeListening.cancel();
+}
 
 void LinkSocketServer::addOwnLinks(const std::vector<std::string>& texts, ProcessID sender)
 {
@@ -68,8 +75,11 @@ void LinkSocketServer::acceptAll()
     while (true) {
         const int fd = accept4(m_claim.listener(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED)
                 continue;
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+                pauseListening(error);
             return; // EAGAIN: none left
         }
         ucred peer{};
@@ -100,6 +110,19 @@ void LinkSocketServer::acceptAll()
     }
 }
 
+void LinkSocketServer::pauseListening(int error)
+{
+    // The connection stays in the backlog, and the listening socket stays
+    // readable: watching it now would wake us at once, over and over.
+    m_listening->setEnabled(false);
+    m_log.error("Cannot take a connection (%{public}s): trying again in %d ms",
+        {std::strerror(error), std::int64_t(pauseWhenOutOfDescriptors.count())});
+    m_resumeListening = m_scheduler->after(pauseWhenOutOfDescriptors, [this] {
+        m_listening->setEnabled(true);
+        acceptAll();
+    });
+}
+
 void LinkSocketServer::readFrom(Connection* connection)
 {
     using Status = LinkMessages::RequestReader::Status;
@@ -122,34 +145,29 @@ void LinkSocketServer::readFrom(Connection* connection)
         answer(connection, LinkMessages::errorAnswer(connection->reader.error()));
         return;
     }
-    // Taken before the handler runs: it may run a nested event loop.
+    // The launcher waits for this answer alone, so its wait does not grow
+    // with the number of links. One that is gone by now has told its sender
+    // the links were not taken: they are not.
     const std::vector<LinkMessages::Item> items = connection->reader.items();
     const ProcessID sender = connection->sender;
-    connection->notifier->setEnabled(false);
-    connection->timeout->stop();
-    for (const auto& item : items) {
-        switch (item.kind) {
-        case LinkMessages::Item::Kind::url:
-            if (m_handler->getURL)
-                m_handler->getURL(item.text, sender);
-            break;
-        case LinkMessages::Item::Kind::reopen:
-            if (m_handler->reopen)
-                m_handler->reopen();
-            break;
-        }
+    if (!answer(connection, LinkMessages::okAnswer)) {
+        m_log.error("Dropped a request whose sender stopped waiting for the answer");
+        return;
     }
-    answer(connection, LinkMessages::okAnswer);
+    for (const auto& item : items)
+        m_queue.push_back({item, sender});
+    scheduleHandling();
 }
 
-void LinkSocketServer::answer(Connection* connection, std::string_view text)
+bool LinkSocketServer::answer(Connection* connection, std::string_view text)
 {
     if (connection->fd < 0)
-        return;
-    // A few bytes into an empty socket buffer: one send takes them all. A
-    // launcher that has gone no longer needs them.
-    [[maybe_unused]] const ssize_t sent = send(connection->fd, text.data(), text.size(), MSG_NOSIGNAL);
+        return false;
+    // A few bytes into an empty socket buffer: one send takes them all,
+    // unless the launcher has gone.
+    const ssize_t sent = send(connection->fd, text.data(), text.size(), MSG_NOSIGNAL);
     drop(connection);
+    return sent == ssize_t(text.size());
 }
 
 void LinkSocketServer::drop(Connection* connection)
@@ -165,6 +183,40 @@ void LinkSocketServer::drop(Connection* connection)
     m_closing.push_back(std::move(*found));
     m_connections.erase(found);
     QTimer::singleShot(0, this, [this] { m_closing.clear(); });
+}
+
+void LinkSocketServer::scheduleHandling()
+{
+    if (m_handlingScheduled || m_queue.empty())
+        return;
+    m_handlingScheduled = true;
+    // One item per turn of the event loop: connections are taken and
+    // answered in between.
+    QTimer::singleShot(0, this, [this] { handleNext(); });
+}
+
+void LinkSocketServer::handleNext()
+{
+    m_handlingScheduled = false;
+    // A handler running an event loop of its own gets no second item
+    // before it returns: items are handled one after the other, in order.
+    if (m_handling || m_queue.empty())
+        return;
+    Queued next = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_handling = true;
+    switch (next.item.kind) {
+    case LinkMessages::Item::Kind::url:
+        if (m_handler->getURL)
+            m_handler->getURL(next.item.text, next.sender);
+        break;
+    case LinkMessages::Item::Kind::reopen:
+        if (m_handler->reopen)
+            m_handler->reopen();
+        break;
+    }
+    m_handling = false;
+    scheduleHandling();
 }
 
 } // namespace quarn

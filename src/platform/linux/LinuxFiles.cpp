@@ -17,6 +17,18 @@ std::string describe(int error)
     return std::strerror(error);
 }
 
+class SystemMoves : public Moves {
+public:
+    int exchange(const fs::path& first, const fs::path& second) override
+    {
+        return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+    }
+    int rename(const fs::path& from, const fs::path& to) override
+    {
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+};
+
 } // namespace
 
 Expected<fs::path, std::string> makeReplacementFolder(const fs::path& item, const std::string& prefix)
@@ -30,24 +42,31 @@ Expected<fs::path, std::string> makeReplacementFolder(const fs::path& item, cons
     return fs::path(name.data());
 }
 
-std::optional<std::string> replaceItem(const fs::path& original, const fs::path& replacement)
+Moves& systemMoves()
 {
-    if (::renameat2(AT_FDCWD, replacement.c_str(), AT_FDCWD, original.c_str(), RENAME_EXCHANGE) == 0)
+    static SystemMoves moves;
+    return moves;
+}
+
+std::optional<ReplaceFailure> replaceItem(const fs::path& original, const fs::path& replacement, Moves& moves)
+{
+    int error = moves.exchange(replacement, original);
+    if (error == 0)
         return std::nullopt;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return describe(errno);
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+        return ReplaceFailure{describe(error)};
 
     // No swap on this file system: two renames, with the old item kept
     // until the new one is in place.
     const fs::path aside = replacement.parent_path() / (replacement.filename().string() + ".previous");
-    if (::rename(original.c_str(), aside.c_str()) != 0)
-        return describe(errno);
-    if (::rename(replacement.c_str(), original.c_str()) != 0) {
-        const int error = errno;
-        ::rename(aside.c_str(), original.c_str());
-        return describe(error);
+    if ((error = moves.rename(original, aside)) != 0)
+        return ReplaceFailure{describe(error)};
+    if ((error = moves.rename(replacement, original)) != 0) {
+        if (moves.rename(aside, original) != 0)
+            return ReplaceFailure{describe(error), aside};
+        return ReplaceFailure{describe(error)};
     }
-    ::rename(aside.c_str(), replacement.c_str());
+    moves.rename(aside, replacement);
     return std::nullopt;
 }
 

@@ -3,13 +3,17 @@
 // Launch Services on a freedesktop system. Registering a bundle writes the
 // desktop entry "<bundle id>.desktop" to $XDG_DATA_HOME/applications, with
 // the bundle's executable as Exec and its URL schemes as x-scheme-handler
-// MIME types; defaults are the [Default Applications] of
-// $XDG_CONFIG_HOME/mimeapps.list. So xdg-open and the desktop's own settings
-// see the same registrations and defaults as the program.
+// MIME types. The default for a scheme is found as the desktop finds it, in
+// the mimeapps.list files of the configuration and applications folders;
+// making a bundle the default writes $XDG_CONFIG_HOME/mimeapps.list, as the
+// xdg tools do. So xdg-open and the desktop's own settings see the same
+// registrations and defaults as the program.
 
 #include "platform/LaunchServices.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace quarn {
@@ -25,6 +29,24 @@ public:
     // The desktop entry of a registered bundle.
     static std::filesystem::path desktopEntryPath(const std::string& bundleID);
     static std::filesystem::path mimeAppsListPath();
+
+    // The desktop file ID of the default application for `scheme`: the first
+    // one listed under [Default Applications] for its x-scheme-handler type,
+    // in the lists' order of precedence ($XDG_CONFIG_HOME, $XDG_CONFIG_DIRS,
+    // then the applications folders of $XDG_DATA_HOME and $XDG_DATA_DIRS;
+    // in each folder the lists of the names in $XDG_CURRENT_DESKTOP before
+    // mimeapps.list), whose entry is installed and associated with the type
+    // (its MimeType or an added association, and no removed one). None when
+    // no list names such an entry.
+    static std::optional<std::string> defaultDesktopID(const std::string& scheme);
+
+    // The desktop id ("firefox-esr.desktop") that was the default for https before this program made itself the
+    // default, as recorded when it did; none when never recorded.
+    static std::optional<std::string> previousDefaultBrowser();
+    // Where that record is kept: a file in the configuration home's folder
+    // named for the release bundle identifier, shared by every build, so a
+    // build taking over from another keeps the browser from before either.
+    static std::filesystem::path previousDefaultPath();
 
     // The key of our desktop entries that leads back to the bundle.
     static constexpr const char* bundleKey = "X-Quarn-Bundle";

@@ -4,7 +4,9 @@ namespace quarn {
 
 LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& home)
     : m_bundle(std::move(bundle))
+    , m_scheduler(&m_clock)
     , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home)
+    , m_fileEvents(&m_log)
     , m_notifications(QDBusConnection::sessionBus())
     , m_apps(&m_fileEvents, m_bundle.identifier.value_or(QUARN_BUNDLE_ID))
     , m_processes(&m_apps)
@@ -12,6 +14,10 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& hom
     , m_loginItem(m_bundle)
     , m_systemEvents(QDBusConnection::systemBus())
 {
+    // Timers stand still while the machine sleeps; on waking, whatever fell
+    // due meanwhile runs.
+    QObject::connect(
+        &m_systemEvents, &SystemEvents::didWake, &m_systemEvents, [this] { m_scheduler.machineDidWake(); });
 }
 
 Platform LinuxPlatform::platform()
@@ -35,6 +41,7 @@ Platform LinuxPlatform::platform()
     platform.urlSession = &m_urlSession;
     platform.systemInfo = &m_systemInfo;
     platform.mail = &m_mail;
+    platform.trayColors = &m_trayColors;
     return platform;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/linux/StderrLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TimerScheduler.h"
+#include "platform/linux/X11TrayColors.h"
 #include "platform/linux/XdgMail.h"
 
 #include <filesystem>
@@ -61,6 +62,7 @@ private:
     QtUrlSession m_urlSession;
     LinuxSystemInfo m_systemInfo;
     XdgMail m_mail;
+    X11TrayColors m_trayColors;
 };
 
 } // namespace quarn

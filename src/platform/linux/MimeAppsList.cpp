@@ -48,12 +48,13 @@ std::optional<std::string_view> keyOf(std::string_view line)
 
 } // namespace
 
-std::vector<std::string> defaults(std::string_view text, std::string_view mimeType)
+std::vector<std::string> listed(std::string_view text, std::string_view group, std::string_view mimeType)
 {
+    const std::string header = "[" + std::string(group) + "]";
     bool inGroup = false;
     for (const auto line : linesOf(text)) {
         if (isGroupHeader(line)) {
-            inGroup = trimmed(line) == defaultsGroup;
+            inGroup = trimmed(line) == header;
             continue;
         }
         if (!inGroup || keyOf(line) != mimeType)
@@ -70,6 +71,11 @@ std::vector<std::string> defaults(std::string_view text, std::string_view mimeTy
         return ids;
     }
     return {};
+}
+
+std::vector<std::string> defaults(std::string_view text, std::string_view mimeType)
+{
+    return listed(text, defaultApplications, mimeType);
 }
 
 std::string withDefault(std::string_view text, std::string_view mimeType, std::string_view desktopID)

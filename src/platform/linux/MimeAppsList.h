@@ -10,6 +10,15 @@
 
 namespace quarn::MimeAppsList {
 
+// The groups of the file.
+inline constexpr std::string_view defaultApplications = "Default Applications";
+inline constexpr std::string_view addedAssociations = "Added Associations";
+inline constexpr std::string_view removedAssociations = "Removed Associations";
+
+// The desktop file IDs listed for `mimeType` in `group` (its first line for
+// the type), in order.
+std::vector<std::string> listed(std::string_view text, std::string_view group, std::string_view mimeType);
+
 // The desktop file IDs listed for `mimeType` under [Default Applications],
 // in order.
 std::vector<std::string> defaults(std::string_view text, std::string_view mimeType);

@@ -1,6 +1,7 @@
 #include "platform/linux/PlistDefaults.h"
 
 #include "platform/FileIO.h"
+#include "platform/linux/BundleFiles.h"
 
 #include <QFile>
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -15,16 +17,35 @@ namespace quarn {
 
 namespace {
 
-// The library's property-list format holds at most 4 GiB; settings stay far
-// below this, so anything larger is not a settings file.
-constexpr qint64 largestFile = 64 * 1024 * 1024;
+using Node = BundleFiles::Plist;
 
-struct PlistFree {
-    void operator()(void* node) const { plist_free(node); }
-};
-using Node = std::unique_ptr<void, PlistFree>;
+// A dictionary key's text; none when it holds a NUL. The library hands keys
+// out only as C strings and stops the program when one would come out cut
+// short; it writes them whole as XML, so that is where to look first.
+std::optional<std::string> keyText(plist_t key)
+{
+    const Node copy(plist_copy(key));
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(copy.get(), &xml, &length);
+    if (!xml)
+        return std::nullopt;
+    const bool holdsNul = std::memchr(xml, '\0', length) != nullptr;
+    plist_to_xml_free(xml);
+    if (holdsNul)
+        return std::nullopt;
+    char* text = nullptr;
+    plist_get_key_val(key, &text);
+    if (!text)
+        return std::nullopt;
+    std::string result(text);
+    std::free(text);
+    return result;
+}
 
-std::optional<DefaultsValue> fromNode(plist_t node)
+// `depth` counts the arrays and dictionaries around `node`: the file was
+// checked to nest no deeper than this, and the walk stops there all the same.
+std::optional<DefaultsValue> fromNode(plist_t node, std::size_t depth = 0)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -44,9 +65,9 @@ std::optional<DefaultsValue> fromNode(plist_t node)
         return DefaultsValue(value);
     }
     case PLIST_STRING: {
-        std::uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return DefaultsValue(std::string(text ? text : "", text ? length : 0));
+        // A text with a NUL could not be written back whole: it is no setting.
+        auto text = BundleFiles::plistText(node);
+        return text ? std::optional<DefaultsValue>(std::move(*text)) : std::nullopt;
     }
     case PLIST_DATE: {
         std::int32_t seconds = 0;
@@ -61,29 +82,32 @@ std::optional<DefaultsValue> fromNode(plist_t node)
         return DefaultsValue(bytes ? DefaultsValue::Data(begin, begin + length) : DefaultsValue::Data());
     }
     case PLIST_ARRAY: {
+        if (depth >= BundleFiles::maxPlistDepth)
+            return std::nullopt;
         DefaultsValue::List items;
         const auto size = plist_array_get_size(node);
         for (std::uint32_t i = 0; i < size; ++i) {
-            if (auto item = fromNode(plist_array_get_item(node, i)))
+            if (auto item = fromNode(plist_array_get_item(node, i), depth + 1))
                 items.push_back(std::move(*item));
         }
         return DefaultsValue(std::move(items));
     }
     case PLIST_DICT: {
+        if (depth >= BundleFiles::maxPlistDepth)
+            return std::nullopt;
         DefaultsValue::Dictionary entries;
         plist_dict_iter iterator = nullptr;
         plist_dict_new_iter(node, &iterator);
         while (true) {
-            char* key = nullptr;
             plist_t item = nullptr;
-            plist_dict_next_item(node, iterator, &key, &item);
-            if (!item) {
-                std::free(key);
+            plist_dict_next_item(node, iterator, nullptr, &item);
+            if (!item)
                 break;
-            }
-            if (auto value = fromNode(item); value && key)
-                entries.insert_or_assign(key, std::move(*value));
-            std::free(key);
+            auto key = keyText(plist_dict_item_get_key(item));
+            if (!key)
+                continue;
+            if (auto value = fromNode(item, depth + 1))
+                entries.insert_or_assign(std::move(*key), std::move(*value));
         }
         std::free(iterator);
         return DefaultsValue(std::move(entries));
@@ -143,17 +167,13 @@ plist_t toNode(const DefaultsValue& value)
 UserDefaults::Dictionary readFile(const std::filesystem::path& path)
 {
     QFile file(FileIO::qPath(path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestFile)
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.read(largestFile + 1);
-    if (bytes.isEmpty() || bytes.size() > largestFile)
+    const QByteArray bytes = file.read(qint64(BundleFiles::maxPlistSize) + 1);
+    const BundleFiles::Plist root = BundleFiles::parsePlist(std::string_view(bytes.constData(), bytes.size()));
+    if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
         return {};
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), static_cast<std::uint32_t>(bytes.size()), &root);
-    const Node owner(root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT)
-        return {};
-    auto values = fromNode(root);
+    auto values = fromNode(root.get());
     return values ? *values->asDictionary() : UserDefaults::Dictionary();
 }
 

@@ -16,7 +16,9 @@ class PlistDefaults : public UserDefaults {
 
 public:
     // A file that cannot be read as a property list with a dictionary at its
-    // top counts as empty; it stays as it is until the first change.
+    // top, or lies beyond the bounds of BundleFiles::parsePlist(), counts as
+    // empty; it stays as it is until the first change. Entries whose key or
+    // text holds a NUL are left out.
     PlistDefaults(const std::string& bundleID, const std::filesystem::path& home);
 
     const std::filesystem::path& path() const { return m_path; }

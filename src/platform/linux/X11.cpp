@@ -1,5 +1,7 @@
 #include "platform/linux/X11.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <limits>
 
@@ -28,6 +30,8 @@ std::optional<Connection> connect()
     if (!screens.rem)
         return std::nullopt;
     result.root = screens.data->root;
+    result.screenNumber = screenNumber;
+    result.screen = screens.data;
     return result;
 }
 
@@ -54,6 +58,101 @@ std::optional<std::vector<std::uint32_t>> cardinals(
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
     return std::vector<std::uint32_t>(values, values + count);
+}
+
+std::optional<xcb_window_t> selectionOwner(xcb_connection_t* connection, xcb_atom_t selection)
+{
+    const Reply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+    if (!reply || reply->owner == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return reply->owner;
+}
+
+namespace {
+
+const xcb_visualtype_t* visualOf(const xcb_screen_t* screen, xcb_visualid_t id)
+{
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+            if (visuals.data->visual_id == id)
+                return visuals.data;
+        }
+    }
+    return nullptr;
+}
+
+// One colour channel of a pixel, scaled to 0...255.
+std::uint32_t channel(std::uint32_t pixel, std::uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const std::uint64_t largest = mask >> shift;
+    return static_cast<std::uint32_t>(((pixel & mask) >> shift) * 255 / largest);
+}
+
+} // namespace
+
+std::optional<Pixels> screenPixels(const Connection& connection, int x, int y, int width, int height)
+{
+    if (!connection.screen || width <= 0 || height <= 0)
+        return std::nullopt;
+    const long left = std::max(x, 0);
+    const long top = std::max(y, 0);
+    const long right = std::min(long(x) + width, long(connection.screen->width_in_pixels));
+    const long bottom = std::min(long(y) + height, long(connection.screen->height_in_pixels));
+    if (right <= left || bottom <= top)
+        return std::nullopt;
+    const xcb_visualtype_t* visual = visualOf(connection.screen, connection.screen->root_visual);
+    if (!visual || (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR))
+        return std::nullopt;
+
+    Pixels result;
+    result.width = int(right - left);
+    result.height = int(bottom - top);
+    xcb_generic_error_t* error = nullptr;
+    const Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection.get(),
+        xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, connection.root, int16_t(left), int16_t(top),
+            uint16_t(result.width), uint16_t(result.height), ~0u),
+        &error));
+    std::free(error);
+    if (!reply)
+        return std::nullopt;
+
+    // How the server lays out pixels of the image's depth.
+    const xcb_setup_t* setup = xcb_get_setup(connection.get());
+    const xcb_format_t* format = nullptr;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
+        if (formats.data->depth == reply->depth)
+            format = formats.data;
+    }
+    if (!format || format->bits_per_pixel == 0 || format->bits_per_pixel > 32 || format->bits_per_pixel % 8 != 0
+        || format->scanline_pad == 0)
+        return std::nullopt;
+    const std::size_t bytesPerPixel = format->bits_per_pixel / 8u;
+    const std::size_t pad = format->scanline_pad;
+    const std::size_t stride = (std::size_t(result.width) * format->bits_per_pixel + pad - 1) / pad * pad / 8;
+    const std::uint8_t* data = xcb_get_image_data(reply.get());
+    if (std::size_t(xcb_get_image_data_length(reply.get())) < stride * std::size_t(result.height))
+        return std::nullopt;
+    const bool mostSignificantFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+
+    result.rgb.reserve(std::size_t(result.width) * std::size_t(result.height));
+    for (int row = 0; row < result.height; ++row) {
+        const std::uint8_t* line = data + stride * std::size_t(row);
+        for (int column = 0; column < result.width; ++column) {
+            const std::uint8_t* bytes = line + bytesPerPixel * std::size_t(column);
+            std::uint32_t pixel = 0;
+            for (std::size_t i = 0; i < bytesPerPixel; ++i) {
+                const std::size_t shift = 8 * (mostSignificantFirst ? bytesPerPixel - 1 - i : i);
+                pixel |= std::uint32_t(bytes[i]) << shift;
+            }
+            result.rgb.push_back(channel(pixel, visual->red_mask) << 16 | channel(pixel, visual->green_mask) << 8
+                | channel(pixel, visual->blue_mask));
+        }
+    }
+    return result;
 }
 
 std::optional<std::int32_t> windowPID(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t wmPID)

@@ -1,8 +1,9 @@
 #pragma once
 
-// A connection to the X11 display named by $DISPLAY and the few window
-// manager properties the program reads (EWMH). Without $DISPLAY or a server
-// there is no connection, and callers take that as "cannot be told".
+// A connection to the X11 display named by $DISPLAY, the few window manager
+// and tray properties the program reads (EWMH, the system tray's) and the
+// screen's pixels. Without $DISPLAY or a server there is no connection, and
+// callers take that as "cannot be told".
 
 #include <xcb/xcb.h>
 
@@ -21,6 +22,8 @@ struct Disconnect {
 struct Connection {
     std::unique_ptr<xcb_connection_t, Disconnect> connection;
     xcb_window_t root = XCB_WINDOW_NONE; // of the default screen
+    int screenNumber = 0;
+    const xcb_screen_t* screen = nullptr; // held by the connection
 
     xcb_connection_t* get() const { return connection.get(); }
 };
@@ -36,6 +39,19 @@ std::optional<xcb_atom_t> atom(xcb_connection_t* connection, std::string_view na
 // property, it has another type or format, or the window is gone.
 std::optional<std::vector<std::uint32_t>> cardinals(
     xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+
+// The window that owns a selection; none when nobody does.
+std::optional<xcb_window_t> selectionOwner(xcb_connection_t* connection, xcb_atom_t selection);
+
+// What the screen shows in a rectangle, as 0xRRGGBB values row by row: the
+// part of it on the screen, with its size. None when no part is, or the
+// screen's pixels are not true colour.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> rgb;
+};
+std::optional<Pixels> screenPixels(const Connection& connection, int x, int y, int width, int height);
 
 // The process that owns a window by its _NET_WM_PID (atom `wmPID`); none
 // when the window does not say, or says 0 or a value no process id can have.

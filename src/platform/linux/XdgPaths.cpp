@@ -17,6 +17,31 @@ std::optional<fs::path> absoluteVariable(const char* name)
     return fs::path(value);
 }
 
+// The non-empty parts of a colon-separated variable.
+std::vector<std::string_view> colonSeparated(const char* name)
+{
+    std::vector<std::string_view> parts;
+    const char* value = std::getenv(name);
+    std::string_view rest = value ? std::string_view(value) : std::string_view();
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        if (const std::string_view part = rest.substr(0, colon); !part.empty())
+            parts.push_back(part);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    return parts;
+}
+
+std::vector<fs::path> absoluteList(const char* name)
+{
+    std::vector<fs::path> dirs;
+    for (const auto& part : colonSeparated(name)) {
+        if (part.front() == '/')
+            dirs.emplace_back(part);
+    }
+    return dirs;
+}
+
 } // namespace
 
 fs::path home()
@@ -37,20 +62,33 @@ fs::path configHome()
 
 std::vector<fs::path> dataDirs()
 {
-    std::vector<fs::path> dirs;
-    if (const char* value = std::getenv("XDG_DATA_DIRS"); value && *value) {
-        std::string_view rest(value);
-        while (!rest.empty()) {
-            const auto colon = rest.find(':');
-            const std::string_view part = rest.substr(0, colon);
-            if (!part.empty() && part.front() == '/')
-                dirs.emplace_back(part);
-            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        }
-    }
+    auto dirs = absoluteList("XDG_DATA_DIRS");
     if (dirs.empty())
         dirs = {"/usr/local/share", "/usr/share"};
     return dirs;
+}
+
+std::vector<fs::path> configDirs()
+{
+    auto dirs = absoluteList("XDG_CONFIG_DIRS");
+    if (dirs.empty())
+        dirs = {"/etc/xdg"};
+    return dirs;
+}
+
+std::vector<std::string> currentDesktops()
+{
+    std::vector<std::string> names;
+    for (const auto& part : colonSeparated("XDG_CURRENT_DESKTOP")) {
+        std::string name(part);
+        for (char& c : name) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+        if (name.find('/') == std::string::npos)
+            names.push_back(std::move(name));
+    }
+    return names;
 }
 
 } // namespace quarn::XdgPaths

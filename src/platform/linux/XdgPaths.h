@@ -5,6 +5,7 @@
 // base directory rules say.
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace quarn::XdgPaths {
@@ -13,5 +14,11 @@ std::filesystem::path home(); // $HOME
 std::filesystem::path dataHome(); // $XDG_DATA_HOME, else ~/.local/share
 std::filesystem::path configHome(); // $XDG_CONFIG_HOME, else ~/.config
 std::vector<std::filesystem::path> dataDirs(); // $XDG_DATA_DIRS, else /usr/local/share and /usr/share
+std::vector<std::filesystem::path> configDirs(); // $XDG_CONFIG_DIRS, else /etc/xdg
+
+// The names the current desktop is known by ($XDG_CURRENT_DESKTOP), in
+// order and lower-cased (ASCII); a name holding "/" is left out, as it
+// cannot be part of a file name.
+std::vector<std::string> currentDesktops();
 
 } // namespace quarn::XdgPaths

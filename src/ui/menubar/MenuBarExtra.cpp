@@ -11,6 +11,7 @@ MenuBarExtra::MenuBarExtra(AppModel& model, UserDefaults& defaults, Appearance a
     , m_model(model)
     , m_defaults(defaults)
     , m_appearance(appearance)
+    , m_look(StatusImage::look(appearance))
 {
     m_tray.setToolTip(QString::fromUtf8(
         StatusImage::accessibilityDescription.data(), qsizetype(StatusImage::accessibilityDescription.size())));
@@ -26,7 +27,17 @@ void MenuBarExtra::setAppearance(Appearance appearance)
     if (appearance == m_appearance)
         return;
     m_appearance = appearance;
-    refreshImage();
+    refreshLook();
+}
+
+void MenuBarExtra::setTrayColors(TrayColors* colors)
+{
+    if (m_trayColors)
+        disconnect(m_trayColors, nullptr, this, nullptr);
+    m_trayColors = colors;
+    if (m_trayColors)
+        connect(m_trayColors, &TrayColors::changed, this, &MenuBarExtra::refreshLook);
+    refreshLook();
 }
 
 bool MenuBarExtra::isShown(const UserDefaults& defaults)
@@ -42,7 +53,19 @@ StatusImage MenuBarExtra::statusImage() const
 
 void MenuBarExtra::refreshImage()
 {
-    m_tray.setIcon(statusImage().trayIcon(m_appearance));
+    m_tray.setIcon(statusImage().trayIcon(m_look));
+}
+
+void MenuBarExtra::refreshLook()
+{
+    // Where the tray puts the icon, the panel under it shows; before it has
+    // put it anywhere the geometry is empty.
+    const TrayColors::Colors panel = m_trayColors ? m_trayColors->colors(m_tray.geometry()) : TrayColors::Colors{};
+    const StatusImage::Look next = StatusImage::lookOn(panel, m_appearance);
+    if (next == m_look)
+        return;
+    m_look = next;
+    refreshImage();
 }
 
 void MenuBarExtra::refreshShown()

@@ -2,16 +2,19 @@
 
 // The program's place in the panel: a tray icon showing the status image of
 // the chosen glyph ("menuBarIcon"), with the problem dot while the model
-// holds problems, in the panel's appearance. It is there while
+// holds problems, in the look of the panel it sits on (the tray's colours
+// where they can be told, else the appearance). It is there while
 // "menuBarShown" is true. Where the desktop has no tray nothing shows, and
 // links are handled all the same.
 
 #include "app/AppModel.h"
 #include "app/Preferences.h"
 #include "platform/Appearance.h"
+#include "platform/TrayColors.h"
 #include "ui/menubar/StatusImage.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace quarn {
@@ -29,6 +32,9 @@ public:
 
     // The panel's appearance changed.
     void setAppearance(Appearance appearance);
+    // Draws the icon to show on the tray that `colors` tells of, following
+    // its changes; none leaves it to the appearance.
+    void setTrayColors(TrayColors* colors);
 
     // "menuBarShown", true unless it holds false.
     static bool isShown(const UserDefaults& defaults);
@@ -36,15 +42,20 @@ public:
     bool shown() const { return m_shown; }
     // What the tray shows now.
     StatusImage statusImage() const;
+    // How it is drawn now.
+    StatusImage::Look look() const { return m_look; }
     const QSystemTrayIcon& trayIcon() const { return m_tray; }
 
 private:
     void refreshImage();
+    void refreshLook();
     void refreshShown();
 
     AppModel& m_model;
     UserDefaults& m_defaults;
     Appearance m_appearance;
+    QPointer<TrayColors> m_trayColors;
+    StatusImage::Look m_look;
     bool m_shown = false;
     QSystemTrayIcon m_tray;
 };

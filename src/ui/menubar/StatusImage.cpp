@@ -43,6 +43,36 @@ QColor StatusImage::dotColor(Appearance appearance)
     return appearance == Appearance::dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xFF, 0x95, 0x00);
 }
 
+namespace {
+
+// Relative luminance, as contrast ratios are reckoned.
+double luminance(const QColor& color)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+// Whether white stands out more from `color` than black does.
+bool isDark(const QColor& color)
+{
+    const double l = luminance(color);
+    return (1.0 + 0.05) / (l + 0.05) > (l + 0.05) / (0.0 + 0.05);
+}
+
+} // namespace
+
+StatusImage::Look StatusImage::lookOn(const TrayColors::Colors& panel, Appearance fallback)
+{
+    if (panel.foreground && panel.foreground->isValid())
+        return {*panel.foreground, isDark(*panel.foreground) ? Appearance::light : Appearance::dark};
+    if (panel.background && panel.background->isValid())
+        return look(isDark(*panel.background) ? Appearance::dark : Appearance::light);
+    return look(fallback);
+}
+
 void StatusImage::paintGlyph(QPainter& painter, const QRectF& box, const QColor& color) const
 {
     if (const auto name = symbol())
@@ -53,7 +83,12 @@ void StatusImage::paintGlyph(QPainter& painter, const QRectF& box, const QColor&
 
 void StatusImage::paint(QPainter& painter, const QRectF& rect, Appearance appearance) const
 {
-    const QColor color = tint(appearance);
+    paint(painter, rect, look(appearance));
+}
+
+void StatusImage::paint(QPainter& painter, const QRectF& rect, const Look& look) const
+{
+    const QColor& color = look.tint;
     if (!m_hasDot) {
         paintGlyph(painter, QRectF(rect.topLeft(), m_glyphSize), color);
         return;
@@ -65,12 +100,17 @@ void StatusImage::paint(QPainter& painter, const QRectF& rect, Appearance appear
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dotColor(appearance));
+    painter.setBrush(dotColor(look.appearance));
     painter.drawEllipse(QRectF(rect.right() - dotSide - dotInset, rect.top() + dotInset, dotSide, dotSide));
     painter.restore();
 }
 
 QImage StatusImage::render(Appearance appearance, qreal devicePixelRatio) const
+{
+    return render(look(appearance), devicePixelRatio);
+}
+
+QImage StatusImage::render(const Look& look, qreal devicePixelRatio) const
 {
     const QSizeF points = size();
     const int width = std::max(1, int(std::ceil(points.width() * devicePixelRatio)));
@@ -81,15 +121,20 @@ QImage StatusImage::render(Appearance appearance, qreal devicePixelRatio) const
     image.setText(QStringLiteral("Description"),
         QString::fromUtf8(accessibilityDescription.data(), qsizetype(accessibilityDescription.size())));
     QPainter painter(&image);
-    paint(painter, QRectF(QPointF(0, 0), points), appearance);
+    paint(painter, QRectF(QPointF(0, 0), points), look);
     return image;
 }
 
 QIcon StatusImage::trayIcon(Appearance appearance) const
 {
+    return trayIcon(look(appearance));
+}
+
+QIcon StatusImage::trayIcon(const Look& look) const
+{
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0})
-        icon.addPixmap(QPixmap::fromImage(render(appearance, ratio)));
+        icon.addPixmap(QPixmap::fromImage(render(look, ratio)));
     return icon;
 }
 

@@ -2,13 +2,15 @@
 
 // The image of the tray icon: the glyph the user chose for it, as a
 // template image (one colour, taking the panel's tint), or, while there are
-// problems, the same glyph beside an orange dot in its top-right corner,
-// drawn in the tint of the appearance in effect. The panel of this desktop
-// does not tint images itself, so a template image is drawn in the tint of
-// the panel's appearance as well.
+// problems, the same glyph beside an orange dot in its top-right corner.
+// The panels of this desktop do not tint images themselves, so the image is
+// drawn in the tint it would get: the tray's own colour for its icons where
+// the tray gives one, else black or white to stand out from the panel
+// under the icon, else the tint of the appearance in effect.
 
 #include "app/Preferences.h"
 #include "platform/Appearance.h"
+#include "platform/TrayColors.h"
 
 #include <QColor>
 #include <QIcon>
@@ -42,6 +44,20 @@ public:
     static QColor tint(Appearance appearance);
     static QColor dotColor(Appearance appearance);
 
+    // How the image is drawn: the glyph's colour, and the appearance whose
+    // shade of the dot goes with it.
+    struct Look {
+        QColor tint;
+        Appearance appearance = Appearance::light;
+
+        bool operator==(const Look&) const = default;
+    };
+    static Look look(Appearance appearance) { return {tint(appearance), appearance}; }
+    // The look on a panel: the tray's colour for its icons, where it gives
+    // one; else black or white, whichever stands out more from the panel's
+    // colour; else the look of `fallback`.
+    static Look lookOn(const TrayColors::Colors& panel, Appearance fallback);
+
     MenuBarIcon icon() const { return m_icon; }
     bool hasDot() const { return m_hasDot; }
     // Without problems: left to the panel to tint.
@@ -54,10 +70,13 @@ public:
 
     // Draws the image into `rect` (its own size) as it looks at `appearance`.
     void paint(QPainter& painter, const QRectF& rect, Appearance appearance) const;
+    void paint(QPainter& painter, const QRectF& rect, const Look& look) const;
     // The image at `appearance`, at `devicePixelRatio` pixels per point.
     QImage render(Appearance appearance, qreal devicePixelRatio = 1) const;
+    QImage render(const Look& look, qreal devicePixelRatio = 1) const;
     // For the tray: the image at one and two pixels per point.
     QIcon trayIcon(Appearance appearance) const;
+    QIcon trayIcon(const Look& look) const;
 
 private:
     StatusImage(MenuBarIcon icon, bool hasDot, QSizeF glyphSize);
