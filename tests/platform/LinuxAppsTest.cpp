@@ -454,6 +454,11 @@ TEST_F(LinuxDesktopAppsTest, SafariStandsForTheSystemsBrowser)
     ASSERT_TRUE(LinuxLaunchServices().registerBundle(quarn.string()));
     EXPECT_EQ(safari(), Shown({"Firefox ESR", firefox}));
 
+    // By default, the one recorded when this program made itself the default.
+    fs::create_directories(LinuxLaunchServices::previousDefaultPath().parent_path());
+    std::ofstream(LinuxLaunchServices::previousDefaultPath()) << "chromium.desktop\n";
+    EXPECT_EQ(LinuxApps(nullptr, "app.quarn.Quarn").appWithBundleID("com.apple.Safari")->location, chromium);
+
     // A real app with the identifier is itself.
     const auto real = machine.makeApp({.name = "Safari", .identifier = "com.apple.Safari"});
     EXPECT_EQ(safari(), Shown({"Safari", real.string()}));

@@ -294,11 +294,7 @@ TEST_F(RealBrowsersTest, LinksOpenInTheProfilesTheRulesSay)
                                                "[Profile0]\nName=Default\nIsRelative=1\nPath=default.profile\n"
                                                "Default=1\n\n"
                                                "[Profile1]\nName=Work\nIsRelative=1\nPath=work.profile\n";
-    // The program also looks for the stores in Application Support.
     const fs::path appSupport = machine.home() / "Library/Application Support";
-    fs::create_directories(appSupport);
-    fs::create_directory_symlink(chromium, appSupport / "Chromium");
-    fs::create_directory_symlink(firefox, appSupport / "Firefox");
 
     const auto chromiumVisits = [&](const char* profile) {
         return visited(chromium / profile / "History", "select url from urls;", machine.scratch());

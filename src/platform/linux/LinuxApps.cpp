@@ -120,14 +120,6 @@ bool isThisProgram(const BundleInfo& app)
         && (*app.identifier == MainBundle::releaseIdentifier || MainBundle::isDebugIdentifier(*app.identifier));
 }
 
-// The desktop id of the browser that was the default for web links before
-// this program made itself the default.
-std::optional<std::string> recordedPreviousDefault()
-{
-    // Wired to the launch services' record once it keeps one.
-    return std::nullopt;
-}
-
 // The folders apps are installed in, with the plain subfolders that hold
 // bundles too, the folder of registered bundles, and the folders of
 // desktop entries.
@@ -154,7 +146,7 @@ LinuxApps::LinuxApps(FileEvents* fileEvents, std::string bundleID, QObject* pare
     : Apps(parent)
     , m_fileEvents(fileEvents)
     , m_bundleID(std::move(bundleID))
-    , m_previousDefault(recordedPreviousDefault)
+    , m_previousDefault(&LinuxLaunchServices::previousDefaultBrowser)
 {
     if (m_fileEvents)
         refresh();

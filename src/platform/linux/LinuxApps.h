@@ -52,7 +52,8 @@ public:
     std::optional<BundleInfo> snapApp(const std::string& name) const;
 
     // Where the desktop id of the browser that was the default before this
-    // program comes from; none when it was never recorded.
+    // program comes from (none when it was never recorded): the record
+    // LinuxLaunchServices keeps, unless a test says otherwise.
     using DesktopIDSource = std::function<std::optional<std::string>()>;
     void setPreviousDefaultBrowser(DesktopIDSource source);
 
