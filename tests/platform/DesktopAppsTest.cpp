@@ -91,6 +91,8 @@ TEST_F(DesktopAppsTest, TheFirstEntryOfEachDesktopIDCountsUnlessHiddenOrNotInsta
         "noprogram.desktop", "[Desktop Entry]\nType=Application\nName=X\nExec=no-such-program %u\n", machine.dataDir());
     machine.installDesktopEntry(
         "badquote.desktop", "[Desktop Entry]\nType=Application\nName=X\nExec=\"flatpak %u\n", machine.dataDir());
+    machine.installDesktopEntry("latin1.desktop", entry("", "Caf\xe9"));
+    machine.installDesktopEntry("caf\xe9.desktop", entry(""));
     machine.installDesktopEntry("link.desktop", "[Desktop Entry]\nType=Link\nName=X\nURL=https://example.com/\n");
     machine.installDesktopEntry("bundle.desktop", entry("X-Quarn-Bundle=/Applications/Some.app\n"));
     // The entry's own folder is no entry.

@@ -1,6 +1,7 @@
 #include "platform/linux/DesktopApps.h"
 
 #include "core/KnownApps.h"
+#include "core/Text.h"
 #include "platform/linux/LinuxLaunchServices.h"
 #include "platform/linux/XdgPaths.h"
 
@@ -210,6 +211,14 @@ std::optional<DesktopApp> appOf(
     if (const auto icon = DesktopEntry::localized(*keys, "Icon", locales))
         app.icon = icons.find(*icon);
     app.command = std::move(*command);
+    // What comes from the entry is shown, kept in property lists and maybe
+    // in rules: text only.
+    const auto isText = [](const std::string& text) { return Text::isValidUtf8(text); };
+    if (!isText(app.desktopID) || !isText(app.name)
+        || !std::all_of(app.command.head.begin(), app.command.head.end(), isText)
+        || !std::all_of(app.command.tail.begin(), app.command.tail.end(), isText)
+        || !std::all_of(app.schemes.begin(), app.schemes.end(), isText))
+        return std::nullopt;
     app.flatpakID = value("X-Flatpak");
     app.snapName = value("X-SnapInstanceName");
     app.programs = programsOf(app.command);

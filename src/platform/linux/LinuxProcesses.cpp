@@ -129,19 +129,22 @@ std::optional<RunningApplication> LinuxProcesses::runningApplication(ProcessID p
     fs::path executable = fs::read_symlink(procFolder(pid) / "exe", error);
     if (!error)
         bundle = BundleFiles::enclosingBundle(executable);
+    std::optional<fs::path> script;
     if (!bundle) {
-        if (const auto script = scriptOf(pid))
+        script = scriptOf(pid);
+        if (script)
             bundle = BundleFiles::enclosingBundle(*script);
     }
     if (!bundle)
-        return desktopApplication(pid, executable);
+        return desktopApplication(pid, executable, script);
     RunningApplication app{pid, bundle->string(), std::nullopt};
     if (const auto info = m_apps ? m_apps->bundleAt(bundle->string()) : BundleFiles::read(*bundle))
         app.bundleIdentifier = info->identifier;
     return app;
 }
 
-std::optional<RunningApplication> LinuxProcesses::desktopApplication(ProcessID pid, const fs::path& executable) const
+std::optional<RunningApplication> LinuxProcesses::desktopApplication(
+    ProcessID pid, const fs::path& executable, const std::optional<fs::path>& script) const
 {
     if (!m_apps)
         return std::nullopt;
@@ -156,12 +159,10 @@ std::optional<RunningApplication> LinuxProcesses::desktopApplication(ProcessID p
         if (const auto flatpak = flatpakInfoName(pid))
             app = m_apps->flatpakApp(*flatpak);
     }
-    if (!app) {
-        if (const auto script = scriptOf(pid)) {
-            std::error_code error;
-            if (const auto resolved = fs::canonical(*script, error); !error)
-                app = m_apps->appRunning(resolved);
-        }
+    if (!app && script) {
+        std::error_code error;
+        if (const auto resolved = fs::canonical(*script, error); !error)
+            app = m_apps->appRunning(resolved);
     }
     if (!app && !executable.empty()) {
         // A program replaced since it started shows as "path (deleted)".

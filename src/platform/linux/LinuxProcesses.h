@@ -40,7 +40,8 @@ public:
     static std::optional<std::string> snapInCgroup(std::string_view cgroup);
 
 private:
-    std::optional<RunningApplication> desktopApplication(ProcessID pid, const std::filesystem::path& executable) const;
+    std::optional<RunningApplication> desktopApplication(ProcessID pid, const std::filesystem::path& executable,
+        const std::optional<std::filesystem::path>& script) const;
 
     const LinuxApps* m_apps;
 };
