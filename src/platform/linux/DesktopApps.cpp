@@ -140,36 +140,56 @@ bool isScript(const fs::path& file)
     return in.read(start, 2) && start[0] == '#' && start[1] == '!';
 }
 
-// Exec's program and what it ends in, for telling its processes.
-std::vector<fs::path> programsOf(const DesktopEntry::Command& command)
-{
-    std::vector<fs::path> programs;
-    std::optional<fs::path> program = fs::path(command.head.front());
-    if (program->filename() == "env") {
-        // env [-options] [NAME=value...] program ...
-        std::size_t i = 1;
-        while (i < command.head.size()
-            && (command.head[i].starts_with("-") || command.head[i].find('=') != std::string::npos))
-            ++i;
-        program = i < command.head.size() ? findProgram(command.head[i]) : std::nullopt;
+// The programs of the entries being read, each looked up once: many
+// entries start the same few.
+class Programs {
+public:
+    std::optional<fs::path> find(const std::string& program)
+    {
+        const auto known = m_found.find(program);
+        if (known != m_found.end())
+            return known->second;
+        return m_found[program] = findProgram(program);
     }
-    if (!program)
-        return programs;
-    const auto add = [&](const fs::path& path) {
-        const auto real = resolved(path);
-        if (real && !runsAnyApp(*real) && std::find(programs.begin(), programs.end(), *real) == programs.end())
-            programs.push_back(*real);
-    };
-    add(*program);
-    if (const auto real = resolved(*program); real && isScript(*real)) {
-        if (const auto target = wrapperTarget(*real))
-            add(*target);
-    }
-    return programs;
-}
 
-std::optional<DesktopApp> appOf(
-    const fs::path& file, const std::string& id, const std::vector<std::string>& locales, const IconFinder& icons)
+    // Exec's program and what it ends in, for telling its processes.
+    std::vector<fs::path> of(const DesktopEntry::Command& command)
+    {
+        std::optional<fs::path> program = fs::path(command.head.front());
+        if (program->filename() == "env") {
+            // env [-options] [NAME=value...] program ...
+            std::size_t i = 1;
+            while (i < command.head.size()
+                && (command.head[i].starts_with("-") || command.head[i].find('=') != std::string::npos))
+                ++i;
+            program = i < command.head.size() ? find(command.head[i]) : std::nullopt;
+        }
+        if (!program)
+            return {};
+        const auto known = m_behind.find(*program);
+        if (known != m_behind.end())
+            return known->second;
+        std::vector<fs::path> programs;
+        const auto add = [&](const fs::path& path) {
+            const auto real = resolved(path);
+            if (real && !runsAnyApp(*real) && std::find(programs.begin(), programs.end(), *real) == programs.end())
+                programs.push_back(*real);
+        };
+        add(*program);
+        if (const auto real = resolved(*program); real && isScript(*real)) {
+            if (const auto target = wrapperTarget(*real))
+                add(*target);
+        }
+        return m_behind[*program] = programs;
+    }
+
+private:
+    std::map<std::string, std::optional<fs::path>> m_found;
+    std::map<fs::path, std::vector<fs::path>> m_behind;
+};
+
+std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, const std::vector<std::string>& locales,
+    const IconFinder& icons, Programs& programs)
 {
     const auto keys = DesktopEntry::read(file);
     if (!keys)
@@ -180,13 +200,13 @@ std::optional<DesktopApp> appOf(
     };
     if (value("Type") != "Application" || value("Hidden") == "true" || value(LinuxLaunchServices::bundleKey))
         return std::nullopt;
-    if (const auto tryExec = value("TryExec"); tryExec && !findProgram(*tryExec))
+    if (const auto tryExec = value("TryExec"); tryExec && !programs.find(*tryExec))
         return std::nullopt;
     const auto exec = value("Exec");
     auto command = exec ? DesktopEntry::parseExec(*exec) : std::nullopt;
     if (!command)
         return std::nullopt;
-    const auto program = findProgram(command->head.front());
+    const auto program = programs.find(command->head.front());
     if (!program)
         return std::nullopt;
     command->head.front() = program->string();
@@ -221,7 +241,7 @@ std::optional<DesktopApp> appOf(
         return std::nullopt;
     app.flatpakID = value("X-Flatpak");
     app.snapName = value("X-SnapInstanceName");
-    app.programs = programsOf(app.command);
+    app.programs = programs.of(app.command);
     return app;
 }
 
@@ -323,6 +343,7 @@ std::vector<fs::path> folders()
 std::vector<DesktopApp> scan(const std::vector<fs::path>& folders, const std::vector<std::string>& locales)
 {
     const IconFinder icons(folders);
+    Programs programs;
     std::vector<DesktopApp> apps;
     std::set<std::string> seen;
     for (const auto& folder : folders) {
@@ -342,7 +363,7 @@ std::vector<DesktopApp> scan(const std::vector<fs::path>& folders, const std::ve
         for (const auto& [id, file] : entries) {
             if (!seen.insert(id).second)
                 continue; // a more important folder has this desktop id
-            if (auto app = appOf(file, id, locales, icons))
+            if (auto app = appOf(file, id, locales, icons, programs))
                 apps.push_back(std::move(*app));
         }
     }

@@ -200,8 +200,9 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::read() const
         if (!index->byIdentifier.contains(app.identifier) && identifiers.insert(app.identifier).second)
             made.push_back(app);
     }
+    // Made one per identifier in a folder of their own: none is another's copy.
     for (auto& bundle : DesktopAppBundles::update(DesktopAppBundles::folder(m_bundleID), made))
-        add(std::move(bundle));
+        index->add(std::move(bundle));
     for (auto& app : desktop) {
         if (const auto it = index->byIdentifier.find(app.identifier); it != index->byIdentifier.end())
             index->desktop.emplace_back(std::move(app), it->second);
