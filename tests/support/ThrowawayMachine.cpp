@@ -140,6 +140,22 @@ fs::path ThrowawayMachine::writeExecutable(const fs::path& path, const std::stri
     return path;
 }
 
+fs::path ThrowawayMachine::writeRecordingProgram(const fs::path& path) const
+{
+    return writeExecutable(path, recordingScript(path));
+}
+
+fs::path ThrowawayMachine::installDesktopEntry(
+    const std::string& id, const std::string& text, const fs::path& dataDir) const
+{
+    const fs::path path = (dataDir.empty() ? dataHome() : dataDir) / "applications" / id;
+    fs::create_directories(path.parent_path());
+    const fs::path part = scratch() / "desktop-entry.part";
+    std::ofstream(part, std::ios::binary | std::ios::trunc) << text;
+    fs::rename(part, path);
+    return path;
+}
+
 fs::path ThrowawayMachine::recordPath(const fs::path& bundle)
 {
     return fs::path(bundle.string() + ".record");

@@ -41,9 +41,16 @@ bool LinuxWorkspace::openWithApp(const std::string& url, const std::string& appL
     // there is nothing to ask it here.
     (void)activates;
     const auto bundle = BundleFiles::read(appLocation);
-    if (!bundle || !bundle->executablePath())
+    if (!bundle)
         return false;
-    return startDetached(QString::fromStdString(*bundle->executablePath()), {QString::fromStdString(url)});
+    // A bundle made for an app of the desktop names its command itself.
+    const auto command = bundle->launchCommand({url});
+    if (command.empty())
+        return false;
+    QStringList arguments;
+    for (auto it = command.begin() + 1; it != command.end(); ++it)
+        arguments.append(QString::fromStdString(*it));
+    return startDetached(QString::fromStdString(command.front()), arguments);
 }
 
 bool LinuxWorkspace::openWithDefaultApp(const std::string& url)
