@@ -5,6 +5,7 @@
 
 #include "app/Problems.h"
 #include "platform/linux/BundleFiles.h"
+#include "platform/linux/Compositor.h"
 #include "platform/linux/DesktopAppearance.h"
 #include "platform/linux/LinkChannel.h"
 #include "platform/linux/LinkSocketServer.h"
@@ -12,10 +13,12 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/XdgPaths.h"
+#include "ui/ProgramImages.h"
 #include "ui/QtFilePanels.h"
 #include "ui/QuarnApp.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +73,10 @@ int main(int argc, char** argv)
 
     LinuxPlatform linuxPlatform(LinuxMainBundle::read(), XdgPaths::home());
     Platform platform = linuxPlatform.platform();
+    // The desktop finds the program's entry, and with it its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUARN_BUNDLE_ID));
+    if (const QString icon = ProgramImages::file(platform.mainBundle, ProgramImages::icon); !icon.isEmpty())
+        QApplication::setWindowIcon(QIcon(icon));
     QtFilePanels filePanels(BundleFiles::applicationFolders());
     platform.filePanels = &filePanels;
     Notifier::shared().setPlatform(platform);
@@ -78,7 +85,7 @@ int main(int argc, char** argv)
     links.addOwnLinks(texts, sender);
 
     DesktopAppearance appearance;
-    QuarnApp quarn(platform, links, appearance.current());
+    QuarnApp quarn(platform, links, appearance.current(), Compositor::isActive());
     QObject::connect(&appearance, &DesktopAppearance::appearanceChanged, &quarn,
         [&quarn](Appearance changed) { quarn.setAppearance(changed); });
     quarn.launch();

@@ -4,20 +4,40 @@
 
 namespace quarn {
 
-QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance appearance, QObject* parent)
+QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance appearance, bool translucentWindows,
+    Windows& windows, Notifier& notifier, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
-    , m_appearance(appearance)
-    , m_delegate(platform, links)
+    , m_windows(windows)
+    , m_accent(*platform.defaults)
+    , m_theme(m_accent, *platform.clock, appearance)
+    , m_delegate(platform, links, windows, notifier)
+    , m_settings(m_theme, *platform.defaults, translucentWindows)
 {
+    installWindows();
+    connect(&m_theme, &Theme::changed, this, [this] {
+        if (m_extra)
+            m_extra->setAppearance(m_theme.appearance());
+    });
 }
 
-QuarnApp::~QuarnApp() = default;
+QuarnApp::~QuarnApp()
+{
+    if (m_windows.settings == &m_settings)
+        m_windows.settings = nullptr;
+}
+
+void QuarnApp::installWindows()
+{
+    // Reopening, clicked notifications and making a rule all show this one
+    // window; the picker, the move offer and the onboarding join it here.
+    m_windows.settings = &m_settings;
+}
 
 void QuarnApp::launch()
 {
     m_delegate.applicationWillFinishLaunching();
-    m_extra = std::make_unique<MenuBarExtra>(m_delegate.model(), *m_platform.defaults, m_appearance);
+    m_extra = std::make_unique<MenuBarExtra>(m_delegate.model(), *m_platform.defaults, m_theme.appearance());
     m_extra->setTrayColors(m_platform.trayColors);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_delegate.applicationWillTerminate(); });
@@ -26,9 +46,7 @@ void QuarnApp::launch()
 
 void QuarnApp::setAppearance(Appearance appearance)
 {
-    m_appearance = appearance;
-    if (m_extra)
-        m_extra->setAppearance(appearance);
+    m_theme.setAppearance(appearance);
 }
 
 } // namespace quarn

@@ -1,14 +1,18 @@
 #pragma once
 
-// The application: the delegate, which owns the model, and the one thing the
-// program shows on its own, the menu-bar extra (a tray icon here). The
-// settings window and the other windows are opened by whoever needs them.
+// The application: the delegate, which owns the model, the one Theme every
+// view draws with, the windows the model opens, and the one thing the
+// program shows on its own, the menu-bar extra (a tray icon here).
 
 #include "app/AppDelegate.h"
+#include "app/Windows.h"
 #include "platform/Appearance.h"
 #include "platform/IncomingLinks.h"
 #include "platform/Platform.h"
 #include "ui/menubar/MenuBarExtra.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/theme/DefaultsAccentSource.h"
+#include "ui/theme/Theme.h"
 
 #include <QObject>
 
@@ -20,9 +24,12 @@ class QuarnApp : public QObject {
     Q_OBJECT
 
 public:
-    // Makes the delegate and its model; nothing starts yet. `appearance` is
-    // the panel's.
-    QuarnApp(const Platform& platform, IncomingLinks& links, Appearance appearance, QObject* parent = nullptr);
+    // Makes the theme (the accent from the user defaults, the platform's
+    // clock, `appearance`), the windows, which it puts into `windows`, and
+    // the delegate with its model; nothing starts yet. `translucentWindows`:
+    // the desktop can show through windows.
+    QuarnApp(const Platform& platform, IncomingLinks& links, Appearance appearance, bool translucentWindows = false,
+        Windows& windows = Windows::shared(), Notifier& notifier = Notifier::shared(), QObject* parent = nullptr);
     ~QuarnApp() override;
 
     // The launch, in its order: the delegate's will-finish (registering the
@@ -31,16 +38,25 @@ public:
     // delegate's will-terminate.
     void launch();
 
+    // The desktop's appearance changed: every view and the tray icon follow.
     void setAppearance(Appearance appearance);
 
     AppDelegate& delegate() { return m_delegate; }
+    Theme& theme() { return m_theme; }
+    SettingsWindow& settingsWindow() { return m_settings; }
     // None before launch().
     MenuBarExtra* menuBarExtra() { return m_extra.get(); }
 
 private:
+    void installWindows();
+
     Platform m_platform;
-    Appearance m_appearance;
+    Windows& m_windows;
+    DefaultsAccentSource m_accent;
+    Theme m_theme;
     AppDelegate m_delegate;
+    // Goes before the model its views show.
+    SettingsWindow m_settings;
     std::unique_ptr<MenuBarExtra> m_extra;
 };
 

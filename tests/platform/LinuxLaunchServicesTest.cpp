@@ -89,6 +89,38 @@ TEST_F(LinuxLaunchServicesTest, RegisteringWritesTheBundlesDesktopEntry)
         std::string::npos);
 }
 
+TEST_F(LinuxLaunchServicesTest, TheEntryShowsTheBundlesIconWhereItIsAPicture)
+{
+    struct Case {
+        std::string iconFile;
+        std::string file; // written in Contents/Resources; empty: none
+        std::string icon; // the entry's Icon, relative to Contents/Resources; empty: no Icon line
+    };
+    const std::vector<Case> cases{
+        {"Quarn", "Quarn.svg", "Quarn.svg"},
+        {"Quarn", "Quarn.png", "Quarn.png"},
+        {"Quarn.png", "Quarn.png", "Quarn.png"},
+        {"Quarn", "", ""},
+        {"Quarn.icns", "Quarn.icns", ""},
+    };
+    for (const Case& c : cases) {
+        const auto bundle = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .iconFile = c.iconFile});
+        fs::remove_all(bundle / "Contents/Resources");
+        if (!c.file.empty())
+            writeFile(bundle / "Contents/Resources" / c.file, "picture");
+        ASSERT_TRUE(services.registerBundle(bundle.string()));
+        const std::string entry = contentOf(machine.dataHome() / "applications/app.quarn.Quarn.desktop");
+        const auto line = entry.find("\nIcon=");
+        if (c.icon.empty()) {
+            EXPECT_EQ(line, std::string::npos) << c.iconFile << " " << entry;
+        } else {
+            EXPECT_NE(
+                entry.find("\nIcon=" + (bundle / "Contents/Resources" / c.icon).string() + "\n"), std::string::npos)
+                << c.iconFile << " " << entry;
+        }
+    }
+}
+
 TEST_F(LinuxLaunchServicesTest, RefusesBundlesItCannotName)
 {
     const auto anonymous = machine.makeApp({.name = "Anonymous"});

@@ -5,6 +5,7 @@
 
 #include "support/FakeTime.h"
 #include "ui/theme/AccentSource.h"
+#include "ui/theme/Animated.h"
 #include "ui/theme/Theme.h"
 
 #include <chrono>
@@ -44,5 +45,13 @@ struct UiTheme {
     FakeAccentSource accent;
     Theme theme;
 };
+
+// Draws a frame at once, as the frame timers of moving values would: every
+// Animated below `root` reports where it stands on the (virtual) clock.
+inline void drawFrame(const QObject& root)
+{
+    for (Animated* value : root.findChildren<Animated*>())
+        emit value->changed();
+}
 
 } // namespace quarn::test

@@ -15,7 +15,7 @@
 
 namespace quarn::test {
 
-VirtualDisplay::VirtualDisplay()
+VirtualDisplay::VirtualDisplay(const std::string& screen)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (program.isEmpty()) {
@@ -33,7 +33,7 @@ VirtualDisplay::VirtualDisplay()
     const int writeEnd = pipe[1];
     m_server.setProgram(program);
     m_server.setArguments({QStringLiteral("-displayfd"), QString::number(writeEnd), QStringLiteral("-nolisten"),
-        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24")});
+        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), QString::fromStdString(screen)});
     m_server.setStandardInputFile(QProcess::nullDevice());
     m_server.setStandardOutputFile(QProcess::nullDevice());
     m_server.setProcessChannelMode(QProcess::SeparateChannels);

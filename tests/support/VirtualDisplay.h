@@ -14,7 +14,8 @@ namespace quarn::test {
 
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    // `screen` is the screen's width, height and depth, as Xvfb takes it.
+    explicit VirtualDisplay(const std::string& screen = "320x240x24");
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

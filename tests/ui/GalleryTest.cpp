@@ -7,6 +7,11 @@
 #include "support/ModelHarness.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/settings/FramelessWindow.h"
+#include "ui/settings/PageChrome.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/settings/Sidebar.h"
 #include "ui/theme/AccentPicker.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Containers.h"
@@ -451,6 +456,172 @@ TEST_F(GalleryTest, RendersEveryPieceInLightAndDark)
 
         for (const char* name : {"theme-gallery-", "theme-symbols-", "theme-controls-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+// The settings window of a machine with a few rules, three browsers and a
+// profile that failed.
+struct SettingsScene {
+    explicit SettingsScene(Appearance appearance)
+        : ui(appearance)
+    {
+        harness.machine.setEnv("XDG_DATA_DIRS", harness.machine.dataDir().string() + ":" + systemDataDirs);
+        std::filesystem::copy(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/Resources",
+            harness.quarnBundle / "Contents/Resources", std::filesystem::copy_options::recursive);
+        harness.writeRules(R"({"version": 1, "rules": [
+            {"id": "a", "from": "*", "match": {"kind": "domains", "values": ["work.example"]},
+             "open": {"app": "org.chromium.Chromium"}},
+            {"id": "b", "from": "*", "match": {"kind": "any"}, "open": {"app": "org.mozilla.firefox"}},
+            {"id": "c", "from": "*", "match": {"kind": "any"}, "open": {"app": "com.apple.Safari"}}]})");
+        harness.makeBrowser("Firefox", "org.mozilla.firefox");
+        harness.makeBrowser("Chromium", "org.chromium.Chromium");
+        harness.setDefaultBrowser(true);
+        model = harness.makeModel();
+        model->start();
+        model->addProblem(Problem::profileFailed("org.chromium.Chromium"), false);
+        settings = std::make_unique<SettingsWindow>(ui.theme, harness.defaults, false, [] {
+            return ScreenLayout{
+                .screens = {{QRect(0, 0, 2000, 1200), QRect(0, 0, 2000, 1200)}}, .main = 0, .pointer = {}};
+        });
+        settings->show(*model, SettingsPage::browsers);
+    }
+
+    QWidget& window() const { return *settings->window(); }
+    void settle()
+    {
+        ui.advance(2s);
+        test::drawFrame(window());
+        QApplication::sendPostedEvents();
+        QApplication::sendPostedEvents();
+    }
+
+    test::ModelHarness harness;
+    test::UiTheme ui;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<SettingsWindow> settings;
+};
+
+TEST_F(GalleryTest, SettingsWindowAtEachWidth)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        SettingsScene scene(appearance);
+        SettingsView& view = *scene.settings->view();
+
+        scene.window().resize(1320, 800);
+        scene.settle();
+        test::hover(view.sidebar()->row(SettingsPage::general));
+        scene.settle();
+        save(scene.window(), "settings-wide-" + suffix);
+        test::leave(view.sidebar()->row(SettingsPage::general));
+
+        scene.window().resize(960, 720);
+        scene.model->setSettingsPage(SettingsPage::rules);
+        scene.settle();
+        save(scene.window(), "settings-medium-" + suffix);
+
+        scene.window().resize(760, 680);
+        scene.settle();
+        save(scene.window(), "settings-narrow-" + suffix);
+        scene.settings->chrome().toggleSidebar();
+        scene.settle();
+        test::hover(scene.window().findChild<WindowButtons*>());
+        save(scene.window(), "settings-narrow-drawer-" + suffix);
+
+        for (const char* name : {"settings-wide-", "settings-medium-", "settings-narrow-", "settings-narrow-drawer-"})
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+TEST_F(GalleryTest, PageChromePieces)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        SettingsScene scene(appearance);
+        Theme& theme = scene.ui.theme;
+
+        Surface sheet(theme, Theme::page);
+        auto* stack = new QVBoxLayout(&sheet);
+        stack->setContentsMargins(0, 0, 0, 24);
+        stack->setSpacing(0);
+        auto* header = new PageHeader(theme, nullptr, "Rules",
+            QString("Where links go, and how many took each path, and a good deal more than fits"));
+        header->addTrailing(new QNTextField(theme, "Search", 12, [] {}));
+        auto* add = new QNButton(theme, "New rule", {Kind::primary, true, true});
+        add->setSymbol("plus");
+        header->addTrailing(add);
+        stack->addWidget(header);
+        stack->addWidget(new PageHeader(theme, nullptr, "General", QString("Startup, privacy and help")));
+        stack->addWidget(new PageHeader(theme, nullptr, "Menu bar"));
+
+        auto* column = new PageColumn(600);
+        column->setFixedHeight(330);
+        column->addWidget(new QNSec(theme, "A page column, 600 wide at most, centred"));
+        auto* card = new QNGroup(theme);
+        auto* row = new QNRow(theme, true);
+        row->addWidget(new QNLabel(theme, "A row in a card", QString("its second line")), 1);
+        row->addWidget(new QNSwitch(theme));
+        card->addWidget(row);
+        column->addWidget(card);
+
+        auto* rows = new QWidget;
+        auto* rowStack = new QHBoxLayout(rows);
+        rowStack->setContentsMargins(0, 0, 0, 0);
+        rowStack->setSpacing(12);
+        for (int state = 0; state < 3; ++state) {
+            auto* nav = new NavRow(theme);
+            nav->setFixedWidth(180);
+            nav->addWidget(new QLabel(state == 0 ? "At rest" : state == 1 ? "Under the pointer" : "Chosen"));
+            if (state == 1)
+                test::hover(nav);
+            nav->setOn(state == 2);
+            rowStack->addWidget(nav);
+        }
+        rowStack->addStretch();
+        column->addWidget(new QNSec(theme, "Sidebar rows"));
+        column->addWidget(rows);
+
+        auto* dots = new QWidget;
+        auto* dotStack = new QHBoxLayout(dots);
+        dotStack->setContentsMargins(0, 0, 0, 0);
+        std::vector<PulseDot*> pulses;
+        for (int phase = 0; phase < 3; ++phase) {
+            pulses.push_back(new PulseDot(
+                theme, phase == 2 ? Theme::green : Theme::amber, phase == 2 ? Theme::greenTint : Theme::amberHalo));
+            dotStack->addWidget(pulses.back());
+        }
+        auto* mark
+            = new WordmarkLink(theme, *scene.model, "WordmarkCorvel", 8.5, "https://corvel.example/", "corvel.example");
+        auto* hoveredMark
+            = new WordmarkLink(theme, *scene.model, "WordmarkCorvel", 8.5, "https://corvel.example/", "corvel.example");
+        dotStack->addSpacing(24);
+        dotStack->addWidget(mark);
+        dotStack->addSpacing(12);
+        dotStack->addWidget(hoveredMark);
+        dotStack->addStretch();
+        column->addWidget(new QNSec(theme, "Status dots breathing in, half way, out; the wordmark, under the pointer"));
+        column->addWidget(dots);
+        stack->addWidget(column);
+
+        QPalette ink = sheet.palette();
+        ink.setColor(QPalette::WindowText, theme.color(Theme::ink));
+        sheet.setPalette(ink);
+        sheet.resize(900, 500);
+        sheet.show();
+        test::hover(hoveredMark);
+        // The dots shown at different moments stand at different breaths.
+        for (PulseDot* pulse : pulses) {
+            pulse->hide();
+        }
+        pulses[0]->show();
+        scene.ui.advance(800ms);
+        pulses[1]->show();
+        scene.ui.advance(800ms);
+        pulses[2]->show();
+        scene.ui.advance(200ms);
+        test::drawFrame(sheet);
+        save(sheet, "settings-chrome-" + suffix);
+        EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/settings-chrome-" + suffix + ".png"));
     }
 }
 

@@ -1,12 +1,21 @@
 // The built program, end to end, on a throwaway machine: started offscreen
 // as the desktop starts it, it routes links from an app to a browser's
 // profile and to the fallback, journals and counts them, and quits cleanly
-// on SIGTERM, writing the counts it still held.
+// on SIGTERM, writing the counts it still held. On an X display of its own,
+// with a real window manager, opening it again shows its one settings
+// window. In the test's own process, the program's composition opens that
+// window for clicked notifications and made rules.
 
+#include "ui/QuarnApp.h"
 #include "app/Journal.h"
 #include "support/ChildProcess.h"
+#include "support/DesktopSession.h"
 #include "support/DiskFiles.h"
+#include "support/ModelHarness.h"
 #include "support/ThrowawayMachine.h"
+#include "support/VirtualDisplay.h"
+#include "support/WidgetHarness.h"
+#include "ui/settings/SettingsView.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +165,10 @@ TEST_F(QuarnAppEndToEndTest, RoutesLinksFromTheDesktopToProfilesAndTheFallbackAn
     const fs::path desktopEntry = machine.dataHome() / "applications" / "app.quarn.Quarn.desktop";
     EXPECT_NE(readFile(desktopEntry).find("Quarn.app/Contents/MacOS/Quarn %u"), std::string::npos)
         << readFile(desktopEntry);
+    // The entry shows the icon the bundle ships.
+    const std::string icon = QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/Resources/Quarn.svg";
+    EXPECT_NE(readFile(desktopEntry).find("\nIcon=" + icon + "\n"), std::string::npos) << readFile(desktopEntry);
+    EXPECT_TRUE(fs::is_regular_file(icon));
 
     // Counts are written 2 s after the last counted link.
     const fs::path counts = folder / "counts.json";
@@ -191,6 +204,128 @@ TEST_F(QuarnAppEndToEndTest, RoutesLinksFromTheDesktopToProfilesAndTheFallbackAn
     EXPECT_FALSE(test::isAlive(instance));
     EXPECT_NE(readFile(counts).find("\"fallback\":2"), std::string::npos) << readFile(counts);
     EXPECT_FALSE(fs::exists(machine.scratch().parent_path() / "run" / "app.quarn.Quarn" / "links.sock"));
+}
+
+TEST_F(QuarnAppEndToEndTest, OpeningItAgainShowsTheOneSettingsWindow)
+{
+    const test::VirtualDisplay display("1600x1000x24");
+    if (!display.problem().empty())
+        GTEST_SKIP() << "No X server for the test: " << display.problem();
+    machine.setEnv("DISPLAY", display.name());
+    machine.setEnv("QT_QPA_PLATFORM", std::nullopt);
+    const test::Openbox windowManager(display.name());
+    ASSERT_EQ(windowManager.problem(), "");
+
+    // Started without links, as from the desktop's menu: it becomes the
+    // instance and shows nothing yet.
+    test::ChildProcess quarn(launcher, {});
+    const pid_t instance = quarn.pid();
+    const fs::path socket = machine.scratch().parent_path() / "run" / "app.quarn.Quarn" / "links.sock";
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }, 15s));
+    EXPECT_TRUE(test::shownWindowsOf(display.name(), instance).empty());
+
+    // Started again while it runs: it shows its settings window.
+    EXPECT_EQ(run(launcher, {}, 10s), 0);
+    ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), instance).empty(); }, 10s));
+    const auto shown = test::shownWindowsOf(display.name(), instance);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GE(shown[0].size.width(), 680);
+    EXPECT_GE(shown[0].size.height(), 620);
+
+    // Again: the same one window.
+    EXPECT_EQ(run(launcher, {}, 10s), 0);
+    std::this_thread::sleep_for(300ms);
+    const auto again = test::shownWindowsOf(display.name(), instance);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].id, shown[0].id);
+
+    // Closed through the window manager it hides; opened again it comes back.
+    test::closeWindow(display.name(), shown[0].id);
+    ASSERT_TRUE(waitUntil([&] { return test::shownWindowsOf(display.name(), instance).empty(); }, 10s));
+    EXPECT_EQ(run(launcher, {}, 10s), 0);
+    ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), instance).empty(); }, 10s));
+    EXPECT_EQ(test::shownWindowsOf(display.name(), instance).size(), 1u);
+
+    ASSERT_EQ(kill(instance, SIGTERM), 0);
+    EXPECT_EQ(waitForExit(instance, 10s), 0);
+}
+
+// Takes the handler the delegate installs.
+class HeldLinks : public IncomingLinks {
+public:
+    void install(Handler installed) override { handler = std::move(installed); }
+    Handler handler;
+};
+
+class QuarnAppWindowsTest : public test::WidgetTest {
+protected:
+    QuarnAppWindowsTest() { h.setDefaultBrowser(true); }
+
+    test::ModelHarness h;
+    HeldLinks links;
+};
+
+TEST_F(QuarnAppWindowsTest, NotificationsReopenAndMadeRulesShowTheSettingsWindowOnTheirPage)
+{
+    auto quarn = std::make_unique<QuarnApp>(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
+    // In place before anything can ask for it.
+    ASSERT_EQ(Windows::shared().settings, &quarn->settingsWindow());
+    quarn->launch();
+    AppModel& model = quarn->delegate().model();
+    SettingsWindow& settings = quarn->settingsWindow();
+    EXPECT_EQ(settings.window(), nullptr) << "nothing shows at launch";
+
+    // A clicked notification shows its problem's page.
+    h.writeRules("{ broken");
+    model.reloadRules();
+    ASSERT_FALSE(h.notifications.posted.empty());
+    model.setSettingsPage(SettingsPage::general);
+    ASSERT_TRUE(h.notifications.click(h.notifications.posted.back().identifier));
+    ASSERT_NE(settings.window(), nullptr);
+    EXPECT_TRUE(settings.window()->isVisible());
+    EXPECT_EQ(settings.view()->shownPage(), SettingsPage::rules);
+
+    // Opening the program again shows it on the page it showed last.
+    settings.window()->close();
+    model.setSettingsPage(SettingsPage::picker);
+    links.handler.reopen();
+    EXPECT_TRUE(settings.window()->isVisible());
+    EXPECT_EQ(settings.view()->shownPage(), SettingsPage::picker);
+
+    // Making a rule from a recent link shows it on the Rules page.
+    h.writeRules(R"({"version": 1, "rules": []})");
+    model.reloadRules();
+    settings.window()->close();
+    const RecentLink link{.id = "1",
+        .at = h.clock.now(),
+        .source = Source::app("com.example.chat"),
+        .url = *Url::parse("https://news.example/a"),
+        .target = Target::safari(),
+        .reason = Decision::Reason::fallback()};
+    model.makeRule(link);
+    EXPECT_TRUE(settings.window()->isVisible());
+    EXPECT_EQ(settings.view()->shownPage(), SettingsPage::rules);
+    ASSERT_EQ(model.rules().rules.size(), 1u);
+    EXPECT_EQ(model.focusRuleID(), model.rules().rules[0].id);
+
+    quarn.reset();
+    EXPECT_EQ(Windows::shared().settings, nullptr) << "gone with the program";
+}
+
+TEST_F(QuarnAppWindowsTest, TheThemeFollowsTheDesktopAndTheAccentAndTheTrayFollowsIt)
+{
+    QuarnApp quarn(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
+    quarn.launch();
+    ASSERT_NE(quarn.menuBarExtra(), nullptr);
+    const QImage light = quarn.menuBarExtra()->trayIcon().icon().pixmap(32).toImage();
+
+    quarn.setAppearance(Appearance::dark);
+    EXPECT_EQ(quarn.theme().appearance(), Appearance::dark);
+    EXPECT_NE(quarn.menuBarExtra()->trayIcon().icon().pixmap(32).toImage(), light);
+
+    EXPECT_EQ(quarn.theme().accentColors(), Accent::named("Blue").colors());
+    h.defaults.set("accent", "Green");
+    EXPECT_EQ(quarn.theme().accentColors(), Accent::named("Green").colors());
 }
 
 } // namespace

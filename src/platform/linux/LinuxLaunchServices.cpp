@@ -349,7 +349,18 @@ bool LinuxLaunchServices::registerBundle(const std::string& location)
     const auto bundle = BundleFiles::read(absolute);
     if (!bundle || !bundle->identifier || !isUsableBundleID(*bundle->identifier) || !bundle->executable)
         return false;
-    return FileIO::writeAtomically(desktopEntryPath(*bundle->identifier), desktopEntry(*bundle), {.makeFolder = true});
+    std::string entry = desktopEntry(*bundle);
+    // The bundle's icon, where it is a picture the desktop can draw.
+    if (bundle->iconFile) {
+        const fs::path resources = fs::path(bundle->location) / "Contents" / "Resources";
+        for (const auto& name : {*bundle->iconFile, *bundle->iconFile + ".png", *bundle->iconFile + ".svg"}) {
+            if ((name.ends_with(".png") || name.ends_with(".svg")) && fs::is_regular_file(resources / name, error)) {
+                entry += "Icon=" + DesktopEntry::escapeValue((resources / name).string()) + "\n";
+                break;
+            }
+        }
+    }
+    return FileIO::writeAtomically(desktopEntryPath(*bundle->identifier), entry, {.makeFolder = true});
 }
 
 std::optional<BundleInfo> LinuxLaunchServices::defaultApplication(const std::string& scheme) const

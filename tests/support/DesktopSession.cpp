@@ -1,0 +1,160 @@
+#include "support/DesktopSession.h"
+
+#include "platform/linux/X11.h"
+#include "support/QtApp.h"
+
+#include <QDeadlineTimer>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include <sys/prctl.h>
+
+namespace quarn::test {
+
+namespace {
+
+struct Free {
+    void operator()(void* reply) const { std::free(reply); }
+};
+
+// A connection to `display` and its first screen's root window.
+struct Display {
+    explicit Display(const std::string& name)
+    {
+        int screen = 0;
+        connection = xcb_connect(name.c_str(), &screen);
+        if (xcb_connection_has_error(connection))
+            return;
+        auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screen && roots.rem; ++i)
+            xcb_screen_next(&roots);
+        if (roots.rem)
+            root = roots.data->root;
+    }
+    ~Display() { xcb_disconnect(connection); }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    bool ok() const { return !xcb_connection_has_error(connection) && root != XCB_WINDOW_NONE; }
+
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+};
+
+bool managed(const std::string& name)
+{
+    const Display display(name);
+    if (!display.ok())
+        return false;
+    const auto check = X11::atom(display.connection, "_NET_SUPPORTING_WM_CHECK");
+    return check && X11::cardinals(display.connection, display.root, *check, XCB_ATOM_WINDOW);
+}
+
+} // namespace
+
+Openbox::Openbox(const std::string& display)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (program.isEmpty()) {
+        m_problem = "openbox is not installed";
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
+    // Its themes lie in the system's data folders, whatever a throwaway
+    // machine made of them; without one it does not start.
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/local/share:/usr/share"));
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), QStringLiteral("/etc/xdg"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProgram(program);
+    m_process.setArguments({QStringLiteral("--sm-disable")});
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_process.start();
+    if (!m_process.waitForStarted(5000)) {
+        m_problem = "openbox could not be started (" + m_process.errorString().toStdString() + ")";
+        return;
+    }
+    QDeadlineTimer deadline(10000);
+    while (!managed(display)) {
+        if (deadline.hasExpired() || m_process.waitForFinished(0)) {
+            m_problem = "openbox did not take the display";
+            return;
+        }
+        QThread::msleep(20);
+    }
+}
+
+Openbox::~Openbox()
+{
+    stopProcess(m_process);
+}
+
+std::vector<ClientWindow> clientWindows(const std::string& name)
+{
+    std::vector<ClientWindow> windows;
+    const Display display(name);
+    if (!display.ok())
+        return windows;
+    const auto list = X11::atom(display.connection, "_NET_CLIENT_LIST");
+    const auto wmPID = X11::atom(display.connection, "_NET_WM_PID");
+    const auto ids = list ? X11::cardinals(display.connection, display.root, *list, XCB_ATOM_WINDOW) : std::nullopt;
+    if (!ids)
+        return windows;
+    for (const std::uint32_t id : *ids) {
+        ClientWindow window;
+        window.id = id;
+        if (wmPID)
+            window.pid = X11::windowPID(display.connection, id, *wmPID);
+        const std::unique_ptr<xcb_get_geometry_reply_t, Free> geometry(
+            xcb_get_geometry_reply(display.connection, xcb_get_geometry(display.connection, id), nullptr));
+        if (geometry)
+            window.size = QSize(geometry->width, geometry->height);
+        const std::unique_ptr<xcb_get_window_attributes_reply_t, Free> attributes(xcb_get_window_attributes_reply(
+            display.connection, xcb_get_window_attributes(display.connection, id), nullptr));
+        window.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+std::vector<ClientWindow> shownWindowsOf(const std::string& display, pid_t pid)
+{
+    std::vector<ClientWindow> shown;
+    for (const ClientWindow& window : clientWindows(display)) {
+        if (window.pid == pid && window.viewable)
+            shown.push_back(window);
+    }
+    return shown;
+}
+
+void closeWindow(const std::string& name, std::uint32_t window)
+{
+    const Display display(name);
+    const auto close = display.ok() ? X11::atom(display.connection, "_NET_CLOSE_WINDOW") : std::nullopt;
+    if (!close)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = *close;
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2; // from a pager: the user asked
+    xcb_send_event(display.connection, 0, display.root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(display.connection);
+    std::free(xcb_get_input_focus_reply(display.connection, xcb_get_input_focus(display.connection), nullptr));
+}
+
+} // namespace quarn::test

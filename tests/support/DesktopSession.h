@@ -1,0 +1,50 @@
+#pragma once
+
+// A real window manager (openbox) on a test's own X display, and what a
+// test reads of the windows it manages: the top-level windows it lists,
+// with their process, size and whether they show. For end-to-end tests of
+// the built program's windows.
+
+#include <QProcess>
+#include <QSize>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace quarn::test {
+
+class Openbox {
+public:
+    // Starts it on `display` and waits, at most 10 s, until it manages the screen.
+    explicit Openbox(const std::string& display);
+    ~Openbox();
+    Openbox(const Openbox&) = delete;
+    Openbox& operator=(const Openbox&) = delete;
+
+    // Why it does not run, empty when it does.
+    const std::string& problem() const { return m_problem; }
+
+private:
+    QProcess m_process;
+    std::string m_problem;
+};
+
+struct ClientWindow {
+    std::uint32_t id = 0;
+    std::optional<pid_t> pid;
+    QSize size;
+    bool viewable = false;
+};
+
+// The windows the window manager on `display` lists (_NET_CLIENT_LIST).
+std::vector<ClientWindow> clientWindows(const std::string& display);
+// Those of process `pid` that show.
+std::vector<ClientWindow> shownWindowsOf(const std::string& display, pid_t pid);
+// Asks the window manager to close `window`, as its close button would.
+void closeWindow(const std::string& display, std::uint32_t window);
+
+} // namespace quarn::test

@@ -1,0 +1,305 @@
+#include "ui/settings/SettingsWindow.h"
+
+#include "support/ModelHarness.h"
+#include "support/UiTheme.h"
+#include "support/WidgetHarness.h"
+#include "ui/settings/FramelessWindow.h"
+#include "ui/settings/PageChrome.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/Sidebar.h"
+#include "ui/theme/QNButton.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Two screens side by side, the pointer on the second.
+ScreenLayout twoScreens()
+{
+    return {
+        .screens = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1050)},
+            {QRect(1920, 0, 1600, 1000), QRect(1920, 30, 1600, 970)}},
+        .main = 0,
+        .pointer = QPoint(2500, 500),
+    };
+}
+
+class SettingsWindowTest : public test::WidgetTest {
+protected:
+    SettingsWindowTest()
+        : model(h.makeModel())
+        , settings(std::make_unique<SettingsWindow>(ui.theme, h.defaults, false, [this] { return screens; }))
+    {
+    }
+
+    FramelessWindow& window() const { return *static_cast<FramelessWindow*>(settings->window()); }
+    SettingsView& view() const { return *settings->view(); }
+    PageHeader& header() const { return *view().page()->findChild<PageHeader*>(); }
+    // Lets animations run to their end.
+    void settle() { advance(2s); }
+    void advance(std::chrono::milliseconds step)
+    {
+        ui.advance(step);
+        if (settings->window())
+            test::drawFrame(*settings->window());
+    }
+    void resize(int width)
+    {
+        window().resize(width, 700);
+        settle();
+    }
+
+    test::ModelHarness h;
+    std::unique_ptr<AppModel> model;
+    test::UiTheme ui;
+    ScreenLayout screens = twoScreens();
+    std::unique_ptr<SettingsWindow> settings;
+};
+
+TEST_F(SettingsWindowTest, IsMadeOnTheFirstRequestAndShowsTheRequestedPage)
+{
+    EXPECT_EQ(settings->window(), nullptr);
+    settings->show(*model, SettingsPage::browsers);
+    QWidget* made = settings->window();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_EQ(made->windowTitle(), "Quarn");
+    EXPECT_EQ(made->minimumSize(), QSize(680, 620));
+    EXPECT_EQ(made->size(), QSize(1320, 800));
+    EXPECT_TRUE(made->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(model->settingsPage(), SettingsPage::browsers);
+    EXPECT_EQ(view().shownPage(), SettingsPage::browsers);
+    EXPECT_EQ(header().title(), "Browsers");
+    EXPECT_EQ(header().sub(), "Found on this computer just now");
+
+    // On an open window a page switches it; none keeps the page it shows.
+    settings->show(*model, SettingsPage::general);
+    EXPECT_EQ(settings->window(), made);
+    EXPECT_EQ(header().title(), "General");
+    settings->show(*model, std::nullopt);
+    EXPECT_EQ(view().shownPage(), SettingsPage::general);
+
+    // So does a change of the model's page from anywhere else.
+    model->setSettingsPage(SettingsPage::picker);
+    EXPECT_EQ(header().title(), "Picker");
+    EXPECT_TRUE(view().sidebar()->row(SettingsPage::picker)->isOn());
+    EXPECT_FALSE(view().sidebar()->row(SettingsPage::general)->isOn());
+}
+
+TEST_F(SettingsWindowTest, AHiddenWindowGoesToThePointersScreenAVisibleOneStays)
+{
+    settings->show(*model, std::nullopt);
+    // Made centred on the main screen, then moved to the pointer's.
+    EXPECT_EQ(window().geometry(), QRect(1920, 30, 1320, 800).translated((1600 - 1320) / 2, (970 - 800) / 2));
+
+    screens.pointer = QPoint(100, 100);
+    const QRect there = window().geometry();
+    settings->show(*model, SettingsPage::rules);
+    EXPECT_EQ(window().geometry(), there) << "a visible window is not moved";
+
+    window().close();
+    EXPECT_FALSE(window().isVisible());
+    settings->show(*model, std::nullopt);
+    EXPECT_EQ(window().geometry(), QRect((1920 - 1320) / 2, (1050 - 800) / 2, 1320, 800));
+
+    // A screen smaller than the window shrinks it to its visible frame.
+    window().close();
+    screens.screens[1].available = QRect(1920, 0, 1000, 700);
+    screens.pointer = QPoint(2000, 10);
+    settings->show(*model, std::nullopt);
+    EXPECT_EQ(window().geometry(), QRect(1920, 0, 1000, 700));
+}
+
+TEST_F(SettingsWindowTest, ClosingHidesAndKeepsTheWindowWithItsState)
+{
+    settings->show(*model, SettingsPage::general);
+    resize(700);
+    settings->chrome().toggleSidebar();
+    settle();
+    QWidget* made = settings->window();
+    QWidget* page = view().page();
+
+    // The window's own close button.
+    window().buttons()->activate(WindowButtons::Button::close);
+    EXPECT_FALSE(made->isVisible());
+    EXPECT_EQ(settings->window(), made);
+
+    settings->show(*model, std::nullopt);
+    EXPECT_EQ(settings->window(), made);
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_EQ(view().page(), page) << "the page was not built again";
+    EXPECT_TRUE(settings->chrome().sideOpen());
+    EXPECT_TRUE(view().geometryNow().showsDrawer());
+}
+
+TEST_F(SettingsWindowTest, TheFrameIsKeptAcrossRuns)
+{
+    screens.pointer = QPoint(100, 100);
+    settings->show(*model, std::nullopt);
+    window().setGeometry(QRect(40, 60, 900, 700));
+    window().close();
+    EXPECT_EQ(h.defaults.text(SettingsWindow::frameKey), "40 60 900 700");
+
+    // The next run's window takes the frame an earlier one left.
+    SettingsWindow later(ui.theme, h.defaults, false, [this] { return screens; });
+    later.show(*model, std::nullopt);
+    EXPECT_EQ(later.window()->geometry(), QRect(40, 60, 900, 700));
+
+    // A frame the defaults garbled is no frame: centred on the main screen.
+    h.defaults.set(SettingsWindow::frameKey, "not a frame");
+    SettingsWindow fresh(ui.theme, h.defaults, false, [this] { return screens; });
+    fresh.show(*model, std::nullopt);
+    EXPECT_EQ(fresh.window()->geometry(), QRect((1920 - 1320) / 2, (1050 - 800) / 2, 1320, 800));
+}
+
+TEST_F(SettingsWindowTest, WidthClassesLayOutSidebarCardAndHeader)
+{
+    settings->show(*model, SettingsPage::rules);
+    struct Case {
+        int width;
+        bool wide;
+        bool narrow;
+    };
+    for (const Case& c : std::vector<Case>{
+             {799, false, true}, {800, false, false}, {1099, false, false}, {1100, true, false}, {799, false, true}}) {
+        resize(c.width);
+        EXPECT_EQ(view().layout(), (WindowLayout{.wide = c.wide, .narrow = c.narrow})) << c.width;
+        EXPECT_EQ(view().environment().layout(), view().layout());
+        EXPECT_EQ(view().sidebar()->isVisible(), !c.narrow) << c.width;
+        EXPECT_EQ(view().card()->x(), c.narrow ? 6 : 220) << c.width;
+        EXPECT_EQ(header().sidebarButton()->isVisible(), c.narrow) << c.width;
+        // The header's content starts 84 in when narrow (the sidebar button,
+        // clear of the title-bar buttons), 20 in otherwise (the title).
+        QWidget* first = c.narrow ? static_cast<QWidget*>(header().sidebarButton()) : header().titleLabel();
+        EXPECT_EQ(first->mapTo(view().card(), QPoint(0, 0)).x(), c.narrow ? 84 : 20) << c.width;
+    }
+}
+
+TEST_F(SettingsWindowTest, TheDrawerSlidesInOnItsSpringAndCloses)
+{
+    settings->show(*model, SettingsPage::rules);
+    resize(700);
+    EXPECT_FALSE(view().geometryNow().showsDrawer());
+
+    // The header's sidebar button opens it.
+    test::click(header().sidebarButton());
+    EXPECT_TRUE(settings->chrome().sideOpen());
+    AnimatedValue expected(0.0);
+    const auto start = ui.clock.monotonicNow();
+    expected.animate(1.0, Animation::spring(0.32, 0.9), start);
+    for (auto step : {40ms, 80ms, 120ms}) {
+        ui.clock.advance(step - (ui.clock.monotonicNow() - start));
+        test::drawFrame(window());
+        const double open = expected.value(ui.clock.monotonicNow());
+        EXPECT_NEAR(view().geometryNow().drawer.left(), -220.0 * (1.0 - open), 1e-6) << step.count();
+        EXPECT_GT(open, 0.0);
+        EXPECT_LT(open, 1.0);
+    }
+    settle();
+    EXPECT_EQ(view().geometryNow().drawer.left(), 0.0);
+    EXPECT_TRUE(view().scrim()->isVisible());
+    EXPECT_TRUE(view().drawer()->isVisible());
+
+    // A press on the scrim closes it, on the same spring.
+    test::click(view().scrim(), QPoint(600, 300));
+    EXPECT_FALSE(settings->chrome().sideOpen());
+    advance(60ms);
+    EXPECT_TRUE(view().scrim()->isVisible()) << "still sliding out";
+    settle();
+    EXPECT_FALSE(view().scrim()->isVisible());
+    EXPECT_FALSE(view().drawer()->isVisible());
+}
+
+TEST_F(SettingsWindowTest, ChoosingInTheDrawerSwitchesAndClosesItInTheSidebarOnlySwitches)
+{
+    settings->show(*model, SettingsPage::rules);
+    resize(700);
+    settings->chrome().toggleSidebar();
+    settle();
+    test::click(view().drawer()->row(SettingsPage::menuBar));
+    EXPECT_EQ(model->settingsPage(), SettingsPage::menuBar);
+    EXPECT_EQ(header().title(), "Menu bar");
+    EXPECT_FALSE(settings->chrome().sideOpen());
+
+    resize(900);
+    test::click(view().sidebar()->row(SettingsPage::general));
+    EXPECT_EQ(model->settingsPage(), SettingsPage::general);
+    EXPECT_FALSE(settings->chrome().sideOpen());
+}
+
+TEST_F(SettingsWindowTest, WideningClosesTheDrawerForGood)
+{
+    settings->show(*model, SettingsPage::rules);
+    resize(700);
+    settings->chrome().toggleSidebar();
+    settle();
+    resize(850);
+    EXPECT_FALSE(settings->chrome().sideOpen());
+    EXPECT_FALSE(view().scrim()->isVisible());
+    EXPECT_FALSE(view().drawer()->isVisible());
+    resize(700);
+    EXPECT_FALSE(view().geometryNow().showsDrawer()) << "narrowing again shows no drawer";
+    EXPECT_FALSE(view().scrim()->isVisible());
+}
+
+TEST_F(SettingsWindowTest, TheFixedSidebarComesAndGoesOnTheLayoutSpring)
+{
+    settings->show(*model, SettingsPage::rules);
+    resize(900);
+    window().resize(790, 700);
+    advance(100ms);
+    const SettingsGeometry going = view().geometryNow();
+    EXPECT_GT(going.sidebarOpacity, 0.0);
+    EXPECT_LT(going.sidebarOpacity, 1.0);
+    EXPECT_LT(going.sidebar.left(), 0.0);
+    EXPECT_TRUE(view().sidebar()->isVisible());
+    settle();
+    EXPECT_FALSE(view().sidebar()->isVisible());
+}
+
+TEST_F(SettingsWindowTest, WindowButtonsCloseMinimiseAndZoom)
+{
+    settings->show(*model, std::nullopt);
+    WindowButtons& buttons = *window().buttons();
+    // Their glyphs stand at 20, 40 and 60, in the middle of the 52-high bar.
+    for (auto [button, x] : {std::pair{WindowButtons::Button::close, 20}, {WindowButtons::Button::minimize, 40},
+             {WindowButtons::Button::zoom, 60}}) {
+        const QRectF glyph = buttons.glyphRect(button).translated(buttons.pos());
+        EXPECT_EQ(glyph, QRectF(x, 20, 12, 12));
+    }
+    EXPECT_EQ(buttons.parentWidget(), &window());
+
+    test::click(&buttons, buttons.glyphRect(WindowButtons::Button::zoom).center().toPoint());
+    EXPECT_TRUE(window().isMaximized());
+    EXPECT_EQ(window().edgesAt(QPointF(1, 300)), Qt::Edges()) << "a maximised window is not resized at its edges";
+    test::click(&buttons, buttons.glyphRect(WindowButtons::Button::zoom).center().toPoint());
+    EXPECT_FALSE(window().isMaximized());
+    EXPECT_EQ(window().edgesAt(QPointF(1, 300)), Qt::LeftEdge);
+
+    test::click(&buttons, buttons.glyphRect(WindowButtons::Button::close).center().toPoint());
+    EXPECT_FALSE(window().isVisible());
+}
+
+TEST_F(SettingsWindowTest, GlassIsTranslucentOnlyWhereTheDesktopCanShowThrough)
+{
+    settings->show(*model, std::nullopt);
+    EXPECT_FALSE(window().glass()->isTranslucent());
+    EXPECT_EQ(window().glass()->tint(), ui.theme.color(Theme::window));
+    EXPECT_EQ(window().glass()->material().alpha(), 0);
+
+    SettingsWindow glassy(ui.theme, h.defaults, true, [this] { return screens; });
+    glassy.show(*model, std::nullopt);
+    auto* glass = static_cast<FramelessWindow*>(glassy.window())->glass();
+    EXPECT_TRUE(glassy.window()->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_NEAR(glass->tint().alphaF(), 0.45, 0.01);
+    EXPECT_GT(glass->material().alphaF(), 0.0);
+    EXPECT_LT(glass->material().alphaF(), 1.0);
+}
+
+} // namespace
+} // namespace quarn
