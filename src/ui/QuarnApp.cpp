@@ -1,5 +1,7 @@
 #include "ui/QuarnApp.h"
 
+#include "ui/move/MoveOffer.h"
+
 #include <QCoreApplication>
 
 namespace quarn {
@@ -25,6 +27,8 @@ QuarnApp::~QuarnApp()
 {
     if (m_windows.settings == &m_settings)
         m_windows.settings = nullptr;
+    if (m_windows.moveOffer == m_moveOffer.get())
+        m_windows.moveOffer = nullptr;
 }
 
 void QuarnApp::installWindows()
@@ -32,6 +36,9 @@ void QuarnApp::installWindows()
     // Reopening, clicked notifications and making a rule all show this one
     // window; the picker, the move offer and the onboarding join it here.
     m_windows.settings = &m_settings;
+    // The offer to move into Applications, which the launch asks first.
+    m_moveOffer = makeMoveOffer(m_platform, m_theme);
+    m_windows.moveOffer = m_moveOffer.get();
 }
 
 void QuarnApp::launch()
