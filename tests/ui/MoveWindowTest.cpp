@@ -234,6 +234,17 @@ TEST_F(MoveWindowTest, CannotBeClosedWhileWorking)
     EXPECT_EQ(defaults.text("moveNotNowAt"), bundle.location);
 }
 
+TEST_F(MoveWindowTest, QuittingTheProgramClosesItWithoutAnAnswer)
+{
+    ASSERT_TRUE(launch());
+    controller->state().setWorking(true);
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(continued, 0);
+    EXPECT_FALSE(defaults.text("moveNotNowAt"));
+}
+
 TEST_F(MoveWindowTest, OnlyItsCloseButtonActs)
 {
     ASSERT_TRUE(launch());

@@ -8,6 +8,7 @@
 #include "ui/theme/Theme.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -32,12 +33,13 @@ constexpr int headerBottom = 24;
 constexpr int textWidth = 340;
 constexpr int titleInset = 20; // the title may use the whole width but these margins
 
-// The program's icon, with its soft shadow below.
+// The program's icon, with its soft shadow below. The picture is read once:
+// the bundle it comes from may move while the window shows.
 class IconView : public QWidget {
 public:
     IconView(const QString& file, QWidget* parent)
         : QWidget(parent)
-        , m_file(file)
+        , m_image(file.isEmpty() ? QImage() : AppIcons::image(file, iconSide * 3))
     {
         setFixedSize(iconSide, iconSide);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -51,16 +53,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (m_file.isEmpty())
+        if (m_image.isNull())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const double scale = std::max(devicePixelRatioF(), 1.0);
-        painter.drawImage(QRectF(rect()), AppIcons::image(m_file, static_cast<int>(std::ceil(iconSide * scale))));
+        painter.drawImage(QRectF(rect()), m_image);
     }
 
 private:
-    QString m_file;
+    QImage m_image;
 };
 
 QLabel* makeLabel(QWidget* parent, const QFont& font)
@@ -224,6 +225,10 @@ MoveWindow::MoveWindow(
     };
     connect(m_view, &MoveView::contentChanged, this, fit);
     fit();
+    // Quitting closes every window first; this one must not take that for
+    // an answer, nor stand in its way.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 void MoveWindow::present()
@@ -241,6 +246,10 @@ void MoveWindow::present()
 
 void MoveWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
     if (!m_controller.windowShouldClose()) {
         event->ignore();
         return;
@@ -269,6 +278,8 @@ void MoveWindow::keyPressEvent(QKeyEvent* event)
 
 bool MoveWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+        m_quitting = true;
     if (watched == m_buttons
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
             || event->type() == QEvent::MouseButtonDblClick)) {

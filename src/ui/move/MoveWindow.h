@@ -84,7 +84,9 @@ private:
 };
 
 // The top-level window around the view. Closing it (its close button, the
-// window system, or close()) asks the controller first and tells it after.
+// window system, or close()) asks the controller first and tells it after;
+// when the program quits (after a relaunch, or at the end of the session)
+// it just goes, which answers nothing.
 class MoveWindow : public QWidget {
     Q_OBJECT
 
@@ -110,6 +112,7 @@ private:
     std::function<ScreenLayout()> m_screens;
     MoveView* m_view;
     WindowButtons* m_buttons;
+    bool m_quitting = false;
 };
 
 } // namespace quarn
