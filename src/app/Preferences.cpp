@@ -14,6 +14,12 @@ std::optional<std::string> storedText(const UserDefaults& defaults, std::string_
 
 } // namespace preferences
 
+bool CountLinks::read(const UserDefaults& defaults)
+{
+    const auto stored = defaults.object(std::string(key));
+    return !(stored && stored->asFlag() == false);
+}
+
 std::string_view NotificationsPref::label() const
 {
     switch (value) {

@@ -66,6 +66,13 @@ private:
 
 } // namespace preferences
 
+// Whether links are counted per rule, for the flow chart and the General
+// page: yes unless the stored value is false.
+struct CountLinks {
+    static constexpr std::string_view key = "countLinks";
+    static bool read(const UserDefaults& defaults);
+};
+
 // Whether problems are posted as notifications.
 struct NotificationsPref : preferences::Choice<NotificationsPref> {
     enum Case { problems, off };

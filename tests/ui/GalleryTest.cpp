@@ -7,9 +7,14 @@
 #include "support/ModelHarness.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/RulesPageFixture.h"
 #include "ui/move/MoveWindow.h"
+#include "ui/rules/FlowChartView.h"
+#include "ui/rules/RulesHeader.h"
+#include "ui/rules/RulesPage.h"
 #include "ui/settings/FramelessWindow.h"
 #include "ui/settings/PageChrome.h"
+#include "ui/settings/SettingsChrome.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/settings/Sidebar.h"
@@ -457,6 +462,102 @@ TEST_F(GalleryTest, RendersEveryPieceInLightAndDark)
 
         for (const char* name : {"theme-gallery-", "theme-symbols-", "theme-controls-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+// The Rules page in each width class, with no rules, three and twelve, a
+// search, a selection, a rule being dragged, the error banner and the
+// custom-range popover.
+TEST_F(GalleryTest, RendersTheRulesPage)
+{
+    using test::makeRule;
+    const WindowLayout wide{true, false};
+    const WindowLayout medium{false, false};
+    const WindowLayout narrow{false, true};
+    const std::vector<Rule> three{
+        makeRule("a", "com.example.mail", test::redBrowser, Match::domains({"docs.example.com"})),
+        makeRule("b", "com.example.chat", test::firefox, Match::domains({"github.com", "gitlab.com"})),
+        makeRule("c", "*", test::redBrowser, Match::patterns({"*.example.org/*"}))};
+    const std::map<std::string, std::int64_t> threeCounts{{"a", 24}, {"b", 9}, {"c", 3}, {"fallback", 14}};
+
+    struct Shot {
+        QString name;
+        QSize size;
+        WindowLayout layout;
+        std::vector<Rule> rules;
+        std::map<std::string, std::int64_t> counts;
+        std::function<void(test::RulesMachine&)> before;
+        std::function<void(RulesPage&)> act;
+    };
+    const auto pressAndDrag = [](RulesPage& page) {
+        FlowChartView* chart = page.chart();
+        const QPoint from = chart->chart().rules[1].frame.center().toPoint();
+        test::press(chart, from);
+        for (int dy : {6, 40, 80, 110}) {
+            const QPoint to = from + QPoint(0, dy);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(chart->mapToGlobal(to)), Qt::NoButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(chart, &move);
+        }
+    };
+    const std::vector<Shot> shots{
+        {"rules-wide-3", {1000, 620}, wide, three, threeCounts, {},
+            [](RulesPage& page) { page.select(ChartSelection::rule("b")); }},
+        {"rules-medium-12", {840, 760}, medium, test::RulesMachine::twelveRules(), test::RulesMachine::twelveCounts(),
+            {}, [](RulesPage& page) { page.select(ChartSelection::rule("r5")); }},
+        {"rules-narrow-0", {680, 520}, narrow, {}, {},
+            [](test::RulesMachine& machine) { machine.harness.defaults.set("countLinks", false); }, {}},
+        {"rules-narrow-overlay", {700, 560}, narrow, three, threeCounts, {},
+            [](RulesPage& page) { page.select(ChartSelection::destination(test::redBrowser)); }},
+        {"rules-search", {1000, 760}, wide, test::RulesMachine::twelveRules(), test::RulesMachine::twelveCounts(), {},
+            [](RulesPage& page) { page.searchField()->field()->setText("  Mail "); }},
+        {"rules-drag", {1000, 760}, wide, test::RulesMachine::twelveRules(), test::RulesMachine::twelveCounts(), {},
+            pressAndDrag},
+        {"rules-error", {860, 560}, medium, three, threeCounts, {}, {}},
+    };
+
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const Shot& shot : shots) {
+            test::UiTheme ui(appearance);
+            test::RulesMachine machine;
+            if (shot.before)
+                shot.before(machine);
+            AppModel& model = machine.start(shot.rules, Target::safari(), shot.counts);
+            if (shot.name == "rules-error") {
+                machine.harness.writeRules("{\n  \"version\": 1,\n  \"rules\": [\n    {\"from\": }\n  ]\n}\n");
+                model.reloadRules();
+            }
+            Surface window(ui.theme, Theme::page);
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            SettingsChrome chrome;
+            WindowEnvironment environment(chrome);
+            environment.setLayout(shot.layout);
+            auto* page = new RulesPage(ui.theme, model, &environment);
+            layout->addWidget(page);
+            window.resize(shot.size);
+            window.show();
+            ui.advance(1s);
+            if (shot.act)
+                shot.act(*page);
+            ui.advance(1s);
+            page->relayout();
+            QApplication::processEvents();
+            page->relayout();
+            save(window, shot.name + "-" + suffix);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + shot.name + "-" + suffix + ".png"));
+        }
+
+        test::UiTheme ui(appearance);
+        const Calendar calendar = Calendar::current();
+        const Date now = dateFromSeconds1970(1772800000); // early March 2026
+        RangePickerState state(now, calendar);
+        RangePickerPopup popover(ui.theme, state);
+        popover.show();
+        popover.adjustSize();
+        save(popover, "rules-range-popover-" + suffix);
+        popover.close();
     }
 }
 

@@ -110,7 +110,9 @@ TEST(MoveOfferEndToEndTest, MovesItselfFromDownloadsIntoApplicationsAndRelaunche
     // It runs from Applications, so it asks nothing and quits the ordinary way.
     ASSERT_EQ(kill(*relaunched, SIGTERM), 0);
     EXPECT_TRUE(waitUntil([&] { return !test::isAlive(*relaunched); }, 10s));
-    waitpid(*relaunched, nullptr, WNOHANG);
+    // It, the relaunch script and the open helper ended as orphans, handed
+    // to this process to reap.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) { }
 }
 
 } // namespace

@@ -147,6 +147,8 @@ TEST_F(MoveWindowTest, ShowsTheOfferAndFollowsItsState)
     // Not Now stands left of the main button, both in the bar below the header.
     EXPECT_LT(view().notNowButton()->mapTo(window, QPoint()).x(), view().primaryButton()->mapTo(window, QPoint()).x());
     EXPECT_GE(view().notNowButton()->mapTo(window, QPoint()).y(), view().header()->height());
+    // The header moves the window, which has no title bar of the system's.
+    EXPECT_NE(view().header()->findChild<WindowDrag*>(), nullptr);
 
     // A failure takes the footnote's place; the kind switching keeps it.
     const int height = window->height();
