@@ -15,6 +15,7 @@
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
+#include "ui/rules/RulesPage.h"
 #include "ui/settings/SettingsView.h"
 
 #include <gtest/gtest.h>
@@ -310,7 +311,10 @@ TEST_F(QuarnAppWindowsTest, NotificationsReopenAndMadeRulesShowTheSettingsWindow
     EXPECT_TRUE(settings.window()->isVisible());
     EXPECT_EQ(settings.view()->shownPage(), SettingsPage::rules);
     ASSERT_EQ(model.rules().rules.size(), 1u);
-    EXPECT_EQ(model.focusRuleID(), model.rules().rules[0].id);
+    // The Rules page takes the focus request and selects the new rule.
+    auto* page = qobject_cast<RulesPage*>(settings.view()->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->state().selection, ChartSelection::rule(model.rules().rules[0].id));
 
     quarn.reset();
     EXPECT_EQ(Windows::shared().settings, nullptr) << "gone with the program";

@@ -8,6 +8,7 @@
 // selection, the range, the search and whether the overlay is open
 // (RulesPageState); every change of the rules goes through the model.
 
+#include "ui/rules/RulesHeader.h"
 #include "ui/rules/RulesPageState.h"
 #include "ui/theme/Animated.h"
 
@@ -27,7 +28,6 @@ class InspectorPlaceholder;
 class LegendPill;
 class QNButton;
 class RangeMenu;
-class RangePickerPopup;
 class PageHeader;
 class SearchField;
 class Theme;
