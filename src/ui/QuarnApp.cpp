@@ -1,5 +1,7 @@
 #include "ui/QuarnApp.h"
 
+#include "ui/move/MoveOffer.h"
+
 #include <QCoreApplication>
 
 namespace quarn {
@@ -25,6 +27,8 @@ QuarnApp::~QuarnApp()
 {
     if (m_windows.settings == &m_settings)
         m_windows.settings = nullptr;
+    if (m_windows.moveOffer == m_moveOffer.get())
+        m_windows.moveOffer = nullptr;
 }
 
 void QuarnApp::installWindows(bool translucentWindows)
@@ -35,6 +39,10 @@ void QuarnApp::installWindows(bool translucentWindows)
     // The picker panel: links the rules or a held key send to it wait there
     // for the user's choice. It takes itself out of the windows as it goes.
     m_picker = installPicker(m_windows, m_theme, m_platform, translucentWindows);
+
+    // The offer to move into Applications, which the launch asks first.
+    m_moveOffer = makeMoveOffer(m_platform, m_theme);
+    m_windows.moveOffer = m_moveOffer.get();
 }
 
 void QuarnApp::launch()

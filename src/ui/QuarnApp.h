@@ -5,6 +5,7 @@
 // program shows on its own, the menu-bar extra (a tray icon here).
 
 #include "app/AppDelegate.h"
+#include "app/MoveToApplications.h"
 #include "app/Windows.h"
 #include "platform/Appearance.h"
 #include "platform/IncomingLinks.h"
@@ -60,6 +61,7 @@ private:
     // Goes before the model its views show.
     SettingsWindow m_settings;
     std::unique_ptr<PickerController> m_picker;
+    std::unique_ptr<MoveToApplications> m_moveOffer;
     std::unique_ptr<MenuBarExtra> m_extra;
 };
 

@@ -130,6 +130,22 @@ fs::path ThrowawayMachine::makeApp(const TestApp& app, const fs::path& folder) c
     return bundle;
 }
 
+void ThrowawayMachine::writeSettings(
+    const std::string& bundleID, const std::vector<std::pair<std::string, std::string>>& texts) const
+{
+    plist_t dict = plist_new_dict();
+    for (const auto& [key, value] : texts)
+        plist_dict_set_item(dict, key.c_str(), plist_new_string(value.c_str()));
+    char* data = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(dict, &data, &length);
+    const fs::path folder = home() / "Library" / "Preferences";
+    fs::create_directories(folder);
+    std::ofstream(folder / (bundleID + ".plist"), std::ios::binary).write(data, length);
+    plist_to_xml_free(data);
+    plist_free(dict);
+}
+
 fs::path ThrowawayMachine::writeExecutable(const fs::path& path, const std::string& text) const
 {
     fs::create_directories(path.parent_path());

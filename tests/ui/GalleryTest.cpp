@@ -8,6 +8,7 @@
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/RulesPageFixture.h"
+#include "ui/move/MoveWindow.h"
 #include "ui/picker/PickerController.h"
 #include "ui/picker/PickerControls.h"
 #include "ui/picker/PickerView.h"
@@ -810,6 +811,49 @@ TEST_F(GalleryTest, PageChromePieces)
         test::drawFrame(sheet);
         save(sheet, "settings-chrome-" + suffix);
         EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/settings-chrome-" + suffix + ".png"));
+    }
+}
+
+TEST_F(GalleryTest, MoveWindowInEachState)
+{
+    const QString icon = QUARN_TEST_SOURCE_DIR "/src/resources/Quarn.svg";
+    const std::string there = "/home/ana/Applications/Quarn.app";
+    const struct {
+        const char* name;
+        MoveState::Kind kind;
+        std::optional<std::string> error;
+        bool working;
+        bool hoverPrimary;
+    } states[] = {
+        {"move", MoveState::Kind::move(), std::nullopt, false, true},
+        {"move-working", MoveState::Kind::move(), std::nullopt, true, false},
+        {"move-failed", MoveState::Kind::move(),
+            "Couldn’t move Quarn: Error when getting information for file “/home/ana/Applications/Quarn.app”: "
+            "Permission denied",
+            false, false},
+        {"already-there", MoveState::Kind::alreadyThere(there), std::nullopt, false, false},
+        {"already-there-failed", MoveState::Kind::alreadyThere(there), "Couldn’t open it: No such file or directory",
+            false, false},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        test::UiTheme ui(appearance);
+        for (const auto& state : states) {
+            // The window needs a controller only for its answers, which no one gives here.
+            MoveToApplications controller(Platform{}, nullptr);
+            controller.state().setKind(state.kind);
+            controller.state().setError(state.error);
+            controller.state().setWorking(state.working);
+            MoveWindow window(ui.theme, controller, icon, [] { return ScreenLayout(); });
+            window.show();
+            if (state.hoverPrimary)
+                test::hover(window.view()->primaryButton());
+            ui.advance(1s);
+            test::drawFrame(window);
+            const QString name = QString("move-offer-") + state.name + "-" + suffix;
+            save(window, name);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + ".png"));
+        }
     }
 }
 

@@ -122,6 +122,10 @@ protected:
             << R"({"profile": {"info_cache": {"Default": {"name": "Me"}, "Profile 1": {"name": "Work"}}}})";
         folder = appSupport / "Quarn";
         fs::create_directories(folder);
+        // The built copy runs from the build folder, where the user has
+        // answered the offer to move it into Applications with Not Now.
+        machine.writeSettings(
+            "app.quarn.Quarn", {{"moveNotNowAt", fs::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}});
         std::ofstream(folder / "rules.json") << R"({"version": 1, "fallback": {"app": "com.example.fallback"},
             "rules": [{"id": "work", "from": "com.example.chat", "match": {"kind": "domains", "values": ["work.example"]},
                        "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})";

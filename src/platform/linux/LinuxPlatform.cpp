@@ -42,6 +42,10 @@ Platform LinuxPlatform::platform()
     platform.systemInfo = &m_systemInfo;
     platform.mail = &m_mail;
     platform.trayColors = &m_trayColors;
+    platform.diskImageVolumes = &m_diskImageVolumes;
+    platform.runningCopies = &m_runningCopies;
+    platform.trash = &m_trash;
+    platform.extendedAttributes = &m_extendedAttributes;
     return platform;
 }
 
