@@ -149,6 +149,10 @@ void AppModel::readCounts()
 
 void AppModel::observeSystem()
 {
+    // An app installed or removed may be a browser.
+    if (m_platform.apps)
+        m_observers.push_back(
+            connect(m_platform.apps, &Apps::installedAppsChanged, this, [this] { refreshBrowsers(); }));
     SystemEvents* events = m_platform.systemEvents;
     if (!events)
         return;

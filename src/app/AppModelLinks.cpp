@@ -23,8 +23,6 @@ namespace quarn {
 
 namespace {
 
-constexpr const char* countLinksKey = "countLinks";
-
 constexpr std::size_t recentLinksKept = 50;
 
 // The order in which held modifiers are written in the journal.
@@ -403,10 +401,8 @@ void AppModel::countToday(Date date)
 
 void AppModel::countLink(const Decision& decision, Date date)
 {
-    if (const auto stored = m_platform.defaults->object(countLinksKey)) {
-        if (stored->asFlag() == false)
-            return;
-    }
+    if (!CountLinks::read(*m_platform.defaults))
+        return;
     std::string key;
     switch (decision.reason.kind) {
     case Decision::Reason::Kind::paused:

@@ -14,6 +14,17 @@ std::optional<std::string> storedText(const UserDefaults& defaults, std::string_
 
 } // namespace preferences
 
+bool switchOn(const UserDefaults& defaults, std::string_view key)
+{
+    const auto value = defaults.object(std::string(key));
+    return !(value && value->asFlag() == false);
+}
+
+bool CountLinks::read(const UserDefaults& defaults)
+{
+    return switchOn(defaults, key);
+}
+
 std::string_view NotificationsPref::label() const
 {
     switch (value) {

@@ -66,6 +66,13 @@ private:
 
 } // namespace preferences
 
+// Whether links are counted per rule, for the flow chart and the General
+// page: yes unless the stored value is false.
+struct CountLinks {
+    static constexpr std::string_view key = "countLinks";
+    static bool read(const UserDefaults& defaults);
+};
+
 // Whether problems are posted as notifications.
 struct NotificationsPref : preferences::Choice<NotificationsPref> {
     enum Case { problems, off };
@@ -153,6 +160,21 @@ struct PickerPlacement : preferences::Choice<PickerPlacement> {
 
     std::string_view label() const;
 };
+
+// The picker's other settings, read where they act and written by the
+// settings pages. The two lists hold entry keys (a bundle identifier, or the
+// identifier, "/" and a profile identifier) joined by line feeds.
+namespace PickerKeys {
+inline constexpr std::string_view hidden = "pickerHidden"; // entries left out of the picker
+inline constexpr std::string_view order = "pickerOrder"; // the user's order of the entries
+inline constexpr std::string_view offersRule = "pickerOffersRule"; // the remember check box
+inline constexpr std::string_view copies = "pickerCopies"; // copying the links with Ctrl+C
+} // namespace PickerKeys
+
+// A switch that is on unless the key holds the flag false ("countLinks",
+// "pickerOffersRule", "pickerCopies"); a missing value or one of another
+// type is on.
+bool switchOn(const UserDefaults& defaults, std::string_view key);
 
 // When the picker is shown for an incoming link.
 struct PickerTrigger : preferences::Choice<PickerTrigger> {

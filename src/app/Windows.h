@@ -37,9 +37,9 @@ struct Windows {
         // A picker for this batch is on screen.
         virtual bool isShowing(int batch) const = 0;
         // Adds the link to the picker on screen for the same batch, else
-        // closes any other picker unanswered and opens one for this link.
-        // Every completion of a picker is called once, in arrival order,
-        // when the user answers.
+        // closes any other picker, answering its links as closed without a
+        // choice, and opens one for this link. Every completion of a picker
+        // is called once, in arrival order, when the user answers.
         virtual void show(AppModel& model, const Url& url, const std::optional<std::string>& source,
             const std::optional<Target>& suggested, std::optional<int> ruleIndex, int batch, Completion completion)
             = 0;

@@ -81,17 +81,41 @@ std::string InstallLocation::standardized(std::string_view path, std::string_vie
 
 InstallLocation InstallLocation::of(std::string_view path, std::string_view home)
 {
+    return of(path, home, "/", {});
+}
+
+InstallLocation InstallLocation::of(
+    std::string_view path, std::string_view home, std::string_view root, const std::vector<std::string>& volumes)
+{
     const auto parts = components(path, home);
     if (isTranslocated(parts))
         return translocated();
-    if (parts.size() >= 2 && parts[0] == "applications")
+    // Applications at the root, or directly in the home folder.
+    const auto inApplicationsOf = [&](const std::vector<std::string>& base) {
+        return parts.size() >= base.size() + 2 && startsWith(parts, base) && parts[base.size()] == "applications";
+    };
+    if (inApplicationsOf(components(root, home)))
         return applications();
-    const auto homeParts = components(home, home);
-    if (!homeParts.empty() && parts.size() >= homeParts.size() + 2 && startsWith(parts, homeParts)
-        && parts[homeParts.size()] == "applications")
+    if (const auto homeParts = components(home, home); !homeParts.empty() && inApplicationsOf(homeParts))
         return applications();
+    const auto exact = pieces(standardized(path, home));
+    std::optional<std::vector<std::string>> deepest;
+    std::string mount;
+    for (const auto& volumePath : volumes) {
+        auto volumeParts = pieces(standardized(volumePath, home));
+        // The root is the system itself, never an image to eject.
+        if (!volumePath.starts_with('/') || volumeParts.empty() || exact.size() <= volumeParts.size()
+            || !startsWith(exact, volumeParts))
+            continue;
+        if (!deepest || volumeParts.size() > deepest->size()) {
+            deepest = std::move(volumeParts);
+            mount = volumePath;
+        }
+    }
+    if (deepest)
+        return volume(mount);
     if (parts.size() >= 3 && parts[0] == "volumes")
-        return volume("/Volumes/" + pieces(standardized(path, home))[1]);
+        return volume("/Volumes/" + exact[1]);
     return elsewhere();
 }
 
@@ -147,6 +171,70 @@ std::vector<std::string> DiskImages::volumes(std::string_view hdiutilInfo)
         }
     }
     plist_free(root);
+    return mounts;
+}
+
+namespace {
+
+// A field of the mount table with its octal escapes (a space is written \040) decoded.
+std::string unescapedField(std::string_view field)
+{
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto isOctal = [&](std::size_t at) { return at < field.size() && field[at] >= '0' && field[at] <= '7'; };
+        if (field[i] == '\\' && isOctal(i + 1) && isOctal(i + 2) && isOctal(i + 3)) {
+            const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+            if (value <= 0xFF) {
+                text += char(value);
+                i += 3;
+                continue;
+            }
+        }
+        text += field[i];
+    }
+    return text;
+}
+
+std::vector<std::string_view> fields(std::string_view line)
+{
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        const auto end = std::min(line.find(' ', start), line.size());
+        if (end > start)
+            result.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+bool isUnder(std::string_view path, std::string_view folder)
+{
+    return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
+} // namespace
+
+std::vector<std::string> DiskImages::volumesInMountTable(std::string_view mountInfo)
+{
+    // "id parent major:minor root mount-point options [optional fields...] - type source super-options"
+    std::vector<std::string> mounts;
+    std::size_t start = 0;
+    while (start < mountInfo.size()) {
+        const auto end = std::min(mountInfo.find('\n', start), mountInfo.size());
+        const auto parts = fields(mountInfo.substr(start, end - start));
+        start = end + 1;
+        const auto separator = std::find(parts.begin(), parts.end(), std::string_view("-"));
+        if (parts.size() < 6 || separator < parts.begin() + 6 || parts.end() - separator < 3)
+            continue;
+        std::string point = unescapedField(parts[4]);
+        const std::string source = unescapedField(*(separator + 2));
+        if (!point.starts_with('/'))
+            continue;
+        const bool loop = source.starts_with("/dev/loop");
+        if (loop || isUnder(point, "/media") || isUnder(point, "/run/media"))
+            mounts.push_back(std::move(point));
+    }
     return mounts;
 }
 

@@ -13,14 +13,14 @@ namespace quarn {
 
 struct InstallLocation {
     enum class Kind {
-        volume, // on a mounted volume; `mountPath` is "/Volumes/<name>"
+        volume, // on a mounted disk image or removable medium; `mountPath` is where it is mounted
         applications, // inside the system's or the user's Applications folder
         translocated, // inside a path the system's app translocation made
         elsewhere,
     };
 
     Kind kind = Kind::elsewhere;
-    std::string mountPath; // only for `volume`, the volume's name in its own letter case
+    std::string mountPath; // only for `volume`, in its own letter case
 
     bool operator==(const InstallLocation&) const = default;
 
@@ -33,6 +33,15 @@ struct InstallLocation {
     // home folder is `home` (which also stands for a leading "~"). Letter
     // case is ignored.
     static InstallLocation of(std::string_view path, std::string_view home);
+    // The same on a machine whose system folders lie under `root` ("/" on
+    // a real one) and where `volumes` are the mount points of disk images
+    // and removable media (DiskImages::volumesInMountTable). Inside one of
+    // them (the deepest) a bundle is on that volume, unless it is in
+    // Applications; the form "/Volumes/<name>" counts as before. Mount
+    // points are compared as written: this system's paths are
+    // case-sensitive.
+    static InstallLocation of(
+        std::string_view path, std::string_view home, std::string_view root, const std::vector<std::string>& volumes);
 
     // Everywhere but in Applications the program offers to move there.
     bool asksToMove() const { return kind != Kind::applications; }
@@ -56,6 +65,14 @@ namespace DiskImages {
 // order of the property list that "hdiutil info" printed (duplicates kept).
 // Unreadable or unexpected input gives none.
 std::vector<std::string> volumes(std::string_view hdiutilInfo);
+
+// The same from this system's mount table (the text of
+// /proc/self/mountinfo): the mount points, in the table's order, of file
+// systems mounted from a loop device (a disk image) and of those mounted
+// anywhere under "/media" or "/run/media" (where removable media and
+// images the user opens are mounted). The table's escapes (\040 for a
+// space and the like) are decoded; malformed lines are skipped.
+std::vector<std::string> volumesInMountTable(std::string_view mountInfo);
 
 } // namespace DiskImages
 

@@ -29,6 +29,19 @@ std::optional<AppKind> appKind(std::string_view raw)
     return std::nullopt;
 }
 
+namespace KnownApps {
+
+std::string identifierForDesktopID(std::string_view desktopID)
+{
+    for (const auto& row : linuxDesktopIDs) {
+        if (row.desktopID == desktopID)
+            return std::string(row.identifier);
+    }
+    return std::string(desktopID);
+}
+
+} // namespace KnownApps
+
 std::string_view rawValue(StarterGroup group)
 {
     switch (group) {

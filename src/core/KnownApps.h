@@ -110,6 +110,85 @@ inline constexpr std::array<SiteApp, 1> site = {{
     {"figma.com", "com.figma.Desktop"},
 }};
 
+// A Linux desktop id (a desktop entry's file name without ".desktop") and
+// the identifier the tables know that app by.
+struct DesktopID {
+    std::string_view desktopID;
+    std::string_view identifier;
+};
+
+// The usual desktop ids of the Linux builds of the known browsers and of
+// the apps above: from the distributions' packages, the makers' own, Flatpak
+// (its app id) and Snap (<snap>_<app>). A desktop id that is already the
+// identifier needs no row.
+inline constexpr std::array<DesktopID, 61> linuxDesktopIDs = {{
+    {"chromium", "org.chromium.Chromium"},
+    {"chromium-browser", "org.chromium.Chromium"},
+    {"chromium_chromium", "org.chromium.Chromium"},
+    {"firefox-esr", "org.mozilla.firefox"},
+    {"firefox", "org.mozilla.firefox"},
+    {"firefox_firefox", "org.mozilla.firefox"},
+    {"firefox-devedition", "org.mozilla.firefoxdeveloperedition"},
+    {"firefox-nightly", "org.mozilla.nightly"},
+    {"google-chrome", "com.google.Chrome"},
+    {"google-chrome-beta", "com.google.Chrome.beta"},
+    {"google-chrome-unstable", "com.google.Chrome.canary"},
+    {"microsoft-edge", "com.microsoft.edgemac"},
+    {"com.microsoft.Edge", "com.microsoft.edgemac"},
+    {"brave-browser", "com.brave.Browser"},
+    {"brave_brave", "com.brave.Browser"},
+    {"vivaldi-stable", "com.vivaldi.Vivaldi"},
+    {"slack", "com.tinyspeck.slackmacgap"},
+    {"com.slack.Slack", "com.tinyspeck.slackmacgap"},
+    {"slack_slack", "com.tinyspeck.slackmacgap"},
+    {"teams", "com.microsoft.teams"},
+    {"Zoom", "us.zoom.xos"},
+    {"us.zoom.Zoom", "us.zoom.xos"},
+    {"signal-desktop", "org.whispersystems.signal-desktop"},
+    {"org.signal.Signal", "org.whispersystems.signal-desktop"},
+    {"signal-desktop_signal-desktop", "org.whispersystems.signal-desktop"},
+    {"org.telegram.desktop", "ru.keepcoder.Telegram"},
+    {"telegram-desktop_telegram-desktop", "ru.keepcoder.Telegram"},
+    {"telegramdesktop", "ru.keepcoder.Telegram"},
+    {"discord", "com.hnc.Discord"},
+    {"com.discordapp.Discord", "com.hnc.Discord"},
+    {"discord_discord", "com.hnc.Discord"},
+    {"thunderbird", "org.mozilla.thunderbird"},
+    {"org.mozilla.Thunderbird", "org.mozilla.thunderbird"},
+    {"net.thunderbird.Thunderbird", "org.mozilla.thunderbird"},
+    {"thunderbird_thunderbird", "org.mozilla.thunderbird"},
+    {"proton-mail", "ch.protonmail.desktop"},
+    {"obsidian", "md.obsidian"},
+    {"md.obsidian.Obsidian", "md.obsidian"},
+    {"obsidian_obsidian", "md.obsidian"},
+    {"com.todoist.Todoist", "com.todoist.mac.Todoist"},
+    {"todoist_todoist", "com.todoist.mac.Todoist"},
+    {"code", "com.microsoft.VSCode"},
+    {"com.visualstudio.code", "com.microsoft.VSCode"},
+    {"code_code", "com.microsoft.VSCode"},
+    {"cursor", "com.todesktop.230313mzl4w4u92"},
+    {"zed", "dev.zed.Zed"},
+    {"dev.warp.Warp", "dev.warp.Warp-Stable"},
+    {"sublime_text", "com.sublimetext.4"},
+    {"com.sublimetext.three", "com.sublimetext.4"},
+    {"jetbrains-idea", "com.jetbrains.intellij"},
+    {"com.jetbrains.IntelliJ-IDEA-Ultimate", "com.jetbrains.intellij"},
+    {"jetbrains-webstorm", "com.jetbrains.WebStorm"},
+    {"android-studio", "com.google.android.studio"},
+    {"com.google.AndroidStudio", "com.google.android.studio"},
+    {"docker-desktop", "com.docker.docker"},
+    {"bruno", "com.usebruno.app"},
+    {"com.usebruno.Bruno", "com.usebruno.app"},
+    {"com.getpostman.Postman", "com.postmanlabs.mac"},
+    {"postman_postman", "com.postmanlabs.mac"},
+    {"github-desktop", "com.github.GitHubClient"},
+    {"io.github.shiftey.Desktop", "com.github.GitHubClient"},
+}};
+
+// The identifier of the app with this desktop id: the tables' one where
+// linuxDesktopIDs lists it, else the desktop id itself.
+std::string identifierForDesktopID(std::string_view desktopID);
+
 // Every app of the tables above with its kind; apps used either way count
 // as personal.
 const std::unordered_map<std::string, AppKind>& kinds();

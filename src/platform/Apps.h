@@ -1,10 +1,15 @@
 #pragma once
 
 // The applications installed on this machine: bundles in the Applications
-// folders and bundles registered with Launch Services. Every call looks
-// afresh; nothing is cached.
+// folders, bundles registered with Launch Services, and the desktop's own
+// applications, each seen as a bundle. The platform keeps one index of them
+// in memory, kept current as apps come and go, so a lookup reads no files;
+// `installedAppsChanged` tells when the installed apps have changed. The
+// lookups may be called from any thread.
 
 #include "platform/BundleInfo.h"
+
+#include <QObject>
 
 #include <optional>
 #include <string>
@@ -12,9 +17,11 @@
 
 namespace quarn {
 
-class Apps {
+class Apps : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~Apps() = default;
+    using QObject::QObject;
 
     // The bundle at `location`; none when it is no folder with a readable
     // Info.plist.
@@ -24,6 +31,11 @@ public:
     virtual std::optional<BundleInfo> appWithBundleID(const std::string& bundleID) const = 0;
     // Every installed app that declares this URL scheme.
     virtual std::vector<BundleInfo> appsForScheme(const std::string& scheme) const = 0;
+
+signals:
+    // An app was installed, removed or changed; sent on the main thread once
+    // the lookups give the new answers.
+    void installedAppsChanged();
 };
 
 } // namespace quarn

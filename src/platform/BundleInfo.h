@@ -21,6 +21,12 @@ struct BundleInfo {
     std::vector<std::string> urlSchemes{}; // every CFBundleURLSchemes entry of CFBundleURLTypes
     std::optional<std::string>
         iconFile{}; // CFBundleIconFile: a plain file name in Contents/Resources, maybe without extension
+    // The bundle made for an app of the desktop runs the desktop entry's
+    // command itself: the program and the arguments before those the app is
+    // started with (QuarnCommand), and the arguments after them
+    // (QuarnCommandTail). Empty for every other bundle.
+    std::vector<std::string> command{};
+    std::vector<std::string> commandTail{};
 
     bool operator==(const BundleInfo&) const = default;
 
@@ -29,6 +35,23 @@ struct BundleInfo {
         if (!executable)
             return std::nullopt;
         return location + "/Contents/MacOS/" + *executable;
+    }
+
+    // What starts the app with `arguments`, the program first: its command,
+    // else its executable. Empty when it has neither.
+    std::vector<std::string> launchCommand(const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> line;
+        if (!command.empty()) {
+            line = command;
+        } else if (auto path = executablePath()) {
+            line.push_back(std::move(*path));
+        } else {
+            return line;
+        }
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        line.insert(line.end(), commandTail.begin(), commandTail.end());
+        return line;
     }
 
     // Schemes are compared without regard to ASCII letter case, as URL schemes are.

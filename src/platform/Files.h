@@ -2,6 +2,7 @@
 
 // Replacing an item on disk as one step: a private work folder on the
 // item's own file system, and the swap of the item with its replacement.
+// Copying, moving and removing whole items (an application bundle).
 
 #include "core/Expected.h"
 
@@ -51,5 +52,22 @@ struct ReplaceFailure {
 // failure says where it is.
 std::optional<ReplaceFailure> replaceItem(
     const std::filesystem::path& original, const std::filesystem::path& replacement, Moves& moves = systemMoves());
+
+// Copies the file or folder `from`, with everything inside it, to `to`,
+// which must not exist yet: symbolic links are copied as links, files keep
+// their permission bits. On failure whatever was copied so far stays. None,
+// or the system's description of the error.
+std::optional<std::string> copyItem(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Moves `from` to `to`, which must not exist yet: one rename on one file
+// system; across file systems a copy, then `from` removed (what of it
+// cannot be removed stays behind). None, or the system's description of
+// the error.
+std::optional<std::string> moveItem(
+    const std::filesystem::path& from, const std::filesystem::path& to, Moves& moves = systemMoves());
+
+// Removes the file or folder at `item` with everything inside it; links are
+// removed, not followed. None, or the system's description of the error.
+std::optional<std::string> removeItem(const std::filesystem::path& item);
 
 } // namespace quarn::Files

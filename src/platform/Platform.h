@@ -27,6 +27,10 @@ class UrlSession;
 class SystemInfo;
 class Mail;
 class TrayColors;
+class DiskImageVolumes;
+class RunningCopies;
+class Trash;
+class ExtendedAttributes;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -49,6 +53,10 @@ struct Platform {
     SystemInfo* systemInfo = nullptr;
     Mail* mail = nullptr;
     TrayColors* trayColors = nullptr;
+    DiskImageVolumes* diskImageVolumes = nullptr;
+    RunningCopies* runningCopies = nullptr;
+    Trash* trash = nullptr;
+    ExtendedAttributes* extendedAttributes = nullptr;
 };
 
 } // namespace quarn

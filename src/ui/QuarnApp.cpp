@@ -1,5 +1,7 @@
 #include "ui/QuarnApp.h"
 
+#include "ui/move/MoveOffer.h"
+
 #include <QCoreApplication>
 
 namespace quarn {
@@ -14,7 +16,7 @@ QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance ap
     , m_delegate(platform, links, windows, notifier)
     , m_settings(m_theme, *platform.defaults, translucentWindows)
 {
-    installWindows();
+    installWindows(translucentWindows);
     connect(&m_theme, &Theme::changed, this, [this] {
         if (m_extra)
             m_extra->setAppearance(m_theme.appearance());
@@ -25,13 +27,22 @@ QuarnApp::~QuarnApp()
 {
     if (m_windows.settings == &m_settings)
         m_windows.settings = nullptr;
+    if (m_windows.moveOffer == m_moveOffer.get())
+        m_windows.moveOffer = nullptr;
 }
 
-void QuarnApp::installWindows()
+void QuarnApp::installWindows(bool translucentWindows)
 {
     // Reopening, clicked notifications and making a rule all show this one
-    // window; the picker, the move offer and the onboarding join it here.
+    // window; the move offer and the onboarding join it here.
     m_windows.settings = &m_settings;
+    // The picker panel: links the rules or a held key send to it wait there
+    // for the user's choice. It takes itself out of the windows as it goes.
+    m_picker = installPicker(m_windows, m_theme, m_platform, translucentWindows);
+
+    // The offer to move into Applications, which the launch asks first.
+    m_moveOffer = makeMoveOffer(m_platform, m_theme);
+    m_windows.moveOffer = m_moveOffer.get();
 }
 
 void QuarnApp::launch()

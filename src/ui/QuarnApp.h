@@ -5,11 +5,13 @@
 // program shows on its own, the menu-bar extra (a tray icon here).
 
 #include "app/AppDelegate.h"
+#include "app/MoveToApplications.h"
 #include "app/Windows.h"
 #include "platform/Appearance.h"
 #include "platform/IncomingLinks.h"
 #include "platform/Platform.h"
 #include "ui/menubar/MenuBarExtra.h"
+#include "ui/picker/PickerController.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/theme/DefaultsAccentSource.h"
 #include "ui/theme/Theme.h"
@@ -44,11 +46,12 @@ public:
     AppDelegate& delegate() { return m_delegate; }
     Theme& theme() { return m_theme; }
     SettingsWindow& settingsWindow() { return m_settings; }
+    PickerController& picker() { return *m_picker; }
     // None before launch().
     MenuBarExtra* menuBarExtra() { return m_extra.get(); }
 
 private:
-    void installWindows();
+    void installWindows(bool translucentWindows);
 
     Platform m_platform;
     Windows& m_windows;
@@ -57,6 +60,8 @@ private:
     AppDelegate m_delegate;
     // Goes before the model its views show.
     SettingsWindow m_settings;
+    std::unique_ptr<PickerController> m_picker;
+    std::unique_ptr<MoveToApplications> m_moveOffer;
     std::unique_ptr<MenuBarExtra> m_extra;
 };
 

@@ -396,13 +396,15 @@ TEST_F(AppModelLinksTest, APickerClosedWithoutAChoiceOpensAndCountsNothing)
     EXPECT_EQ(model->rules().rules.size(), 2u);
 }
 
-TEST_F(AppModelLinksTest, APickerForAnotherBatchLeavesTheReplacedLinksUnanswered)
+TEST_F(AppModelLinksTest, APickerForAnotherBatchClosesTheReplacedLinksWithoutOpeningThem)
 {
     h.defaults.set("pickerTrigger", "always");
     receive("https://example.com/replaced");
     receive("https://chat.example/", Source::app("com.example.chat")); // another app: a new batch
     ASSERT_EQ(h.windows.picker.shown.size(), 2u);
     EXPECT_EQ(h.windows.picker.shown[1].batch, 2);
+    EXPECT_EQ(journalTexts().back(), "Picker closed without a choice; the link wasn’t opened");
+    EXPECT_TRUE(h.workspace.opens.empty());
     h.windows.picker.answer(only(browserID));
     EXPECT_EQ(h.workspace.opens, (std::vector<Open>{{"https://chat.example/", browser, true}}));
     EXPECT_EQ(model->linksToday(), 1);

@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 #include "core/RulesCoding.h"
 #include "support/CorePrinters.h"
+#include "support/DesktopEntries.h"
 #include "support/ModelHarness.h"
 #include "support/TempDir.h"
 
@@ -174,6 +175,49 @@ TEST_F(AppModelTest, FollowsWakeUpsAndApplicationSwitches)
     EXPECT_EQ(h.notifier.status(), Notifications::Authorization::denied);
 }
 
+TEST_F(AppModelTest, FollowsBrowsersInstalledAndRemoved)
+{
+    const auto model = h.makeModel();
+    model->start();
+    ASSERT_TRUE(model->browsers().empty());
+
+    const auto chrome = h.makeBrowser("Google Chrome", "com.google.Chrome");
+    h.writeInAppSupport("Google/Chrome/Local State", chromeLocalState);
+    emit h.apps.installedAppsChanged();
+    ASSERT_EQ(model->browsers().size(), 1u);
+    EXPECT_EQ(model->browsers()[0].id, "com.google.Chrome");
+    EXPECT_EQ(model->profiles().size(), 1u);
+
+    std::filesystem::remove_all(chrome);
+    emit h.apps.installedAppsChanged();
+    EXPECT_TRUE(model->browsers().empty());
+    EXPECT_TRUE(model->profiles().empty());
+}
+
+TEST_F(AppModelTest, BrowsersInstalledOnTheDesktopShowWithTheirProfiles)
+{
+    const test::DesktopEntries desktop(h.machine);
+    LinuxApps apps(&h.fileEvents, "app.quarn.Quarn");
+    h.platform.apps = &apps;
+    const auto model = h.makeModel();
+    model->start();
+    ASSERT_TRUE(model->browsers().empty());
+
+    // The package puts its entry in place: the folder it goes to tells.
+    const auto entry = desktop.install("chromium.desktop", h.machine.dataDir());
+    h.writeInAppSupport("Chromium/Local State", chromeLocalState);
+    h.fileEvents.fire(h.machine.dataDir(), FileEvents::written);
+    ASSERT_EQ(model->browsers().size(), 1u);
+    EXPECT_EQ(model->browsers()[0].id, "org.chromium.Chromium");
+    EXPECT_EQ(model->browsers()[0].name, "Chromium-Webbrowser");
+    EXPECT_EQ(model->profiles().count("org.chromium.Chromium"), 1u);
+
+    std::filesystem::remove(entry);
+    h.fileEvents.fire(entry.parent_path(), FileEvents::written);
+    EXPECT_TRUE(model->browsers().empty());
+    EXPECT_TRUE(model->profiles().empty());
+}
+
 TEST_F(AppModelTest, ObserversDoNothingForAModelThatIsGone)
 {
     auto model = h.makeModel();
@@ -183,6 +227,7 @@ TEST_F(AppModelTest, ObserversDoNothingForAModelThatIsGone)
     h.setDefaultBrowser(true);
     h.systemEvents.wake();
     h.systemEvents.activateOther();
+    emit h.apps.installedAppsChanged();
     // Activation still refreshes the notification status.
     h.notifications.authorization = Notifications::Authorization::denied;
     h.systemEvents.becomeActive();

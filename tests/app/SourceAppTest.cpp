@@ -24,6 +24,7 @@ using test::ChildProcess;
 // The real process table, with a frontmost application the test chooses.
 class ProcessesWithFrontmost : public LinuxProcesses {
 public:
+    using LinuxProcesses::LinuxProcesses;
     std::optional<RunningApplication> frontmost;
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost; }
 };
@@ -70,7 +71,7 @@ protected:
 
     test::ThrowawayMachine machine;
     LinuxApps apps;
-    ProcessesWithFrontmost processes;
+    ProcessesWithFrontmost processes{&apps};
     MainBundle main{.identifier = "app.quarn.Quarn"};
     Platform platform;
     fs::path chain, terminal;
@@ -88,6 +89,34 @@ TEST_F(SourceAppTest, TheSendersOwnApplication)
     const auto tree = startTree(1, sender); // the terminal's own shell is the sender's parent
     ASSERT_GT(sender, 0);
     EXPECT_EQ(sourceApp(platform, processes.parentPID(sender).value()), "com.example.terminal");
+}
+
+TEST_F(SourceAppTest, AnAppOfTheDesktopStartedByItsCommand)
+{
+    // A chat app installed as a desktop entry: its command is a wrapper
+    // script that ends in the program, which starts a shell that sends the link.
+    const auto program = machine.scratch() / "lib/chat/chat-bin";
+    fs::create_directories(program.parent_path());
+    fs::copy_file("/bin/sh", program);
+    const auto wrapper = machine.writeExecutable(machine.scratch() / "bin/chat",
+        "#!/bin/sh\nexec " + test::shellQuoted(program.string()) + " " + test::shellQuoted(chain.string())
+            + " 1 \"$1\"\n");
+    machine.installDesktopEntry("org.example.Chat.desktop",
+        "[Desktop Entry]\nType=Application\nName=Chat\nExec=" + wrapper.string() + " %u\nIcon=chat\n");
+
+    const auto app = apps.appWithBundleID("org.example.Chat");
+    ASSERT_TRUE(app);
+    const auto pidFile = machine.scratch() / "sender";
+    const auto command = app->launchCommand({pidFile.string()});
+    const ChildProcess chat(command.front(), std::vector<std::string>(command.begin() + 1, command.end()));
+    pid_t sender = 0;
+    for (int i = 0; i < 2000 && !sender; ++i) {
+        std::ifstream(pidFile) >> sender;
+        if (!sender)
+            usleep(5000);
+    }
+    ASSERT_GT(sender, 0);
+    EXPECT_EQ(sourceApp(platform, sender), "org.example.Chat");
 }
 
 TEST_F(SourceAppTest, AHelperInsideAnotherAppCountsAsThatApp)

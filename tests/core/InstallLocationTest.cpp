@@ -38,6 +38,34 @@ TEST(InstallLocationTest, ClassifiesWhereTheAppSits)
         EXPECT_EQ(InstallLocation::of(c.path, c.home), c.location) << c.path << " in " << c.home;
 }
 
+TEST(InstallLocationTest, ClassifiesOnAMachineWithItsOwnRootAndMountedVolumes)
+{
+    const std::string home = "/home/ana";
+    const std::vector<std::string> volumes{"/media/ana/Quarn 1.4", "/mnt/image", "/mnt/image/inner", "/"};
+    const struct {
+        const char* path;
+        const char* root;
+        InstallLocation location;
+    } cases[] = {
+        {"/home/ana/Downloads/Quarn.app", "/", InstallLocation::elsewhere()},
+        {"/home/ana/Applications/Quarn.app", "/", InstallLocation::applications()},
+        {"/media/ana/Quarn 1.4/Quarn.app", "/", InstallLocation::volume("/media/ana/Quarn 1.4")},
+        {"/media/ana/Quarn 1.4//./Tools/Quarn.app", "/", InstallLocation::volume("/media/ana/Quarn 1.4")},
+        {"/media/ana/quarn 1.4/Quarn.app", "/", InstallLocation::elsewhere()}, // paths are case-sensitive here
+        {"/media/ana/Quarn 1.4", "/", InstallLocation::elsewhere()}, // the mount point itself is no bundle in it
+        {"/mnt/image/Quarn.app", "/", InstallLocation::volume("/mnt/image")},
+        {"/mnt/image/inner/Quarn.app", "/", InstallLocation::volume("/mnt/image/inner")}, // the deepest
+        {"/mnt/imagery/Quarn.app", "/", InstallLocation::elsewhere()},
+        {"/Volumes/Disk/Quarn.app", "/", InstallLocation::volume("/Volumes/Disk")},
+        {"/tmp/m/system/Applications/Quarn.app", "/tmp/m/system", InstallLocation::applications()},
+        {"/tmp/m/system/Applications", "/tmp/m/system", InstallLocation::elsewhere()},
+        {"/Applications/Quarn.app", "/tmp/m/system", InstallLocation::elsewhere()},
+        {"/home/ana/Applications/Quarn.app", "/tmp/m/system", InstallLocation::applications()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstallLocation::of(c.path, home, c.root, volumes), c.location) << c.path << " under " << c.root;
+}
+
 TEST(InstallLocationTest, DerivesTheMoveOffer)
 {
     const struct {
@@ -139,6 +167,25 @@ TEST(InstallLocationTest, ReadsTheVolumesOfDiskImages)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DiskImages::volumes(c.info), c.volumes) << c.what;
+}
+
+TEST(InstallLocationTest, ReadsTheVolumesOfImagesAndRemovableMediaInTheMountTable)
+{
+    using List = std::vector<std::string>;
+    const std::string table
+        = "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+          "40 28 0:6 / /dev rw,relatime - devtmpfs devtmpfs rw\n"
+          "61 28 7:0 / /media/ana/Quarn\\0401.4 ro,nosuid,nodev shared:210 - iso9660 /dev/loop0 ro,uid=1000\n"
+          "62 28 8:17 / /run/media/bo/STICK rw,nosuid shared:212 master:1 - vfat /dev/sdb1 rw\n"
+          "63 28 7:1 / /mnt/image ro,relatime - squashfs /dev/loop1 ro\n"
+          "64 28 8:33 / /media/cdrom0 ro - udf /dev/sr0 ro\n"
+          "65 28 8:2 / /media rw - ext4 /dev/sda2 rw\n"
+          "66 28 8:3 / /home rw - ext4 /dev/sda3 rw\n"
+          "malformed line without a separator\n"
+          "67 28 7:2 / /mnt/short ro - squashfs\n";
+    EXPECT_EQ(DiskImages::volumesInMountTable(table),
+        (List{"/media/ana/Quarn 1.4", "/run/media/bo/STICK", "/mnt/image", "/media/cdrom0"}));
+    EXPECT_EQ(DiskImages::volumesInMountTable(""), List{});
 }
 
 TEST(InstallLocationTest, DecidesWhetherTheInstalledCopyStays)

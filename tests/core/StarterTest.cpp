@@ -63,6 +63,32 @@ TEST(KnownAppsTest, Tables)
     }
 }
 
+TEST(KnownAppsTest, LinuxDesktopIDsLeadToKnownIdentifiers)
+{
+    const struct {
+        const char* desktopID;
+        const char* identifier;
+    } cases[] = {
+        {"chromium", "org.chromium.Chromium"}, {"firefox-esr", firefox},
+        {"org.mozilla.firefox", firefox}, // Flatpak's id is the identifier already
+        {"google-chrome-unstable", "com.google.Chrome.canary"}, {"thunderbird", "org.mozilla.thunderbird"},
+        {"org.telegram.desktop", "ru.keepcoder.Telegram"}, {"vim", "vim"},
+        {"Firefox-ESR", "Firefox-ESR"}, // ids are case-sensitive
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KnownApps::identifierForDesktopID(c.desktopID), c.identifier) << c.desktopID;
+
+    // Every row leads to an app the browser table or the starter tables know.
+    std::set<std::string_view> desktopIDs;
+    for (const auto& row : KnownApps::linuxDesktopIDs) {
+        EXPECT_TRUE(Browsers::known().contains(std::string(row.identifier))
+            || KnownApps::kinds().contains(std::string(row.identifier)))
+            << row.desktopID;
+        EXPECT_NE(row.desktopID, row.identifier);
+        EXPECT_TRUE(desktopIDs.insert(row.desktopID).second) << row.desktopID << " is listed twice";
+    }
+}
+
 TEST(KnownAppsTest, KindOfProfile)
 {
     const std::pair<const char*, std::optional<AppKind>> cases[] = {

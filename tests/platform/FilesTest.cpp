@@ -88,5 +88,59 @@ TEST(FilesTest, WithoutASwapMovesTheOriginalAsideAndBackWhenItMust)
     }
 }
 
+TEST(FilesTest, CopiesAWholeBundleKeepingLinksAndModes)
+{
+    test::TempDir dir;
+    const fs::path from = dir.path() / "Downloads/Quarn.app";
+    dir.write("Downloads/Quarn.app/Contents/MacOS/Quarn", "#!/bin/sh\n");
+    dir.write("Downloads/Quarn.app/Contents/.hidden", "h");
+    dir.write("elsewhere", "outside");
+    fs::permissions(from / "Contents/MacOS/Quarn", fs::perms::owner_all | fs::perms::group_read);
+    fs::create_symlink("../../../elsewhere", from / "Contents/MacOS/link");
+
+    const fs::path to = dir.path() / "Applications/.Quarn-1.app";
+    fs::create_directories(to.parent_path());
+    ASSERT_EQ(Files::copyItem(from, to), std::nullopt);
+    EXPECT_EQ(dir.read("Applications/.Quarn-1.app/Contents/.hidden"), "h");
+    EXPECT_EQ(fs::status(to / "Contents/MacOS/Quarn").permissions(), fs::perms::owner_all | fs::perms::group_read);
+    EXPECT_TRUE(fs::is_symlink(to / "Contents/MacOS/link"));
+    EXPECT_EQ(fs::read_symlink(to / "Contents/MacOS/link"), "../../../elsewhere");
+    EXPECT_TRUE(fs::exists(from / "Contents/.hidden"));
+
+    EXPECT_EQ(Files::copyItem(from, to), "File exists");
+    EXPECT_EQ(Files::copyItem(dir.path() / "missing.app", dir.path() / "copy.app"), "No such file or directory");
+}
+
+TEST(FilesTest, MovesByRenamingOrAcrossFileSystemsByCopying)
+{
+    for (const bool acrossFileSystems : {false, true}) {
+        SCOPED_TRACE(acrossFileSystems ? "across file systems" : "on one file system");
+        test::TempDir dir;
+        dir.write("Downloads/Quarn.app/Contents/Info.plist", "plist");
+        test::FakeMoves moves;
+        moves.exchangeError = 0;
+        if (acrossFileSystems) {
+            moves.failingRenames = {0};
+            moves.renameError = EXDEV;
+        }
+        ASSERT_EQ(Files::moveItem(dir.path() / "Downloads/Quarn.app", dir.path() / "Quarn.app", moves), std::nullopt);
+        EXPECT_EQ(dir.read("Quarn.app/Contents/Info.plist"), "plist");
+        EXPECT_FALSE(fs::exists(dir.path() / "Downloads/Quarn.app"));
+        EXPECT_EQ(moves.renames.size(), 1u);
+    }
+
+    test::TempDir dir;
+    dir.write("a.app/x", "a");
+    dir.write("b.app/x", "b");
+    test::FakeMoves failing;
+    failing.failingRenames = {0};
+    EXPECT_EQ(Files::moveItem(dir.path() / "a.app", dir.path() / "c.app", failing), "Input/output error");
+    EXPECT_EQ(Files::moveItem(dir.path() / "a.app", dir.path() / "b.app"), "File exists");
+    EXPECT_EQ(dir.read("b.app/x"), "b");
+
+    EXPECT_EQ(Files::removeItem(dir.path() / "a.app"), std::nullopt);
+    EXPECT_FALSE(fs::exists(dir.path() / "a.app"));
+}
+
 } // namespace
 } // namespace quarn

@@ -1,13 +1,24 @@
 #include "platform/linux/LinuxApps.h"
 #include "platform/linux/BundleFiles.h"
+#include "platform/linux/LinuxFileEvents.h"
 #include "platform/linux/LinuxLaunchServices.h"
 #include "platform/linux/LinuxMainBundle.h"
+#include "platform/linux/LinuxWorkspace.h"
 #include "support/BinaryPlist.h"
+#include "support/DesktopEntries.h"
+#include "support/DiskFiles.h"
+#include "support/FakeFileEvents.h"
+#include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -15,6 +26,7 @@ namespace quarn {
 namespace {
 
 using test::TestApp;
+using test::ThrowawayMachine;
 
 class LinuxAppsTest : public ::testing::Test {
 protected:
@@ -214,6 +226,73 @@ TEST_F(LinuxAppsTest, FindsAppsInTheApplicationFoldersThenRegisteredOnes)
     EXPECT_EQ(handlers, (std::vector<std::string>{"com.example.terminal", "com.example.browser"}));
 }
 
+TEST_F(LinuxAppsTest, KeepsItsIndexUntilTheFoldersChange)
+{
+    machine.makeApp({.name = "Mail", .identifier = "com.example.mail"});
+    test::FakeFileEvents events;
+    LinuxApps kept(&events);
+    int notices = 0;
+    QObject::connect(&kept, &Apps::installedAppsChanged, [&] { ++notices; });
+    ASSERT_TRUE(kept.appWithBundleID("com.example.mail"));
+
+    // Nothing is read again until the folder tells of a change.
+    const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    EXPECT_EQ(kept.appWithBundleID("com.example.browser"), std::nullopt);
+    EXPECT_EQ(events.fire(machine.applications(), FileEvents::written), 1);
+    EXPECT_EQ(kept.appWithBundleID("com.example.browser")->location, browser.string());
+    EXPECT_EQ(notices, 1);
+
+    // A change that changes no app is no news.
+    fs::create_directories(machine.scratch() / "unrelated");
+    events.fire(machine.applications(), FileEvents::written);
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(LinuxAppsTest, SeesAppsInstalledAndRemovedWhileRunning)
+{
+    test::coreApplication();
+    LinuxFileEvents events;
+    LinuxApps kept(&events, "app.quarn.Quarn");
+    int notices = 0;
+    QObject::connect(&kept, &Apps::installedAppsChanged, [&] { ++notices; });
+    const auto installed = [&](const std::string& id) {
+        return test::processEventsUntil([&] { return kept.appWithBundleID(id).has_value(); }, std::chrono::seconds(5));
+    };
+    // Lets the notices of what was done so far arrive, so the next step is seen apart.
+    const auto settle = [] { test::processEventsUntil([] { return false; }, std::chrono::milliseconds(100)); };
+
+    // Moved into place whole, as an installer does.
+    const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"}, machine.scratch());
+    fs::rename(browser, machine.applications() / "Browser.app");
+    EXPECT_TRUE(installed("com.example.browser"));
+    EXPECT_EQ(notices, 1);
+
+    // Made in place: the folder shows before its Info.plist does.
+    fs::create_directories(machine.applications() / "Utilities" / "Notes.app");
+    settle();
+    machine.makeApp({.name = "Notes", .identifier = "com.example.notes"}, machine.applications() / "Utilities");
+    EXPECT_TRUE(installed("com.example.notes"));
+
+    // In a folder that did not exist when the index was made.
+    fs::remove_all(machine.homeApplications());
+    settle();
+    machine.makeApp({.name = "Chat", .identifier = "com.example.chat"}, machine.homeApplications());
+    EXPECT_TRUE(installed("com.example.chat"));
+
+    fs::remove_all(machine.applications() / "Browser.app");
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return !kept.appWithBundleID("com.example.browser"); }, std::chrono::seconds(5)));
+    EXPECT_EQ(kept.appWithBundleID("com.example.notes")->displayName, "Notes");
+
+    // The desktop's apps come and go with their entries.
+    const auto entry = machine.installDesktopEntry("org.example.Editor.desktop",
+        "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true %F\n", machine.dataDir());
+    EXPECT_TRUE(installed("org.example.Editor"));
+    fs::remove(entry);
+    EXPECT_TRUE(
+        test::processEventsUntil([&] { return !kept.appWithBundleID("org.example.Editor"); }, std::chrono::seconds(5)));
+}
+
 TEST_F(LinuxAppsTest, ApplicationFoldersFollowTheEnvironment)
 {
     machine.setEnv("QUARN_SYSTEM_ROOT", std::nullopt);
@@ -237,6 +316,152 @@ TEST_F(LinuxAppsTest, MainBundleIsTheBundleAroundTheExecutable)
 
     // The test program lies in no bundle.
     EXPECT_EQ(LinuxMainBundle::read(), MainBundle{});
+}
+
+class LinuxDesktopAppsTest : public ::testing::Test {
+protected:
+    fs::path madeFolder() const { return machine.dataHome() / "app.quarn.Quarn/Desktop Apps"; }
+
+    test::ThrowawayMachine machine;
+    test::DesktopEntries desktop{machine};
+    LinuxApps apps{nullptr, "app.quarn.Quarn"};
+};
+
+TEST_F(LinuxDesktopAppsTest, DesktopAppsAreAppsThroughBundlesMadeForThem)
+{
+    desktop.installBrowsers();
+    const auto location = madeFolder() / "org.chromium.Chromium.app";
+    const BundleInfo chromium{
+        .location = location.string(),
+        .identifier = "org.chromium.Chromium",
+        .displayName = "Chromium-Webbrowser",
+        .executable = "chromium",
+        .urlSchemes = {"http", "https"},
+        .iconFile = "Icon.png",
+        .command = {(desktop.usr() / "bin/chromium").string()},
+    };
+    EXPECT_EQ(apps.appWithBundleID("org.chromium.Chromium"), chromium);
+    EXPECT_EQ(BundleFiles::read(location), chromium);
+    EXPECT_EQ(fs::read_symlink(location / "Contents/Resources/Icon.png"),
+        desktop.usr() / "share/icons/hicolor/128x128/apps/chromium.png");
+
+    // Firefox ESR and Flatpak's Firefox are both Firefox: the entry of the
+    // folder that comes first is.
+    const auto firefox = apps.appWithBundleID("org.mozilla.firefox");
+    ASSERT_TRUE(firefox);
+    EXPECT_EQ(firefox->displayName, "Firefox");
+    EXPECT_EQ(firefox->command.front(), desktop.flatpak().string());
+    std::vector<std::string> browsers;
+    for (const auto& app : apps.appsForScheme("https"))
+        browsers.push_back(*app.identifier);
+    EXPECT_EQ(browsers, (std::vector<std::string>{"org.mozilla.firefox", "org.chromium.Chromium"}));
+
+    // A bundle comes before an entry with its identifier; the program's own
+    // registration is its bundle, no app of the desktop.
+    const auto bundle = machine.makeApp({.name = "Chromium", .identifier = "org.chromium.Chromium"});
+    const auto quarn = machine.makeApp(
+        {.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}}, machine.scratch());
+    ASSERT_TRUE(LinuxLaunchServices().registerBundle(quarn.string()));
+    EXPECT_EQ(apps.appWithBundleID("org.chromium.Chromium")->location, bundle.string());
+    EXPECT_EQ(apps.appWithBundleID("app.quarn.Quarn")->location, quarn.string());
+    EXPECT_EQ(test::namesIn(madeFolder()), std::vector<std::string>{"org.mozilla.firefox.app"});
+
+    // An entry that goes takes its app along.
+    fs::remove(desktop.flatpakExports() / "applications/org.mozilla.firefox.desktop");
+    EXPECT_EQ(apps.appWithBundleID("org.mozilla.firefox")->displayName, "Firefox ESR");
+    fs::remove(machine.dataDir() / "applications/firefox-esr.desktop");
+    EXPECT_EQ(apps.appWithBundleID("org.mozilla.firefox"), std::nullopt);
+    EXPECT_TRUE(test::namesIn(madeFolder()).empty());
+}
+
+TEST_F(LinuxDesktopAppsTest, ADesktopAppStartsWithItsCommand)
+{
+    desktop.installBrowsers();
+    const auto chromium = apps.appWithBundleID("org.chromium.Chromium")->location;
+    const auto firefox = apps.appWithBundleID("org.mozilla.firefox")->location;
+
+    LinuxWorkspace workspace;
+    ASSERT_TRUE(workspace.openWithApp("https://example.com/a b", chromium, true));
+    auto record = ThrowawayMachine::waitForRecord(desktop.chromium());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments, std::vector<std::string>{"https://example.com/a b"});
+
+    // The link goes where the entry's field code is.
+    ASSERT_TRUE(workspace.openWithApp("https://example.com/", firefox, true));
+    record = ThrowawayMachine::waitForRecord(desktop.flatpak());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments,
+        (std::vector<std::string>{"run", "--branch=stable", "--arch=x86_64", "--command=firefox", "--file-forwarding",
+            "org.mozilla.firefox", "@@u", "https://example.com/", "@@"}));
+
+    // Its executable, run the plain way, runs the same command.
+    fs::remove(ThrowawayMachine::recordPath(desktop.flatpak()));
+    const std::string program = (fs::path(firefox) / "Contents/MacOS/org.mozilla.firefox").string();
+    std::vector<std::string> arguments{program, "-P", "it's \"Work\"", "$HOME"};
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    waitpid(pid, nullptr, 0);
+    record = ThrowawayMachine::waitForRecord(desktop.flatpak());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments,
+        (std::vector<std::string>{"run", "--branch=stable", "--arch=x86_64", "--command=firefox", "--file-forwarding",
+            "org.mozilla.firefox", "@@u", "-P", "it's \"Work\"", "$HOME", "@@"}));
+}
+
+TEST_F(LinuxDesktopAppsTest, SafariStandsForTheSystemsBrowser)
+{
+    std::optional<std::string> previous;
+    apps.setPreviousDefaultBrowser([&] { return previous; });
+    const auto safari = [&]() -> std::optional<std::pair<std::string, std::string>> {
+        const auto app = apps.appWithBundleID("com.apple.Safari");
+        if (!app)
+            return std::nullopt;
+        EXPECT_EQ(app->identifier, "com.apple.Safari");
+        return std::pair(app->displayName, app->location);
+    };
+    using Shown = std::optional<std::pair<std::string, std::string>>;
+    EXPECT_EQ(safari(), std::nullopt);
+
+    // Any app for https will do, but this program.
+    const auto quarn = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn.debug", .schemes = {"https"}});
+    EXPECT_EQ(safari(), std::nullopt);
+    machine.installDesktopEntry("org.example.Browser.desktop",
+        "[Desktop Entry]\nType=Application\nName=Example\nExec=flatpak %u\nMimeType=x-scheme-handler/https;\n");
+    const auto example = (madeFolder() / "org.example.Browser.app").string();
+    EXPECT_EQ(safari(), Shown({"Example", example}));
+
+    // The first installed of Firefox ESR, Firefox, Chromium and Chrome goes first.
+    desktop.install("chromium.desktop", machine.dataDir());
+    const auto chromium = (madeFolder() / "org.chromium.Chromium.app").string();
+    EXPECT_EQ(safari(), Shown({"Chromium-Webbrowser", chromium}));
+    desktop.install("firefox-esr.desktop", machine.dataDir());
+    const auto firefox = (madeFolder() / "org.mozilla.firefox.app").string();
+    EXPECT_EQ(safari(), Shown({"Firefox ESR", firefox}));
+
+    // Before them, the browser that was the default before this program.
+    previous = "chromium.desktop";
+    EXPECT_EQ(safari(), Shown({"Chromium-Webbrowser", chromium}));
+    previous = "org.example.Browser.desktop";
+    EXPECT_EQ(safari(), Shown({"Example", example}));
+    for (const char* gone : {"uninstalled.desktop", "app.quarn.Quarn.debug.desktop"}) {
+        previous = gone;
+        EXPECT_EQ(safari(), Shown({"Firefox ESR", firefox})) << gone;
+    }
+    ASSERT_TRUE(LinuxLaunchServices().registerBundle(quarn.string()));
+    EXPECT_EQ(safari(), Shown({"Firefox ESR", firefox}));
+
+    // By default, the one recorded when this program made itself the default.
+    fs::create_directories(LinuxLaunchServices::previousDefaultPath().parent_path());
+    std::ofstream(LinuxLaunchServices::previousDefaultPath()) << "chromium.desktop\n";
+    EXPECT_EQ(LinuxApps(nullptr, "app.quarn.Quarn").appWithBundleID("com.apple.Safari")->location, chromium);
+
+    // A real app with the identifier is itself.
+    const auto real = machine.makeApp({.name = "Safari", .identifier = "com.apple.Safari"});
+    EXPECT_EQ(safari(), Shown({"Safari", real.string()}));
 }
 
 } // namespace

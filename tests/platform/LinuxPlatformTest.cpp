@@ -21,7 +21,8 @@ TEST(LinuxPlatformTest, FillsEveryServiceAndKeepsSettingsInTheHomeFolder)
     EXPECT_TRUE(platform.clock && platform.scheduler && platform.executor && platform.defaults && platform.log
         && platform.keyboard && platform.fileEvents && platform.notifications && platform.apps && platform.processes
         && platform.launchServices && platform.workspace && platform.mainBundle && platform.loginItem
-        && platform.systemEvents && platform.urlSession && platform.systemInfo && platform.mail);
+        && platform.systemEvents && platform.urlSession && platform.systemInfo && platform.mail
+        && platform.diskImageVolumes && platform.runningCopies && platform.trash && platform.extendedAttributes);
     // The views bring the file panels.
     EXPECT_EQ(platform.filePanels, nullptr);
     EXPECT_EQ(platform.defaults->text("pickerTrigger"), "always");

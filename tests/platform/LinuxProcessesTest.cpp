@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/LinuxApps.h"
 #include "support/ChildProcess.h"
 #include "support/FakeWindowManager.h"
 #include "support/ThrowawayMachine.h"
@@ -105,6 +106,82 @@ TEST_F(LinuxProcessesTest, ProcessesOutsideBundlesAndGoneOnesHaveNoApplication)
     EXPECT_EQ(processes.parentPID(gone), std::nullopt);
     EXPECT_EQ(processes.runningApplication(0), std::nullopt);
     EXPECT_EQ(processes.parentPID(0), std::nullopt);
+}
+
+TEST_F(LinuxProcessesTest, DesktopAppsByTheirProgramOrScript)
+{
+    // An app installed as a desktop entry, its program behind a wrapper
+    // script, and one whose command is a script that stays running.
+    const auto program = programIn(machine.scratch() / "lib/chat", "chat-bin");
+    const auto wrapper
+        = machine.writeExecutable(machine.scratch() / "bin/chat", "#!/bin/sh\nexec " + program.string() + " \"$@\"\n");
+    const auto script = machine.writeExecutable(machine.scratch() / "bin/notes", "#!/bin/sh\nsleep 600 &\nwait\n");
+    machine.installDesktopEntry(
+        "org.example.Chat.desktop", "[Desktop Entry]\nType=Application\nName=Chat\nExec=" + wrapper.string() + " %u\n");
+    machine.installDesktopEntry(
+        "notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=" + script.string() + "\n");
+    const LinuxApps apps(nullptr, "app.quarn.Quarn");
+    const LinuxProcesses desktop(&apps);
+    const auto made = machine.dataHome() / "app.quarn.Quarn/Desktop Apps";
+
+    const ChildProcess chat(wrapper.string(), {"600"});
+    EXPECT_EQ(desktop.runningApplication(chat.pid()),
+        (RunningApplication{chat.pid(), (made / "org.example.Chat.app").string(), "org.example.Chat"}));
+    // The same program started on its own is still the app's.
+    const ChildProcess direct(program.string(), {"600"});
+    EXPECT_EQ(desktop.runningApplication(direct.pid())->bundleIdentifier, "org.example.Chat");
+    const ChildProcess notes(script.string(), {});
+    EXPECT_EQ(desktop.runningApplication(notes.pid())->bundleIdentifier, "notes");
+
+    // Only bundles without the index; and other programs are no app.
+    EXPECT_EQ(processes.runningApplication(chat.pid()), std::nullopt);
+    const ChildProcess plain("/bin/sh", {"-c", "sleep 600 & wait"});
+    EXPECT_EQ(desktop.runningApplication(plain.pid()), std::nullopt);
+}
+
+TEST_F(LinuxProcessesTest, SandboxesByTheirControlGroup)
+{
+    const struct {
+        const char* cgroup;
+        std::optional<std::string> flatpak, snap;
+    } cases[] = {
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-org.mozilla.firefox-2466.scope\n",
+            "org.mozilla.firefox", std::nullopt},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-org.example.my-app-12.scope\n",
+            "org.example.my-app", std::nullopt},
+        {"12:pids:/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "snap.firefox.firefox-7c5e1ba1-2d41-4a4d-9e2c-3b1c0f5b8f8e.scope\n"
+         "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "snap.firefox.firefox-7c5e1ba1-2d41-4a4d-9e2c-3b1c0f5b8f8e.scope\n",
+            std::nullopt, "firefox"},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox\\x2desr-4242.scope\n",
+            std::nullopt, std::nullopt},
+        {"0::/user.slice/user-1000.slice/session-2.scope\n", std::nullopt, std::nullopt},
+        {"0::/app-flatpak-.scope\n", std::nullopt, std::nullopt},
+        {"0::/app-flatpak-org.example.App-x1.scope\n", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LinuxProcesses::flatpakInCgroup(c.cgroup), c.flatpak) << c.cgroup;
+        EXPECT_EQ(LinuxProcesses::snapInCgroup(c.cgroup), c.snap) << c.cgroup;
+    }
+
+    // The entries they export lead to the apps.
+    machine.installDesktopEntry("org.mozilla.firefox.desktop",
+        "[Desktop Entry]\nType=Application\nName=Firefox\nExec=/bin/true run org.mozilla.firefox @@u %u @@\n"
+        "X-Flatpak=org.mozilla.firefox\n");
+    machine.installDesktopEntry(
+        "org.example.Exported.desktop", "[Desktop Entry]\nType=Application\nName=Exported\nExec=/bin/true %u\n");
+    machine.installDesktopEntry("firefox_firefox.desktop",
+        "[Desktop Entry]\nType=Application\nName=Firefox\nExec=/bin/true %u\nX-SnapInstanceName=firefox\n");
+    machine.installDesktopEntry(
+        "signal-desktop_signal-desktop.desktop", "[Desktop Entry]\nType=Application\nName=Signal\nExec=/bin/true %u\n");
+    const LinuxApps apps(nullptr, "app.quarn.Quarn");
+    EXPECT_EQ(apps.flatpakApp("org.mozilla.firefox")->displayName, "Firefox");
+    EXPECT_EQ(apps.flatpakApp("org.example.Exported")->identifier, "org.example.Exported");
+    EXPECT_EQ(apps.flatpakApp("org.example.Missing"), std::nullopt);
+    EXPECT_EQ(apps.snapApp("firefox")->identifier, "org.mozilla.firefox");
+    EXPECT_EQ(apps.snapApp("signal-desktop")->identifier, "org.whispersystems.signal-desktop");
+    EXPECT_EQ(apps.snapApp("signal"), std::nullopt);
 }
 
 TEST_F(LinuxProcessesTest, NoWindowApplicationsWithoutX11)

@@ -1,4 +1,6 @@
+#include "platform/linux/LinuxApps.h"
 #include "support/ChildProcess.h"
+#include "support/DesktopEntries.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,22 @@ TEST_F(OpenToolTest, StartsTheAppWithTheArgumentsAfterArgs)
         ASSERT_TRUE(record) << c.arguments.front();
         EXPECT_EQ(record->arguments, c.received) << c.arguments.front();
     }
+}
+
+TEST_F(OpenToolTest, StartsADesktopAppWithItsCommand)
+{
+    const test::DesktopEntries desktop(machine);
+    desktop.installBrowsers();
+    const auto firefox = LinuxApps().appWithBundleID("org.mozilla.firefox"); // Flatpak's
+    ASSERT_TRUE(firefox);
+    const auto outcome
+        = runOpen({"-na", firefox->location, "--args", "-P", "Work", "-new-tab", "https://example.com/"});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    const auto record = ThrowawayMachine::waitForRecord(desktop.flatpak());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments,
+        (std::vector<std::string>{"run", "--branch=stable", "--arch=x86_64", "--command=firefox", "--file-forwarding",
+            "org.mozilla.firefox", "@@u", "-P", "Work", "-new-tab", "https://example.com/", "@@"}));
 }
 
 TEST_F(OpenToolTest, FailsWithAMessage)

@@ -17,9 +17,10 @@ class FakeMoves : public Files::Moves {
 public:
     // What a swap fails with instead of swapping; 0 lets it swap.
     int exchangeError = EINVAL;
-    // Renames that fail with EIO, by their place in the order asked (0 is
-    // the first).
+    // Renames that fail with `renameError`, by their place in the order
+    // asked (0 is the first).
     std::set<std::size_t> failingRenames;
+    int renameError = EIO;
     // Every rename asked, failed ones included.
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> renames;
 
@@ -31,7 +32,7 @@ public:
     {
         renames.emplace_back(from, to);
         if (failingRenames.contains(renames.size() - 1))
-            return EIO;
+            return renameError;
         return Files::systemMoves().rename(from, to);
     }
 };

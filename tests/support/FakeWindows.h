@@ -30,8 +30,13 @@ public:
         const std::optional<Target>& suggested, std::optional<int> ruleIndex, int batch, Completion completion) override
     {
         shown.push_back({url.text(), source, suggested, ruleIndex, batch});
-        if (!isShowing(batch))
-            m_completions.clear(); // the picker it replaces never answers
+        if (!isShowing(batch)) {
+            // The picker it replaces answers its links as closed.
+            auto replaced = std::move(m_completions);
+            m_completions.clear();
+            for (const auto& answer : replaced)
+                answer(std::nullopt, false);
+        }
         m_batch = batch;
         visible = true;
         m_completions.push_back(std::move(completion));

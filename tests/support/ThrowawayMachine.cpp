@@ -130,6 +130,22 @@ fs::path ThrowawayMachine::makeApp(const TestApp& app, const fs::path& folder) c
     return bundle;
 }
 
+void ThrowawayMachine::writeSettings(
+    const std::string& bundleID, const std::vector<std::pair<std::string, std::string>>& texts) const
+{
+    plist_t dict = plist_new_dict();
+    for (const auto& [key, value] : texts)
+        plist_dict_set_item(dict, key.c_str(), plist_new_string(value.c_str()));
+    char* data = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(dict, &data, &length);
+    const fs::path folder = home() / "Library" / "Preferences";
+    fs::create_directories(folder);
+    std::ofstream(folder / (bundleID + ".plist"), std::ios::binary).write(data, length);
+    plist_to_xml_free(data);
+    plist_free(dict);
+}
+
 fs::path ThrowawayMachine::writeExecutable(const fs::path& path, const std::string& text) const
 {
     fs::create_directories(path.parent_path());
@@ -137,6 +153,22 @@ fs::path ThrowawayMachine::writeExecutable(const fs::path& path, const std::stri
     fs::permissions(path,
         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
             | fs::perms::others_exec);
+    return path;
+}
+
+fs::path ThrowawayMachine::writeRecordingProgram(const fs::path& path) const
+{
+    return writeExecutable(path, recordingScript(path));
+}
+
+fs::path ThrowawayMachine::installDesktopEntry(
+    const std::string& id, const std::string& text, const fs::path& dataDir) const
+{
+    const fs::path path = (dataDir.empty() ? dataHome() : dataDir) / "applications" / id;
+    fs::create_directories(path.parent_path());
+    const fs::path part = scratch() / "desktop-entry.part";
+    std::ofstream(part, std::ios::binary | std::ios::trunc) << text;
+    fs::rename(part, path);
     return path;
 }
 

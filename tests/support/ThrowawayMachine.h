@@ -61,8 +61,20 @@ public:
 
     // Makes `app.name`.app in `folder` (applications() when empty) and returns its path.
     std::filesystem::path makeApp(const TestApp& app, const std::filesystem::path& folder = {}) const;
+    // Writes the settings file of the program with this identifier
+    // (~/Library/Preferences/<id>.plist), holding these texts by key.
+    void writeSettings(
+        const std::string& bundleID, const std::vector<std::pair<std::string, std::string>>& texts) const;
     // Writes an executable file.
     std::filesystem::path writeExecutable(const std::filesystem::path& path, const std::string& text) const;
+    // Writes a program that records its runs as an app made with the
+    // default script does, in "<path>.record".
+    std::filesystem::path writeRecordingProgram(const std::filesystem::path& path) const;
+    // Installs the desktop entry `id` ("name.desktop", "folder/name.desktop") in the applications
+    // folder of `dataDir` (dataHome() when empty), whole at once, as
+    // package managers do. Returns its path.
+    std::filesystem::path installDesktopEntry(
+        const std::string& id, const std::string& text, const std::filesystem::path& dataDir = {}) const;
 
     static std::filesystem::path recordPath(const std::filesystem::path& bundle);
     // The last run's record of a recording app; none before it ran.

@@ -7,8 +7,17 @@
 #include "support/ModelHarness.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/RulesPageFixture.h"
+#include "ui/move/MoveWindow.h"
+#include "ui/picker/PickerController.h"
+#include "ui/picker/PickerControls.h"
+#include "ui/picker/PickerView.h"
+#include "ui/rules/FlowChartView.h"
+#include "ui/rules/RulesHeader.h"
+#include "ui/rules/RulesPage.h"
 #include "ui/settings/FramelessWindow.h"
 #include "ui/settings/PageChrome.h"
+#include "ui/settings/SettingsChrome.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/settings/Sidebar.h"
@@ -391,6 +400,27 @@ void buildMenusAndTiles(Theme& theme, AppModel& model, UserDefaults& defaults, Q
     page->addWidget(accents);
 }
 
+// A picker card over a state of its own, for the gallery.
+PickerView* pickerCard(Theme& theme, AppModel& model, const std::vector<std::string>& links,
+    std::optional<std::string> source, std::optional<int> ruleIndex, int selected, bool remember,
+    std::vector<std::shared_ptr<PickerState>>& states)
+{
+    std::vector<Url> urls;
+    std::vector<PickerState::Completion> callbacks;
+    for (const std::string& link : links) {
+        urls.push_back(*Url::parse(link));
+        callbacks.push_back([](std::optional<Target>, bool) {});
+    }
+    auto state = std::make_shared<PickerState>(
+        model, urls, std::move(source), PickerController::entries(model), 1, callbacks, [](const std::string&) {});
+    state->setSuggested(Target{"com.google.Chrome", "Profile 1"});
+    state->setRuleIndex(ruleIndex);
+    state->setSelected(selected);
+    state->setRemember(remember);
+    states.push_back(state);
+    return new PickerView(theme, state, false);
+}
+
 TEST_F(GalleryTest, RendersEveryPieceInLightAndDark)
 {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
@@ -459,6 +489,102 @@ TEST_F(GalleryTest, RendersEveryPieceInLightAndDark)
     }
 }
 
+// The Rules page in each width class, with no rules, three and twelve, a
+// search, a selection, a rule being dragged, the error banner and the
+// custom-range popover.
+TEST_F(GalleryTest, RendersTheRulesPage)
+{
+    using test::makeRule;
+    const WindowLayout wide{true, false};
+    const WindowLayout medium{false, false};
+    const WindowLayout narrow{false, true};
+    const std::vector<Rule> three{
+        makeRule("a", "com.example.mail", test::redBrowser, Match::domains({"docs.example.com"})),
+        makeRule("b", "com.example.chat", test::firefox, Match::domains({"github.com", "gitlab.com"})),
+        makeRule("c", "*", test::redBrowser, Match::patterns({"*.example.org/*"}))};
+    const std::map<std::string, std::int64_t> threeCounts{{"a", 24}, {"b", 9}, {"c", 3}, {"fallback", 14}};
+
+    struct Shot {
+        QString name;
+        QSize size;
+        WindowLayout layout;
+        std::vector<Rule> rules;
+        std::map<std::string, std::int64_t> counts;
+        std::function<void(test::RulesMachine&)> before;
+        std::function<void(RulesPage&)> act;
+    };
+    const auto pressAndDrag = [](RulesPage& page) {
+        FlowChartView* chart = page.chart();
+        const QPoint from = chart->chart().rules[1].frame.center().toPoint();
+        test::press(chart, from);
+        for (int dy : {6, 40, 80, 110}) {
+            const QPoint to = from + QPoint(0, dy);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(chart->mapToGlobal(to)), Qt::NoButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(chart, &move);
+        }
+    };
+    const std::vector<Shot> shots{
+        {"rules-wide-3", {1000, 620}, wide, three, threeCounts, {},
+            [](RulesPage& page) { page.select(ChartSelection::rule("b")); }},
+        {"rules-medium-12", {840, 760}, medium, test::RulesMachine::twelveRules(), test::RulesMachine::twelveCounts(),
+            {}, [](RulesPage& page) { page.select(ChartSelection::rule("r5")); }},
+        {"rules-narrow-0", {680, 520}, narrow, {}, {},
+            [](test::RulesMachine& machine) { machine.harness.defaults.set("countLinks", false); }, {}},
+        {"rules-narrow-overlay", {700, 560}, narrow, three, threeCounts, {},
+            [](RulesPage& page) { page.select(ChartSelection::destination(test::redBrowser)); }},
+        {"rules-search", {1000, 760}, wide, test::RulesMachine::twelveRules(), test::RulesMachine::twelveCounts(), {},
+            [](RulesPage& page) { page.searchField()->field()->setText("  Mail "); }},
+        {"rules-drag", {1000, 760}, wide, test::RulesMachine::twelveRules(), test::RulesMachine::twelveCounts(), {},
+            pressAndDrag},
+        {"rules-error", {860, 560}, medium, three, threeCounts, {}, {}},
+    };
+
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const Shot& shot : shots) {
+            test::UiTheme ui(appearance);
+            test::RulesMachine machine;
+            if (shot.before)
+                shot.before(machine);
+            AppModel& model = machine.start(shot.rules, Target::safari(), shot.counts);
+            if (shot.name == "rules-error") {
+                machine.harness.writeRules("{\n  \"version\": 1,\n  \"rules\": [\n    {\"from\": }\n  ]\n}\n");
+                model.reloadRules();
+            }
+            Surface window(ui.theme, Theme::page);
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            SettingsChrome chrome;
+            WindowEnvironment environment(chrome);
+            environment.setLayout(shot.layout);
+            auto* page = new RulesPage(ui.theme, model, &environment);
+            layout->addWidget(page);
+            window.resize(shot.size);
+            window.show();
+            ui.advance(1s);
+            if (shot.act)
+                shot.act(*page);
+            ui.advance(1s);
+            page->relayout();
+            QApplication::processEvents();
+            page->relayout();
+            save(window, shot.name + "-" + suffix);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + shot.name + "-" + suffix + ".png"));
+        }
+
+        test::UiTheme ui(appearance);
+        const Calendar calendar = Calendar::current();
+        const Date now = dateFromSeconds1970(1772800000); // early March 2026
+        RangePickerState state(now, calendar);
+        RangePickerPopup popover(ui.theme, state);
+        popover.show();
+        popover.adjustSize();
+        save(popover, "rules-range-popover-" + suffix);
+        popover.close();
+    }
+}
+
 // The settings window of a machine with a few rules, three browsers and a
 // profile that failed.
 struct SettingsScene {
@@ -500,6 +626,69 @@ struct SettingsScene {
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SettingsWindow> settings;
 };
+
+TEST_F(GalleryTest, PickerCardsInLightAndDark)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        test::UiTheme ui(appearance);
+        // The picker: one link with the remember box and the rule's badge,
+        // a batch of five with the box ticked, and a link from an unknown app
+        // (no box) with copying turned off and the pointer on a hint.
+        test::ModelHarness pickerHarness;
+        pickerHarness.machine.setEnv("XDG_DATA_DIRS", pickerHarness.machine.dataDir().string() + ":" + systemDataDirs);
+        const struct {
+            const char* name;
+            const char* id;
+            QColor top;
+            QColor bottom;
+        } browsers[] = {
+            {"Google Chrome", "com.google.Chrome", QColor(0x4C, 0x8B, 0xF5), QColor(0x1A, 0x5F, 0xD0)},
+            {"Firefox", "org.mozilla.firefox", QColor(0xFF, 0x98, 0x3A), QColor(0xD3, 0x54, 0x00)},
+            {"Safari", "com.apple.Safari", QColor(0x5A, 0xC8, 0xFA), QColor(0x1F, 0x9B, 0xB5)},
+            {"Reader", "com.example.reader", QColor(0x8E, 0x8D, 0x88), QColor(0x5F, 0x5E, 0x5A)},
+            {"Chat", "com.example.chat", QColor(0x6C, 0xD0, 0x8C), QColor(0x2F, 0x8A, 0x5F)},
+        };
+        for (const auto& app : browsers) {
+            const bool opensLinks = std::string(app.id) != "com.example.chat";
+            const auto bundle = pickerHarness.machine.makeApp({.name = app.name,
+                .identifier = app.id,
+                .schemes = opensLinks ? std::vector<std::string>{"http", "https"} : std::vector<std::string>{},
+                .iconFile = "Icon"});
+            writeIcon(bundle / "Contents/Resources/Icon.png", app.top, app.bottom, QString(app.name).left(1));
+        }
+        pickerHarness.writeInAppSupport("Google/Chrome/Local State",
+            R"({"profile": {"info_cache": {"Default": {"name": "Personal"}, "Profile 1": {"name": "Work"},)"
+            R"( "Profile 2": {"name": "Guest"}}}})");
+        const auto pickerModel = pickerHarness.makeModel();
+        pickerModel->refreshBrowsers();
+        pickerHarness.defaults.set("pickerOrder", "com.google.Chrome/Profile 1\ncom.google.Chrome/Default");
+
+        Surface pickerWindow(ui.theme, Theme::backdrop);
+        auto* cards = new QHBoxLayout(&pickerWindow);
+        cards->setContentsMargins(32, 32, 32, 32);
+        cards->setSpacing(32);
+        std::vector<std::shared_ptr<PickerState>> states;
+        auto* one = pickerCard(ui.theme, *pickerModel, {"https://docs.work.example/design/review?id=42&view=comments"},
+            "com.example.chat", 1, 0, false, states);
+        auto* batch = pickerCard(ui.theme, *pickerModel,
+            {"https://news.example.com/2025/06/story", "https://blog.example.org/post/quarn",
+                "https://shop.example/cart", "https://video.example/watch?v=abc", "https://maps.example/place/x"},
+            "com.example.chat", 1, 2, true, states);
+        auto* unknown = pickerCard(ui.theme, *pickerModel,
+            {"https://example.com:8443/a/very/long/path/that/goes/on/and/on/index.html"}, std::nullopt, std::nullopt, 3,
+            false, states);
+        for (PickerView* card : {one, batch, unknown})
+            cards->addWidget(card, 0, Qt::AlignTop);
+        pickerWindow.show();
+        pickerWindow.resize(pickerWindow.sizeHint());
+        test::hover(unknown->escapeHint());
+        test::hover(batch->rememberBox());
+        ui.advance(1s);
+        save(pickerWindow, "picker-" + suffix);
+        EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/picker-" + suffix + ".png"));
+    }
+}
 
 TEST_F(GalleryTest, SettingsWindowAtEachWidth)
 {
@@ -622,6 +811,49 @@ TEST_F(GalleryTest, PageChromePieces)
         test::drawFrame(sheet);
         save(sheet, "settings-chrome-" + suffix);
         EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/settings-chrome-" + suffix + ".png"));
+    }
+}
+
+TEST_F(GalleryTest, MoveWindowInEachState)
+{
+    const QString icon = QUARN_TEST_SOURCE_DIR "/src/resources/Quarn.svg";
+    const std::string there = "/home/ana/Applications/Quarn.app";
+    const struct {
+        const char* name;
+        MoveState::Kind kind;
+        std::optional<std::string> error;
+        bool working;
+        bool hoverPrimary;
+    } states[] = {
+        {"move", MoveState::Kind::move(), std::nullopt, false, true},
+        {"move-working", MoveState::Kind::move(), std::nullopt, true, false},
+        {"move-failed", MoveState::Kind::move(),
+            "Couldn’t move Quarn: Error when getting information for file “/home/ana/Applications/Quarn.app”: "
+            "Permission denied",
+            false, false},
+        {"already-there", MoveState::Kind::alreadyThere(there), std::nullopt, false, false},
+        {"already-there-failed", MoveState::Kind::alreadyThere(there), "Couldn’t open it: No such file or directory",
+            false, false},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        test::UiTheme ui(appearance);
+        for (const auto& state : states) {
+            // The window needs a controller only for its answers, which no one gives here.
+            MoveToApplications controller(Platform{}, nullptr);
+            controller.state().setKind(state.kind);
+            controller.state().setError(state.error);
+            controller.state().setWorking(state.working);
+            MoveWindow window(ui.theme, controller, icon, [] { return ScreenLayout(); });
+            window.show();
+            if (state.hoverPrimary)
+                test::hover(window.view()->primaryButton());
+            ui.advance(1s);
+            test::drawFrame(window);
+            const QString name = QString("move-offer-") + state.name + "-" + suffix;
+            save(window, name);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + ".png"));
+        }
     }
 }
 

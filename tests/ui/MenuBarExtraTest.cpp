@@ -154,6 +154,11 @@ protected:
         machine.setEnv("QT_QPA_PLATFORM", "xcb");
         // No session bus, so no StatusNotifier host: the icon docks in the panel's X tray.
         machine.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (machine.scratch() / "no-bus").string());
+        // The built copy runs from the build folder, where the offer to move
+        // it into Applications was answered with Not Now: no window covers
+        // the panel.
+        machine.writeSettings("app.quarn.Quarn",
+            {{"moveNotNowAt", std::filesystem::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}});
     }
 
     void TearDown() override

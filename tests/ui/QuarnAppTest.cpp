@@ -15,6 +15,7 @@
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
+#include "ui/rules/RulesPage.h"
 #include "ui/settings/SettingsView.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,10 @@ protected:
             << R"({"profile": {"info_cache": {"Default": {"name": "Me"}, "Profile 1": {"name": "Work"}}}})";
         folder = appSupport / "Quarn";
         fs::create_directories(folder);
+        // The built copy runs from the build folder, where the user has
+        // answered the offer to move it into Applications with Not Now.
+        machine.writeSettings(
+            "app.quarn.Quarn", {{"moveNotNowAt", fs::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}});
         std::ofstream(folder / "rules.json") << R"({"version": 1, "fallback": {"app": "com.example.fallback"},
             "rules": [{"id": "work", "from": "com.example.chat", "match": {"kind": "domains", "values": ["work.example"]},
                        "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})";
@@ -306,7 +311,10 @@ TEST_F(QuarnAppWindowsTest, NotificationsReopenAndMadeRulesShowTheSettingsWindow
     EXPECT_TRUE(settings.window()->isVisible());
     EXPECT_EQ(settings.view()->shownPage(), SettingsPage::rules);
     ASSERT_EQ(model.rules().rules.size(), 1u);
-    EXPECT_EQ(model.focusRuleID(), model.rules().rules[0].id);
+    // The Rules page takes the focus request and selects the new rule.
+    auto* page = qobject_cast<RulesPage*>(settings.view()->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->state().selection, ChartSelection::rule(model.rules().rules[0].id));
 
     quarn.reset();
     EXPECT_EQ(Windows::shared().settings, nullptr) << "gone with the program";

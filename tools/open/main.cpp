@@ -85,10 +85,13 @@ int main(int argc, char** argv)
         return fail(
             appPath ? "no application at " + *appPath : "no application with the bundle identifier " + *bundleID);
     }
-    const auto executable = bundle->executablePath();
-    if (!executable)
+    // A bundle made for an app of the desktop names its command itself.
+    auto command = bundle->launchCommand(appArguments);
+    if (command.empty())
         return fail("the application at " + bundle->location + " names no executable");
-    if (const int error = quarn::Spawn::detached(*executable, appArguments); error != 0)
-        return fail("cannot start " + *executable + ": " + std::strerror(error));
+    const std::string program = command.front();
+    command.erase(command.begin());
+    if (const int error = quarn::Spawn::detached(program, command); error != 0)
+        return fail("cannot start " + program + ": " + std::strerror(error));
     return 0;
 }

@@ -411,6 +411,21 @@ std::vector<std::string> urlSchemes(plist_t dict)
     return schemes;
 }
 
+std::vector<std::string> strings(plist_t dict, const char* key)
+{
+    std::vector<std::string> values;
+    const plist_t list = plist_dict_get_item(dict, key);
+    if (!list || plist_get_node_type(list) != PLIST_ARRAY)
+        return values;
+    for (uint32_t i = 0; i < plist_array_get_size(list); ++i) {
+        auto value = stringValue(plist_array_get_item(list, i));
+        if (!value)
+            return {};
+        values.push_back(std::move(*value));
+    }
+    return values;
+}
+
 std::string folderName(const fs::path& location)
 {
     std::string name = location.filename().string();
@@ -477,6 +492,11 @@ std::optional<BundleInfo> read(const fs::path& location)
     // Like the executable, the icon must stay inside the bundle.
     if (auto icon = stringFor(root, "CFBundleIconFile"); icon && isPlainFileName(*icon))
         info.iconFile = std::move(icon);
+    // A command needs its program, an absolute path.
+    if (auto command = strings(root, "QuarnCommand"); !command.empty() && command.front().starts_with("/")) {
+        info.command = std::move(command);
+        info.commandTail = strings(root, "QuarnCommandTail");
+    }
     return info;
 }
 

@@ -2,13 +2,15 @@
 
 // Desktop entry files (freedesktop Desktop Entry Specification): writing
 // values and Exec arguments so that every path survives as written, and
-// reading the keys of the [Desktop Entry] group.
+// reading the keys of the [Desktop Entry] group, their localized values,
+// lists and the command of the Exec key.
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarn::DesktopEntry {
 
@@ -30,5 +32,46 @@ std::string quoteArgument(std::string_view argument);
 // The keys of the [Desktop Entry] group with their values unescaped; none
 // when the file cannot be read.
 std::optional<std::map<std::string, std::string>> read(const std::filesystem::path& file);
+
+// The command of an Exec key, split into its arguments: the program and the
+// arguments before those the app is started with (the link, or a browser's
+// profile options and the link), and the arguments after them.
+struct Command {
+    std::vector<std::string> head; // the program first
+    std::vector<std::string> tail;
+
+    bool operator==(const Command&) const = default;
+};
+
+// The command of an Exec value (already unescaped as a string). Arguments
+// are separated by spaces or tabs; inside double quotes they may hold
+// spaces, and a backslash takes the next of " ` $ \ literally. The field
+// code %f, %F, %u or %U marks where the app's arguments go (the first one
+// does; a code inside a longer argument stands for that whole argument, and
+// later ones are dropped); without one they go at the end. "%%" is a "%";
+// every other field code is dropped, and an argument that held nothing else
+// with it. None when a quote is left open or there is no program.
+std::optional<Command> parseExec(std::string_view exec);
+
+// The desktop file ID of the entry at `relative` inside an applications
+// folder: its path with "/" turned into "-" ("kde4/konsole.desktop" is
+// "kde4-konsole.desktop").
+std::string desktopID(const std::filesystem::path& relative);
+
+// The locale names localized keys are looked up by, most wanted first, from
+// the environment as the desktop reads it: $LANGUAGE's list, then the first
+// set of $LC_ALL, $LC_MESSAGES and $LANG, each as lang_COUNTRY@MODIFIER,
+// lang_COUNTRY, lang@MODIFIER and lang (the encoding dropped). Empty in the
+// "C" and "POSIX" locales.
+std::vector<std::string> localeNames();
+
+// The value of `key` in the first of `locales` it is localized for
+// ("Name[de]"), else its plain value; none when the key is missing.
+std::optional<std::string> localized(
+    const std::map<std::string, std::string>& keys, const std::string& key, const std::vector<std::string>& locales);
+
+// The items of a list value, separated by ";" ("\;" is a ";" within an
+// item); empty items are left out.
+std::vector<std::string> list(std::string_view value);
 
 } // namespace quarn::DesktopEntry

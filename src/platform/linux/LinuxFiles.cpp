@@ -70,4 +70,42 @@ std::optional<ReplaceFailure> replaceItem(const fs::path& original, const fs::pa
     return std::nullopt;
 }
 
+std::optional<std::string> copyItem(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    if (fs::symlink_status(to, error).type() != fs::file_type::not_found)
+        return describe(error ? error.value() : EEXIST);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error)
+        return error.message();
+    return std::nullopt;
+}
+
+std::optional<std::string> moveItem(const fs::path& from, const fs::path& to, Moves& moves)
+{
+    std::error_code error;
+    if (fs::symlink_status(to, error).type() != fs::file_type::not_found)
+        return describe(error ? error.value() : EEXIST);
+    const int renamed = moves.rename(from, to);
+    if (renamed == 0)
+        return std::nullopt;
+    if (renamed != EXDEV)
+        return describe(renamed);
+    if (auto failure = copyItem(from, to))
+        return failure;
+    // The item is in its new place; what cannot be removed of the old one
+    // (say, on a medium that is read-only) stays there.
+    removeItem(from);
+    return std::nullopt;
+}
+
+std::optional<std::string> removeItem(const fs::path& item)
+{
+    std::error_code error;
+    fs::remove_all(item, error);
+    if (error)
+        return error.message();
+    return std::nullopt;
+}
+
 } // namespace quarn::Files

@@ -8,6 +8,8 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& hom
     , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home)
     , m_fileEvents(&m_log)
     , m_notifications(QDBusConnection::sessionBus())
+    , m_apps(&m_fileEvents, m_bundle.identifier.value_or(QUARN_BUNDLE_ID))
+    , m_processes(&m_apps)
     , m_workspace(QDBusConnection::sessionBus())
     , m_loginItem(m_bundle)
     , m_systemEvents(QDBusConnection::systemBus())
@@ -40,6 +42,10 @@ Platform LinuxPlatform::platform()
     platform.systemInfo = &m_systemInfo;
     platform.mail = &m_mail;
     platform.trayColors = &m_trayColors;
+    platform.diskImageVolumes = &m_diskImageVolumes;
+    platform.runningCopies = &m_runningCopies;
+    platform.trash = &m_trash;
+    platform.extendedAttributes = &m_extendedAttributes;
     return platform;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/MainBundle.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxApps.h"
+#include "platform/linux/LinuxExtendedAttributes.h"
 #include "platform/linux/LinuxFileEvents.h"
 #include "platform/linux/LinuxLaunchServices.h"
 #include "platform/linux/LinuxLoginItem.h"
@@ -16,8 +17,10 @@
 #include "platform/linux/LinuxSystemEvents.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/MountTableVolumes.h"
 #include "platform/linux/PlistDefaults.h"
 #include "platform/linux/PoolExecutor.h"
+#include "platform/linux/ProcRunningCopies.h"
 #include "platform/linux/QtKeyboard.h"
 #include "platform/linux/QtUrlSession.h"
 #include "platform/linux/StderrLog.h"
@@ -25,6 +28,7 @@
 #include "platform/linux/TimerScheduler.h"
 #include "platform/linux/X11TrayColors.h"
 #include "platform/linux/XdgMail.h"
+#include "platform/linux/XdgTrash.h"
 
 #include <filesystem>
 #include <string>
@@ -63,6 +67,10 @@ private:
     LinuxSystemInfo m_systemInfo;
     XdgMail m_mail;
     X11TrayColors m_trayColors;
+    MountTableVolumes m_diskImageVolumes;
+    ProcRunningCopies m_runningCopies;
+    XdgTrash m_trash;
+    LinuxExtendedAttributes m_extendedAttributes;
 };
 
 } // namespace quarn

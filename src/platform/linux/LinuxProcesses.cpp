@@ -2,6 +2,7 @@
 
 #include "platform/StreamFile.h"
 #include "platform/linux/BundleFiles.h"
+#include "platform/linux/LinuxApps.h"
 #include "platform/linux/X11.h"
 
 #include <algorithm>
@@ -78,7 +79,46 @@ std::vector<RunningApplication> applicationsOf(
     return result;
 }
 
+// The path components of every line of /proc/PID/cgroup
+// ("0::/user.slice/…/app-flatpak-org.example.App-1234.scope").
+std::vector<std::string_view> cgroupNames(std::string_view cgroup)
+{
+    std::vector<std::string_view> names;
+    for (std::string_view rest = cgroup; !rest.empty();) {
+        const auto end = rest.find_first_of("/\n");
+        if (end != 0)
+            names.push_back(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return names;
+}
+
+// The Flatpak app a sandboxed process belongs to, as the sandbox tells it
+// in its /.flatpak-info ("name" in the [Application] group).
+std::optional<std::string> flatpakInfoName(ProcessID pid)
+{
+    const auto text = FileIO::readStream(procFolder(pid) / "root" / ".flatpak-info");
+    if (!text)
+        return std::nullopt;
+    bool inApplication = false;
+    for (std::string_view rest(*text); !rest.empty();) {
+        const auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.starts_with("["))
+            inApplication = line.starts_with("[Application]");
+        else if (inApplication && line.starts_with("name="))
+            return std::string(line.substr(5));
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+LinuxProcesses::LinuxProcesses(const LinuxApps* apps)
+    : m_apps(apps)
+{
+}
 
 std::optional<RunningApplication> LinuxProcesses::runningApplication(ProcessID pid) const
 {
@@ -86,18 +126,87 @@ std::optional<RunningApplication> LinuxProcesses::runningApplication(ProcessID p
         return std::nullopt;
     std::error_code error;
     std::optional<fs::path> bundle;
-    if (const auto executable = fs::read_symlink(procFolder(pid) / "exe", error); !error)
+    fs::path executable = fs::read_symlink(procFolder(pid) / "exe", error);
+    if (!error)
         bundle = BundleFiles::enclosingBundle(executable);
+    std::optional<fs::path> script;
     if (!bundle) {
-        if (const auto script = scriptOf(pid))
+        script = scriptOf(pid);
+        if (script)
             bundle = BundleFiles::enclosingBundle(*script);
     }
     if (!bundle)
-        return std::nullopt;
+        return desktopApplication(pid, executable, script);
     RunningApplication app{pid, bundle->string(), std::nullopt};
-    if (const auto info = BundleFiles::read(*bundle))
+    if (const auto info = m_apps ? m_apps->bundleAt(bundle->string()) : BundleFiles::read(*bundle))
         app.bundleIdentifier = info->identifier;
     return app;
+}
+
+std::optional<RunningApplication> LinuxProcesses::desktopApplication(
+    ProcessID pid, const fs::path& executable, const std::optional<fs::path>& script) const
+{
+    if (!m_apps)
+        return std::nullopt;
+    std::optional<BundleInfo> app;
+    if (const auto cgroup = FileIO::readStream(procFolder(pid) / "cgroup")) {
+        if (const auto flatpak = flatpakInCgroup(*cgroup))
+            app = m_apps->flatpakApp(*flatpak);
+        else if (const auto snap = snapInCgroup(*cgroup))
+            app = m_apps->snapApp(*snap);
+    }
+    if (!app) {
+        if (const auto flatpak = flatpakInfoName(pid))
+            app = m_apps->flatpakApp(*flatpak);
+    }
+    if (!app && script) {
+        std::error_code error;
+        if (const auto resolved = fs::canonical(*script, error); !error)
+            app = m_apps->appRunning(resolved);
+    }
+    if (!app && !executable.empty()) {
+        // A program replaced since it started shows as "path (deleted)".
+        std::string path = executable.string();
+        if (path.ends_with(" (deleted)"))
+            path.resize(path.size() - std::string_view(" (deleted)").size());
+        app = m_apps->appRunning(path);
+    }
+    if (!app)
+        return std::nullopt;
+    return RunningApplication{pid, app->location, app->identifier};
+}
+
+std::optional<std::string> LinuxProcesses::flatpakInCgroup(std::string_view cgroup)
+{
+    constexpr std::string_view prefix = "app-flatpak-";
+    constexpr std::string_view suffix = ".scope";
+    for (auto name : cgroupNames(cgroup)) {
+        if (!name.starts_with(prefix) || !name.ends_with(suffix))
+            continue;
+        name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        // "<app id>-<number>"
+        const auto dash = name.rfind('-');
+        if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()
+            || name.find_first_not_of("0123456789", dash + 1) != std::string_view::npos)
+            continue;
+        return std::string(name.substr(0, dash));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> LinuxProcesses::snapInCgroup(std::string_view cgroup)
+{
+    constexpr std::string_view prefix = "snap.";
+    for (auto name : cgroupNames(cgroup)) {
+        if (!name.starts_with(prefix))
+            continue;
+        name = name.substr(prefix.size());
+        const auto dot = name.find('.');
+        if (dot == std::string_view::npos || dot == 0)
+            continue;
+        return std::string(name.substr(0, dot));
+    }
+    return std::nullopt;
 }
 
 std::optional<ProcessID> LinuxProcesses::parentPID(ProcessID pid) const

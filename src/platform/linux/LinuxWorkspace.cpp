@@ -13,10 +13,10 @@
 namespace quarn {
 namespace {
 
-bool startDetached(const std::string& program, const std::string& argument)
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments)
 {
     // Fails when the program cannot be executed: the exec error comes back.
-    return Spawn::detached(program, {argument}) == 0;
+    return Spawn::detached(program, arguments) == 0;
 }
 
 // A file manager started on demand by the bus may take a while to answer.
@@ -35,14 +35,20 @@ bool LinuxWorkspace::openWithApp(const std::string& url, const std::string& appL
     // there is nothing to ask it here.
     (void)activates;
     const auto bundle = BundleFiles::read(appLocation);
-    if (!bundle || !bundle->executablePath())
+    if (!bundle)
         return false;
-    return startDetached(*bundle->executablePath(), url);
+    // A bundle made for an app of the desktop names its command itself.
+    auto command = bundle->launchCommand({url});
+    if (command.empty())
+        return false;
+    const std::string program = command.front();
+    command.erase(command.begin());
+    return startDetached(program, command);
 }
 
 bool LinuxWorkspace::openWithDefaultApp(const std::string& url)
 {
-    return startDetached("xdg-open", url);
+    return startDetached("xdg-open", {url});
 }
 
 void LinuxWorkspace::terminate()
@@ -54,7 +60,7 @@ void LinuxWorkspace::revealFile(const std::string& path)
 {
     const QString file = QFileInfo(FileIO::qPath(path)).absoluteFilePath();
     const QString folder = QFileInfo(file).absolutePath();
-    const auto openFolder = [folder = FileIO::stdPath(folder).string()] { startDetached("xdg-open", folder); };
+    const auto openFolder = [folder = FileIO::stdPath(folder).string()] { startDetached("xdg-open", {folder}); };
     if (!m_bus.isConnected()) {
         openFolder();
         return;

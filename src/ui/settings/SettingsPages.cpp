@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsPages.h"
 
+#include "ui/rules/RulesPage.h"
 #include "ui/settings/PageChrome.h"
 
 #include <QVBoxLayout>
@@ -48,6 +49,8 @@ QWidget* placeholder(SettingsPage page, const PageContext& context)
 
 QWidget* make(SettingsPage page, const PageContext& context)
 {
+    if (page == SettingsPage::rules)
+        return makeRulesPage(context.theme, context.model, &context.environment);
     return placeholder(page, context);
 }
 

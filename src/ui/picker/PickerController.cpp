@@ -1,0 +1,186 @@
+#include "ui/picker/PickerController.h"
+
+#include "app/AppModel.h"
+#include "app/Preferences.h"
+#include "ui/picker/PickerPanel.h"
+#include "ui/picker/PickerView.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace quarn {
+
+namespace {
+
+// Takes itself out of the windows when the controller goes.
+class InstalledPicker : public PickerController {
+public:
+    InstalledPicker(Windows& windows, Theme& theme, UserDefaults& defaults, bool translucent)
+        : PickerController(theme, defaults, translucent)
+        , m_windows(windows)
+    {
+        m_windows.picker = this;
+    }
+    ~InstalledPicker() override
+    {
+        if (m_windows.picker == this)
+            m_windows.picker = nullptr;
+    }
+
+private:
+    Windows& m_windows;
+};
+
+} // namespace
+
+PickerController::PickerController(Theme& theme, UserDefaults& defaults, bool translucent, Screens screens,
+    PickerState::Pasteboard pasteboard, QObject* parent)
+    : QObject(parent)
+    , m_theme(theme)
+    , m_defaults(defaults)
+    , m_translucent(translucent)
+    , m_screens(std::move(screens))
+    , m_pasteboard(std::move(pasteboard))
+{
+}
+
+PickerController::~PickerController()
+{
+    // Nobody is left to answer.
+    if (m_panel) {
+        m_panel->onResignKey = nullptr;
+        delete m_panel;
+    }
+}
+
+std::vector<PickerEntryItem> PickerController::allEntries(const AppModel& model)
+{
+    return PickerEntries::all(model);
+}
+
+std::vector<PickerEntry> PickerController::entries(const AppModel& model)
+{
+    return PickerEntries::shown(model);
+}
+
+PickerState::Pasteboard PickerController::systemPasteboard()
+{
+    return [](const std::string& text) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(QString::fromStdString(text));
+    };
+}
+
+bool PickerController::isVisible() const
+{
+    return m_panel && m_panel->isVisible();
+}
+
+bool PickerController::isShowing(int batch) const
+{
+    return m_state && m_state->batch() == batch && isVisible();
+}
+
+void PickerController::show(AppModel& model, const Url& url, const std::optional<std::string>& source,
+    const std::optional<Target>& suggested, std::optional<int> ruleIndex, int batch, Completion completion)
+{
+    // A link of the batch on screen joins it; nothing else changes.
+    if (isShowing(batch)) {
+        m_state->append(url, std::move(completion));
+        return;
+    }
+
+    // Any other picker goes, and its links are told it closed without a choice.
+    if (std::shared_ptr<PickerState> replaced = std::exchange(m_state, nullptr)) {
+        close();
+        for (const Completion& answer : replaced->callbacks())
+            answer(std::nullopt, false);
+    } else {
+        close();
+    }
+
+    std::vector<PickerEntry> rows = entries(model);
+    auto state = std::make_shared<PickerState>(model, std::vector<Url>{url}, source, rows, batch,
+        std::vector<Completion>{std::move(completion)}, m_pasteboard);
+    int selected = 0;
+    if (suggested) {
+        const auto found = std::find_if(
+            rows.begin(), rows.end(), [&](const PickerEntry& entry) { return entry.target == *suggested; });
+        if (found != rows.end())
+            selected = static_cast<int>(found - rows.begin());
+    }
+    if (PickerStart::read(*model.platform().defaults) == PickerStart::first)
+        selected = 0;
+    state->setSelected(selected);
+    state->setRuleIndex(ruleIndex);
+    state->setSuggested(suggested);
+    const QPointer<PickerController> weak(this);
+    state->setFinish([weak](std::optional<Target> target, bool remember) {
+        if (weak)
+            weak->finish(std::move(target), remember);
+    });
+    m_state = state;
+
+    auto* view = new PickerView(m_theme, state, m_translucent);
+    auto* panel = new PickerPanel(m_translucent);
+    panel->setContent(view);
+    panel->onKey = [weakState = std::weak_ptr<PickerState>(state)](const PickerKey& key) {
+        const auto held = weakState.lock();
+        return held && held->handleKey(key);
+    };
+    panel->onResignKey = [weak] {
+        if (weak)
+            weak->finish(std::nullopt, false);
+    };
+    connect(view, &PickerView::sizeChanged, panel, &PickerPanel::fitContent);
+    panel->move(origin(panel->size()));
+
+    m_panel = panel;
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void PickerController::close()
+{
+    PickerPanel* panel = std::exchange(m_panel, nullptr);
+    if (!panel)
+        return;
+    // Going away is not the user leaving it.
+    panel->onResignKey = nullptr;
+    panel->hide();
+    // It may be busy delivering the key press that ended it.
+    panel->deleteLater();
+}
+
+void PickerController::finish(std::optional<Target> target, bool remember)
+{
+    if (!m_state)
+        return;
+    // Taken first, so that a second ending finds nothing.
+    const std::shared_ptr<PickerState> state = std::exchange(m_state, nullptr);
+    PickerPanel* panel = m_panel;
+    const std::vector<Completion> callbacks = state->callbacks();
+    for (std::size_t i = 0; i < callbacks.size(); ++i)
+        callbacks[i](target, i == 0 && remember);
+    // An answer may have shown another picker, which took this panel down.
+    if (m_panel == panel)
+        close();
+}
+
+QPoint PickerController::origin(QSize size) const
+{
+    return PickerFrame::topLeft(size, m_screens(), PickerPlacement::read(m_defaults));
+}
+
+std::unique_ptr<PickerController> installPicker(
+    Windows& windows, Theme& theme, const Platform& platform, bool translucent)
+{
+    return std::make_unique<InstalledPicker>(windows, theme, *platform.defaults, translucent);
+}
+
+} // namespace quarn

@@ -1,0 +1,89 @@
+#pragma once
+
+// The program's picker: the one panel next to the pointer in which the user
+// picks where links open. A link of the batch on screen joins it; any other
+// link replaces it, and the links of the picker it replaces are answered as
+// closed without a choice. Every ending (a choice, a copy, Escape, the panel
+// losing the keyboard) goes through finish(), which answers each waiting
+// link once, in arrival order, and then closes the panel. Main thread only.
+
+#include "app/Windows.h"
+#include "platform/Platform.h"
+#include "ui/picker/PickerEntries.h"
+#include "ui/picker/PickerFrame.h"
+#include "ui/picker/PickerState.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarn {
+
+class PickerPanel;
+class Theme;
+class UserDefaults;
+
+class PickerController : public QObject, public Windows::Picker {
+    Q_OBJECT
+
+public:
+    using Screens = std::function<PickerScreens()>;
+
+    // `defaults` holds "pickerPlacement"; `translucent`: the desktop can
+    // show through windows. `screens` and `pasteboard` are the real ones
+    // unless a test hands in its own. Theme and defaults must outlive it.
+    PickerController(Theme& theme, UserDefaults& defaults, bool translucent, Screens screens = &PickerScreens::current,
+        PickerState::Pasteboard pasteboard = systemPasteboard(), QObject* parent = nullptr);
+    ~PickerController() override;
+    PickerController(const PickerController&) = delete;
+    PickerController& operator=(const PickerController&) = delete;
+
+    // Every entry of the model's browsers with its key and whether it is
+    // shown, in the user's order; and the shown entries alone.
+    static std::vector<PickerEntryItem> allEntries(const AppModel& model);
+    static std::vector<PickerEntry> entries(const AppModel& model);
+
+    bool isVisible() const override;
+    bool isShowing(int batch) const override;
+    void show(AppModel& model, const Url& url, const std::optional<std::string>& source,
+        const std::optional<Target>& suggested, std::optional<int> ruleIndex, int batch,
+        Completion completion) override;
+
+    // Takes the panel down without answering anyone.
+    void close();
+    // Ends the open picker: every waiting link gets `target`, the first one
+    // also `remember`; then the panel closes. Without a picker, nothing.
+    void finish(std::optional<Target> target, bool remember);
+
+    // The top-left corner, in screen coordinates, of a panel of `size`:
+    // next to the pointer, or centred when "pickerPlacement" says "center".
+    QPoint origin(QSize size) const;
+
+    PickerPanel* panel() const { return m_panel; }
+    PickerState* state() const { return m_state.get(); }
+
+    // The clipboard of the desktop.
+    static PickerState::Pasteboard systemPasteboard();
+
+private:
+    Theme& m_theme;
+    UserDefaults& m_defaults;
+    bool m_translucent;
+    Screens m_screens;
+    PickerState::Pasteboard m_pasteboard;
+    PickerPanel* m_panel = nullptr;
+    std::shared_ptr<PickerState> m_state;
+};
+
+// Makes the program's picker and puts it into `windows`, where it stays
+// until the returned controller goes.
+std::unique_ptr<PickerController> installPicker(
+    Windows& windows, Theme& theme, const Platform& platform, bool translucent);
+
+} // namespace quarn

@@ -1,0 +1,61 @@
+#pragma once
+
+// Where the picker panel goes: next to the pointer, kept inside the usable
+// area of the screen under it, or in the middle of that area. All in Qt's
+// screen coordinates (top-left origin, y growing downwards); current()
+// reads the real screens.
+
+#include "app/Preferences.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace quarn {
+
+struct PickerScreens {
+    struct Screen {
+        QRect frame;
+        QRect available; // the frame without the desktop's panels and docks
+
+        bool operator==(const Screen&) const = default;
+    };
+
+    std::vector<Screen> screens;
+    std::optional<std::size_t> main;
+    QPoint pointer;
+
+    // The application's screens, its primary one as the main screen, and
+    // the pointer's place now.
+    static PickerScreens current();
+
+    bool operator==(const PickerScreens&) const = default;
+};
+
+namespace PickerFrame {
+
+// Used when there is no screen at all.
+inline constexpr QRect noScreenArea{0, 0, 1440, 900};
+// Room kept between the panel and the area's edges, and the panel's offset
+// from the pointer.
+inline constexpr int margin = 8;
+inline constexpr int belowPointer = 12;
+
+// The available area of the first screen whose frame holds the pointer
+// (the right and bottom edges outside), else of the main screen, else
+// noScreenArea.
+QRect area(const PickerScreens& screens);
+
+// The top-left corner of a panel of `size`. Next to the pointer its corner
+// sits 8 right of and 12 below the pointer, kept 8 inside the area; a panel
+// that does not fit keeps its right and top margins and runs off the left
+// or bottom. Centred, it stands in the middle of the area.
+QPoint topLeft(QSize size, const PickerScreens& screens, PickerPlacement placement);
+
+} // namespace PickerFrame
+
+} // namespace quarn

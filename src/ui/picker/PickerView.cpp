@@ -1,0 +1,475 @@
+#include "ui/picker/PickerView.h"
+
+#include "app/AppModel.h"
+#include "app/Preferences.h"
+#include "platform/UserDefaults.h"
+#include "ui/picker/PickerControls.h"
+#include "ui/picker/PickerState.h"
+#include "ui/theme/AppTile.h"
+#include "ui/theme/Fonts.h"
+#include "ui/theme/Labels.h"
+#include "ui/theme/Theme.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quarn {
+
+namespace {
+
+constexpr double badgePadding = 7.0;
+constexpr double badgeHeight = 18.0;
+constexpr double dotSize = 7.0;
+constexpr double dotSpacing = 5.0;
+constexpr double headerLetterSpacing = -0.15;
+
+const Animation& selectionChange()
+{
+    static const Animation animation = Animation::easeOut(0.1);
+    return animation;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
+    return color;
+}
+
+QFont titleFont()
+{
+    QFont font = Fonts::system(15, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, headerLetterSpacing);
+    return font;
+}
+
+QFont nameFont()
+{
+    return Fonts::system(13, QFont::DemiBold);
+}
+
+QFont subFont()
+{
+    return Fonts::system(12);
+}
+
+QFont badgeFont()
+{
+    return Fonts::system(11, QFont::DemiBold);
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+QLabel* textLabel(const QFont& font, bool wraps = false)
+{
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setWordWrap(wraps);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+} // namespace
+
+PickerLinkLine::PickerLinkLine(Theme& theme, Style style, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_style(style)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+QFont PickerLinkLine::hostFont() const
+{
+    QFont font = Fonts::system(m_style.hostSize, static_cast<QFont::Weight>(m_style.hostWeight));
+    if (m_style.hostSpacing != 0.0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, m_style.hostSpacing);
+    return font;
+}
+
+QFont PickerLinkLine::pathFont() const
+{
+    return Fonts::system(m_style.pathSize);
+}
+
+void PickerLinkLine::setText(const PickerContent::LinkText& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+double PickerLinkLine::hostWidth() const
+{
+    return std::ceil(QFontMetricsF(hostFont()).horizontalAdvance(m_text.host));
+}
+
+QString PickerLinkLine::shownPath() const
+{
+    const double room = width() - std::min(hostWidth(), double(width())) - m_style.gap;
+    return QFontMetricsF(pathFont()).elidedText(m_text.path, Qt::ElideRight, std::max(room, 0.0) + 1.0);
+}
+
+QSize PickerLinkLine::sizeHint() const
+{
+    const QFontMetricsF host(hostFont());
+    const QFontMetricsF path(pathFont());
+    const double width = hostWidth() + m_style.gap + std::ceil(path.horizontalAdvance(m_text.path));
+    const double height = std::max(host.ascent(), path.ascent()) + std::max(host.descent(), path.descent());
+    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+QSize PickerLinkLine::minimumSizeHint() const
+{
+    return QSize(0, sizeHint().height());
+}
+
+void PickerLinkLine::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QFontMetricsF host(hostFont());
+    const QFontMetricsF path(pathFont());
+    // One baseline for both texts.
+    const double baseline = std::max(host.ascent(), path.ascent());
+    painter.setFont(hostFont());
+    painter.setPen(m_theme.color(Theme::ink));
+    const QString hostText = host.elidedText(m_text.host, Qt::ElideRight, width() + 1.0);
+    painter.drawText(QPointF(0, baseline), hostText);
+    const double x = host.horizontalAdvance(hostText) + m_style.gap;
+    if (x < width()) {
+        painter.setFont(pathFont());
+        painter.setPen(m_theme.color(m_style.pathTertiary ? Theme::tertiary : Theme::secondary));
+        painter.drawText(QPointF(x, baseline), shownPath());
+    }
+}
+
+PickerRow::PickerRow(Theme& theme, AppModel& model, PickerContent::Row row, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_theme(theme)
+    , m_row(std::move(row))
+    , m_tile(new AppTile(theme, model, m_row.app, tileSize, this))
+    , m_highlight(theme.clock(), 0.0)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(m_row.name + QStringLiteral(", ") + m_row.sub);
+    m_tile->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&m_highlight, &Animated::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void PickerRow::setRow(PickerContent::Row row)
+{
+    if (row == m_row)
+        return;
+    m_row = std::move(row);
+    m_tile->setId(m_row.app);
+    update();
+}
+
+void PickerRow::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    if (isVisible())
+        m_highlight.animateTo(selected ? 1.0 : 0.0, selectionChange());
+    else
+        m_highlight.jumpTo(selected ? 1.0 : 0.0);
+    update();
+}
+
+QRectF PickerRow::keyCapRect() const
+{
+    if (!m_row.keyCap)
+        return {};
+    const QSizeF cap = KeyCap::size(*m_row.keyCap);
+    return QRectF(QPointF(width() - trailing - cap.width(), (height() - cap.height()) / 2.0), cap);
+}
+
+QRectF PickerRow::badgeRect() const
+{
+    if (!m_row.badge)
+        return {};
+    const double right = m_row.keyCap ? keyCapRect().left() - spacing : width() - trailing;
+    const double textWidth = std::ceil(QFontMetricsF(badgeFont()).horizontalAdvance(*m_row.badge));
+    const double badgeWidth = textWidth + 2.0 * badgePadding;
+    return QRectF(right - badgeWidth, (height() - badgeHeight) / 2.0, badgeWidth, badgeHeight);
+}
+
+QSize PickerRow::sizeHint() const
+{
+    return QSize(static_cast<int>(PickerView::cardWidth), static_cast<int>(rowHeight));
+}
+
+void PickerRow::resizeEvent(QResizeEvent* event)
+{
+    const int side = static_cast<int>(tileSize);
+    m_tile->setGeometry(static_cast<int>(leading), (height() - side) / 2, side, side);
+    QAbstractButton::resizeEvent(event);
+}
+
+void PickerRow::enterEvent(QEnterEvent* event)
+{
+    emit hovered();
+    QAbstractButton::enterEvent(event);
+}
+
+void PickerRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = m_theme.color(Theme::ink);
+    if (const double amount = m_highlight.value(); amount > 0.0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(ink, 0.09 * amount));
+        painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    }
+
+    double right = width() - trailing;
+    if (m_row.keyCap) {
+        const QRectF cap = keyCapRect();
+        KeyCap::paint(painter, cap, *m_row.keyCap, m_theme);
+        right = cap.left() - spacing;
+    }
+    if (m_row.badge) {
+        const QRectF badge = badgeRect();
+        const QColor accent = m_theme.color(m_theme.accentColors().base);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(accent, 0.14));
+        painter.drawRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
+        painter.setPen(accent);
+        painter.setFont(badgeFont());
+        painter.drawText(badge, Qt::AlignCenter, *m_row.badge);
+        right = badge.left() - spacing;
+    }
+
+    // The name over the second line, the pair centred in the row.
+    const double left = leading + tileSize + spacing;
+    const double room = std::max(right - left, 0.0);
+    const QFontMetricsF name(nameFont());
+    const QFontMetricsF sub(subFont());
+    const double block = name.height() + 1.0 + sub.height();
+    const double top = (height() - block) / 2.0;
+    painter.setFont(nameFont());
+    painter.setPen(ink);
+    painter.drawText(QPointF(left, top + name.ascent()), name.elidedText(m_row.name, Qt::ElideRight, room + 1.0));
+
+    double subLeft = left;
+    const double subTop = top + name.height() + 1.0;
+    if (m_row.dot) {
+        QNDot::paint(
+            painter, QPointF(left + dotSize / 2.0, subTop + sub.height() / 2.0), dotSize, m_theme.color(*m_row.dot));
+        subLeft += dotSize + dotSpacing;
+    }
+    painter.setFont(subFont());
+    painter.setPen(m_theme.color(Theme::secondary));
+    painter.drawText(QPointF(subLeft, subTop + sub.ascent()),
+        sub.elidedText(m_row.sub, Qt::ElideRight, std::max(right - subLeft, 0.0) + 1.0));
+}
+
+PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool translucent, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_state(std::move(state))
+    , m_translucent(translucent)
+{
+    setFixedWidth(static_cast<int>(cardWidth));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    AppModel& model = m_state->model();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The header.
+    auto* header = new QVBoxLayout;
+    header->setContentsMargins(16, 14, 16, 10);
+    header->setSpacing(6);
+    auto* sourceLine = new QHBoxLayout;
+    sourceLine->setSpacing(6);
+    m_sourceTile = new AppTile(theme, model, AppTile::everythingElse, 16);
+    m_sourceLabel = textLabel(Fonts::system(12));
+    sourceLine->addWidget(m_sourceTile, 0, Qt::AlignVCenter);
+    sourceLine->addWidget(m_sourceLabel, 1, Qt::AlignVCenter);
+    header->addLayout(sourceLine);
+    m_single = new PickerLinkLine(theme, {15, QFont::DemiBold, headerLetterSpacing, 13, 2, true});
+    header->addWidget(m_single);
+    m_batchTitle = textLabel(titleFont());
+    header->addWidget(m_batchTitle);
+    m_batchList = new QWidget;
+    auto* list = new QVBoxLayout(m_batchList);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(2);
+    for (int i = 0; i < 4; ++i) {
+        auto* line = new PickerLinkLine(theme, {12.5, QFont::Normal, 0, 12.5, 0, false});
+        m_batchLines.push_back(line);
+        list->addWidget(line);
+    }
+    header->addWidget(m_batchList);
+    m_batchCaption = textLabel(Fonts::system(12), true);
+    header->addWidget(m_batchCaption);
+    column->addLayout(header);
+
+    // The rows: fixed for the picker's life.
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(6, 0, 6, 6);
+    rows->setSpacing(2);
+    const PickerContent first = PickerContent::of(*m_state);
+    for (std::size_t i = 0; i < first.rows.size(); ++i) {
+        auto* row = new PickerRow(theme, model, first.rows[i]);
+        const int index = static_cast<int>(i);
+        connect(row, &PickerRow::hovered, this, [this, index] { m_state->setSelected(index); });
+        connect(row, &QAbstractButton::clicked, this, [this, index] { m_state->choose(index); });
+        m_rows.push_back(row);
+        rows->addWidget(row);
+    }
+    column->addLayout(rows);
+
+    // The footer.
+    auto* footer = new QWidget;
+    footer->setFixedHeight(static_cast<int>(footerHeight));
+    auto* hints = new QHBoxLayout(footer);
+    hints->setContentsMargins(6, 0, 6, 0);
+    hints->setSpacing(4);
+    m_remember = new SmallCheck(theme);
+    connect(m_remember, &QAbstractButton::toggled, this, [this](bool on) { m_state->setRemember(on); });
+    hints->addWidget(m_remember);
+    hints->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_open = new FooterHint(
+        theme, QStringLiteral("Open"), {QStringLiteral("↵")}, [this] { m_state->choose(m_state->selected()); });
+    m_copy
+        = new FooterHint(theme, QStringLiteral("Copy"), {QStringLiteral("Ctrl+C")}, [this] { m_state->copyLinks(); });
+    m_escape = new FooterHint(theme, std::nullopt, {QStringLiteral("esc")}, [this] { m_state->cancel(); });
+    for (FooterHint* hint : {m_open, m_copy, m_escape})
+        hints->addWidget(hint);
+    column->addWidget(footer);
+
+    connect(m_state.get(), &PickerState::changed, this, &PickerView::refresh);
+    UserDefaults& defaults = *model.platform().defaults;
+    defaults.observe(std::string(PickerKeys::offersRule), this, [this] { refresh(); });
+    defaults.observe(std::string(PickerKeys::copies), this, [this] { refresh(); });
+    connect(&m_theme, &Theme::changed, this, &PickerView::refresh);
+    // The first selection shows at once (the card is not on screen yet);
+    // later ones fade.
+    refresh();
+}
+
+void PickerView::refresh()
+{
+    m_content = PickerContent::of(*m_state);
+    const QSize before = sizeHint();
+
+    setTextColor(m_sourceLabel, m_theme.color(Theme::secondary));
+    setTextColor(m_batchTitle, m_theme.color(Theme::ink));
+    setTextColor(m_batchCaption, m_theme.color(Theme::secondary));
+    m_sourceTile->setId(m_content.sourceTile);
+    m_sourceLabel->setText(m_content.sourceLine);
+
+    const bool single = m_content.single.has_value();
+    m_single->setVisible(single);
+    if (single)
+        m_single->setText(*m_content.single);
+    m_batchTitle->setVisible(!single);
+    m_batchList->setVisible(!single);
+    m_batchCaption->setVisible(!single);
+    m_batchTitle->setText(m_content.batchTitle);
+    m_batchCaption->setText(m_content.batchCaption);
+    for (std::size_t i = 0; i < m_batchLines.size(); ++i) {
+        const bool shown = i < m_content.batchLinks.size();
+        m_batchLines[i]->setVisible(shown);
+        if (shown)
+            m_batchLines[i]->setText(m_content.batchLinks[i]);
+    }
+
+    for (std::size_t i = 0; i < m_rows.size() && i < m_content.rows.size(); ++i) {
+        m_rows[i]->setRow(m_content.rows[i]);
+        m_rows[i]->setSelected(static_cast<int>(i) == m_state->selected());
+    }
+
+    m_remember->setVisible(m_content.remember.has_value());
+    if (m_content.remember) {
+        m_remember->setText(m_content.remember->label);
+        m_remember->setToolTip(m_content.remember->tooltip);
+        m_remember->updateGeometry();
+    }
+    {
+        const QSignalBlocker quiet(m_remember);
+        m_remember->setChecked(m_state->remember());
+    }
+    m_copy->setVisible(m_state->copyingAllowed());
+    update();
+
+    if (layout())
+        layout()->activate();
+    if (sizeHint() != before)
+        emit sizeChanged();
+}
+
+QSize PickerView::sizeHint() const
+{
+    const int cardWidthPoints = static_cast<int>(cardWidth);
+    QLayout* column = layout();
+    if (!column)
+        return QSize(cardWidthPoints, 0);
+    const int height
+        = column->hasHeightForWidth() ? column->heightForWidth(cardWidthPoints) : column->sizeHint().height();
+    return QSize(cardWidthPoints, height);
+}
+
+QRectF PickerView::cardRect() const
+{
+    return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+}
+
+QPainterPath PickerView::cardShape() const
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    return path;
+}
+
+void PickerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = cardRect();
+    QPainterPath shape;
+    shape.addRoundedRect(card, cornerRadius, cornerRadius);
+
+    painter.save();
+    painter.setClipPath(shape);
+    PickerGlass::paint(painter, card, m_theme, m_translucent);
+    // The footer's band and the hairline over it.
+    const QColor ink = m_theme.color(Theme::ink);
+    const QRectF band(card.left(), card.bottom() - footerHeight, card.width(), footerHeight);
+    painter.fillRect(band, withAlpha(ink, 0.04));
+    painter.fillRect(QRectF(band.left(), band.top(), band.width(), 0.5), withAlpha(ink, 0.08));
+    painter.restore();
+
+    // A light line just inside the edge and a dark one just outside it.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withAlpha(QColor(Qt::white), 0.16), 0.5));
+    const QRectF light = card.adjusted(0.25, 0.25, -0.25, -0.25);
+    painter.drawRoundedRect(light, cornerRadius - 0.25, cornerRadius - 0.25);
+    painter.setPen(QPen(withAlpha(QColor(Qt::black), 0.18), 0.5));
+    const QRectF dark = card.adjusted(-0.25, -0.25, 0.25, 0.25);
+    painter.drawRoundedRect(dark, cornerRadius + 0.25, cornerRadius + 0.25);
+}
+
+} // namespace quarn

@@ -1,0 +1,179 @@
+#pragma once
+
+// The picker's card: the source app and the link (or the batch) at the top,
+// one numbered row per entry, and a footer with the remember check box and
+// the key hints. It draws its picker's state and calls the state's
+// operations; the panel hosts it.
+
+#include "ui/picker/PickerContent.h"
+#include "ui/theme/Animated.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace quarn {
+
+class AppModel;
+class AppTile;
+class FooterHint;
+class PickerState;
+class SmallCheck;
+class Theme;
+
+// One header line of a link: its host and, right after it on the same
+// baseline, its path; the path gives way when the line is too long.
+class PickerLinkLine : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Style {
+        double hostSize;
+        int hostWeight; // QFont::Weight
+        double hostSpacing; // letter spacing
+        double pathSize;
+        double gap; // between host and path
+        bool pathTertiary; // else secondary
+    };
+
+    PickerLinkLine(Theme& theme, Style style, QWidget* parent = nullptr);
+
+    void setText(const PickerContent::LinkText& text);
+    const PickerContent::LinkText& linkText() const { return m_text; }
+    // The path as it fits the current width.
+    QString shownPath() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont hostFont() const;
+    QFont pathFont() const;
+    double hostWidth() const;
+
+    Theme& m_theme;
+    Style m_style;
+    PickerContent::LinkText m_text;
+};
+
+// One entry's row: its app's tile, name and second line, the rule badge and
+// the key cap, on a highlight while it is the selected row. The pointer
+// entering it selects it; a click picks it.
+class PickerRow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    static constexpr double rowHeight = 44.0;
+    static constexpr double leading = 8.0;
+    static constexpr double trailing = 10.0;
+    static constexpr double spacing = 10.0;
+    static constexpr double tileSize = 28.0;
+    static constexpr double cornerRadius = 8.0;
+
+    PickerRow(Theme& theme, AppModel& model, PickerContent::Row row, QWidget* parent = nullptr);
+
+    const PickerContent::Row& row() const { return m_row; }
+    void setRow(PickerContent::Row row);
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    // The highlight's strength now, 0 to 1 while it fades in or out.
+    double highlight() const { return m_highlight.value(); }
+
+    QRectF badgeRect() const;
+    QRectF keyCapRect() const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void hovered();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Theme& m_theme;
+    PickerContent::Row m_row;
+    AppTile* m_tile;
+    bool m_selected = false;
+    Animated m_highlight;
+};
+
+class PickerView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Wide enough for the remember box and the three hints, "Ctrl+C"
+    // among them, on the footer's one line.
+    static constexpr double cardWidth = 420.0;
+    static constexpr double cornerRadius = 14.0;
+    static constexpr double footerHeight = 42.0;
+
+    // Holds the state for as long as the view lives. `translucent`: the
+    // desktop shows through the window's clear parts.
+    PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool translucent, QWidget* parent = nullptr);
+
+    PickerState& state() const { return *m_state; }
+    const PickerContent& content() const { return m_content; }
+
+    // The pieces, for whoever drives or inspects the card.
+    AppTile* sourceTile() const { return m_sourceTile; }
+    QLabel* sourceLabel() const { return m_sourceLabel; }
+    PickerLinkLine* singleLine() const { return m_single; }
+    QLabel* batchTitle() const { return m_batchTitle; }
+    const std::vector<PickerLinkLine*>& batchLines() const { return m_batchLines; }
+    QLabel* batchCaption() const { return m_batchCaption; }
+    const std::vector<PickerRow*>& rows() const { return m_rows; }
+    SmallCheck* rememberBox() const { return m_remember; }
+    FooterHint* openHint() const { return m_open; }
+    FooterHint* copyHint() const { return m_copy; }
+    FooterHint* escapeHint() const { return m_escape; }
+
+    // The card's outline within the widget: 0.5 in, so that the dark line
+    // around it shows.
+    QRectF cardRect() const;
+    // The card's shape, for a window that cannot be transparent.
+    QPainterPath cardShape() const;
+
+    // cardWidth wide, as high as the content at that width.
+    QSize sizeHint() const override;
+
+signals:
+    // The card needs another height (a link joined, the header grew).
+    void sizeChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    Theme& m_theme;
+    std::shared_ptr<PickerState> m_state;
+    bool m_translucent;
+    PickerContent m_content;
+
+    AppTile* m_sourceTile;
+    QLabel* m_sourceLabel;
+    PickerLinkLine* m_single;
+    QLabel* m_batchTitle;
+    QWidget* m_batchList;
+    std::vector<PickerLinkLine*> m_batchLines;
+    QLabel* m_batchCaption;
+    std::vector<PickerRow*> m_rows;
+    SmallCheck* m_remember;
+    FooterHint* m_open;
+    FooterHint* m_copy;
+    FooterHint* m_escape;
+};
+
+} // namespace quarn

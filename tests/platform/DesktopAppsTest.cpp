@@ -1,0 +1,153 @@
+#include "platform/linux/DesktopApps.h"
+#include "support/DesktopEntries.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace quarn {
+namespace {
+
+class DesktopAppsTest : public ::testing::Test {
+protected:
+    std::vector<DesktopApp> scan() const
+    {
+        return DesktopApps::scan(DesktopApps::folders(), DesktopEntry::localeNames());
+    }
+
+    test::ThrowawayMachine machine;
+    test::DesktopEntries desktop{machine};
+};
+
+TEST_F(DesktopAppsTest, ReadsTheEntriesOfRealBrowsers)
+{
+    const auto chromium = desktop.install("chromium.desktop", machine.dataDir());
+    const auto firefoxESR = desktop.install("firefox-esr.desktop", machine.dataDir());
+    const auto flatpak = desktop.install("org.mozilla.firefox.desktop", desktop.flatpakExports());
+    const fs::path usr = desktop.usr();
+
+    const auto apps = scan();
+    ASSERT_EQ(apps.size(), 3u);
+    // By the folders' order: Flatpak's exports come first in $XDG_DATA_DIRS.
+    EXPECT_EQ(apps[0],
+        (DesktopApp{
+            .desktopID = "org.mozilla.firefox.desktop",
+            .identifier = "org.mozilla.firefox",
+            .file = flatpak,
+            .name = "Firefox",
+            .schemes = {"http", "https"},
+            .command = {{(usr / "bin/flatpak").string(), "run", "--branch=stable", "--arch=x86_64", "--command=firefox",
+                            "--file-forwarding", "org.mozilla.firefox", "@@u"},
+                {"@@"}},
+            .flatpakID = "org.mozilla.firefox",
+        }));
+    EXPECT_EQ(apps[1],
+        (DesktopApp{
+            .desktopID = "chromium.desktop",
+            .identifier = "org.chromium.Chromium",
+            .file = chromium,
+            .name = "Chromium-Webbrowser", // Name[de]
+            .schemes = {"http", "https"},
+            .icon = usr / "share/icons/hicolor/128x128/apps/chromium.png",
+            .command = {{(usr / "bin/chromium").string()}, {}},
+            .programs = {usr / "bin/chromium", usr / "lib/chromium/chromium"},
+        }));
+    EXPECT_EQ(apps[2],
+        (DesktopApp{
+            .desktopID = "firefox-esr.desktop",
+            .identifier = "org.mozilla.firefox",
+            .file = firefoxESR,
+            .name = "Firefox ESR",
+            .schemes = {"http", "https"},
+            .command = {{(usr / "lib/firefox-esr/firefox-esr").string()}, {}},
+            .programs = {usr / "lib/firefox-esr/firefox-esr"},
+        }));
+
+    // Called through the link in /usr/bin, the program is still the one it leads to.
+    const auto linked = machine.installDesktopEntry(
+        "firefox-esr.desktop", "[Desktop Entry]\nType=Application\nName=Firefox ESR\nExec=firefox-esr %u\n");
+    EXPECT_EQ(scan()[0].command.head, std::vector<std::string>{(usr / "bin/firefox-esr").string()});
+    EXPECT_EQ(scan()[0].programs, std::vector<fs::path>{usr / "lib/firefox-esr/firefox-esr"});
+    EXPECT_EQ(scan()[0].file, linked);
+}
+
+TEST_F(DesktopAppsTest, TheFirstEntryOfEachDesktopIDCountsUnlessHiddenOrNotInstalled)
+{
+    const auto entry = [](const std::string& more, const std::string& name = "App") {
+        return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=flatpak run %u\n" + more;
+    };
+    // The user's entries come first and stand for the system's of the same id.
+    machine.installDesktopEntry("mine.desktop", entry("", "Mine"));
+    machine.installDesktopEntry("mine.desktop", entry("", "System's"), machine.dataDir());
+    machine.installDesktopEntry("hidden.desktop", entry("Hidden=true\n"));
+    machine.installDesktopEntry("hidden.desktop", entry(""), machine.dataDir());
+    // Menus leave these out, but they are apps.
+    machine.installDesktopEntry("nodisplay.desktop", entry("NoDisplay=true\n"), machine.dataDir());
+    machine.installDesktopEntry("tryexec.desktop", entry("TryExec=flatpak\n"), machine.dataDir());
+    machine.installDesktopEntry("kde4/sub.desktop", entry(""), machine.dataDir());
+    // Not (or no longer) installed, no application, or a registered bundle.
+    machine.installDesktopEntry("gone.desktop", entry("TryExec=/opt/gone/app\n"), machine.dataDir());
+    machine.installDesktopEntry(
+        "noprogram.desktop", "[Desktop Entry]\nType=Application\nName=X\nExec=no-such-program %u\n", machine.dataDir());
+    machine.installDesktopEntry(
+        "badquote.desktop", "[Desktop Entry]\nType=Application\nName=X\nExec=\"flatpak %u\n", machine.dataDir());
+    machine.installDesktopEntry("latin1.desktop", entry("", "Caf\xe9"));
+    machine.installDesktopEntry("caf\xe9.desktop", entry(""));
+    machine.installDesktopEntry("link.desktop", "[Desktop Entry]\nType=Link\nName=X\nURL=https://example.com/\n");
+    machine.installDesktopEntry("bundle.desktop", entry("X-Quarn-Bundle=/Applications/Some.app\n"));
+    // The entry's own folder is no entry.
+    fs::create_directories(machine.dataDir() / "applications/folder.desktop");
+
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& app : scan())
+        found.emplace_back(app.desktopID, app.name);
+    EXPECT_EQ(found,
+        (std::vector<std::pair<std::string, std::string>>{
+            {"mine.desktop", "Mine"},
+            {"kde4-sub.desktop", "App"},
+            {"nodisplay.desktop", "App"},
+            {"tryexec.desktop", "App"},
+        }));
+}
+
+TEST_F(DesktopAppsTest, WrapperScriptsLeadToTheirProgram)
+{
+    const fs::path usr = desktop.usr();
+    const auto thunderbird = machine.writeRecordingProgram(usr / "lib/thunderbird/thunderbird-bin");
+    fs::create_symlink("thunderbird-bin", usr / "lib/thunderbird/thunderbird");
+    const struct {
+        std::string script;
+        std::optional<fs::path> target;
+    } cases[] = {
+        // Debian's Thunderbird wrapper, in short.
+        {"#!/bin/bash\nMOZ_APP_NAME=thunderbird\nMOZ_APP_LAUNCHER=$(command -v \"$0\")\nMOZ_LIBDIR=" + usr.string()
+                + "/lib/${MOZ_APP_NAME}\n  output_debug \"call\"\n    exec \"${MOZ_LIBDIR}\"/\"${MOZ_APP_NAME}\" "
+                  "\"${TB_ARGS[@]}\"\n",
+            thunderbird},
+        {"#!/bin/sh\nexport DIR='" + usr.string() + "/lib/thunderbird'\nexec $DIR/thunderbird-bin \"$@\"\n",
+            thunderbird},
+        // Variables it cannot know, programs that are not there, no script.
+        {"#!/bin/sh\nexec $HOME/app \"$@\"\n", std::nullopt},
+        {"#!/bin/sh\nDIR=$(dirname \"$0\")\nexec $DIR/thunderbird-bin\n", std::nullopt},
+        {"#!/bin/sh\nexec /opt/missing/app\n", std::nullopt},
+        {"#!/bin/sh\n" + usr.string() + "/lib/thunderbird/thunderbird-bin\n", std::nullopt},
+        {"exec /bin/true\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto script = machine.writeExecutable(machine.scratch() / "wrapper", c.script);
+        EXPECT_EQ(DesktopApps::wrapperTarget(script), c.target) << c.script;
+    }
+
+    // The program env starts is the app's; shells and launchers run any app,
+    // so a process of theirs tells nothing.
+    machine.installDesktopEntry(
+        "env.desktop", "[Desktop Entry]\nType=Application\nName=Env\nExec=env MOZ_X=1 firefox-esr %u\n");
+    machine.installDesktopEntry("shell.desktop", "[Desktop Entry]\nType=Application\nName=Sh\nExec=sh -c true\n");
+    const auto apps = scan();
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0].programs, std::vector<fs::path>{usr / "lib/firefox-esr/firefox-esr"});
+    EXPECT_TRUE(apps[1].programs.empty());
+}
+
+} // namespace
+} // namespace quarn

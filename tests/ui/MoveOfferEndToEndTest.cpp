@@ -1,0 +1,119 @@
+// The built program, end to end, on a throwaway machine: started from the
+// Downloads folder it offers to move itself into Applications; accepting
+// (the window presses its own main button when the environment asks, as no
+// one is there to click) moves the bundle into ~/Applications, sends the
+// older copy there to the Trash, and the program that runs afterwards is the
+// one in its new place.
+
+#include "support/ChildProcess.h"
+#include "support/DiskFiles.h"
+#include "support/ThrowawayMachine.h"
+#include "ui/move/MoveOffer.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::readFile;
+using test::ThrowawayMachine;
+using Clock = std::chrono::steady_clock;
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The process running this program file, if any.
+std::optional<pid_t> processRunning(const fs::path& program)
+{
+    std::error_code error;
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code unreadable;
+        if (fs::read_symlink(it->path() / "exe", unreadable) == program && test::isAlive(std::stoi(name)))
+            return std::stoi(name);
+    }
+    return std::nullopt;
+}
+
+TEST(MoveOfferEndToEndTest, MovesItselfFromDownloadsIntoApplicationsAndRelaunchesThere)
+{
+    ThrowawayMachine machine;
+    machine.setEnv("DISPLAY", std::nullopt);
+    machine.setEnv("WAYLAND_DISPLAY", std::nullopt);
+    machine.setEnv("QT_QPA_PLATFORM", "offscreen");
+    machine.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (machine.scratch() / "no-bus").string());
+    machine.setEnv(moveOfferTestAnswer, "accept");
+    // No Applications folder for everyone that this user may write to: the
+    // program goes into the user's own.
+    fs::remove_all(machine.applications());
+
+    const fs::path downloaded = machine.home() / "Downloads" / "Quarn.app";
+    fs::create_directories(downloaded.parent_path());
+    fs::copy(
+        QUARN_TEST_BUILD_DIR "/Quarn.app", downloaded, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const fs::path older
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .build = "0"}, machine.homeApplications());
+    const fs::path installed = machine.homeApplications() / "Quarn.app";
+
+    test::ChildProcess first((downloaded / "Contents/MacOS/Quarn").string(), {});
+    // It offers, installs, starts the relaunch script and quits; the script
+    // waits for it to be gone (reaped) before it opens the new copy.
+    int status = -1;
+    ASSERT_TRUE(waitUntil([&] { return waitpid(first.pid(), &status, WNOHANG) == first.pid(); }, 20s))
+        << "the copy in Downloads did not quit";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::optional<pid_t> relaunched;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (relaunched = processRunning(installed / "Contents/MacOS/quarn-app")).has_value(); }, 20s))
+        << "no program runs from " << installed;
+
+    EXPECT_FALSE(fs::exists(downloaded));
+    EXPECT_TRUE(fs::exists(installed / "Contents/MacOS/quarn-app"));
+    EXPECT_TRUE(fs::exists(installed / "Contents/Resources/Quarn.svg"));
+    // The older copy is in the Trash, where the user can put it back from.
+    const fs::path trash = machine.dataHome() / "Trash";
+    EXPECT_NE(readFile(trash / "files/Quarn.app/Contents/Info.plist").find("<string>0</string>"), std::string::npos);
+    EXPECT_NE(readFile(trash / "info/Quarn.app.trashinfo").find("Path=" + older.string() + "\n"), std::string::npos)
+        << readFile(trash / "info/Quarn.app.trashinfo");
+    EXPECT_FALSE(ThrowawayMachine::record(older)) << "the older copy ran";
+    EXPECT_EQ(test::namesIn(machine.homeApplications()), std::vector<std::string>{"Quarn.app"});
+
+    // The copy that runs now is the desktop's Quarn: its entry starts it.
+    const fs::path entry = machine.dataHome() / "applications" / "app.quarn.Quarn.desktop";
+    EXPECT_TRUE(waitUntil(
+        [&] { return readFile(entry).find(installed.string() + "/Contents/MacOS/Quarn") != std::string::npos; }, 10s))
+        << readFile(entry);
+
+    // It runs from Applications, so it asks nothing and quits the ordinary way.
+    ASSERT_EQ(kill(*relaunched, SIGTERM), 0);
+    EXPECT_TRUE(waitUntil([&] { return !test::isAlive(*relaunched); }, 10s));
+    // It, the relaunch script and the open helper ended as orphans, handed
+    // to this process to reap.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) { }
+}
+
+} // namespace
+} // namespace quarn

@@ -1,0 +1,284 @@
+// The move window: its texts and buttons in each state, its keys, and its
+// closing, which the controller may refuse while it works.
+
+#include "ui/move/MoveWindow.h"
+
+#include "platform/MainBundle.h"
+#include "platform/linux/LinuxApps.h"
+#include "support/FakeDefaults.h"
+#include "support/FakeInstallServices.h"
+#include "support/FakeSystem.h"
+#include "support/FakeTime.h"
+#include "support/RecordingLog.h"
+#include "support/ThrowawayMachine.h"
+#include "support/UiTheme.h"
+#include "support/WidgetHarness.h"
+#include "ui/move/MoveOffer.h"
+#include "ui/settings/FramelessWindow.h"
+#include "ui/theme/QNButton.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = MoveState::Kind;
+
+TEST(MoveTextsTest, SaysWhatEachStateOffers)
+{
+    const QString moveTitle = "Move Quarn to Applications?";
+    const QString moveBody = "Quarn runs from your Applications folder. From there it can stay your default browser "
+                             "and keep itself up to date.";
+    const QString thereTitle = "Quarn is already in Applications";
+    const QString thereBody = "The copy in your Applications folder is open or newer than this one, so Quarn won’t "
+                              "replace it. Use that one instead.";
+    const struct {
+        Kind kind;
+        std::optional<std::string> error;
+        MoveTexts texts;
+    } cases[] = {
+        {Kind::move(), std::nullopt,
+            {moveTitle, moveBody, "Quarn moves itself, then opens again from there.", false, "Move to Applications"}},
+        {Kind::alreadyThere("/Applications/Quarn.app"), std::nullopt,
+            {thereTitle, thereBody, "Open That One quits this copy and switches to the one in Applications.", false,
+                "Open That One"}},
+        {Kind::move(), "Couldn’t move Quarn: Input/output error",
+            {moveTitle, moveBody, "Couldn’t move Quarn: Input/output error", true, "Move to Applications"}},
+        {Kind::alreadyThere("/Applications/Quarn.app"), "Couldn’t move Quarn: earlier",
+            {thereTitle, thereBody, "Couldn’t move Quarn: earlier", true, "Open That One"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MoveTexts::of(c.kind, c.error), c.texts) << c.texts.title.toStdString();
+}
+
+// A window as the program makes it, around the controller under test.
+class TestMoveWindow : public MoveToApplications::Window {
+public:
+    TestMoveWindow(Theme& theme, MoveToApplications& controller)
+        : window(theme, controller, QString(), [] { return ScreenLayout(); })
+    {
+    }
+    void show() override { window.present(); }
+    void close() override { window.close(); }
+
+    MoveWindow window;
+};
+
+class MoveWindowTest : public test::WidgetTest {
+protected:
+    MoveWindowTest()
+    {
+        bundle = MainBundle{.identifier = "app.quarn.Quarn",
+            .location = machine
+                            .makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .build = "40"},
+                                machine.home() / "Downloads")
+                            .string(),
+            .build = "40"};
+        platform.executor = &executor;
+        platform.defaults = &defaults;
+        platform.log = &log;
+        platform.apps = &apps;
+        platform.workspace = &workspace;
+        platform.mainBundle = &bundle;
+        platform.diskImageVolumes = &volumes;
+        platform.runningCopies = &running;
+        platform.trash = &trash;
+        platform.extendedAttributes = &attributes;
+        MoveToApplications::Hooks hooks;
+        hooks.relaunch = [this](const std::string& opening, const std::optional<std::string>&) {
+            relaunched.push_back(opening);
+            return relaunchError;
+        };
+        controller = std::make_unique<MoveToApplications>(
+            platform,
+            [this](MoveToApplications& owner) {
+                auto made = std::make_unique<TestMoveWindow>(ui.theme, owner);
+                window = &made->window;
+                return made;
+            },
+            hooks);
+    }
+
+    bool launch()
+    {
+        return controller->run([this] { ++continued; });
+    }
+    MoveView& view() const { return *window->view(); }
+
+    test::ThrowawayMachine machine;
+    test::UiTheme ui;
+    MainBundle bundle;
+    test::InlineExecutor executor;
+    test::FakeDefaults defaults;
+    test::RecordingLog log;
+    LinuxApps apps;
+    test::FakeWorkspace workspace;
+    test::FakeDiskImageVolumes volumes;
+    test::FakeRunningCopies running;
+    test::FakeTrash trash{machine.scratch() / "Trash"};
+    test::FakeExtendedAttributes attributes;
+    Platform platform;
+    std::optional<std::string> relaunchError;
+    std::vector<std::string> relaunched;
+    std::unique_ptr<MoveToApplications> controller;
+    MoveWindow* window = nullptr;
+    int continued = 0;
+};
+
+TEST_F(MoveWindowTest, ShowsTheOfferAndFollowsItsState)
+{
+    ASSERT_TRUE(launch());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Move Quarn to Applications");
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->width(), 440);
+    EXPECT_EQ(view().titleLabel()->text(), "Move Quarn to Applications?");
+    EXPECT_EQ(view().notNowButton()->text(), "Not Now");
+    EXPECT_EQ(view().primaryButton()->text(), "Move to Applications");
+    EXPECT_EQ(view().primaryButton()->buttonStyle().kind, QNButtonStyle::Kind::primary);
+    EXPECT_TRUE(view().primaryButton()->buttonStyle().large);
+    EXPECT_EQ(view().notNowButton()->buttonStyle().kind, QNButtonStyle::Kind::normal);
+    EXPECT_EQ(view().noteLabel()->palette().color(QPalette::WindowText), ui.theme.color(Theme::secondary));
+    // Not Now stands left of the main button, both in the bar below the header.
+    EXPECT_LT(view().notNowButton()->mapTo(window, QPoint()).x(), view().primaryButton()->mapTo(window, QPoint()).x());
+    EXPECT_GE(view().notNowButton()->mapTo(window, QPoint()).y(), view().header()->height());
+    // The header moves the window, which has no title bar of the system's.
+    EXPECT_NE(view().header()->findChild<WindowDrag*>(), nullptr);
+
+    // A failure takes the footnote's place; the kind switching keeps it.
+    const int height = window->height();
+    controller->state().setError("Couldn’t move Quarn: a failure long enough to need a second line and then a "
+                                 "third one, which makes the window taller");
+    controller->state().setKind(Kind::alreadyThere("/Applications/Quarn.app"));
+    EXPECT_EQ(view().titleLabel()->text(), "Quarn is already in Applications");
+    EXPECT_EQ(view().primaryButton()->text(), "Open That One");
+    EXPECT_TRUE(view().noteLabel()->text().startsWith("Couldn’t move Quarn: "));
+    EXPECT_EQ(view().noteLabel()->palette().color(QPalette::WindowText), ui.theme.color(Theme::amberText));
+    EXPECT_GT(window->height(), height);
+    EXPECT_EQ(window->size(), view().sizeHint());
+
+    // While working both buttons are off.
+    controller->state().setWorking(true);
+    EXPECT_FALSE(view().notNowButton()->isEnabled());
+    EXPECT_FALSE(view().primaryButton()->isEnabled());
+    controller->state().setWorking(false);
+    EXPECT_TRUE(view().primaryButton()->isEnabled());
+
+    // The theme's appearance reaches the texts.
+    ui.theme.setAppearance(Appearance::dark);
+    EXPECT_EQ(view().titleLabel()->palette().color(QPalette::WindowText), Theme::ink.resolve(Appearance::dark));
+}
+
+TEST_F(MoveWindowTest, EscapeAnswersNotNowAndReturnPressesTheMainButton)
+{
+    ASSERT_TRUE(launch());
+    // Return moves: into the user's folder, the system's being none here.
+    fs::remove_all(machine.applications());
+    test::key(window, Qt::Key_Return);
+    EXPECT_EQ(relaunched, std::vector<std::string>{(machine.homeApplications() / "Quarn.app").string()});
+    EXPECT_EQ(workspace.terminations, 1);
+
+    // Escape, on another offer, answers Not Now: the window closes, the launch goes on.
+    MainBundle other = bundle;
+    other.location
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .build = "40"}, machine.home() / "Desktop")
+              .string();
+    Platform own = platform;
+    own.mainBundle = &other;
+    MoveWindow* shown = nullptr;
+    MoveToApplications offer(own, [&](MoveToApplications& owner) {
+        auto made = std::make_unique<TestMoveWindow>(ui.theme, owner);
+        shown = &made->window;
+        return made;
+    });
+    int ran = 0;
+    ASSERT_TRUE(offer.run([&] { ++ran; }));
+    test::key(shown, Qt::Key_Escape);
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(defaults.text("moveNotNowAt"), other.location);
+}
+
+TEST_F(MoveWindowTest, OpenThatOneSwitchesToTheCopyShown)
+{
+    const auto newer = machine.makeApp(
+        {.name = "Quarn", .identifier = "app.quarn.Quarn", .build = "41"}, machine.homeApplications());
+    ASSERT_TRUE(launch());
+    relaunchError = "no shell";
+    test::click(view().primaryButton());
+    EXPECT_EQ(relaunched, std::vector<std::string>{newer.string()});
+    EXPECT_EQ(view().noteLabel()->text(), "Couldn’t open it: no shell");
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MoveWindowTest, CannotBeClosedWhileWorking)
+{
+    ASSERT_TRUE(launch());
+    controller->state().setWorking(true);
+    EXPECT_FALSE(window->close());
+    window->buttons()->activate(WindowButtons::Button::close);
+    test::key(window, Qt::Key_Escape);
+    test::key(window, Qt::Key_Return);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(continued, 0);
+    EXPECT_TRUE(relaunched.empty());
+
+    // Once the work has failed, the close button answers Not Now.
+    controller->state().setWorking(false);
+    window->buttons()->activate(WindowButtons::Button::close);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(defaults.text("moveNotNowAt"), bundle.location);
+}
+
+TEST_F(MoveWindowTest, QuittingTheProgramClosesItWithoutAnAnswer)
+{
+    ASSERT_TRUE(launch());
+    controller->state().setWorking(true);
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(continued, 0);
+    EXPECT_FALSE(defaults.text("moveNotNowAt"));
+}
+
+TEST_F(MoveWindowTest, OnlyItsCloseButtonActs)
+{
+    ASSERT_TRUE(launch());
+    WindowButtons& buttons = *window->buttons();
+    for (auto button : {WindowButtons::Button::minimize, WindowButtons::Button::zoom}) {
+        const QPoint at = buttons.glyphRect(button).center().toPoint();
+        test::click(&buttons, at);
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_FALSE(window->isMaximized());
+        EXPECT_TRUE(window->isVisible());
+    }
+    test::click(&buttons, buttons.glyphRect(WindowButtons::Button::close).center().toPoint());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(continued, 1);
+}
+
+TEST_F(MoveWindowTest, TheProgramsOfferShowsItsOwnWindow)
+{
+    auto offer = makeMoveOffer(platform, ui.theme);
+    int ran = 0;
+    ASSERT_TRUE(offer->run([&] { ++ran; }));
+    MoveWindow* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<MoveWindow*>(widget); candidate && candidate->isVisible())
+            shown = candidate;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->view()->primaryButton()->text(), "Move to Applications");
+    test::key(shown, Qt::Key_Escape);
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_EQ(ran, 1);
+}
+
+} // namespace
+} // namespace quarn

@@ -1,0 +1,364 @@
+// The picker on screen (offscreen here): showing, joining and replacing
+// pickers, the answers each link gets, and the keys, clicks and hovers that
+// reach the state through the panel and the card.
+
+#include "ui/picker/PickerController.h"
+
+#include "support/ModelHarness.h"
+#include "support/UiTheme.h"
+#include "support/WidgetHarness.h"
+#include "ui/picker/PickerControls.h"
+#include "ui/picker/PickerPanel.h"
+#include "ui/picker/PickerView.h"
+#include "ui/theme/AppTile.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Answer {
+    std::string link;
+    std::optional<Target> target;
+    bool remember = false;
+    bool operator==(const Answer&) const = default;
+};
+
+void PrintTo(const Answer& answer, std::ostream* out)
+{
+    *out << answer.link << " → " << (answer.target ? answer.target->app : "none")
+         << (answer.target && answer.target->profile ? "/" + *answer.target->profile : "")
+         << (answer.remember ? " (remember)" : "");
+}
+
+const Target alpha{"com.example.alpha", std::nullopt};
+const Target beta{"com.example.beta", std::nullopt};
+const Target gamma{"com.example.gamma", std::nullopt};
+
+class PickerControllerTest : public test::WidgetTest {
+protected:
+    PickerControllerTest()
+    {
+        h.makeBrowser("Alpha", alpha.app);
+        h.makeBrowser("Beta", beta.app);
+        h.makeBrowser("Gamma", gamma.app);
+        model = h.makeModel();
+        model->refreshBrowsers();
+        controller = std::make_unique<PickerController>(
+            ui.theme, h.defaults, false, [this] { return screens; },
+            [this](const std::string& text) { pasteboard.push_back(text); });
+        h.windows.windows.picker = controller.get();
+    }
+    ~PickerControllerTest() override
+    {
+        h.windows.windows.picker = &h.windows.picker;
+        controller.reset();
+        flushDeletes();
+    }
+
+    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // Shows `link` and records its answers.
+    void show(const std::string& link, int batch = 1, std::optional<Target> suggested = beta,
+        std::optional<int> ruleIndex = 0, std::optional<std::string> source = std::string("com.example.chat"))
+    {
+        controller->show(*model, *Url::parse(link), source, suggested, ruleIndex, batch,
+            [this, link](std::optional<Target> target, bool remember) {
+                answers.push_back({link, target, remember});
+            });
+    }
+
+    PickerPanel* panel() const { return controller->panel(); }
+    PickerView* view() const { return panel()->content(); }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    {
+        test::key(panel(), key, modifiers, text);
+    }
+
+    test::ModelHarness h;
+    test::UiTheme ui;
+    std::unique_ptr<AppModel> model;
+    PickerScreens screens{{{QRect(0, 0, 1920, 1080), QRect(0, 32, 1920, 1048)}}, 0, QPoint(600, 500)};
+    std::vector<std::string> pasteboard;
+    std::vector<Answer> answers;
+    std::unique_ptr<PickerController> controller;
+};
+
+TEST_F(PickerControllerTest, ShowsNextToThePointerWithTheSuggestionSelected)
+{
+    EXPECT_FALSE(controller->isVisible());
+    show("https://a.example/x", 4, beta, 2);
+    ASSERT_TRUE(panel());
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_TRUE(controller->isShowing(4));
+    EXPECT_FALSE(controller->isShowing(5));
+    EXPECT_EQ(panel()->pos(), QPoint(608, 512));
+    EXPECT_EQ(panel()->width(), 420);
+    EXPECT_TRUE(panel()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(panel()->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(controller->state()->selected(), 1);
+    EXPECT_EQ(controller->state()->ruleIndex(), 2);
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> start;
+        std::optional<Target> suggested;
+        int selected;
+    };
+    const std::vector<Case> cases{
+        {"the suggestion", std::nullopt, gamma, 2},
+        {"an unknown start reads as the rule's", "bogus", gamma, 2},
+        {"the first row when asked", "first", gamma, 0},
+        {"no suggestion", std::nullopt, std::nullopt, 0},
+        {"a profile the rows lack", std::nullopt, Target{gamma.app, "Work"}, 0},
+        {"a browser not there", std::nullopt, Target{"com.example.gone", std::nullopt}, 0},
+    };
+    int batch = 10;
+    for (const Case& c : cases) {
+        c.start ? h.defaults.set("pickerStart", *c.start) : h.defaults.remove("pickerStart");
+        show("https://a.example/x", ++batch, c.suggested);
+        EXPECT_EQ(controller->state()->selected(), c.selected) << c.what;
+    }
+
+    h.defaults.set("pickerPlacement", "center");
+    show("https://a.example/x", ++batch);
+    EXPECT_EQ(panel()->pos(), QPoint((1920 - 420) / 2, 32 + (1048 - panel()->height()) / 2));
+}
+
+TEST_F(PickerControllerTest, ALinkOfTheBatchOnScreenJoinsItAndOneChoiceAnswersAllInOrder)
+{
+    show("https://a.example/1", 7);
+    PickerPanel* first = panel();
+    const QPoint place = first->pos();
+    const int height = first->height();
+    press(Qt::Key_Down);
+    ASSERT_TRUE(view()->rememberBox()->isVisible());
+    EXPECT_EQ(view()->rememberBox()->text(), "Remember for this site");
+    test::click(view()->rememberBox());
+    EXPECT_TRUE(controller->state()->remember());
+
+    show("https://b.example/2", 7, alpha, std::nullopt);
+    show("https://c.example/3", 7);
+    EXPECT_EQ(panel(), first);
+    EXPECT_EQ(controller->state()->links().size(), 3u);
+    // The selection, the remember box, the suggestion and the place stay.
+    EXPECT_EQ(controller->state()->selected(), 2);
+    EXPECT_TRUE(controller->state()->remember());
+    EXPECT_EQ(controller->state()->suggested(), beta);
+    EXPECT_EQ(panel()->pos(), place);
+    // The card grows downwards for the batch's header.
+    EXPECT_FALSE(view()->singleLine()->isVisible());
+    EXPECT_EQ(view()->batchTitle()->text(), "3 links at once");
+    EXPECT_EQ(view()->rememberBox()->text(), "Remember for this app");
+    EXPECT_EQ(view()->rememberBox()->shownText(), view()->rememberBox()->text()); // it fits beside the hints
+    EXPECT_GT(panel()->height(), height);
+
+    press(Qt::Key_Return);
+    EXPECT_EQ(answers,
+        (std::vector<Answer>{{"https://a.example/1", gamma, true}, {"https://b.example/2", gamma, false},
+            {"https://c.example/3", gamma, false}}));
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_FALSE(controller->state());
+    // A second ending finds nothing to answer.
+    controller->finish(alpha, false);
+    EXPECT_EQ(answers.size(), 3u);
+    flushDeletes();
+    EXPECT_FALSE(panel());
+}
+
+TEST_F(PickerControllerTest, AnyOtherLinkReplacesThePickerAndItsLinksAreAnsweredAsClosed)
+{
+    show("https://a.example/1", 1);
+    show("https://a.example/2", 1);
+    show("https://b.example/3", 2); // another batch
+    EXPECT_EQ(answers,
+        (std::vector<Answer>{
+            {"https://a.example/1", std::nullopt, false}, {"https://a.example/2", std::nullopt, false}}));
+    EXPECT_EQ(controller->state()->links().size(), 1u);
+    EXPECT_TRUE(controller->isShowing(2));
+
+    // The same batch once its panel is off the screen: a new picker too.
+    answers.clear();
+    panel()->hide();
+    EXPECT_FALSE(controller->isShowing(2));
+    show("https://b.example/4", 2);
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://b.example/3", std::nullopt, false}}));
+    EXPECT_TRUE(controller->isShowing(2));
+    EXPECT_EQ(controller->state()->links().size(), 1u);
+
+    // Finishing without a picker leaves any panel where it is.
+    answers.clear();
+    press(Qt::Key_1);
+    EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(PickerControllerTest, KeysReachTheStateThroughThePanel)
+{
+    show("https://a.example/1", 1);
+    press(Qt::Key_Up);
+    EXPECT_EQ(controller->state()->selected(), 0);
+    press(Qt::Key_Down, Qt::NoModifier);
+    press(Qt::Key_Down, Qt::NoModifier);
+    press(Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(controller->state()->selected(), 2);
+    press(Qt::Key_7, Qt::NoModifier, "7"); // more than the rows: taken, nothing chosen
+    press(Qt::Key_0, Qt::NoModifier, "0");
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(controller->isVisible());
+    press(Qt::Key_2, Qt::KeypadModifier, "2"); // the keypad's digits count
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/1", beta, false}}));
+
+    answers.clear();
+    show("https://a.example/2", 2);
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/2", beta, false}}));
+
+    answers.clear();
+    show("https://a.example/3", 3);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/3", std::nullopt, false}}));
+}
+
+TEST_F(PickerControllerTest, CtrlCCopiesTheLinksUnlessTurnedOff)
+{
+    show("https://a.example/1", 1);
+    show("https://b.example/2?q=1", 1);
+    h.defaults.set("pickerCopies", false);
+    EXPECT_FALSE(view()->copyHint()->isVisible());
+    press(Qt::Key_C, Qt::ControlModifier, QString(QChar(3)));
+    EXPECT_TRUE(pasteboard.empty());
+    EXPECT_TRUE(controller->isVisible());
+
+    h.defaults.set("pickerCopies", "yes"); // not a flag: allowed
+    EXPECT_TRUE(view()->copyHint()->isVisible());
+    press(Qt::Key_C, Qt::ControlModifier, QString(QChar(3)));
+    EXPECT_EQ(pasteboard, std::vector<std::string>{"https://a.example/1\nhttps://b.example/2?q=1"});
+    EXPECT_EQ(answers,
+        (std::vector<Answer>{
+            {"https://a.example/1", std::nullopt, false}, {"https://b.example/2?q=1", std::nullopt, false}}));
+}
+
+TEST_F(PickerControllerTest, ThePointerSelectsAndPicksRowsAndTheHintsAct)
+{
+    show("https://a.example/1", 1);
+    const auto& rows = view()->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    test::hover(rows[2]);
+    EXPECT_EQ(controller->state()->selected(), 2);
+    test::leave(rows[2]); // leaving keeps the selection
+    EXPECT_EQ(controller->state()->selected(), 2);
+    ui.advance(200ms);
+    EXPECT_DOUBLE_EQ(rows[2]->highlight(), 1.0);
+    EXPECT_DOUBLE_EQ(rows[1]->highlight(), 0.0);
+    test::click(view()->openHint());
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/1", gamma, false}}));
+
+    answers.clear();
+    show("https://a.example/2", 2);
+    test::click(view()->rows()[0]);
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/2", alpha, false}}));
+
+    answers.clear();
+    show("https://a.example/3", 3);
+    test::click(view()->escapeHint());
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/3", std::nullopt, false}}));
+
+    answers.clear();
+    show("https://a.example/4", 4);
+    test::click(view()->copyHint());
+    EXPECT_EQ(pasteboard, std::vector<std::string>{"https://a.example/4"});
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/4", std::nullopt, false}}));
+}
+
+TEST_F(PickerControllerTest, LosingTheKeyboardCancelsButGoingAwayDoesNot)
+{
+    show("https://a.example/1", 1);
+    QApplication::setActiveWindow(panel());
+    ASSERT_TRUE(panel()->isActiveWindow());
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/1", std::nullopt, false}}));
+    EXPECT_FALSE(controller->isVisible());
+
+    // A picker replaced while it has the keyboard answers once, as replaced.
+    answers.clear();
+    show("https://a.example/2", 2);
+    QApplication::setActiveWindow(panel());
+    show("https://a.example/3", 3);
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/2", std::nullopt, false}}));
+    EXPECT_TRUE(controller->isShowing(3));
+}
+
+TEST_F(PickerControllerTest, TheCardFollowsTheSettingsItReads)
+{
+    show("https://a.example/1", 1);
+    EXPECT_TRUE(view()->rememberBox()->isVisible());
+    EXPECT_EQ(view()->rememberBox()->toolTip(), "Always open a.example from com.example.chat in the one you pick");
+    h.defaults.set("pickerOffersRule", false);
+    EXPECT_FALSE(view()->rememberBox()->isVisible());
+    h.defaults.remove("pickerOffersRule");
+    EXPECT_TRUE(view()->rememberBox()->isVisible());
+
+    show("mailto:someone@example.com", 2, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(view()->sourceLabel()->text(), "From an unknown app");
+    EXPECT_EQ(view()->sourceTile()->id(), "quarn.everything-else");
+    EXPECT_FALSE(view()->rememberBox()->isVisible());
+    EXPECT_EQ(view()->singleLine()->linkText(), (PickerContent::LinkText{"", "someone@example.com"}));
+
+    // Every entry hidden: the header and the footer only, and Open chooses nothing.
+    h.defaults.set("pickerHidden", "com.example.alpha\ncom.example.beta\ncom.example.gamma");
+    show("https://a.example/3", 3);
+    EXPECT_TRUE(view()->rows().empty());
+    test::click(view()->openHint());
+    press(Qt::Key_Down);
+    EXPECT_EQ(controller->state()->selected(), 0);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(answers.empty() || answers.back().link != "https://a.example/3");
+    EXPECT_TRUE(controller->isVisible());
+}
+
+// The model hands its links to the picker and acts on the answers.
+TEST_F(PickerControllerTest, TheModelsLinksWaitInThePanel)
+{
+    h.writeRules(R"({"version": 1, "fallback": {"app": "com.example.alpha"}, "rules": [
+        {"id": "r1", "from": "*", "match": {"kind": "domains", "values": ["work.example"]},
+         "open": {"app": "com.example.beta"}}]})");
+    model->start();
+    h.keyboard.hold(Modifier::shift);
+    model->handle(*Url::parse("https://work.example/a"), Source::app("com.example.chat"));
+    h.keyboard.releaseAll();
+    ASSERT_TRUE(controller->isShowing(1));
+    EXPECT_EQ(view()->rows()[1]->row().badge, QString("Rule 1"));
+    EXPECT_EQ(controller->state()->selected(), 1);
+    press(Qt::Key_3, Qt::NoModifier, "3");
+    ASSERT_EQ(h.workspace.opens.size(), 1u);
+    EXPECT_EQ(h.workspace.opens[0].url, "https://work.example/a");
+    EXPECT_EQ(h.workspace.opens[0].appLocation, (h.machine.applications() / "Gamma.app").string());
+
+    // Escape: nothing opens, and the journal says so.
+    h.keyboard.hold(Modifier::shift);
+    h.clock.advance(2s);
+    model->handle(*Url::parse("https://work.example/b"), Source::app("com.example.chat"));
+    h.keyboard.releaseAll();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(h.workspace.opens.size(), 1u);
+    EXPECT_EQ(model->journal().entries(Date{}).back().text, "Picker closed without a choice; the link wasn’t opened");
+
+    // The Picker page's try-out: the program's own site, no badge anywhere.
+    model->tryPicker();
+    ASSERT_TRUE(controller->isShowing(Windows::Picker::tryOutBatch));
+    EXPECT_EQ(controller->state()->source(), std::optional<std::string>("app.quarn.Quarn"));
+    for (PickerRow* row : view()->rows())
+        EXPECT_FALSE(row->row().badge);
+    press(Qt::Key_1, Qt::NoModifier, "1");
+    ASSERT_EQ(h.workspace.opens.size(), 2u);
+    EXPECT_EQ(h.workspace.opens[1].appLocation, (h.machine.applications() / "Alpha.app").string());
+}
+
+} // namespace
+} // namespace quarn

@@ -1,0 +1,75 @@
+#include "ui/picker/PickerFrame.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+// Two screens side by side; the first has a 32-high panel at its top, the
+// second a 48-high dock at its bottom.
+PickerScreens twoScreens(QPoint pointer)
+{
+    return {
+        .screens = {{QRect(0, 0, 1920, 1080), QRect(0, 32, 1920, 1048)},
+            {QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 976)}},
+        .main = 0,
+        .pointer = pointer,
+    };
+}
+
+TEST(PickerFrameTest, TheAreaIsThatOfTheScreenUnderThePointer)
+{
+    struct Case {
+        const char* what;
+        PickerScreens screens;
+        QRect area;
+    };
+    const std::vector<Case> cases{
+        {"first screen", twoScreens({100, 100}), QRect(0, 32, 1920, 1048)},
+        {"second screen", twoScreens({2000, 500}), QRect(1920, 0, 1280, 976)},
+        {"on the shared edge: the right edge is outside", twoScreens({1920, 500}), QRect(1920, 0, 1280, 976)},
+        {"below the second screen: the main one", twoScreens({2000, 1050}), QRect(0, 32, 1920, 1048)},
+        {"on no screen, the second is main", {twoScreens({-5, -5}).screens, 1, {-5, -5}}, QRect(1920, 0, 1280, 976)},
+        {"no screen at all", {{}, std::nullopt, {300, 300}}, QRect(0, 0, 1440, 900)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PickerFrame::area(c.screens), c.area) << c.what;
+}
+
+TEST(PickerFrameTest, NextToThePointerAndKeptInside)
+{
+    const QSize panel(400, 300);
+    struct Case {
+        const char* what;
+        QPoint pointer;
+        QSize size;
+        QPoint topLeft;
+    };
+    const std::vector<Case> cases{
+        {"8 right of and 12 below the pointer", {500, 400}, panel, {508, 412}},
+        {"near the right edge: 8 inside it", {1800, 400}, panel, {1920 - 400 - 8, 412}},
+        {"near the left edge (pointer at 0)", {0, 400}, panel, {8, 412}},
+        {"near the bottom: 8 above it", {500, 1000}, panel, {508, 1080 - 300 - 8}},
+        {"bottom-right corner", {1919, 1079}, panel, {1512, 772}},
+        {"under the top panel: 8 below the area's top", {500, 0}, panel, {508, 32 + 8}},
+        {"on the second screen, over its dock", {3100, 1000}, panel, {3200 - 408, 976 - 308}},
+        // Taller than the area: the top margin wins, the bottom runs off.
+        {"taller than the screen", {500, 600}, QSize(400, 2000), {508, 40}},
+        // Wider than the area: the right margin wins, the left runs off.
+        {"wider than the screen", {500, 600}, QSize(2000, 300), {1920 - 2000 - 8, 612}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PickerFrame::topLeft(c.size, twoScreens(c.pointer), PickerPlacement::pointer), c.topLeft) << c.what;
+}
+
+TEST(PickerFrameTest, CentredInTheArea)
+{
+    EXPECT_EQ(
+        PickerFrame::topLeft(QSize(400, 300), twoScreens({100, 100}), PickerPlacement::center), QPoint(760, 32 + 374));
+    EXPECT_EQ(PickerFrame::topLeft(QSize(400, 300), twoScreens({2500, 100}), PickerPlacement::center),
+        QPoint(1920 + 440, 338));
+    EXPECT_EQ(PickerFrame::topLeft(QSize(400, 300), {{}, std::nullopt, {}}, PickerPlacement::center), QPoint(520, 300));
+}
+
+} // namespace
+} // namespace quarn
