@@ -7,6 +7,7 @@
 #include "platform/Executor.h"
 #include "platform/LaunchServices.h"
 #include "platform/MainBundle.h"
+#include "platform/OpenCommand.h"
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ Launcher::Launcher(const Platform& platform)
     : m_platform(platform)
 {
     if (platform.mainBundle && platform.mainBundle->location)
-        m_openCommand = *platform.mainBundle->location + "/Contents/Helpers/open";
+        m_ownOpenCommand = m_openCommand = *platform.mainBundle->location + "/Contents/Helpers/open";
 }
 
 void Launcher::openURLs(
@@ -77,6 +78,15 @@ void Launcher::openURLs(
 void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
     std::function<void(std::optional<std::int32_t>)> completion) const
 {
+    // The bundle's own helper does what OpenCommand::run does; doing it
+    // here saves the link a process start.
+    if (!m_ownOpenCommand.empty() && m_openCommand == m_ownOpenCommand) {
+        m_platform.executor->run<std::int32_t>(
+            [arguments = std::move(arguments)] { return OpenCommand::run(arguments).status; },
+            [completion = std::move(completion)](std::int32_t status) { completion(status); });
+        return;
+    }
+
     auto wait = std::make_shared<LaunchWait>(std::move(completion));
 
     // The command is not stopped at the time-out: its end is still heard,
