@@ -145,7 +145,10 @@ TEST_F(RulesPageTest, NewRuleAddsARuleAndSelectsIt)
     EXPECT_TRUE(page->inspectorOverlay()->isVisible());
     EXPECT_EQ(page->inspectorOverlay()->width(), page->width());
 
-    // The overlay's close button closes it and keeps the selection.
+    // The overlay's close button closes it through the window's close
+    // action, and keeps the selection; the column has none.
+    EXPECT_EQ(page->inspectorColumn()->closeButton(), nullptr);
+    ASSERT_TRUE(environment.closeInspector());
     test::click(page->inspectorOverlay()->closeButton());
     EXPECT_FALSE(page->state().detailOpen);
     settle();

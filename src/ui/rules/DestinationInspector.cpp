@@ -108,7 +108,8 @@ void DestinationRowButton::paintEvent(QPaintEvent*)
     const QFont titleFont = Fonts::system(13, QFont::Medium);
     painter.setFont(titleFont);
     painter.setPen(m_theme.color(Theme::ink));
-    const QString title = QFontMetricsF(titleFont).elidedText(QString::fromStdString(m_row.title), Qt::ElideRight, titleRect.width());
+    const QString title
+        = QFontMetricsF(titleFont).elidedText(QString::fromStdString(m_row.title), Qt::ElideRight, titleRect.width());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     painter.setFont(countFont);
     painter.drawText(countRect, Qt::AlignRight | Qt::AlignVCenter, count);

@@ -107,6 +107,9 @@ void Inspector::choose(bool rebuild)
             break;
         }
         m_layout->addWidget(m_current);
+        // At once, not once the layout gets round to it: a new rule
+        // inspector fills its try fields as it comes on screen.
+        m_current->show();
     }
     m_choice = choice;
     if (auto* rule = ruleInspector())

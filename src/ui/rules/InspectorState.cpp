@@ -83,8 +83,7 @@ DestinationSummary DestinationSummary::of(
 
 FallbackSummary FallbackSummary::of(const AppModel& model, std::int64_t count, const std::string& period)
 {
-    return {"Everything else to " + appName(model.platform(), model.rules().fallback.app),
-        linksCaption(count, period)};
+    return {"Everything else to " + appName(model.platform(), model.rules().fallback.app), linksCaption(count, period)};
 }
 
 std::vector<FallbackChoice> fallbackChoices(const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles)

@@ -44,7 +44,8 @@ ShadowWarningBox::ShadowWarningBox(Theme& theme, QWidget* parent)
     , m_symbol(new QLabel)
     , m_message(new QLabel)
     , m_moveAbove(new QNButton(theme, QString(), {QNButtonStyle::Kind::normal, false, false}))
-    , m_someDomains(new QNButton(theme, QStringLiteral("Only some domains"), {QNButtonStyle::Kind::normal, false, false}))
+    , m_someDomains(
+          new QNButton(theme, QStringLiteral("Only some domains"), {QNButtonStyle::Kind::normal, false, false}))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -76,9 +77,9 @@ ShadowWarningBox::ShadowWarningBox(Theme& theme, QWidget* parent)
 void ShadowWarningBox::setWarning(const ShadowWarning& warning)
 {
     m_warning = warning;
-    m_message->setText(QStringLiteral("<span style=\"font-weight:600\">%1</span>%2")
-                           .arg(QString::fromUtf8(ShadowWarning::lead).toHtmlEscaped(),
-                               text(warning.message).toHtmlEscaped()));
+    m_message->setText(
+        QStringLiteral("<span style=\"font-weight:600\">%1</span>%2")
+            .arg(QString::fromUtf8(ShadowWarning::lead).toHtmlEscaped(), text(warning.message).toHtmlEscaped()));
     m_message->setAccessibleName(message());
     m_moveAbove->setText(text(warning.moveAbove));
     m_moveAbove->updateGeometry();
@@ -251,8 +252,8 @@ RuleInspector::RuleInspector(
     connect(m_warning->moveAboveButton(), &QAbstractButton::clicked, this, &RuleInspector::moveAboveShadow);
     connect(m_warning->someDomainsButton(), &QAbstractButton::clicked, this, &RuleInspector::onlySomeDomains);
 
-    for (auto signal : {&AppModel::rulesChanged, &AppModel::rulesErrorChanged, &AppModel::browsersChanged,
-             &AppModel::profilesChanged})
+    for (auto signal :
+        {&AppModel::rulesChanged, &AppModel::rulesErrorChanged, &AppModel::browsersChanged, &AppModel::profilesChanged})
         connect(&m_model, signal, this, &RuleInspector::refresh);
     connect(&m_theme, &Theme::changed, this, &RuleInspector::applyTheme);
     applyTheme();

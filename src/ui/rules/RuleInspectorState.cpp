@@ -29,8 +29,8 @@ RuleInspectorState::RuleInspectorState(const RulesFile& file, std::string ruleID
     , m_count(static_cast<int>(file.rules.size()))
     , m_rules(file.rules)
 {
-    const auto found = std::find_if(
-        file.rules.begin(), file.rules.end(), [&](const Rule& rule) { return rule.id == ruleID; });
+    const auto found
+        = std::find_if(file.rules.begin(), file.rules.end(), [&](const Rule& rule) { return rule.id == ruleID; });
     if (found != file.rules.end()) {
         m_rule = *found;
         m_exists = true;
