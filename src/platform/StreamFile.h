@@ -4,6 +4,7 @@
 // no Qt (the open helper shares the bundle reader), and for files under /proc
 // and /sys, whose reported size says nothing of what they hold.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,27 @@ inline std::optional<std::string> readStream(const std::filesystem::path& path)
     if (!in)
         return std::nullopt;
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return content;
+}
+
+// The file's first `limit` bytes and one more, so that a caller can tell a
+// file over its limit; read in pieces, so a small file costs only its size.
+inline std::optional<std::string> readStream(const std::filesystem::path& path, std::size_t limit)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string content;
+    char piece[64 * 1024];
+    while (content.size() <= limit) {
+        const std::size_t wanted = std::min(sizeof piece, limit + 1 - content.size());
+        in.read(piece, std::streamsize(wanted));
+        content.append(piece, std::size_t(in.gcount()));
+        if (std::size_t(in.gcount()) < wanted)
+            break;
+    }
     if (in.bad())
         return std::nullopt;
     return content;

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <optional>
+
 namespace quarn {
 
 class UserDefaults;
@@ -51,11 +53,21 @@ private:
     void refreshLook();
     void refreshShown();
 
+    // What the tray's image was last drawn for.
+    struct Drawn {
+        MenuBarIcon icon;
+        bool hasProblems = false;
+        StatusImage::Look look;
+
+        bool operator==(const Drawn&) const = default;
+    };
+
     AppModel& m_model;
     UserDefaults& m_defaults;
     Appearance m_appearance;
     QPointer<TrayColors> m_trayColors;
     StatusImage::Look m_look;
+    std::optional<Drawn> m_drawn;
     bool m_shown = false;
     QSystemTrayIcon m_tray;
 };
