@@ -227,7 +227,6 @@ TrySection::TrySection(Theme& theme, AppModel& model, RuleDrafts& drafts, QWidge
     auto* fromRow = new LinkGroupRow(theme, 38, false);
     m_fromLabel->setFixedWidth(36);
     fromRow->row()->addWidget(m_fromLabel);
-    m_source->setAccessibleName(QStringLiteral("Comes from"));
     fromRow->row()->addWidget(m_source);
     fromRow->row()->addStretch(1);
     links->addWidget(fromRow);
@@ -317,6 +316,7 @@ void TrySection::showSource()
     } else {
         m_source->setLabelWidget(new QNAppLabel(m_theme, m_model, from, std::nullopt, 16));
     }
+    m_source->setAccessibleName(QStringLiteral("Comes from"));
     m_source->updateGeometry();
 }
 
