@@ -7,6 +7,7 @@
 #include "support/QtApp.h"
 #include "support/ScreenProbe.h"
 #include "support/ThrowawayMachine.h"
+#include "support/UiTheme.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
 
@@ -29,10 +30,11 @@ protected:
     MenuBarExtraTest()
     {
         model = h.makeModel();
-        extra = std::make_unique<MenuBarExtra>(*model, h.defaults, Appearance::light);
+        extra = std::make_unique<MenuBarExtra>(*model, h.defaults, ui.theme);
     }
 
     test::ModelHarness h;
+    test::UiTheme ui;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<MenuBarExtra> extra;
 };
