@@ -1,6 +1,7 @@
 #include "ui/menubar/MenuBarExtra.h"
 
 #include "support/ChildProcess.h"
+#include "support/DesktopSession.h"
 #include "support/FakeTrayColors.h"
 #include "support/FakeWindowManager.h"
 #include "support/ModelHarness.h"
@@ -121,13 +122,18 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("tint2")).isEmpty())
             GTEST_SKIP() << "tint2 is not installed";
-        display = std::make_unique<test::VirtualDisplay>();
+        display = std::make_unique<test::VirtualDisplay>(screenSize());
         if (!display->problem().empty())
             GTEST_SKIP() << "No X server for the test: " << display->problem();
         // The panel waits for a window manager before it shows.
-        windowManager = std::make_unique<test::FakeWindowManager>(display->name());
-        ASSERT_TRUE(windowManager->isConnected());
-        windowManager->announce();
+        if (realWindowManager()) {
+            openbox = std::make_unique<test::Openbox>(display->name());
+            ASSERT_EQ(openbox->problem(), "");
+        } else {
+            windowManager = std::make_unique<test::FakeWindowManager>(display->name());
+            ASSERT_TRUE(windowManager->isConnected());
+            windowManager->announce();
+        }
         probe = std::make_unique<test::ScreenProbe>(display->name());
         ASSERT_TRUE(probe->isConnected());
 
@@ -148,6 +154,12 @@ protected:
         if (panel)
             test::stopProcess(*panel);
     }
+
+    // The screen, as Xvfb takes it.
+    virtual std::string screenSize() const { return "320x240x24"; }
+    // A window manager that moves the keyboard between windows, or one
+    // that only says it runs.
+    virtual bool realWindowManager() const { return false; }
 
     // A panel along the bottom of the screen in `background`, holding only
     // the tray, in place of the one before.
@@ -178,6 +190,7 @@ protected:
     test::ThrowawayMachine machine;
     std::unique_ptr<test::VirtualDisplay> display;
     std::unique_ptr<test::FakeWindowManager> windowManager;
+    std::unique_ptr<test::Openbox> openbox;
     std::unique_ptr<test::ScreenProbe> probe;
     std::unique_ptr<QProcess> panel;
 };
@@ -240,6 +253,162 @@ TEST_F(MenuBarExtraOnAPanelTest, TheGlyphStandsOutFromADarkPanelAndThenFromTheLi
         ASSERT_TRUE(icon) << "the icon never docked in the " << shown.name << " panel";
         EXPECT_TRUE(standsOut) << count << " pixels of the glyph stand out from the " << shown.name << " panel";
     }
+}
+
+// The built program's tray window on a real panel and window manager: a
+// click on the icon in the tray opens it above the icon and gives it the
+// keyboard; another click on the icon, or another window taking the
+// keyboard, takes it away.
+class TrayWindowOnAPanelTest : public MenuBarExtraOnAPanelTest {
+protected:
+    std::string screenSize() const override { return "1024x600x24"; }
+    bool realWindowManager() const override { return true; }
+
+    void SetUp() override
+    {
+        MenuBarExtraOnAPanelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "xdotool is not installed";
+    }
+
+    // Runs xdotool to its end (at most 10 s); what it wrote, none when it failed.
+    static std::optional<QString> xdotool(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished();
+            return std::nullopt;
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    // The shown windows with this title.
+    static QStringList shown(const QString& title)
+    {
+        const auto found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+        return found && !found->isEmpty() ? found->split('\n') : QStringList();
+    }
+
+    static QRect geometry(const QString& window)
+    {
+        std::map<QString, int> values;
+        const auto text = xdotool({"getwindowgeometry", "--shell", window});
+        for (const QString& line : text.value_or(QString()).split('\n')) {
+            const auto parts = line.split('=');
+            if (parts.size() == 2)
+                values[parts[0]] = parts[1].toInt();
+        }
+        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    }
+
+    // The user defaults the program keeps, as written.
+    std::string settingsText() const
+    {
+        std::ifstream in(machine.home() / "Library/Preferences/app.quarn.Quarn.plist");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTakesItAway)
+{
+    startPanel(QColor(0xE8, 0xE8, 0xE8));
+    test::ChildProcess program(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn", {});
+    std::optional<QRect> icon;
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return (icon = probe->embeddedWindowOf(program.pid())).has_value(); }, std::chrono::seconds(20)))
+        << "the icon never docked";
+    const QString x = QString::number(icon->center().x());
+    const QString y = QString::number(icon->center().y());
+    const auto clickIcon = [&](const QStringList& around = {}) {
+        QStringList arguments{"mousemove", x, y};
+        arguments << around.value(0).split(' ', Qt::SkipEmptyParts) << QStringList{"click", "1"}
+                  << around.value(1).split(' ', Qt::SkipEmptyParts);
+        return xdotool(arguments).has_value();
+    };
+    const auto windowShown = [&](bool wanted) {
+        return test::processEventsUntil(
+            [&] { return shown("Quarn menu").isEmpty() != wanted; }, std::chrono::seconds(10));
+    };
+
+    ASSERT_TRUE(clickIcon());
+    ASSERT_TRUE(windowShown(true)) << "no window came up";
+    const QString window = shown("Quarn menu").first();
+    const QRect frame = geometry(window);
+    EXPECT_EQ(frame.width(), 320);
+    // The panel lies along the bottom: the window stands above the icon,
+    // centred on it as far as the screen's left edge allows.
+    EXPECT_LE(frame.bottom(), icon->top());
+    EXPECT_EQ(frame.left(), std::max(0, icon->center().x() - 160));
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return xdotool({"getactivewindow"}) == window; }, std::chrono::seconds(5)))
+        << "the window did not take the keyboard";
+    // For people to look at: the window in place above the panel.
+    QImage screen;
+    test::processEventsUntil([&] { return !(screen = probe->grab()).isNull(); }, std::chrono::seconds(2));
+    screen.save(test::screenshotFolder() + QStringLiteral("/TrayWindowAboveThePanel.png"));
+
+    // A click on the icon while it shows takes it away.
+    ASSERT_TRUE(clickIcon());
+    EXPECT_TRUE(windowShown(false));
+
+    // Settings… brings the settings window forward, and the tray window,
+    // which lost the keyboard to it, goes.
+    ASSERT_TRUE(clickIcon());
+    ASSERT_TRUE(windowShown(true));
+    const QRect again = geometry(shown("Quarn menu").first());
+    // The settings item: two items of 26 above the separator, the quit item and the 5 margin.
+    const int settingsItem = again.bottom() - 5 - 26 - 11 - 13;
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(again.center().x()), QString::number(settingsItem), "click", "1"}));
+    EXPECT_TRUE(windowShown(false)) << "the tray window stayed";
+    ASSERT_TRUE(test::processEventsUntil([&] { return !shown("Quarn").isEmpty(); }, std::chrono::seconds(10)))
+        << "no settings window";
+}
+
+// Alt with a click on the panel: a window manager that keeps Alt-clicks
+// for moving windows (as openbox does) never passes them on, so this one
+// only says it runs.
+class TrayAltClickOnAPanelTest : public TrayWindowOnAPanelTest {
+protected:
+    bool realWindowManager() const override { return false; }
+};
+
+TEST_F(TrayAltClickOnAPanelTest, AnAltClickPausesOrResumesWithoutOpeningTheWindow)
+{
+    startPanel(QColor(0xE8, 0xE8, 0xE8));
+    test::ChildProcess program(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn", {});
+    std::optional<QRect> icon;
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return (icon = probe->embeddedWindowOf(program.pid())).has_value(); }, std::chrono::seconds(20)))
+        << "the icon never docked";
+    const QString x = QString::number(icon->center().x());
+    const QString y = QString::number(icon->center().y());
+    const auto pausedUntilResumed = [&] {
+        const std::string text = settingsText();
+        const std::string key = "<key>pausedUntilResumed</key>";
+        const auto at = text.find(key);
+        if (at == std::string::npos)
+            return std::optional<bool>();
+        return std::optional<bool>(text.compare(text.find('<', at + key.size()), 7, "<true/>") == 0);
+    };
+
+    for (const bool paused : {true, false}) {
+        ASSERT_TRUE(xdotool({"mousemove", x, y, "keydown", "alt", "click", "1", "keyup", "alt"}));
+        EXPECT_TRUE(test::processEventsUntil(
+            [&] { return pausedUntilResumed() == paused; }, std::chrono::seconds(10)))
+            << settingsText();
+        // Long enough for a window to have come up.
+        EXPECT_FALSE(test::processEventsUntil(
+            [&] { return !shown("Quarn menu").isEmpty(); }, std::chrono::milliseconds(500)));
+    }
+    // A plain click still opens it.
+    ASSERT_TRUE(xdotool({"mousemove", x, y, "click", "1"}));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !shown("Quarn menu").isEmpty(); }, std::chrono::seconds(10)));
 }
 
 } // namespace

@@ -49,7 +49,9 @@ void MenuBarExtra::setTrayColors(TrayColors* colors)
 
 void MenuBarExtra::activated(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context)
+    // The second press of a quick double click is a click of its own.
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context
+        && reason != QSystemTrayIcon::DoubleClick)
         return;
     if (!m_window)
         return;

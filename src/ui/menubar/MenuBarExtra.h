@@ -44,8 +44,9 @@ public:
 
     // The panel's appearance changed.
     void setAppearance(Appearance appearance);
-    // A click on the icon, as the tray reports it: a plain click or the
-    // context-menu click opens the window, or takes it away while it shows.
+    // A click on the icon, as the tray reports it: a plain click (or the
+    // second of a double click) or the context-menu click opens the window,
+    // or takes it away while it shows.
     void activated(QSystemTrayIcon::ActivationReason reason);
     // Draws the icon to show on the tray that `colors` tells of, following
     // its changes; none leaves it to the appearance.
