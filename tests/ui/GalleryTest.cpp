@@ -873,6 +873,7 @@ TEST_F(GalleryTest, TrayWindowInEachState)
             [](test::MenuMachine& machine, MenuWindow& window) {
                 machine.sendFive();
                 MenuBarView& view = *window.view();
+                view.refresh();
                 view.toggleOpen(view.recentRows().at(1)->link());
                 test::hover(view.settingsItem());
             }},

@@ -11,9 +11,18 @@
 #include "support/UiTheme.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
+#include "ui/MenuWindowFixture.h"
+#include "ui/QuarnApp.h"
+#include "ui/menubar/MenuBarView.h"
+#include "ui/menubar/RecentRow.h"
+#include "ui/rules/RulesPage.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/theme/QNButton.h"
+#include "ui/theme/QNSwitch.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -110,6 +119,128 @@ TEST_F(MenuBarExtraTest, TheIconTakesTheLookOfTheTrayItSitsOnAndFollowsIt)
     tray.set({std::nullopt, QColor(0x20, 0x20, 0x20)});
     extra->setAppearance(Appearance::light);
     EXPECT_EQ(extra->look(), (Look{Qt::black, Appearance::light}));
+}
+
+// Clicks on the icon, as the tray reports them (the offscreen platform
+// shows no tray).
+class MenuBarExtraClickTest : public test::WidgetTest {
+protected:
+    MenuBarExtraClickTest()
+        : window(machine.makeWindow())
+        , extra(*machine.model, machine.harness.defaults, machine.ui.theme, &machine.harness.keyboard, window.get())
+    {
+    }
+
+    bool untilResumed() const { return machine.harness.defaults.flag("pausedUntilResumed"); }
+
+    test::MenuMachine machine;
+    std::unique_ptr<MenuWindow> window;
+    MenuBarExtra extra;
+};
+
+TEST_F(MenuBarExtraClickTest, EachClickOpensTheWindowOrTakesItAway)
+{
+    const struct {
+        QSystemTrayIcon::ActivationReason reason;
+        bool shows;
+    } clicks[] = {
+        {QSystemTrayIcon::Trigger, true},
+        {QSystemTrayIcon::Trigger, false},
+        {QSystemTrayIcon::Context, true},
+        {QSystemTrayIcon::MiddleClick, true}, // not a click that opens or closes
+        {QSystemTrayIcon::DoubleClick, false}, // the second press of a double click
+        {QSystemTrayIcon::Unknown, false},
+        {QSystemTrayIcon::Context, true},
+        {QSystemTrayIcon::Context, false},
+    };
+    for (const auto& click : clicks) {
+        extra.activated(click.reason);
+        EXPECT_EQ(window->isVisible(), click.shows) << click.reason;
+    }
+    EXPECT_FALSE(untilResumed());
+
+    // Each opening tests the default browser again.
+    machine.harness.setDefaultBrowser(false);
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(window->view()->statusLabel()->text(), "Not getting links");
+}
+
+TEST_F(MenuBarExtraClickTest, AnAltClickPausesOrResumesAndLeavesTheWindowAway)
+{
+    machine.harness.keyboard.hold(Modifier::option);
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(untilResumed());
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(machine.model->isPaused(machine.harness.clock.now()));
+
+    // Alt let go: the next click shows the window as it is.
+    machine.model->pause(std::nullopt);
+    machine.harness.keyboard.releaseAll();
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->view()->pauseItem()->text(), "Resume");
+    EXPECT_FALSE(window->view()->onSwitch()->isChecked());
+
+    // Alt held while the window shows: the click only takes it away.
+    machine.harness.keyboard.hold(Modifier::option);
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(untilResumed());
+
+    machine.harness.defaults.set("optionClickPauses", false);
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(untilResumed());
+}
+
+// Takes the handler the delegate installs.
+class HeldLinks : public IncomingLinks {
+public:
+    void install(Handler) override { }
+};
+
+TEST(MenuBarExtraCompositionTest, TheProgramsTrayWindowMakesARuleAndShowsItOnTheRulesPage)
+{
+    test::widgetApplication();
+    test::ModelHarness h;
+    h.setDefaultBrowser(true);
+    h.makeBrowser("Firefox", "org.mozilla.firefox");
+    h.writeRules(R"({"version": 1, "rules": []})");
+    HeldLinks links;
+    QuarnApp quarn(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
+    quarn.launch();
+    AppModel& model = quarn.delegate().model();
+    model.handle(*Url::parse("https://news.example/a"), Source::app("com.example.chat"));
+    model.handle(*Url::parse("https://docs.example/b"), Source::unknown());
+
+    // The composition hands the tray its window and the platform's keyboard.
+    ASSERT_NE(quarn.menuBarExtra(), nullptr);
+    quarn.menuBarExtra()->activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(quarn.menuWindow().isVisible());
+    MenuBarView& view = *quarn.menuWindow().view();
+    ASSERT_EQ(view.recentRows().size(), 2u);
+    RecentRow* row = view.recentRows()[1];
+    test::click(row->line());
+    test::click(row->makeRuleButton());
+
+    ASSERT_EQ(model.rules().rules.size(), 1u);
+    const Rule& made = model.rules().rules[0];
+    EXPECT_EQ(made.from, "com.example.chat");
+    EXPECT_EQ(made.match, Match::domains({"news.example"}));
+    SettingsWindow& settings = quarn.settingsWindow();
+    ASSERT_NE(settings.window(), nullptr);
+    EXPECT_TRUE(settings.window()->isVisible());
+    EXPECT_EQ(settings.view()->shownPage(), SettingsPage::rules);
+    auto* page = qobject_cast<RulesPage*>(settings.view()->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->state().selection, ChartSelection::rule(made.id));
+
+    quarn.menuBarExtra()->activated(QSystemTrayIcon::Trigger);
+    h.keyboard.hold(Modifier::option);
+    quarn.menuBarExtra()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(model.isPaused(h.clock.now()));
 }
 
 // The built program's icon in the tray of a real panel on a virtual
@@ -345,8 +476,8 @@ TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTak
     // centred on it as far as the screen's left edge allows.
     EXPECT_LE(frame.bottom(), icon->top());
     EXPECT_EQ(frame.left(), std::max(0, icon->center().x() - 160));
-    EXPECT_TRUE(test::processEventsUntil(
-        [&] { return xdotool({"getactivewindow"}) == window; }, std::chrono::seconds(5)))
+    EXPECT_TRUE(
+        test::processEventsUntil([&] { return xdotool({"getactivewindow"}) == window; }, std::chrono::seconds(5)))
         << "the window did not take the keyboard";
     // For people to look at: the window in place above the panel.
     QImage screen;
@@ -364,7 +495,8 @@ TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTak
     const QRect again = geometry(shown("Quarn menu").first());
     // The settings item: two items of 26 above the separator, the quit item and the 5 margin.
     const int settingsItem = again.bottom() - 5 - 26 - 11 - 13;
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(again.center().x()), QString::number(settingsItem), "click", "1"}));
+    ASSERT_TRUE(
+        xdotool({"mousemove", QString::number(again.center().x()), QString::number(settingsItem), "click", "1"}));
     EXPECT_TRUE(windowShown(false)) << "the tray window stayed";
     ASSERT_TRUE(test::processEventsUntil([&] { return !shown("Quarn").isEmpty(); }, std::chrono::seconds(10)))
         << "no settings window";
@@ -399,12 +531,11 @@ TEST_F(TrayAltClickOnAPanelTest, AnAltClickPausesOrResumesWithoutOpeningTheWindo
 
     for (const bool paused : {true, false}) {
         ASSERT_TRUE(xdotool({"mousemove", x, y, "keydown", "alt", "click", "1", "keyup", "alt"}));
-        EXPECT_TRUE(test::processEventsUntil(
-            [&] { return pausedUntilResumed() == paused; }, std::chrono::seconds(10)))
+        EXPECT_TRUE(test::processEventsUntil([&] { return pausedUntilResumed() == paused; }, std::chrono::seconds(10)))
             << settingsText();
         // Long enough for a window to have come up.
-        EXPECT_FALSE(test::processEventsUntil(
-            [&] { return !shown("Quarn menu").isEmpty(); }, std::chrono::milliseconds(500)));
+        EXPECT_FALSE(
+            test::processEventsUntil([&] { return !shown("Quarn menu").isEmpty(); }, std::chrono::milliseconds(500)));
     }
     // A plain click still opens it.
     ASSERT_TRUE(xdotool({"mousemove", x, y, "click", "1"}));

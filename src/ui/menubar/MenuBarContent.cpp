@@ -87,8 +87,8 @@ MenuBarContent MenuBarContent::make(const Inputs& inputs)
 {
     MenuBarContent content;
     content.problems = inputs.problems;
-    content.statusLine = status(inputs.paused, inputs.isDefault, inputs.settings.countInMenu, inputs.linksToday,
-        inputs.fallbackName);
+    content.statusLine
+        = status(inputs.paused, inputs.isDefault, inputs.settings.countInMenu, inputs.linksToday, inputs.fallbackName);
     content.isOn = !inputs.paused;
     content.switchLabel = inputs.paused ? "Turn Quarn on" : "Pause Quarn";
     if (inputs.settings.recentCount >= 1)

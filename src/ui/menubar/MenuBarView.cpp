@@ -280,10 +280,10 @@ MenuBarView::MenuBarView(Theme& theme, AppModel& model, std::function<void()> qu
     connect(m_settingsItem, &QAbstractButton::clicked, this, &MenuBarView::openSettings);
     connect(m_quitItem, &QAbstractButton::clicked, this, &MenuBarView::quit);
 
-    connect(&m_model, &AppModel::changed, this, &MenuBarView::refresh);
+    connect(&m_model, &AppModel::changed, this, &MenuBarView::changed);
     if (UserDefaults* defaults = m_model.platform().defaults) {
         for (const std::string_view key : {MenuBarKeys::recentCount, MenuBarKeys::countInMenu})
-            defaults->observe(std::string(key), this, [this] { refresh(); });
+            defaults->observe(std::string(key), this, [this] { changed(); });
     }
     connect(&m_theme, &Theme::changed, this, &MenuBarView::applyTheme);
     applyTheme();
@@ -298,16 +298,32 @@ Date MenuBarView::now() const
 bool MenuBarView::menuOpened(ModifierFlags held)
 {
     const UserDefaults* defaults = m_model.platform().defaults;
-    const bool shows = MenuWindowWatcher::menuOpened(
-        m_model, defaults ? MenuBarSettings::read(*defaults) : MenuBarSettings{}, held);
+    const bool shows
+        = MenuWindowWatcher::menuOpened(m_model, defaults ? MenuBarSettings::read(*defaults) : MenuBarSettings{}, held);
     // The pause lives in the clock as well as the model: a pause for an hour
     // that ran out shows as over now.
     refresh();
     return shows;
 }
 
+void MenuBarView::changed()
+{
+    if (isVisible())
+        refresh();
+    else
+        m_stale = true;
+}
+
+void MenuBarView::showEvent(QShowEvent* event)
+{
+    if (m_stale)
+        refresh();
+    QWidget::showEvent(event);
+}
+
 void MenuBarView::refresh()
 {
+    m_stale = false;
     const UserDefaults* defaults = m_model.platform().defaults;
     m_content = MenuBarContent::of(m_model, defaults ? MenuBarSettings::read(*defaults) : MenuBarSettings{}, now());
     showProblems(m_content.problems);
@@ -341,6 +357,9 @@ void MenuBarView::showProblems(const std::vector<MenuBarContent::ProblemRow>& ro
         auto* separator = new MenuSeparator(m_theme);
         m_problemBox->addWidget(view);
         m_problemBox->addWidget(separator);
+        // Shown now, so that a window that is away counts them when it opens.
+        view->show();
+        separator->show();
         m_problemRows.push_back(view);
         m_problemParts.push_back(view);
         m_problemParts.push_back(separator);
@@ -360,15 +379,15 @@ void MenuBarView::showRecent(std::size_t count)
         m_recentRows.clear();
         for (std::size_t index = 0; index < count; ++index) {
             const RecentLink& link = links[index];
-            auto* row = new RecentRow(m_theme, m_model, link, m_open.isOpen(link.id),
-                [this, id = link.id] {
-                    const auto& current = m_model.recentLinks();
-                    const auto found = std::find_if(
-                        current.begin(), current.end(), [&](const RecentLink& each) { return each.id == id; });
-                    if (found != current.end())
-                        toggleOpen(*found);
-                });
+            auto* row = new RecentRow(m_theme, m_model, link, m_open.isOpen(link.id), [this, id = link.id] {
+                const auto& current = m_model.recentLinks();
+                const auto found = std::find_if(
+                    current.begin(), current.end(), [&](const RecentLink& each) { return each.id == id; });
+                if (found != current.end())
+                    toggleOpen(*found);
+            });
             m_recentBox->addWidget(row);
+            row->show();
             m_recentRows.push_back(row);
         }
         return;

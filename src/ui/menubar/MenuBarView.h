@@ -156,7 +156,14 @@ public:
     // Reads everything again and redraws.
     void refresh();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // A change of the model or the settings: drawn at once while the view
+    // shows, else when it next shows, so that links pass without waiting
+    // for a window no one sees.
+    void changed();
     void showProblems(const std::vector<MenuBarContent::ProblemRow>& rows);
     void showRecent(std::size_t count);
     void applyTheme();
@@ -167,6 +174,7 @@ private:
     std::function<void()> m_quit;
     MenuBarContent m_content;
     OpenRow m_open;
+    bool m_stale = false;
 
     QVBoxLayout* m_problemBox;
     std::vector<ProblemRowView*> m_problemRows;

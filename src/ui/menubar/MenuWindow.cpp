@@ -40,6 +40,7 @@ void MenuWindow::popUp(const QRect& icon, ModifierFlags held)
         return;
     }
     m_icon = icon;
+    // Takes the content's size now rather than after it shows.
     if (QLayout* own = layout())
         own->activate();
     place();
@@ -65,7 +66,11 @@ void MenuWindow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius, cornerRadius);
-    painter.fillPath(shape, m_theme.color(Theme::menuGlass));
+    QColor glass = m_theme.color(Theme::menuGlass);
+    // Nothing shows through a window that cannot be translucent.
+    if (!m_translucent)
+        glass.setAlpha(255);
+    painter.fillPath(shape, glass);
     painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
     painter.drawPath(shape);
 }

@@ -31,7 +31,7 @@ int keptInside(int start, int length, int low, int high)
 QPoint topLeft(QSize size, const QRect& icon, const ScreenLayout& screens)
 {
     const QRect anchor = icon.isEmpty() ? QRect(screens.pointer, QSize(1, 1)) : icon;
-    const int x = anchor.center().x() - size.width() / 2;
+    const int x = anchor.left() + anchor.width() / 2 - size.width() / 2;
     const auto index = screenHolding(anchor, screens);
     if (!index)
         return {x, anchor.bottom() + 1 + gap};

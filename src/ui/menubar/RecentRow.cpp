@@ -320,8 +320,8 @@ void RecentRow::fillReopenMenu()
     QMenu* menu = m_reopen->menu();
     menu->clear();
     for (const RecentRowContent::ReopenItem& item : reopenItems()) {
-        connect(menu->addAction(item.title), &QAction::triggered, this,
-            [this, target = item.target] { reopen(target); });
+        connect(
+            menu->addAction(item.title), &QAction::triggered, this, [this, target = item.target] { reopen(target); });
     }
 }
 
