@@ -1,13 +1,33 @@
-// The time a click waits for: from starting the bundle's executable with a
-// link (`Quarn URL`, as the desktop does) to the browser's executable
-// running, with the program already running on a throwaway machine (a
-// temporary folder as system root, home and runtime directory). Beside it,
-// two bare process starts on the same machine (the fake browser started
-// directly, twice), the least a click can cost when the desktop starts one
-// process and that one starts the browser.
+// The time a click waits for, and what each link costs the running program,
+// with the program running on a throwaway machine (a temporary folder as
+// system root, home and runtime directory). One run reports:
 //
-// Each repetition is one link; read the medians. Build first (the bundle
-// must exist), then run build/release/bench/ClickToBrowserBench.
+// - BM_ClickToBrowser: from starting the bundle's executable with a link
+//   (`Quarn URL`, as the desktop does) to the browser's executable running,
+//   for a link of the fallback route (the program starts the app itself) and
+//   one of the profile route (the program runs the open helper, which starts
+//   the browser with the profile), each as a ratio to the floor: two bare
+//   process starts (the fake browser started directly, twice), the least a
+//   click can cost when the desktop starts one process and that one starts
+//   the browser. Medians of rounds that take the five measurements in a
+//   shuffled order; handover_ms is the launcher's own run, from its start to
+//   the program's answer, and open_helper_ms the open helper's part of the
+//   profile route (run directly with the profile's arguments, to the
+//   browser's start).
+// - BM_InstanceCPUPerLink: the running program's CPU time (user and system,
+//   from /proc/<pid>/stat) per link of each route, over a series of clicks,
+//   the work a link leaves for later (the counts saved 2 s after the last
+//   link) included; beside it, the CPU time of the processes it started and
+//   reaped (the short-lived starters of detached apps, the open helper).
+// - BM_LinkBurst: 10,000 links of the fallback route handed straight to the
+//   program's link socket one after another: the wall time until the last
+//   app has started, and the program's CPU time for them.
+//
+// Build first (the bundle must exist), then run
+// build/release/bench/ClickToBrowserBench; with QUARN_BENCH_BUILD_DIR set to
+// another build folder, the bundle of that build is measured instead.
+
+#include "platform/linux/LinkChannel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,10 +39,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,9 +57,28 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+namespace LinkChannel = quarn::LinkChannel;
+namespace LinkMessages = quarn::LinkMessages;
 using Clock = std::chrono::steady_clock;
 
-const std::string launcher = QUARN_BENCH_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn";
+// The bundle of this build, or of the build folder named by
+// $QUARN_BENCH_BUILD_DIR (to set two builds side by side).
+std::string buildFolder()
+{
+    const char* chosen = std::getenv("QUARN_BENCH_BUILD_DIR");
+    return chosen && *chosen ? chosen : QUARN_BENCH_BUILD_DIR;
+}
+const std::string launcher = buildFolder() + "/Quarn.app/Contents/MacOS/Quarn";
+const std::string openHelperPath = buildFolder() + "/Quarn.app/Contents/Helpers/open";
+constexpr const char* bundleID = "app.quarn.Quarn";
+
+// Links a rule sends to a browser profile, and links for the fallback app.
+const std::string profileLinks = "https://work.example/";
+const std::string fallbackLinks = "https://other.example/";
+
+// The program saves the counts 2 s after the last link; a little more is
+// quiet.
+constexpr auto settleTime = std::chrono::milliseconds(2500);
 
 void writeFile(const fs::path& path, const std::string& text)
 {
@@ -61,6 +104,20 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
     if (error != 0)
         throw std::runtime_error("cannot start " + program);
     return pid;
+}
+
+double seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // A throwaway machine with the program running, a Chromium-family browser
@@ -97,6 +154,7 @@ public:
         m_fifoFD = open(m_fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 
         m_browser = makeApp("Google Chrome", "com.google.Chrome");
+        m_browserBundle = m_root / "system/Applications/Google Chrome.app";
         makeApp("Fallback", "com.example.fallback");
         const fs::path support = home / "Library/Application Support";
         fs::create_directories(support / "Google/Chrome/Profile 1");
@@ -106,17 +164,17 @@ public:
             "rules": [{"id": "work", "from": "*", "match": {"kind": "domains", "values": ["work.example"]},
                        "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})");
 
+        m_channel = run / bundleID;
         m_instance = spawn(launcher, {}, (m_root / "quarn.log").string());
-        const fs::path socket = run / "app.quarn.Quarn" / "links.sock";
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!fs::exists(socket)) {
+        while (!fs::exists(LinkChannel::socketPath(m_channel))) {
             if (Clock::now() > deadline)
                 throw std::runtime_error("the program did not start");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        // The first link also waits for the rest of the start-up.
-        click("https://work.example/warm-up");
-        click("https://other.example/warm-up");
+        // The first links also wait for the rest of the start-up.
+        click(profileLinks + "warm-up");
+        click(fallbackLinks + "warm-up");
     }
 
     ~Machine()
@@ -129,6 +187,7 @@ public:
     }
 
     const fs::path& browserExecutable() const { return m_browser; }
+    const fs::path& browserBundle() const { return m_browserBundle; }
 
     // Seconds from starting the launcher with `link` to its exit, once the
     // program has taken the link (and started opening it); then waits for
@@ -139,21 +198,83 @@ public:
         const pid_t pid = spawn(launcher, {link});
         waitpid(pid, nullptr, 0);
         const auto ended = Clock::now();
-        waitForStart();
-        return std::chrono::duration<double>(ended - start).count();
+        waitForStarts(1);
+        return seconds(ended - start);
     }
 
-    // Seconds from starting `program` (the launcher by default) to an app
-    // signalling its start.
-    double click(const std::string& link, const std::string& program = launcher)
+    // Seconds from starting the launcher with `link` to an app signalling
+    // its start.
+    double click(const std::string& link) { return run(launcher, {link}); }
+
+    // Seconds from starting `program` with `arguments` to an app signalling
+    // its start.
+    double run(const std::string& program, const std::vector<std::string>& arguments)
     {
         const auto start = Clock::now();
-        const pid_t pid = spawn(program, {link});
-        waitForStart();
+        const pid_t pid = spawn(program, arguments);
+        waitForStarts(1);
         const auto started = Clock::now();
         waitpid(pid, nullptr, 0);
-        return std::chrono::duration<double>(started - start).count();
+        return seconds(started - start);
     }
+
+    // Hands `link` to the program over its socket, as the launcher does.
+    void send(const std::string& link)
+    {
+        const auto sent = LinkChannel::send(m_channel, {LinkMessages::Item::url(link)});
+        if (sent.kind != LinkChannel::Sent::Kind::delivered)
+            throw std::runtime_error("the program did not take a link: " + sent.message);
+    }
+
+    // The app starts signalled so far, without waiting.
+    int takeStarts()
+    {
+        int count = 0;
+        char bytes[4096];
+        ssize_t got;
+        while ((got = read(m_fifoFD, bytes, sizeof bytes)) > 0)
+            count += int(got);
+        return count;
+    }
+
+    void waitForStarts(int count)
+    {
+        while (count > 0) {
+            pollfd entry{m_fifoFD, POLLIN, 0};
+            if (poll(&entry, 1, 30000) != 1)
+                throw std::runtime_error("no app started");
+            count -= takeStarts();
+        }
+    }
+
+    struct CPU {
+        double own = 0; // the program's threads
+        double children = 0; // what it started and reaped: intermediates, the open helper
+    };
+
+    // The program's CPU time so far, user and system, in seconds.
+    CPU instanceCPU() const
+    {
+        std::ifstream in("/proc/" + std::to_string(m_instance) + "/stat");
+        std::string text;
+        std::getline(in, text);
+        const auto close = text.rfind(')');
+        if (close == std::string::npos)
+            throw std::runtime_error("the program is gone");
+        // After the name: state, ppid, pgrp, session, tty_nr, tpgid, flags,
+        // minflt, cminflt, majflt, cmajflt, utime, stime, cutime, cstime.
+        std::istringstream fields(text.substr(close + 2));
+        std::string skipped;
+        for (int i = 0; i < 11; ++i)
+            fields >> skipped;
+        unsigned long long times[4] = {};
+        fields >> times[0] >> times[1] >> times[2] >> times[3];
+        const double tick = double(sysconf(_SC_CLK_TCK));
+        return {double(times[0] + times[1]) / tick, double(times[2] + times[3]) / tick};
+    }
+
+    // Waits until the program has done what the links before left for later.
+    static void settle() { std::this_thread::sleep_for(settleTime); }
 
 private:
     fs::path makeApp(const std::string& name, const std::string& identifier)
@@ -172,18 +293,11 @@ private:
         return executable;
     }
 
-    void waitForStart()
-    {
-        pollfd entry{m_fifoFD, POLLIN, 0};
-        if (poll(&entry, 1, 10000) != 1)
-            throw std::runtime_error("no app started");
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = read(m_fifoFD, &byte, 1);
-    }
-
     fs::path m_root;
     fs::path m_fifo;
     fs::path m_browser;
+    fs::path m_browserBundle;
+    fs::path m_channel;
     int m_fifoFD = -1;
     pid_t m_instance = -1;
 };
@@ -196,63 +310,102 @@ Machine& machine()
 
 int counter = 0;
 
-// A link a rule sends to a browser profile: the program runs the open
-// helper, which starts the browser with the profile's argument.
-void BM_ClickToBrowserProfile(benchmark::State& state)
+std::string nextLink(const std::string& route)
 {
-    Machine& m = machine();
-    for (auto _ : state)
-        state.SetIterationTime(m.click("https://work.example/" + std::to_string(++counter)));
+    return route + std::to_string(++counter);
 }
-BENCHMARK(BM_ClickToBrowserProfile)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(40)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
 
-// A link for the fallback app: the program starts the app itself.
-void BM_ClickToFallbackApp(benchmark::State& state)
+void BM_ClickToBrowser(benchmark::State& state)
 {
     Machine& m = machine();
-    for (auto _ : state)
-        state.SetIterationTime(m.click("https://other.example/" + std::to_string(++counter)));
-}
-BENCHMARK(BM_ClickToFallbackApp)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(40)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-
-// Part of the above: the launcher's run, from its start to the program's answer.
-void BM_HandOver(benchmark::State& state)
-{
-    Machine& m = machine();
-    for (auto _ : state)
-        state.SetIterationTime(m.handOver("https://work.example/" + std::to_string(++counter)));
-}
-BENCHMARK(BM_HandOver)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(40)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-
-// The floor: two bare process starts, each the fake browser started
-// directly and timed the same way, one after the other.
-void BM_TwoBareProcessStarts(benchmark::State& state)
-{
-    Machine& m = machine();
+    constexpr int rounds = 200;
+    enum Measurement { bareStarts, fallbackRoute, profileRoute, launcherRun, openHelper };
+    std::array<std::vector<double>, 5> times;
+    std::mt19937 random(19);
     const std::string browser = m.browserExecutable().string();
-    for (auto _ : state)
-        state.SetIterationTime(m.click("https://work.example/", browser) + m.click("https://work.example/", browser));
+    const std::vector<std::string> openArguments{
+        "-na", m.browserBundle().string(), "--args", "--profile-directory=Profile 1", "https://bare.example/"};
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            std::array<Measurement, 5> order{bareStarts, fallbackRoute, profileRoute, launcherRun, openHelper};
+            std::shuffle(order.begin(), order.end(), random);
+            for (const Measurement measurement : order) {
+                switch (measurement) {
+                case bareStarts:
+                    times[bareStarts].push_back(
+                        m.run(browser, {"https://bare.example/"}) + m.run(browser, {"https://bare.example/"}));
+                    break;
+                case fallbackRoute:
+                    times[fallbackRoute].push_back(m.click(nextLink(fallbackLinks)));
+                    break;
+                case profileRoute:
+                    times[profileRoute].push_back(m.click(nextLink(profileLinks)));
+                    break;
+                case launcherRun:
+                    times[launcherRun].push_back(m.handOver(nextLink(profileLinks)));
+                    break;
+                case openHelper:
+                    times[openHelper].push_back(m.run(openHelperPath, openArguments));
+                    break;
+                }
+            }
+        }
+    }
+    const double bare = median(times[bareStarts]);
+    state.counters["floor_ms"] = bare * 1e3;
+    state.counters["fallback_ms"] = median(times[fallbackRoute]) * 1e3;
+    state.counters["fallback_x"] = median(times[fallbackRoute]) / bare;
+    state.counters["profile_ms"] = median(times[profileRoute]) * 1e3;
+    state.counters["profile_x"] = median(times[profileRoute]) / bare;
+    state.counters["handover_ms"] = median(times[launcherRun]) * 1e3;
+    state.counters["open_helper_ms"] = median(times[openHelper]) * 1e3;
 }
-BENCHMARK(BM_TwoBareProcessStarts)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(40)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickToBrowser)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_InstanceCPUPerLink(benchmark::State& state)
+{
+    Machine& m = machine();
+    constexpr int links = 300;
+    for (auto _ : state) {
+        for (const auto& [route, name] : {std::pair{fallbackLinks, "fallback"}, {profileLinks, "profile"}}) {
+            Machine::settle();
+            const auto before = m.instanceCPU();
+            for (int i = 0; i < links; ++i)
+                m.click(nextLink(route));
+            Machine::settle();
+            const auto after = m.instanceCPU();
+            state.counters[std::string(name) + "_cpu_ms"] = (after.own - before.own) / links * 1e3;
+            state.counters[std::string(name) + "_children_cpu_ms"] = (after.children - before.children) / links * 1e3;
+        }
+    }
+}
+BENCHMARK(BM_InstanceCPUPerLink)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LinkBurst(benchmark::State& state)
+{
+    Machine& m = machine();
+    constexpr int links = 10000;
+    for (auto _ : state) {
+        Machine::settle();
+        m.takeStarts();
+        const auto before = m.instanceCPU();
+        const auto start = Clock::now();
+        int started = 0;
+        for (int i = 0; i < links; ++i) {
+            m.send(nextLink(fallbackLinks));
+            started += m.takeStarts();
+        }
+        m.waitForStarts(links - started);
+        const double wall = seconds(Clock::now() - start);
+        Machine::settle();
+        const auto after = m.instanceCPU();
+        state.counters["links"] = links;
+        state.counters["wall_s"] = wall;
+        state.counters["cpu_s"] = after.own - before.own;
+        state.counters["cpu_per_link_ms"] = (after.own - before.own) / links * 1e3;
+        state.counters["children_cpu_s"] = after.children - before.children;
+    }
+}
+BENCHMARK(BM_LinkBurst)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -289,7 +289,7 @@ void AppModel::addProblem(const Problem& problem, bool notify)
 
 void AppModel::clearProblems(const ProblemSelector& selector)
 {
-    std::erase_if(m_problems, [&](const Problem& problem) {
+    const auto removed = std::erase_if(m_problems, [&](const Problem& problem) {
         switch (selector.kind) {
         case ProblemSelector::Kind::rulesErrors:
             return problem.kind == Problem::Kind::rulesError;
@@ -304,7 +304,10 @@ void AppModel::clearProblems(const ProblemSelector& selector)
         }
         return false;
     });
-    // One announcement per call, as for any change made in place.
+    // One announcement per call that removed any, as for any change made in
+    // place; a call that found nothing to remove changes nothing.
+    if (removed == 0)
+        return;
     emit problemsChanged();
     emit changed();
 }

@@ -3,14 +3,14 @@
 #include "app/RelaunchScript.h"
 
 #include "platform/Apps.h"
+#include "platform/Commands.h"
 #include "platform/Executor.h"
 #include "platform/LaunchServices.h"
 #include "platform/MainBundle.h"
+#include "platform/OpenCommand.h"
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QStringList>
 
 #include <memory>
 
@@ -55,7 +55,7 @@ Launcher::Launcher(const Platform& platform)
     : m_platform(platform)
 {
     if (platform.mainBundle && platform.mainBundle->location)
-        m_openCommand = *platform.mainBundle->location + "/Contents/Helpers/open";
+        m_ownOpenCommand = m_openCommand = *platform.mainBundle->location + "/Contents/Helpers/open";
 }
 
 void Launcher::openURLs(
@@ -78,31 +78,25 @@ void Launcher::openURLs(
 void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
     std::function<void(std::optional<std::int32_t>)> completion) const
 {
+    // The bundle's own helper does what OpenCommand::run does; doing it
+    // here saves the link a process start.
+    if (!m_ownOpenCommand.empty() && m_openCommand == m_ownOpenCommand) {
+        m_platform.executor->run<std::int32_t>(
+            [arguments = std::move(arguments)] { return OpenCommand::run(arguments).status; },
+            [completion = std::move(completion)](std::int32_t status) { completion(status); });
+        return;
+    }
+
     auto wait = std::make_shared<LaunchWait>(std::move(completion));
 
-    QStringList list;
-    for (const auto& argument : arguments)
-        list.append(QString::fromStdString(argument));
-    // Not owned by anyone: a process that outlives the time-out must keep
-    // running, and a QProcess kills its process when it goes away. It
-    // deletes itself once the process has ended.
-    auto* process = new QProcess;
-    process->setProgram(QString::fromStdString(m_openCommand));
-    process->setArguments(list);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [wait, process](int exitCode, QProcess::ExitStatus) {
-        wait->resume(exitCode);
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [wait, process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
+    // The command is not stopped at the time-out: its end is still heard,
+    // and it is reaped then.
+    const bool started
+        = Commands::run(m_openCommand, arguments, [wait](std::optional<int> status) { wait->resume(status); });
+    if (!started) {
         wait->resume(std::nullopt);
-        process->deleteLater();
-    });
-    process->start();
+        return;
+    }
     if (wait->isWaiting())
         wait->setTimeout(m_platform.scheduler->after(timeout, [wait] { wait->resume(std::nullopt); }));
 }

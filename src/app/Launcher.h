@@ -19,7 +19,8 @@ namespace quarn {
 class Launcher {
 public:
     // The open command is the helper inside this program's bundle
-    // (Contents/Helpers/open).
+    // (Contents/Helpers/open), which runs inside this process; another one
+    // set here runs as a program of its own.
     explicit Launcher(const Platform& platform);
 
     const std::string& openCommand() const { return m_openCommand; }
@@ -54,6 +55,7 @@ public:
 private:
     Platform m_platform;
     std::string m_openCommand;
+    std::string m_ownOpenCommand;
 };
 
 } // namespace quarn

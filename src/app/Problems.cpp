@@ -78,7 +78,7 @@ std::string Problem::title(const AppModel& model) const
     case Kind::profileFailed:
         return "Couldn’t open a " + appName(model.platform(), value) + " profile";
     case Kind::browserGone:
-        return appName(model.platform(), value) + " isn’t on this Mac";
+        return appName(model.platform(), value) + " isn’t on this computer";
     case Kind::rulesError:
         return "rules.json has an error";
     case Kind::notDefault:

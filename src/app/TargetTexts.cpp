@@ -153,7 +153,7 @@ std::vector<SourceSection> AppModel::sourceSections(const std::optional<std::str
     for (auto& [name, id] : named)
         running.items.push_back(std::move(id));
 
-    SourceSection known{.title = "On this Mac"};
+    SourceSection known{.title = "On this computer"};
     for (const auto& id : knownAppsOnThisMac(*this))
         list(known.items, id);
 

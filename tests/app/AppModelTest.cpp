@@ -416,7 +416,9 @@ TEST_F(AppModelTest, ProblemsAreHeldOnceAndClearedBySelector)
     fs::create_directories(h.folder()); // the journal's folder
     const auto model = h.makeModel();
     int announcements = 0;
+    int changes = 0;
     QObject::connect(model.get(), &AppModel::problemsChanged, [&] { ++announcements; });
+    QObject::connect(model.get(), &AppModel::changed, [&] { ++changes; });
     const std::vector<Problem> all{Problem::profileFailed("a"), Problem::profileFailed("b"), Problem::browserGone("a"),
         Problem::rulesError("x"), Problem::rulesError("y"), Problem::notDefault()};
     for (const auto& problem : all) {
@@ -431,11 +433,28 @@ TEST_F(AppModelTest, ProblemsAreHeldOnceAndClearedBySelector)
     model->clearProblems(ProblemSelector::rulesErrors());
     model->clearProblems(ProblemSelector::profileFailures());
     EXPECT_EQ(model->problems(), (std::vector<Problem>{Problem::browserGone("a"), Problem::notDefault()}));
-    model->clearProblems(
-        ProblemSelector::matching([](const Problem& p) { return p.kind == Problem::Kind::browserGone; }));
+    EXPECT_EQ(announcements, 8);
+
+    // Clearing what is not there changes nothing and announces nothing (a
+    // reload and every opened link clear their problems).
+    const auto browserGoneA
+        = ProblemSelector::matching([](const Problem& p) { return p == Problem::browserGone("a"); });
+    changes = 0;
+    model->clearProblems(ProblemSelector::rulesErrors());
+    model->clearProblems(ProblemSelector::matching([](const Problem&) { return false; }));
+    model->clearProblems(ProblemSelector::browsersBack()); // "a" is not installed
+    EXPECT_EQ(announcements, 8);
+    EXPECT_EQ(changes, 0);
+
+    model->clearProblems(browserGoneA);
     model->clearProblems(ProblemSelector::notDefault());
     EXPECT_TRUE(model->problems().empty());
     EXPECT_EQ(announcements, 10);
+    for (const auto& selector : {ProblemSelector::rulesErrors(), ProblemSelector::notDefault(),
+             ProblemSelector::browsersBack(), ProblemSelector::profileFailures(), browserGoneA})
+        model->clearProblems(selector);
+    EXPECT_EQ(announcements, 10);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(AppModelTest, IdleOnlyWithoutPickerWhileInTheBackground)

@@ -4,9 +4,9 @@
 #include "platform/linux/LinuxLaunchServices.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "support/ChildProcess.h"
-#include "support/QtApp.h"
 #include "support/FakeSystem.h"
 #include "support/FakeTime.h"
+#include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -107,26 +107,32 @@ TEST_F(LauncherTest, LaunchGivesTheOpenCommandsExitStatus)
     const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
     Launcher launcher(platform);
     EXPECT_EQ(launcher.openCommand(), quarn.string() + "/Contents/Helpers/open");
-    launcher.setOpenCommand(build + "/Quarn.app/Contents/Helpers/open");
+    ASSERT_FALSE(fs::exists(launcher.openCommand())) << "the bundle's own command runs inside the program";
 
     const struct {
         std::vector<std::string> arguments;
-        bool succeeds;
+        std::int32_t status;
     } cases[] = {
-        {{"-na", browser.string(), "--args", "--new-window", "https://example.com/"}, true},
-        {{"-gna", (machine.scratch() / "Gone.app").string(), "--args", "https://example.com/"}, false},
+        {{"-na", browser.string(), "--args", "--new-window", "https://example.com/"}, 0},
+        {{"-gna", (machine.scratch() / "Gone.app").string(), "--args", "https://example.com/"}, 1},
+        {{"-x"}, 2},
     };
-    for (const auto& c : cases) {
-        std::vector<std::optional<std::int32_t>> statuses;
-        launcher.launch(c.arguments, 10s, [&](std::optional<std::int32_t> status) { statuses.push_back(status); });
-        ASSERT_TRUE(test::processEventsUntil([&] { return !statuses.empty(); }));
-        ASSERT_EQ(statuses.size(), 1u);
-        ASSERT_TRUE(statuses.front()) << "an ended command has a status";
-        EXPECT_EQ(*statuses.front() == 0, c.succeeds) << *statuses.front();
+    const std::string own = launcher.openCommand();
+    for (const std::string& command : {own, build + "/Quarn.app/Contents/Helpers/open"}) {
+        SCOPED_TRACE(command);
+        launcher.setOpenCommand(command);
+        fs::remove(ThrowawayMachine::recordPath(browser));
+        for (const auto& c : cases) {
+            std::vector<std::optional<std::int32_t>> statuses;
+            launcher.launch(c.arguments, 10s, [&](std::optional<std::int32_t> status) { statuses.push_back(status); });
+            ASSERT_TRUE(test::processEventsUntil([&] { return !statuses.empty(); }));
+            ASSERT_EQ(statuses.size(), 1u);
+            EXPECT_EQ(statuses.front(), c.status);
+        }
+        const auto record = ThrowawayMachine::waitForRecord(browser);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->arguments, (std::vector<std::string>{"--new-window", "https://example.com/"}));
     }
-    const auto record = ThrowawayMachine::waitForRecord(browser);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->arguments, (std::vector<std::string>{"--new-window", "https://example.com/"}));
     EXPECT_EQ(scheduler.elapsed(), 0ms); // no time-out had to pass
 }
 

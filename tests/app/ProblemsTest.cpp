@@ -53,7 +53,7 @@ TEST_F(ProblemsTest, IdsPagesAndTexts)
         {Problem::profileFailed("com.google.Chrome"), "profileFailed:com.google.Chrome", SettingsPage::browsers,
             "Couldn’t open a Google Chrome profile", "So links opened in Google Chrome’s last used profile."},
         {Problem::browserGone("com.example.gone"), "browserGone:com.example.gone", SettingsPage::browsers,
-            "com.example.gone isn’t on this Mac", "Its rules’ links open in Safari instead."},
+            "com.example.gone isn’t on this computer", "Its rules’ links open in Safari instead."},
         {Problem::rulesError("Line 3: Expected a value"), "rulesError", SettingsPage::rules, "rules.json has an error",
             "Line 3: Expected a value. Quarn keeps using your last good rules."},
         {Problem::notDefault(), "notDefault", SettingsPage::general, "Quarn isn’t the default browser",

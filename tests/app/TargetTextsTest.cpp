@@ -114,7 +114,7 @@ TEST_F(TargetTextsTest, SourceSections)
         // Plain text order: capitals first.
         {"Running now", {"dev.zed.Zed", "com.example.beta", "com.example.unnamed"}},
         // Known apps by name for people; those listed above are left out.
-        {"On this Mac", {"md.obsidian", "com.tinyspeck.slackmacgap", "com.apple.Terminal"}},
+        {"On this computer", {"md.obsidian", "com.tinyspeck.slackmacgap", "com.apple.Terminal"}},
     };
     EXPECT_EQ(model->sourceSections("com.example.editing"), expected);
     EXPECT_EQ(model->sourceChoices("com.example.editing"),

@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -34,6 +39,29 @@ protected:
                 + test::shellQuoted(record.string() + ".part") + " " + test::shellQuoted(record.string()) + "\n");
         machine.setEnv("PATH", bin.string() + ":" + std::getenv("PATH"));
         return record;
+    }
+
+    // The processes whose parent is this one, zombies included.
+    static std::set<pid_t> children()
+    {
+        std::set<pid_t> found;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string text;
+            std::getline(stat, text);
+            const auto close = text.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream rest(text.substr(close + 2));
+            char state = 0;
+            pid_t parent = 0;
+            if (rest >> state >> parent && parent == getpid())
+                found.insert(pid_t(std::stol(name)));
+        }
+        return found;
     }
 
     static std::vector<std::string> lines(const fs::path& file)
@@ -61,14 +89,35 @@ public Q_SLOTS:
     void ShowItems(const QStringList& uris, const QString& /*startupId*/) { shown.push_back(uris); }
 };
 
-TEST_F(LinuxWorkspaceTest, StartsTheAppWithTheLink)
+// Orphans go to init while the test runs, not to this program (which an
+// earlier test may have made their reaper).
+class NoOrphansAdopted {
+public:
+    NoOrphansAdopted()
+    {
+        prctl(PR_GET_CHILD_SUBREAPER, &m_was);
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    ~NoOrphansAdopted() { prctl(PR_SET_CHILD_SUBREAPER, m_was); }
+
+private:
+    int m_was = 0;
+};
+
+TEST_F(LinuxWorkspaceTest, StartsTheAppWithTheLinkAndLeavesNoChildBehind)
 {
+    const NoOrphansAdopted toInit;
     const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
     const std::string link = "https://example.com/a b?q=1&r=$HOME#'x'";
+    const auto before = children();
     ASSERT_TRUE(workspace.openWithApp(link, browser.string(), true));
+    // Neither the app nor anything that started it is a child of this
+    // program, running or ended.
+    EXPECT_EQ(children(), before);
     const auto record = ThrowawayMachine::waitForRecord(browser);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->arguments, std::vector<std::string>{link});
+    EXPECT_NE(record->parentPID, long(getpid()));
 }
 
 TEST_F(LinuxWorkspaceTest, FailsForWhatCannotStart)
@@ -80,8 +129,10 @@ TEST_F(LinuxWorkspaceTest, FailsForWhatCannotStart)
     const auto nameless
         = machine.makeApp({.name = "Nameless", .identifier = "com.example.nameless", .executable = ".."});
 
+    const auto before = children();
     for (const auto& location : {broken, hollow, nameless, machine.scratch() / "Missing.app", machine.scratch()})
         EXPECT_FALSE(workspace.openWithApp("https://example.com/", location.string(), false)) << location;
+    EXPECT_EQ(children(), before);
 }
 
 TEST_F(LinuxWorkspaceTest, HandsLinksForTheDefaultAppToXdgOpen)

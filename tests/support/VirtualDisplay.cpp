@@ -32,8 +32,11 @@ VirtualDisplay::VirtualDisplay(const std::string& screen)
     const int readEnd = pipe[0];
     const int writeEnd = pipe[1];
     m_server.setProgram(program);
-    m_server.setArguments({QStringLiteral("-displayfd"), QString::number(writeEnd), QStringLiteral("-nolisten"),
-        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), QString::fromStdString(screen)});
+    // -noreset: by default the server resets whenever its last client leaves,
+    // dropping a client (a window manager) that connects at that moment.
+    m_server.setArguments({QStringLiteral("-noreset"), QStringLiteral("-displayfd"), QString::number(writeEnd),
+        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+        QString::fromStdString(screen)});
     m_server.setStandardInputFile(QProcess::nullDevice());
     m_server.setStandardOutputFile(QProcess::nullDevice());
     m_server.setProcessChannelMode(QProcess::SeparateChannels);

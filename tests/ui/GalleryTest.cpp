@@ -16,7 +16,11 @@
 #include "ui/picker/PickerController.h"
 #include "ui/picker/PickerControls.h"
 #include "ui/picker/PickerView.h"
+#include "ui/rules/FallbackInspector.h"
+#include "ui/rules/FallbackPicker.h"
 #include "ui/rules/FlowChartView.h"
+#include "ui/rules/Inspector.h"
+#include "ui/rules/RuleInspector.h"
 #include "ui/rules/RulesHeader.h"
 #include "ui/rules/RulesPage.h"
 #include "ui/settings/FramelessWindow.h"
@@ -586,6 +590,97 @@ TEST_F(GalleryTest, RendersTheRulesPage)
         popover.adjustSize();
         save(popover, "rules-range-popover-" + suffix);
         popover.close();
+    }
+}
+
+// Each inspector where it is a column beside the chart and where it is an
+// overlay over it: a rule that never runs, a rule whose app is gone, a rule
+// while rules.json has an error, a destination with the fallback's row, the
+// fallback; and the menus of the source app and of the fallback picker.
+TEST_F(GalleryTest, RendersTheInspectors)
+{
+    const WindowLayout wide{true, false};
+    const WindowLayout medium{false, false};
+    const WindowLayout narrow{false, true};
+    struct Shot {
+        QString name;
+        QSize size;
+        WindowLayout layout;
+        ChartSelection selection;
+        Target fallback = Target::safari();
+    };
+    const Target firefoxWork{test::firefox.app, "Work"};
+    const std::vector<Shot> shots{
+        {"inspector-rule-column", {1180, 780}, wide, ChartSelection::rule("r11")},
+        {"inspector-rule-overlay", {900, 700}, medium, ChartSelection::rule("r7")},
+        {"inspector-rule-error", {700, 640}, narrow, ChartSelection::rule("r2")},
+        {"inspector-destination-column", {1180, 700}, wide, ChartSelection::destination(test::redBrowser)},
+        {"inspector-destination-overlay", {700, 640}, narrow, ChartSelection::destination(Target::safari())},
+        {"inspector-fallback-column", {1180, 700}, wide, ChartSelection::fallback()},
+        {"inspector-fallback-overlay", {900, 640}, medium, ChartSelection::fallback(), firefoxWork},
+    };
+
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const Shot& shot : shots) {
+            test::UiTheme ui(appearance);
+            test::RulesMachine machine;
+            machine.harness.machine.makeApp({.name = "Slack", .identifier = "com.tinyspeck.slackmacgap"});
+            machine.harness.machine.makeApp({.name = "Terminal", .identifier = "com.apple.Terminal"});
+            machine.harness.machine.makeApp({.name = "Music", .identifier = "com.example.music"});
+            // Notes is a rule's source: it is listed there, not under "Running now".
+            machine.harness.processes.regular
+                = {{1, "", std::string("com.example.notes")}, {2, "", std::string("com.example.music")}};
+            machine.harness.writeInAppSupport("Firefox/profiles.ini",
+                "[Profile0]\nName=Work\nPath=work\n[Profile1]\nName=Personal\nPath=personal\nDefault=1\n");
+            AppModel& model
+                = machine.start(test::RulesMachine::twelveRules(), shot.fallback, test::RulesMachine::twelveCounts());
+            if (shot.name == "inspector-rule-error") {
+                machine.harness.writeRules("{\n  \"version\": 1,\n  \"rules\": [\n    {\"from\": }\n  ]\n}\n");
+                model.reloadRules();
+            }
+            Surface window(ui.theme, Theme::page);
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            SettingsChrome chrome;
+            WindowEnvironment environment(chrome);
+            environment.setLayout(shot.layout);
+            auto* page = new RulesPage(ui.theme, model, &environment);
+            layout->addWidget(page);
+            window.resize(shot.size);
+            window.show();
+            ui.advance(1s);
+            page->select(shot.selection);
+            ui.advance(1s);
+            page->relayout();
+            // Wrapped texts take their height in a second layout pass.
+            for (int pass = 0; pass < 2; ++pass)
+                QApplication::processEvents();
+            page->relayout();
+            save(window, shot.name + "-" + suffix);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + shot.name + "-" + suffix + ".png"));
+
+            Inspector* inspector = shot.layout.wide ? page->inspectorColumn() : page->inspectorOverlay();
+            QMenu* menu = nullptr;
+            QString menuName;
+            if (shot.name == "inspector-rule-column") {
+                FromSection* from = inspector->ruleInspector()->fromSection();
+                from->fillMenu();
+                menu = from->popup()->menu();
+                menuName = "inspector-from-menu-";
+            } else if (shot.name == "inspector-fallback-column") {
+                FallbackPicker* picker = inspector->fallbackInspector()->picker();
+                picker->fillMenu();
+                menu = picker->menu();
+                menuName = "inspector-fallback-menu-";
+            }
+            if (menu) {
+                menu->popup(QPoint(0, 0));
+                QApplication::processEvents();
+                save(*menu, menuName + suffix);
+                menu->close();
+            }
+        }
     }
 }
 

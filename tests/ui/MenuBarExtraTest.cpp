@@ -83,6 +83,26 @@ TEST_F(MenuBarExtraTest, TheImageFollowsTheChosenGlyphAndTheProblems)
     EXPECT_NE(extra->trayIcon().icon().cacheKey(), light);
 }
 
+TEST_F(MenuBarExtraTest, TheImageIsDrawnAgainOnlyWhenWhatItShowsChanges)
+{
+    const auto drawn = [this] { return extra->trayIcon().icon().cacheKey(); };
+    const qint64 plain = drawn();
+    model->clearProblems(ProblemSelector::notDefault()); // nothing to clear
+    h.defaults.set(std::string(MenuBarIcon::key), "quarn"); // the glyph it shows already
+    EXPECT_EQ(drawn(), plain);
+
+    model->addProblem(Problem::notDefault(), false);
+    const qint64 dotted = drawn();
+    EXPECT_NE(dotted, plain);
+    model->addProblem(Problem::profileFailed("com.example.browser"), false);
+    model->clearProblems(ProblemSelector::notDefault()); // one problem is left
+    EXPECT_EQ(drawn(), dotted);
+
+    model->clearProblems(ProblemSelector::profileFailures());
+    EXPECT_NE(drawn(), dotted);
+    EXPECT_FALSE(extra->statusImage().hasDot());
+}
+
 TEST_F(MenuBarExtraTest, TheIconTakesTheLookOfTheTrayItSitsOnAndFollowsIt)
 {
     using Look = StatusImage::Look;

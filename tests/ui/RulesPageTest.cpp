@@ -8,7 +8,7 @@
 #include "support/WidgetHarness.h"
 #include "ui/RulesPageFixture.h"
 #include "ui/rules/FlowChartView.h"
-#include "ui/rules/InspectorPlaceholder.h"
+#include "ui/rules/Inspector.h"
 #include "ui/rules/RulesHeader.h"
 #include "ui/settings/PageChrome.h"
 #include "ui/settings/SettingsChrome.h"
@@ -85,7 +85,7 @@ TEST_F(RulesPageTest, ComesOnScreenWithTheFirstRuleOrTheFallback)
     EXPECT_EQ(page->state().selection, ChartSelection::fallback());
     EXPECT_FALSE(page->state().detailOpen);
     EXPECT_TRUE(page->inspectorColumn()->isVisible());
-    EXPECT_EQ(page->inspectorColumn()->title(), "Everything else");
+    EXPECT_EQ(page->inspectorColumn()->title(), "Fallback");
     EXPECT_FALSE(page->inspectorOverlay()->isVisible());
 
     machine.model->replaceRules(RulesFile{1, Target::safari(), true, threeRules()});
@@ -121,7 +121,7 @@ TEST_F(RulesPageTest, FocusRequestsSelectTheirRuleAndOpenTheOverlay)
     EXPECT_GT(page->chartScroll()->verticalScrollBar()->value(), 0);
     settle();
     EXPECT_TRUE(page->inspectorOverlay()->isVisible());
-    EXPECT_EQ(page->inspectorOverlay()->subtitle(), "Rule 12 · blog.example.com");
+    EXPECT_EQ(page->inspectorOverlay()->title(), "Rule 12");
 
     // Away from the screen, a request waits.
     page->hide();
@@ -145,7 +145,10 @@ TEST_F(RulesPageTest, NewRuleAddsARuleAndSelectsIt)
     EXPECT_TRUE(page->inspectorOverlay()->isVisible());
     EXPECT_EQ(page->inspectorOverlay()->width(), page->width());
 
-    // The overlay's close button closes it and keeps the selection.
+    // The overlay's close button closes it through the window's close
+    // action, and keeps the selection; the column has none.
+    EXPECT_EQ(page->inspectorColumn()->closeButton(), nullptr);
+    ASSERT_TRUE(environment.closeInspector());
     test::click(page->inspectorOverlay()->closeButton());
     EXPECT_FALSE(page->state().detailOpen);
     settle();
@@ -256,7 +259,7 @@ TEST_F(RulesPageTest, TheInspectorStandsBesideTheChartOrOverIt)
     // Wide: a pick shows in the column; a tap on empty space changes nothing.
     test::click(page->chart(), page->chart()->chart().rules[1].frame.center().toPoint());
     EXPECT_EQ(page->state().selection, ChartSelection::rule("b"));
-    EXPECT_EQ(page->inspectorColumn()->title(), "Chat");
+    EXPECT_EQ(page->inspectorColumn()->title(), "Rule 2");
     EXPECT_EQ(page->inspectorColumn()->width(), 360);
     test::click(page->chart(), QPoint(4, 4));
     EXPECT_TRUE(page->state().detailOpen);
@@ -268,7 +271,7 @@ TEST_F(RulesPageTest, TheInspectorStandsBesideTheChartOrOverIt)
     EXPECT_TRUE(page->inspectorOverlay()->isVisible());
     EXPECT_EQ(page->inspectorOverlay()->width(), 360);
     EXPECT_EQ(page->inspectorOverlay()->geometry().right() + 1, page->width());
-    EXPECT_EQ(page->inspectorOverlay()->title(), "Chat");
+    EXPECT_EQ(page->inspectorOverlay()->title(), "Rule 2");
 
     // A tap on empty chart space closes it and keeps the selection.
     test::click(page->chart(), QPoint(4, 4));
@@ -281,7 +284,7 @@ TEST_F(RulesPageTest, TheInspectorStandsBesideTheChartOrOverIt)
     environment.setLayout(wide);
     settle();
     EXPECT_TRUE(page->inspectorColumn()->isVisible());
-    EXPECT_EQ(page->inspectorColumn()->title(), "Chat");
+    EXPECT_EQ(page->inspectorColumn()->title(), "Rule 2");
 
     // The inspector moving the selection leaves the overlay closed.
     environment.setLayout(narrow);

@@ -1,5 +1,7 @@
 #include "platform/linux/BundleFiles.h"
 
+#include "platform/StreamFile.h"
+
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -358,19 +360,6 @@ private:
 
 // At most `limit` + 1 bytes of the file: enough to tell that it is too
 // large without reading all of something endless.
-std::optional<std::string> readAtMost(const fs::path& path, std::size_t limit)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string content(limit + 1, '\0');
-    in.read(content.data(), std::streamsize(content.size()));
-    if (in.bad())
-        return std::nullopt;
-    content.resize(std::size_t(in.gcount()));
-    return content;
-}
-
 std::optional<std::string> stringValue(plist_t node)
 {
     return plistText(node);
@@ -469,7 +458,7 @@ std::optional<BundleInfo> read(const fs::path& location)
     std::error_code error;
     if (!fs::is_directory(location, error))
         return std::nullopt;
-    const auto content = readAtMost(location / "Contents" / "Info.plist", maxPlistSize);
+    const auto content = FileIO::readStream(location / "Contents" / "Info.plist", maxPlistSize);
     if (!content)
         return std::nullopt;
     const Plist holder = parsePlist(*content);

@@ -2,27 +2,21 @@
 
 #include "platform/FileIO.h"
 #include "platform/linux/BundleFiles.h"
+#include "platform/linux/Spawn.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
 namespace quarn {
 namespace {
 
-bool startDetached(const QString& program, const QStringList& arguments)
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    // Fails when the program cannot be executed: Qt reports the exec error back.
-    return process.startDetached();
+    // Fails when the program cannot be executed: the exec error comes back.
+    return Spawn::detached(program, arguments) == 0;
 }
 
 // A file manager started on demand by the bus may take a while to answer.
@@ -44,18 +38,17 @@ bool LinuxWorkspace::openWithApp(const std::string& url, const std::string& appL
     if (!bundle)
         return false;
     // A bundle made for an app of the desktop names its command itself.
-    const auto command = bundle->launchCommand({url});
+    auto command = bundle->launchCommand({url});
     if (command.empty())
         return false;
-    QStringList arguments;
-    for (auto it = command.begin() + 1; it != command.end(); ++it)
-        arguments.append(QString::fromStdString(*it));
-    return startDetached(QString::fromStdString(command.front()), arguments);
+    const std::string program = command.front();
+    command.erase(command.begin());
+    return startDetached(program, command);
 }
 
 bool LinuxWorkspace::openWithDefaultApp(const std::string& url)
 {
-    return startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+    return startDetached("xdg-open", {url});
 }
 
 void LinuxWorkspace::terminate()
@@ -67,7 +60,7 @@ void LinuxWorkspace::revealFile(const std::string& path)
 {
     const QString file = QFileInfo(FileIO::qPath(path)).absoluteFilePath();
     const QString folder = QFileInfo(file).absolutePath();
-    const auto openFolder = [folder] { startDetached(QStringLiteral("xdg-open"), {folder}); };
+    const auto openFolder = [folder = FileIO::stdPath(folder).string()] { startDetached("xdg-open", {folder}); };
     if (!m_bus.isConnected()) {
         openFolder();
         return;

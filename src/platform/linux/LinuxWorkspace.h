@@ -2,8 +2,9 @@
 
 // The workspace on Linux: an application bundle starts by running its
 // executable with the link as the one argument, detached from this process
-// and with its standard streams on the null device; the default application
-// of a scheme is reached through xdg-open. A file is revealed by the
+// (Spawn::detached: never its child, this process never copied) and with
+// its standard streams on the null device; the default application of a
+// scheme is reached through xdg-open. A file is revealed by the
 // desktop's file manager (org.freedesktop.FileManager1 on the session bus),
 // or, where none answers, its folder is opened with xdg-open. The desktop
 // has no settings pages the program could name, so those requests are only

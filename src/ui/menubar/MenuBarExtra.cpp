@@ -77,6 +77,14 @@ StatusImage MenuBarExtra::statusImage() const
 
 void MenuBarExtra::refreshImage()
 {
+    // Every change of the problems and of the glyph's default comes here, but
+    // the image (drawn at two scales) only shows the glyph, whether there is
+    // any problem and the look: it is drawn again only when one of those
+    // changed.
+    const Drawn drawn{MenuBarIcon::current(m_defaults), !m_model.problems().empty(), m_look};
+    if (drawn == m_drawn)
+        return;
+    m_drawn = drawn;
     m_tray.setIcon(statusImage().trayIcon(m_look));
 }
 

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <optional>
+
 namespace quarn {
 
 class MenuWindow;
@@ -67,6 +69,15 @@ private:
     void refreshLook();
     void refreshShown();
 
+    // What the tray's image was last drawn for.
+    struct Drawn {
+        MenuBarIcon icon;
+        bool hasProblems = false;
+        StatusImage::Look look;
+
+        bool operator==(const Drawn&) const = default;
+    };
+
     AppModel& m_model;
     UserDefaults& m_defaults;
     Keyboard* m_keyboard;
@@ -74,6 +85,7 @@ private:
     Appearance m_appearance;
     QPointer<TrayColors> m_trayColors;
     StatusImage::Look m_look;
+    std::optional<Drawn> m_drawn;
     bool m_shown = false;
     QSystemTrayIcon m_tray;
 };

@@ -6,7 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/rules/ChartLegend.h"
 #include "ui/rules/FlowChartView.h"
-#include "ui/rules/InspectorPlaceholder.h"
+#include "ui/rules/Inspector.h"
 #include "ui/rules/RulesHeader.h"
 #include "ui/settings/PageChrome.h"
 #include "ui/settings/SettingsChrome.h"
@@ -165,10 +165,9 @@ RulesPage::RulesPage(Theme& theme, AppModel& model, WindowEnvironment* environme
     , m_banner(new ErrorBanner(theme, m_scrollContent))
     , m_chart(new FlowChartView(theme, model, m_scrollContent))
     , m_legend(new LegendPill(theme, m_content))
-    , m_column(new InspectorPlaceholder(theme, model, {}, m_content))
+    , m_column(new Inspector(theme, model, m_content))
     , m_overlayShadow(new OverlayShadow(m_content))
-    , m_overlay(new InspectorPlaceholder(
-          theme, model, [this] { closeInspector(); }, m_content))
+    , m_overlay(new Inspector(theme, model, m_content))
     , m_columnShown(theme.clock(), 1.0)
     , m_overlayShown(theme.clock(), 0.0)
 {
@@ -198,6 +197,24 @@ RulesPage::RulesPage(Theme& theme, AppModel& model, WindowEnvironment* environme
     m_legend->raise();
     m_overlayShadow->raise();
     m_overlay->raise();
+
+    // The column beside the chart has no close button; the overlay's closes
+    // it through the window's close action, which this page provides.
+    const auto inspectorSelect = [this](const ChartSelection& selection) { this->inspectorSelect(selection); };
+    m_column->setOnSelect(inspectorSelect);
+    m_overlay->setOnSelect(inspectorSelect);
+    if (environment) {
+        environment->setCloseInspector([page = QPointer<RulesPage>(this)] {
+            if (page)
+                page->closeInspector();
+        });
+    }
+    m_overlay->setCloseAction([this] {
+        if (m_environment && m_environment->closeInspector())
+            m_environment->closeInspector()();
+        else
+            closeInspector();
+    });
 
     connect(m_search, &SearchField::textChanged, this, [this](const QString& text) {
         m_state.query = text.toStdString();
@@ -376,6 +393,7 @@ void RulesPage::refresh()
     FlowChartView::Values values;
     values.counting = counts;
     values.counts = m_state.totals(m_model.counts(), counts, now(), calendar);
+    const LinkCounts::Table inspectorCounts = values.counts;
     values.query = m_state.chartQuery();
     values.selection = m_state.selection;
     m_chart->setValues(std::move(values));
@@ -386,8 +404,9 @@ void RulesPage::refresh()
         m_banner->setText(QString::fromStdString(*error));
 
     const ChartSelection shown = m_state.inspectorSelection();
-    m_column->setSelection(shown);
-    m_overlay->setSelection(shown);
+    const QString period = periodCaption();
+    m_column->setValues(shown, inspectorCounts, period);
+    m_overlay->setValues(shown, inspectorCounts, period);
 
     const double columnTarget = m_state.layout.wide ? 1.0 : 0.0;
     const double overlayTarget = m_state.inspectorPlace() == RulesPageState::InspectorPlace::overlay ? 1.0 : 0.0;

@@ -24,7 +24,7 @@ namespace quarn {
 
 class AppModel;
 class FlowChartView;
-class InspectorPlaceholder;
+class Inspector;
 class LegendPill;
 class QNButton;
 class RangeMenu;
@@ -96,8 +96,8 @@ public:
     QScrollArea* chartScroll() const { return m_scroll; }
     ErrorBanner* errorBanner() const { return m_banner; }
     LegendPill* legend() const { return m_legend; }
-    InspectorPlaceholder* inspectorColumn() const { return m_column; }
-    InspectorPlaceholder* inspectorOverlay() const { return m_overlay; }
+    Inspector* inspectorColumn() const { return m_column; }
+    Inspector* inspectorOverlay() const { return m_overlay; }
     // The open custom-range popover; none while closed.
     RangePickerPopup* rangePicker() const { return m_picker; }
     // Whether the range menu is in the header (links are counted).
@@ -140,9 +140,9 @@ private:
     ErrorBanner* m_banner;
     FlowChartView* m_chart;
     LegendPill* m_legend;
-    InspectorPlaceholder* m_column;
+    Inspector* m_column;
     QWidget* m_overlayShadow;
-    InspectorPlaceholder* m_overlay;
+    Inspector* m_overlay;
     QPointer<RangePickerPopup> m_picker;
 
     Animated m_columnShown;

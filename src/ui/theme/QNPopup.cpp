@@ -81,6 +81,8 @@ void QNPopup::applyTheme()
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, m_theme.color(Theme::ink));
     colours.setColor(QPalette::Text, m_theme.color(Theme::ink));
+    // Labels inside a button draw in the button text colour.
+    colours.setColor(QPalette::ButtonText, m_theme.color(Theme::ink));
     setPalette(colours);
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+// This platform's open command (Contents/Helpers/open), as a function: the
+// program runs it inside itself, so that a link opened in a browser's profile
+// waits for one process start, not two; the helper program runs the same
+// code for everyone else (the relaunch script, a user at a terminal).
+//
+//   open [-n] [-g] -a <app path> [--args <argument>...]
+//   open [-n] [-g] -b <bundle identifier> [--args <argument>...]
+//   open <app path>
+//
+// Options may be joined ("-na", "-gna"). The app's executable starts in a
+// session of its own, its standard streams on /dev/null, with the arguments
+// after "--args", without waiting for it. -n (a new instance) is what always
+// happens here, and -g (stay in the background) is left to the window
+// manager.
+
+#include <string>
+#include <vector>
+
+namespace quarn::OpenCommand {
+
+inline constexpr int started = 0;
+inline constexpr int failed = 1; // the app cannot be found, or cannot start
+inline constexpr int badUsage = 2;
+
+struct Result {
+    int status = started;
+    std::string problem; // why, when the status is not `started`
+};
+
+Result run(const std::vector<std::string>& arguments);
+
+// How to use it, for the helper program's message on bad usage.
+inline constexpr const char* usage
+    = "usage: open [-n] [-g] (-a <app path> | -b <bundle identifier>) [--args <argument>...]";
+
+} // namespace quarn::OpenCommand

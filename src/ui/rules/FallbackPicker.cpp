@@ -1,0 +1,53 @@
+#include "ui/rules/FallbackPicker.h"
+
+#include "app/AppModel.h"
+#include "ui/theme/AppTile.h"
+
+#include <QMenu>
+
+namespace quarn {
+
+FallbackPicker::FallbackPicker(Theme& theme, AppModel& model, QWidget* parent)
+    : QNPopup(theme, QString(), {std::nullopt, false, false}, parent)
+    , m_model(model)
+    , m_label(new QNAppLabel(theme, model, model.rules().fallback.app, std::nullopt, 16))
+{
+    setLabelWidget(m_label);
+    connect(menu(), &QMenu::aboutToShow, this, &FallbackPicker::fillMenu);
+    for (auto signal : {&AppModel::rulesChanged, &AppModel::browsersChanged, &AppModel::profilesChanged})
+        connect(&m_model, signal, this, &FallbackPicker::refresh);
+    refresh();
+}
+
+std::vector<FallbackChoice> FallbackPicker::choices() const
+{
+    return fallbackChoices(m_model.browsers(), m_model.profiles());
+}
+
+void FallbackPicker::choose(const Target& target)
+{
+    m_model.editRules([&target](RulesFile& file) { file.fallback = target; });
+}
+
+void FallbackPicker::fillMenu()
+{
+    menu()->clear();
+    for (const FallbackChoice& choice : choices()) {
+        QAction* action = menu()->addAction(QString::fromStdString(choice.title));
+        connect(action, &QAction::triggered, this, [this, target = choice.target] { choose(target); });
+    }
+}
+
+void FallbackPicker::refresh()
+{
+    const Target& fallback = m_model.rules().fallback;
+    const QString name = QString::fromStdString(m_model.targetLabel(fallback));
+    if (m_label->id() != fallback.app)
+        m_label->setId(fallback.app);
+    m_label->setName(name);
+    setAccessibleName(name);
+    m_label->adjustSize();
+    updateGeometry();
+}
+
+} // namespace quarn

@@ -1,0 +1,110 @@
+#include "ui/rules/InspectorState.h"
+
+#include "app/AppLookup.h"
+#include "app/AppModel.h"
+#include "ui/theme/AppTile.h"
+#include "ui/theme/Theme.h"
+
+#include <algorithm>
+
+namespace quarn {
+
+namespace {
+
+std::int64_t countOf(const LinkCounts::Table& counts, const std::string& key)
+{
+    const auto found = counts.find(key);
+    return found == counts.end() ? 0 : found->second;
+}
+
+std::string linksCaption(std::int64_t count, const std::string& period)
+{
+    return std::to_string(count) + " links " + period;
+}
+
+} // namespace
+
+InspectorChoice InspectorChoice::of(
+    const ChartSelection& selection, const std::vector<Rule>& rules, const LinkCounts::Table& counts)
+{
+    switch (selection.kind) {
+    case ChartSelection::Kind::rule:
+        if (std::any_of(rules.begin(), rules.end(), [&](const Rule& rule) { return rule.id == selection.ruleID; }))
+            return {Kind::rule, selection.ruleID};
+        break;
+    case ChartSelection::Kind::destination:
+        return {Kind::destination, {}, selection.target};
+    case ChartSelection::Kind::fallback:
+        break;
+    }
+    return {Kind::fallback, {}, {}, countOf(counts, std::string(LinkCounts::fallbackKey))};
+}
+
+bool InspectorChoice::sameInspector(const InspectorChoice& other) const
+{
+    if (kind != other.kind)
+        return false;
+    switch (kind) {
+    case Kind::rule:
+        return ruleID == other.ruleID;
+    case Kind::destination:
+        return target == other.target;
+    case Kind::fallback:
+        return true;
+    }
+    return false;
+}
+
+DestinationSummary DestinationSummary::of(
+    const AppModel& model, const Target& target, const LinkCounts::Table& counts, const std::string& period)
+{
+    DestinationSummary summary;
+    summary.label = model.targetLabel(target);
+    summary.total = model.count(target, counts);
+    summary.caption = linksCaption(summary.total, period);
+    const double scale = static_cast<double>(std::max<std::int64_t>(summary.total, 1));
+    const auto& rules = model.rules().rules;
+    for (std::size_t position = 0; position < rules.size(); ++position) {
+        const Rule& rule = rules[position];
+        if (rule.open != target)
+            continue;
+        const std::int64_t count = countOf(counts, rule.id);
+        summary.rows.push_back({ChartSelection::rule(rule.id), rule.from,
+            appName(model.platform(), rule.from) + " · rule " + std::to_string(position + 1), count,
+            static_cast<double>(count) / scale});
+    }
+    if (model.rules().fallback == target) {
+        const std::int64_t count = countOf(counts, std::string(LinkCounts::fallbackKey));
+        summary.rows.push_back({ChartSelection::fallback(), AppTile::everythingElse, "Everything else", count,
+            static_cast<double>(count) / scale});
+    }
+    return summary;
+}
+
+FallbackSummary FallbackSummary::of(const AppModel& model, std::int64_t count, const std::string& period)
+{
+    return {"Everything else to " + appName(model.platform(), model.rules().fallback.app), linksCaption(count, period)};
+}
+
+std::vector<FallbackChoice> fallbackChoices(const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles)
+{
+    std::vector<FallbackChoice> choices;
+    for (const BrowserApp& browser : browsers) {
+        choices.push_back({browser.name, {browser.id, std::nullopt}});
+        const auto list = profiles.find(browser.id);
+        if (list == profiles.end())
+            continue;
+        for (const BrowserProfile& profile : list->second)
+            choices.push_back({browser.name + " · " + profile.name, {browser.id, profile.id}});
+    }
+    return choices;
+}
+
+IconActionLook IconActionLook::of(bool hover, bool enabled, bool danger)
+{
+    const bool shown = hover && enabled;
+    const DynamicColor symbol = shown ? (danger ? Theme::danger : Theme::ink) : Theme::label;
+    return {symbol, shown, enabled ? 1.0 : 0.35};
+}
+
+} // namespace quarn
