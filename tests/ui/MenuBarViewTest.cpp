@@ -130,7 +130,7 @@ TEST_F(MenuBarViewTest, EachProblemShowsAboveTheHeaderWithAButtonThatFixesIt)
         (std::vector<std::pair<std::string, std::string>>{
             {"Quarn isn’t the default browser", "Make Default"},
             {"Couldn’t open a Google Chrome profile", "Fix…"},
-            {"com.example.gone isn’t on this Mac", "Choose Browser…"},
+            {Problem::browserGone("com.example.gone").title(*machine.model), "Choose Browser…"},
             {"rules.json has an error", "Show Error"},
         }));
     EXPECT_EQ(rows[1]->body()->text(), "So links opened in Google Chrome’s last used profile.");
