@@ -7,7 +7,11 @@
 #include "support/ModelHarness.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/MenuWindowFixture.h"
 #include "ui/RulesPageFixture.h"
+#include "ui/menubar/MenuBarView.h"
+#include "ui/menubar/MenuWindow.h"
+#include "ui/menubar/RecentRow.h"
 #include "ui/move/MoveWindow.h"
 #include "ui/picker/PickerController.h"
 #include "ui/picker/PickerControls.h"
@@ -1046,6 +1050,54 @@ TEST_F(GalleryTest, MoveWindowInEachState)
             test::drawFrame(window);
             const QString name = QString("move-offer-") + state.name + "-" + suffix;
             save(window, name);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + ".png"));
+        }
+    }
+}
+
+TEST_F(GalleryTest, TrayWindowInEachState)
+{
+    const struct {
+        const char* name;
+        std::function<void(test::MenuMachine&, MenuWindow&)> prepare;
+    } states[] = {
+        {"no-links", [](test::MenuMachine&, MenuWindow&) {}},
+        // Five links, the second one open, the pointer on the settings item.
+        {"recent",
+            [](test::MenuMachine& machine, MenuWindow& window) {
+                machine.sendFive();
+                MenuBarView& view = *window.view();
+                view.refresh();
+                view.toggleOpen(view.recentRows().at(1)->link());
+                test::hover(view.settingsItem());
+            }},
+        // Every kind of problem at once.
+        {"problems",
+            [](test::MenuMachine& machine, MenuWindow&) {
+                machine.harness.setDefaultBrowser(false);
+                machine.model->addProblem(Problem::profileFailed(test::chromeWork.app), false);
+                machine.model->addProblem(Problem::browserGone(test::firefoxBrowser.app), false);
+                machine.harness.writeRules("{\"version\": 1,\n  \"rules\": [\n    {\"id\": }\n  ]\n}");
+                machine.model->reloadRules();
+            }},
+        {"paused",
+            [](test::MenuMachine& machine, MenuWindow&) {
+                machine.sendFive();
+                machine.model->pause(std::nullopt);
+            }},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const auto& state : states) {
+            test::MenuMachine machine(appearance);
+            auto window = machine.makeWindow(true);
+            state.prepare(machine, *window);
+            window->popUp(QRect(), {});
+            ASSERT_TRUE(window->isVisible()) << state.name;
+            machine.ui.advance(1s);
+            test::drawFrame(*window);
+            const QString name = QString("tray-window-") + state.name + "-" + suffix;
+            save(*window, name);
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + ".png"));
         }
     }
