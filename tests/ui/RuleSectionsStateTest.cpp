@@ -277,6 +277,13 @@ TEST_F(RuleSectionsTextsTest, EachRuleSaysHowItJudgedTheLink)
     EXPECT_EQ(taken.railOn, (std::vector<bool>{true, true, true, true, true, true, false, false, false}));
     EXPECT_EQ(taken.hit[6], true);
 
+    // An earlier rule takes it: the edited rule below is not reached.
+    const auto earlier = TryOutcome::of(model, 7, "https://github.com/quarn", "com.example.chat");
+    EXPECT_EQ(earlier.detail, "Rule 7 matched first, not this one");
+    EXPECT_EQ(earlier.gates[7].label, "Any app · this rule");
+    EXPECT_EQ(earlier.gates[7].pill, "Not reached");
+    EXPECT_EQ(earlier.gates[7].opacity, 0.4);
+
     // The edited rule takes it; a disabled rule after the match is not reached.
     const auto own = TryOutcome::of(model, 0, "https://docs.example.com/", "com.example.mail");
     EXPECT_EQ(own.title, "Opens in Red Browser");
