@@ -121,35 +121,37 @@ void FlowLayout::setGeometry(const QRect& rect)
         placements.push_back({widget, to, to});
     }
 
-    const auto previous = [this](const QWidget* widget) -> const Placement* {
-        for (const Placement& placement : m_placements) {
-            if (placement.widget == widget)
-                return &placement;
-        }
-        return nullptr;
+    const auto previous = [this](const QWidget* widget) {
+        return std::any_of(m_placements.begin(), m_placements.end(),
+            [widget](const Placement& placement) { return placement.widget == widget; });
     };
-    if (m_pendingMotion && m_progress) {
-        // From where each item is seen now, a moving one included.
-        for (Placement& placement : placements) {
-            if (previous(placement.widget))
-                placement.from = placement.widget->geometry();
-        }
-        const Animation motion = *m_pendingMotion;
+    const bool same = placements.size() == m_placements.size()
+        && std::equal(placements.begin(), placements.end(), m_placements.begin(),
+            [](const Placement& a, const Placement& b) { return a.widget == b.widget && a.to == b.to; });
+    if (m_pendingMotion) {
+        m_motion = *m_pendingMotion;
         m_pendingMotion.reset();
-        m_placements = std::move(placements);
-        m_progress->jumpTo(0.0);
-        m_progress->animateTo(1.0, motion);
-    } else {
-        // The same places asked again keep a motion going; new ones end it.
-        const bool same = isMoving() && placements.size() == m_placements.size()
-            && std::equal(placements.begin(), placements.end(), m_placements.begin(),
-                [](const Placement& a, const Placement& b) { return a.widget == b.widget && a.to == b.to; });
+    } else if (same || !isMoving()) {
+        // The same places asked again keep a motion going; new ones without
+        // a motion are taken at once.
         if (!same) {
             m_placements = std::move(placements);
             if (m_progress)
                 m_progress->jumpTo(1.0);
         }
+        applyPlacements();
+        return;
     }
+    // From where each item is seen now, a moving one included; one placed
+    // for the first time starts in its place. A change of places while the
+    // items move carries on from where they are.
+    for (Placement& placement : placements) {
+        if (previous(placement.widget))
+            placement.from = placement.widget->geometry();
+    }
+    m_placements = std::move(placements);
+    m_progress->jumpTo(0.0);
+    m_progress->animateTo(1.0, m_motion);
     applyPlacements();
 }
 
@@ -160,6 +162,13 @@ void FlowLayout::animateNextPlacement(const Clock& clock, const Animation& anima
         connect(m_progress, &Animated::changed, this, &FlowLayout::applyPlacements);
     }
     m_pendingMotion = animation;
+}
+
+void FlowLayout::placeAtOnce()
+{
+    m_pendingMotion.reset();
+    if (m_progress)
+        m_progress->jumpTo(1.0);
 }
 
 bool FlowLayout::isMoving() const

@@ -44,9 +44,12 @@ public:
     void setGeometry(const QRect& rect) override;
 
     // The next placement moves every item from where it is to its new place
-    // by `animation` on `clock`; an item placed for the first time is put
-    // straight in its place.
+    // by `animation` on `clock`, and so do further placements while they
+    // move; an item placed for the first time is put straight in its place.
+    // Call it before changing the items: showing one lays them out at once.
     void animateNextPlacement(const Clock& clock, const Animation& animation);
+    // Ends any motion: the next placement is taken at once.
+    void placeAtOnce();
     bool isMoving() const;
 
 private:
@@ -65,6 +68,7 @@ private:
     double m_spacing;
     QList<QLayoutItem*> m_items;
     std::optional<Animation> m_pendingMotion;
+    Animation m_motion = Animation::linear(0.0);
     Animated* m_progress = nullptr; // 0 at `from`, 1 at `to`
     std::vector<Placement> m_placements;
 };

@@ -193,6 +193,10 @@ void MatchSection::showValues(const std::vector<std::string>& values)
     if (!m_editor->isVisible())
         animation.reset();
     FlowLayout* flow = m_editor->flow();
+    if (animation)
+        flow->animateNextPlacement(m_theme.clock(), *animation);
+    else
+        flow->placeAtOnce();
 
     std::vector<QNTag*> chips;
     for (const ListChange& change : listChanges(m_shownValues, values)) {
@@ -223,8 +227,6 @@ void MatchSection::showValues(const std::vector<std::string>& values)
     }
     m_chips = std::move(chips);
     m_shownValues = values;
-    if (animation)
-        flow->animateNextPlacement(m_theme.clock(), *animation);
     m_editor->updateGeometry();
 }
 

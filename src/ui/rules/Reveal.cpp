@@ -149,8 +149,10 @@ void Reveal::setShown(bool shown, const std::optional<Animation>& animation)
 
 int Reveal::naturalHeight(int width) const
 {
-    const int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : -1;
-    return height >= 0 ? height : m_content->sizeHint().height();
+    int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : -1;
+    if (height < 0)
+        height = m_content->sizeHint().height();
+    return std::clamp(height, m_content->minimumHeight(), m_content->maximumHeight());
 }
 
 int Reveal::heightForWidth(int width) const
