@@ -783,6 +783,57 @@ TEST_F(GalleryTest, RendersTheRuleSections)
     }
 }
 
+// The match and open-in sections caught mid-change: a chip growing in and
+// another fading out as the field slides over, and the profiles folding shut
+// under the old browser as the note fades in under the new choice.
+TEST_F(GalleryTest, RendersTheRuleSectionsMidChange)
+{
+    using test::makeRule;
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        test::UiTheme ui(appearance);
+        test::RulesMachine machine;
+        machine.harness.writeInAppSupport(
+            "Firefox/profiles.ini", "[Profile0]\nName=Work\nPath=work\n[Profile1]\nName=Personal\nPath=personal\n");
+        AppModel& model = machine.start({makeRule("code", "*", Target{test::firefox.app, "Work"},
+            Match::domains({"github.com", "gitlab.com", "codeberg.org"}))});
+        Surface window(ui.theme, Theme::page);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* inspector = new Inspector(ui.theme, model);
+        layout->addWidget(inspector);
+        inspector->setValues(ChartSelection::rule("code"), {{"code", 12}}, "in the last 7 days");
+        window.resize(360, 1400);
+        window.show();
+        ui.advance(1s);
+        QApplication::processEvents();
+
+        // Half way through both: the target's ease is twice the chips' length.
+        RuleInspector* rule = inspector->ruleInspector();
+        ASSERT_NE(rule, nullptr);
+        for (TargetRowButton* row : rule->openInSection()->rows()) {
+            if (row->choice().id == Target::safari().app)
+                test::click(row);
+        }
+        ui.advance(70ms);
+        MatchSection* match = rule->matchSection();
+        test::click(match->chips()[1]->removeButton());
+        for (const QChar character : QStringLiteral("sr.ht"))
+            test::key(match->field(), character.unicode(), Qt::NoModifier, QString(character));
+        test::key(match->field(), Qt::Key_Return);
+        QApplication::processEvents();
+        ui.advance(70ms);
+        test::drawFrame(window);
+        QApplication::processEvents();
+
+        // Just tall enough for the options.
+        const int bottom = rule->optionsGroup()->mapTo(&window, QPoint(0, rule->optionsGroup()->height())).y();
+        window.resize(360, bottom + 24);
+        QApplication::processEvents();
+        save(window, "rule-sections-mid-change-" + suffix);
+    }
+}
+
 // The settings window of a machine with a few rules, three browsers and a
 // profile that failed.
 struct SettingsScene {

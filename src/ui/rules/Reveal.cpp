@@ -136,10 +136,8 @@ Reveal::Reveal(const Clock& clock, QWidget* content, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMinimumHeight(0);
-    connect(m_presence, &Presence::changed, this, [this] {
-        updateGeometry();
-        placeContent();
-    });
+    m_content->installEventFilter(this);
+    connect(m_presence, &Presence::changed, this, &Reveal::contentChanged);
 }
 
 void Reveal::setShown(bool shown, const std::optional<Animation>& animation)
@@ -149,7 +147,9 @@ void Reveal::setShown(bool shown, const std::optional<Animation>& animation)
 
 int Reveal::naturalHeight(int width) const
 {
-    int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : -1;
+    // Asked even of a widget whose size policy does not say it has one: a
+    // wrapping label answers all the same.
+    int height = m_content->heightForWidth(width);
     if (height < 0)
         height = m_content->sizeHint().height();
     return std::clamp(height, m_content->minimumHeight(), m_content->maximumHeight());
@@ -173,18 +173,37 @@ QSize Reveal::minimumSizeHint() const
 
 bool Reveal::event(QEvent* event)
 {
-    // The content's own size hints changed (a new text, say).
-    if (event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        placeContent();
-    }
+    // A child's size hints changed (a label's new text, say).
+    if (event->type() == QEvent::LayoutRequest)
+        contentChanged();
     return QWidget::event(event);
+}
+
+bool Reveal::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content's own layout changed.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        contentChanged();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Reveal::resizeEvent(QResizeEvent* event)
 {
     placeContent();
     QWidget::resizeEvent(event);
+}
+
+void Reveal::showEvent(QShowEvent* event)
+{
+    // What changed while nothing was on screen was not announced.
+    contentChanged();
+    QWidget::showEvent(event);
+}
+
+void Reveal::contentChanged()
+{
+    updateGeometry();
+    placeContent();
 }
 
 void Reveal::placeContent()

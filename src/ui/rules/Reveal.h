@@ -100,11 +100,15 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The content's own height at `width`.
     int naturalHeight(int width) const;
+    // The content's size may have changed: the slot's follows.
+    void contentChanged();
     void placeContent();
 
     QWidget* m_content;
