@@ -276,7 +276,16 @@ TEST_F(InspectorTest, TheBarsEditsMoveTheButtonsDimmingInTheSpring)
     EXPECT_FALSE(up->isEnabled());
     EXPECT_DOUBLE_EQ(up->opacity(), 0.35);
 
+    // The copy a duplicate selects comes in a new inspector, at once, even
+    // inside the spring: the warning that the original takes its links is
+    // there without fading in.
+    test::click(rule().duplicateButton());
+    EXPECT_EQ(rule().ruleID(), ids()[1]);
+    EXPECT_TRUE(rule().shadowWarning()->isVisibleTo(inspector.get()));
+    EXPECT_EQ(rule().shadowWarningSlot()->presence()->opacity(), 1.0);
+
     // The pointer eases the colour in and out.
+    show(ChartSelection::rule("r1"));
     IconAction* trash = rule().deleteButton();
     const QColor label = ui.theme.color(Theme::label);
     const QColor danger = ui.theme.color(Theme::danger);
