@@ -129,6 +129,12 @@ void chooseDetailedLog(UserDefaults& defaults, DetailedLog choice, Date now)
         defaults.set(std::string(DetailedLog::untilKey), 0.0);
 }
 
+const std::optional<Url>& privacyPolicyURL()
+{
+    static const std::optional<Url> none;
+    return none;
+}
+
 std::optional<std::string> supportCaption()
 {
     if (!supportURL())

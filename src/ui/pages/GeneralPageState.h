@@ -7,6 +7,7 @@
 
 #include "app/Preferences.h"
 #include "core/Date.h"
+#include "core/Url.h"
 #include "platform/Notifications.h"
 
 #include <array>
@@ -80,6 +81,9 @@ std::string_view detailedLogLabel(DetailedLog choice);
 std::string detailedLogCaption(DetailedLog choice, double until, Date now, const LocaleTexts& texts);
 // Stores the choice, then "detailedLogUntil": a day from now for `day`, 0 otherwise.
 void chooseDetailedLog(UserDefaults& defaults, DetailedLog choice, Date now);
+
+// The privacy policy's address, where a build has one; this one has none.
+const std::optional<Url>& privacyPolicyURL();
 
 // The Contact Support row's second line; none without a support address
 // that reads as a link.
