@@ -1,6 +1,5 @@
 #include "ui/pages/Sheet.h"
 
-#include "ui/theme/Shadow.h"
 #include "ui/theme/Theme.h"
 
 #include <QAbstractButton>
@@ -24,6 +23,29 @@ int points(double value)
     return static_cast<int>(std::lround(value));
 }
 
+// A soft shadow under a sheet: many thin rings, fainter outwards, so that
+// its wide edge shows no steps.
+void paintSheetShadow(QPainter& painter, const QRectF& rect, double cornerRadius)
+{
+    constexpr int rings = 16;
+    constexpr double reach = 20.0;
+    constexpr double drop = 8.0;
+    constexpr double core = 0.22;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    const QRectF moved = rect.translated(0.0, drop);
+    for (int i = rings; i >= 1; --i) {
+        const double grow = reach * i / rings;
+        const double t = 1.0 - static_cast<double>(i - 1) / rings;
+        QColor color(Qt::black);
+        color.setAlphaF(static_cast<float>(core * t * t / rings * 2.0));
+        painter.setBrush(color);
+        painter.drawRoundedRect(
+            moved.adjusted(-grow, -grow, grow, grow), cornerRadius + grow, cornerRadius + grow);
+    }
+    painter.restore();
+}
+
 } // namespace
 
 SheetFrame::SheetFrame(Theme& theme, double width, QWidget* parent)
@@ -33,7 +55,8 @@ SheetFrame::SheetFrame(Theme& theme, double width, QWidget* parent)
 {
     setFixedWidth(points(width));
     m_blocks->setContentsMargins(points(side), points(top), points(side), points(bottom));
-    m_blocks->setSpacing(points(spacing));
+    // Spaces go in block by block, as one block may stand closer.
+    m_blocks->setSpacing(0);
     setFocusPolicy(Qt::StrongFocus);
     connect(&m_theme, &Theme::changed, this, &SheetFrame::applyTheme);
     applyTheme();
@@ -41,11 +64,9 @@ SheetFrame::SheetFrame(Theme& theme, double width, QWidget* parent)
 
 void SheetFrame::addBlock(QWidget* block, double closer)
 {
-    if (closer > 0.0 && m_blocks->count() > 0)
-        m_blocks->addSpacing(-points(closer));
-    m_blocks->addWidget(block, 0, Qt::AlignLeft);
-    block->setSizePolicy(QSizePolicy::Expanding, block->sizePolicy().verticalPolicy());
-    m_blocks->setAlignment(block, Qt::Alignment());
+    if (m_blocks->count() > 0)
+        m_blocks->addSpacing(points(std::max(0.0, spacing - closer)));
+    m_blocks->addWidget(block);
 }
 
 QWidget* SheetFrame::buttonRow(QWidget* leading, const std::vector<QAbstractButton*>& buttons)
@@ -115,6 +136,8 @@ SheetOverlay::SheetOverlay(Theme& theme, QWidget* host, QWidget* sheet)
     m_scroll->setWidget(sheet);
     sheet->setAutoFillBackground(false);
     m_window->installEventFilter(this);
+    // A sheet that grows or shrinks (a failure line appearing) is placed again.
+    m_sheet->installEventFilter(this);
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
     setGeometry(m_window->rect());
     raise();
@@ -147,6 +170,8 @@ bool SheetOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
         setGeometry(m_window->rect());
+    if (watched == m_sheet && event->type() == QEvent::LayoutRequest)
+        place();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -162,7 +187,7 @@ void SheetOverlay::paintEvent(QPaintEvent*)
     QColor dim = m_theme.color(Theme::black);
     dim.setAlphaF(static_cast<float>(dimming));
     painter.fillRect(rect(), dim);
-    paintShadow(painter, QRectF(sheetRect()), SheetFrame::cornerRadius, 0.25, 18.0, 6.0);
+    paintSheetShadow(painter, QRectF(sheetRect()), SheetFrame::cornerRadius);
 }
 
 void SheetOverlay::mousePressEvent(QMouseEvent* event)
