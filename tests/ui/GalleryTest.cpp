@@ -1139,8 +1139,8 @@ TEST_F(GalleryTest, RendersTheUpdatesSectionInEachState)
                 scene.defaults.set(Updater::lastCheckedKey, secondsSince1970(scene.clock.now()) - 30 * 3600.0);
             },
             {}},
-        {"updated-from", StateKind::idle, [](test::UpdaterScene& scene) { scene.defaults.set(Updater::updatedFromKey, "1.2"); },
-            {}},
+        {"updated-from", StateKind::idle,
+            [](test::UpdaterScene& scene) { scene.defaults.set(Updater::updatedFromKey, "1.2"); }, {}},
         {"checking", StateKind::checking, {}, {}},
         {"up-to-date", StateKind::upToDate, {}, {}},
         {"downloading", StateKind::downloading, {}, {}},

@@ -107,7 +107,8 @@ public:
         };
         hooks.systemVersion = [] { return SystemVersion{12, 0, 0}; };
         hooks.requirement = UpdateVerifier::Requirement{"app.quarn.Quarn", team, SigningKeys::shared().maker};
-        updater = std::make_unique<Updater>(platform, [] { return false; }, hooks);
+        updater = std::make_unique<Updater>(
+            platform, [] { return false; }, hooks);
         return *updater;
     }
 
@@ -123,10 +124,8 @@ public:
     void publish(const std::string& version, std::int64_t build)
     {
         const auto folder = machine.scratch() / ("release-" + version);
-        const auto app = machine.makeApp({.name = "Quarn",
-                                             .identifier = "app.quarn.Quarn",
-                                             .shortVersion = version,
-                                             .build = std::to_string(build)},
+        const auto app = machine.makeApp(
+            {.name = "Quarn", .identifier = "app.quarn.Quarn", .shortVersion = version, .build = std::to_string(build)},
             folder);
         EXPECT_EQ(SigningKeys::shared().sign("maker.pem", "app.quarn.Quarn", team, app), 0);
         const auto zip = folder / "release.zip";

@@ -252,7 +252,9 @@ void GeneralPage::buildAppearance()
 {
     PageSection* section = addSection(QStringLiteral("Appearance"));
     QNRow* row = section->addRow();
-    row->addWidget(new QNLabel(m_theme, QStringLiteral("Accent colour"), QStringLiteral("Buttons, switches and what’s picked")), 1);
+    row->addWidget(
+        new QNLabel(m_theme, QStringLiteral("Accent colour"), QStringLiteral("Buttons, switches and what’s picked")),
+        1);
     m_accent = new AccentPicker(m_theme, *m_model.platform().defaults);
     row->addWidget(m_accent);
 }
@@ -346,9 +348,8 @@ void GeneralPage::buildPrivacy()
     m_countLinks = makeSwitch(m_theme, QStringLiteral("Count links"));
     count->addWidget(m_countLinksLabel, 1);
     count->addWidget(m_countLinks);
-    connect(m_countLinks, &QAbstractButton::clicked, this, [this](bool on) {
-        m_model.platform().defaults->set(std::string(CountLinks::key), on);
-    });
+    connect(m_countLinks, &QAbstractButton::clicked, this,
+        [this](bool on) { m_model.platform().defaults->set(std::string(CountLinks::key), on); });
 
     QNRow* history = section->addRow();
     m_historyLabel = new QNLabel(m_theme, QStringLiteral("Link history"), QString());
@@ -426,7 +427,8 @@ void GeneralPage::refresh()
     m_notificationsLabel->setSub(text(Texts::notificationsCaption(notifications, m_model.notifier().status())));
     m_notifications->setLabel(text(notifications.label()));
 
-    m_rulesFileLabel->setSub(text(Texts::rulesFileCaption(m_model.rulesError(), m_model.store().url().parent_path().filename().string())));
+    m_rulesFileLabel->setSub(
+        text(Texts::rulesFileCaption(m_model.rulesError(), m_model.store().url().parent_path().filename().string())));
     m_moveRulesLabel->setSub(text(Texts::moveRulesCaption(m_importError)));
 
     const bool counting = CountLinks::read(defaults);
@@ -437,14 +439,15 @@ void GeneralPage::refresh()
     m_clearHistory->setEnabled(Texts::canClearHistory(total));
 
     const DetailedLog detailed = DetailedLog::read(defaults);
-    m_detailedLogLabel->setSub(text(Texts::detailedLogCaption(
-        detailed, defaults.floating(std::string(DetailedLog::untilKey)), now, m_texts)));
+    m_detailedLogLabel->setSub(
+        text(Texts::detailedLogCaption(detailed, defaults.floating(std::string(DetailedLog::untilKey)), now, m_texts)));
     m_detailedLog->setLabel(text(Texts::detailedLogLabel(detailed)));
 }
 
 void GeneralPage::fillPauseMenu()
 {
-    const int current = Texts::pauseChoice(Texts::Pause::read(*m_model.platform().defaults), m_model.platform().clock->now());
+    const int current
+        = Texts::pauseChoice(Texts::Pause::read(*m_model.platform().defaults), m_model.platform().clock->now());
     std::vector<MenuChoice> choices;
     for (int choice = 0; choice < static_cast<int>(Texts::pauseLabels.size()); ++choice) {
         choices.push_back({text(Texts::pauseLabels[static_cast<std::size_t>(choice)]), choice == current,

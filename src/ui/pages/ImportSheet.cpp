@@ -59,8 +59,7 @@ ImportSheet::ImportSheet(Theme& theme, AppModel& model, PendingImport pending, Q
     , m_state(std::move(pending))
     , m_header(new QNLabel(theme, text(ImportSheetState::title), QString::fromStdString(m_state.headerLine())))
     , m_cancel(new QNButton(theme, text(ImportSheetState::cancel), {QNButtonStyle::Kind::normal, true}))
-    , m_import(new QNButton(
-          theme, QString::fromStdString(m_state.importTitle()), {QNButtonStyle::Kind::primary, true}))
+    , m_import(new QNButton(theme, QString::fromStdString(m_state.importTitle()), {QNButtonStyle::Kind::primary, true}))
 {
     addBlock(m_header);
 

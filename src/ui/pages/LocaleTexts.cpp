@@ -61,8 +61,7 @@ std::string LocaleTexts::integer(std::int64_t value) const
 std::string LocaleTexts::format(Date date, bool withDate) const
 {
     std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        withDate ? icu::DateFormat::kMedium : icu::DateFormat::kNone, icu::DateFormat::kShort,
-        localeNamed(m_locale)));
+        withDate ? icu::DateFormat::kMedium : icu::DateFormat::kNone, icu::DateFormat::kShort, localeNamed(m_locale)));
     if (!format)
         return {};
     const std::string& zone = m_calendar.zone();

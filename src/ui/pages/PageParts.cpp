@@ -77,7 +77,8 @@ void ProgramIcon::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double scale = std::max<qreal>(devicePixelRatioF(), 2.0);
-    painter.drawImage(QRectF(0, 0, m_side, m_side), AppIcons::image(m_file, static_cast<int>(std::ceil(m_side * scale))));
+    painter.drawImage(
+        QRectF(0, 0, m_side, m_side), AppIcons::image(m_file, static_cast<int>(std::ceil(m_side * scale))));
 }
 
 QNButton* linkButton(Theme& theme, const QString& title, const Url& url, QWidget* parent)
@@ -117,8 +118,8 @@ Spinner::Spinner(Theme& theme, QWidget* parent)
 
 int Spinner::leadingSpoke() const
 {
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
-        m_theme.clock().monotonicNow().time_since_epoch());
+    const auto since
+        = std::chrono::duration_cast<std::chrono::milliseconds>(m_theme.clock().monotonicNow().time_since_epoch());
     return static_cast<int>((since.count() / (1000 / spokes)) % spokes);
 }
 

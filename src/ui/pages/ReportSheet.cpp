@@ -105,8 +105,8 @@ void PreviewBox::paintEvent(QPaintEvent*)
     const double lineHeight = std::ceil(QFontMetricsF(font()).height());
     double y = padding;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        painter.drawText(QRectF(padding, y, width() - 2.0 * padding, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-            shownLine(i));
+        painter.drawText(
+            QRectF(padding, y, width() - 2.0 * padding, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, shownLine(i));
         y += lineHeight + lineSpacing;
     }
 }
@@ -241,8 +241,9 @@ void ReportSheet::cancel()
 void ReportSheet::save()
 {
     const Platform& platform = m_model.platform();
-    const bool saved = m_state.save([this](const ReportParts& parts) { return Diagnostics::buildReport(parts, m_model); },
-        [&platform](const std::filesystem::path& report) { return Diagnostics::saveReport(report, platform); });
+    const bool saved
+        = m_state.save([this](const ReportParts& parts) { return Diagnostics::buildReport(parts, m_model); },
+            [&platform](const std::filesystem::path& report) { return Diagnostics::saveReport(report, platform); });
     if (saved)
         emit closed();
 }
@@ -250,8 +251,9 @@ void ReportSheet::save()
 void ReportSheet::email()
 {
     const Platform& platform = m_model.platform();
-    const bool sent = m_state.email([this](const ReportParts& parts) { return Diagnostics::buildReport(parts, m_model); },
-        [&platform](const std::filesystem::path& report) { return Diagnostics::mailReport(report, platform); });
+    const bool sent
+        = m_state.email([this](const ReportParts& parts) { return Diagnostics::buildReport(parts, m_model); },
+            [&platform](const std::filesystem::path& report) { return Diagnostics::mailReport(report, platform); });
     refresh();
     if (sent)
         emit closed();

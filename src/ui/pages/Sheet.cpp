@@ -40,8 +40,7 @@ void paintSheetShadow(QPainter& painter, const QRectF& rect, double cornerRadius
         QColor color(Qt::black);
         color.setAlphaF(static_cast<float>(core * t * t / rings * 2.0));
         painter.setBrush(color);
-        painter.drawRoundedRect(
-            moved.adjusted(-grow, -grow, grow, grow), cornerRadius + grow, cornerRadius + grow);
+        painter.drawRoundedRect(moved.adjusted(-grow, -grow, grow, grow), cornerRadius + grow, cornerRadius + grow);
     }
     painter.restore();
 }
@@ -154,7 +153,8 @@ void SheetOverlay::place()
 {
     const int room = std::max(0, height() - 2 * points(margin));
     const int sheetWidth = std::max(m_sheet->minimumWidth(), m_sheet->sizeHint().width());
-    const int wanted = m_sheet->hasHeightForWidth() ? m_sheet->heightForWidth(sheetWidth) : m_sheet->sizeHint().height();
+    const int wanted
+        = m_sheet->hasHeightForWidth() ? m_sheet->heightForWidth(sheetWidth) : m_sheet->sizeHint().height();
     const bool scrolls = wanted > room;
     const int bar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
     const int shownWidth = std::min(width(), sheetWidth + bar);

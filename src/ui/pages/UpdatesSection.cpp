@@ -86,8 +86,7 @@ void UpdatesSection::refresh()
     m_switch->setChecked(now.autoUpdate);
     m_autoLabel->setSub(QString::fromStdString(UpdatesTexts::autoUpdateCaption(now.autoUpdate)));
     m_version->setTitle(QString::fromStdString(UpdatesTexts::versionLine(now.runningVersion, now.runningBuild)));
-    m_version->setSub(
-        QString::fromStdString(UpdatesTexts::statusLine(now, m_platform.clock->now(), m_texts, system)));
+    m_version->setSub(QString::fromStdString(UpdatesTexts::statusLine(now, m_platform.clock->now(), m_texts, system)));
 
     m_action = UpdatesTexts::action(now.state.kind);
     using Action = UpdatesTexts::Action;

@@ -23,11 +23,11 @@ inline constexpr std::string_view autoUpdateTitle = "Update automatically";
 // What the section reads, taken from the updater, the user defaults and the
 // running bundle at one moment.
 struct Snapshot {
-    Updater::State state;
-    std::optional<Date> lastChecked;
-    std::optional<std::string> updatedFrom;
+    Updater::State state{};
+    std::optional<Date> lastChecked{};
+    std::optional<std::string> updatedFrom{};
     bool autoUpdate = true;
-    std::string runningVersion;
+    std::string runningVersion{};
     std::int64_t runningBuild = 0;
 };
 
