@@ -309,6 +309,13 @@ TEST_F(GeneralPageTest, CreateReportOpensAFreshSheetEachTime)
     ReportSheet* sheet = shown.reportSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->parentWidget()->parentWidget()->parentWidget(), shown.window()->findChild<SheetOverlay*>());
+    // Tab goes round the sheet's controls only.
+    for (int press = 0; press < 12; ++press) {
+        QWidget* focused = shown.window()->focusWidget();
+        ASSERT_TRUE(focused == sheet || sheet->isAncestorOf(focused)) << press;
+        test::key(focused, Qt::Key_Tab);
+    }
+    EXPECT_NE(shown.window()->focusWidget(), sheet);
     sheet->partCheck(0)->click();
     test::key(sheet, Qt::Key_Escape);
     settle();

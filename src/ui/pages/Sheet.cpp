@@ -102,6 +102,24 @@ void SheetFrame::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool SheetFrame::focusNextPrevChild(bool next)
+{
+    std::vector<QWidget*> chain;
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        if (isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()
+            && widget->isVisibleTo(this))
+            chain.push_back(widget);
+    }
+    if (chain.empty())
+        return true;
+    const auto current = std::find(chain.begin(), chain.end(), focusWidget());
+    const auto count = static_cast<std::ptrdiff_t>(chain.size());
+    std::ptrdiff_t index = current == chain.end() ? (next ? -1 : 0) : current - chain.begin();
+    index = ((index + (next ? 1 : -1)) % count + count) % count;
+    chain[static_cast<std::size_t>(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void SheetFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -49,6 +49,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Tab goes round the sheet's own controls, never to the window behind.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void applyTheme();
@@ -60,7 +62,8 @@ private:
 };
 
 // Shows `sheet` over the window `host` lies in, centred across it and near
-// its top, the window dimmed behind. Clicks beside the sheet go nowhere.
+// its top, the window dimmed behind. Clicks beside the sheet go nowhere,
+// and the keyboard stays in the sheet.
 // The sheet scrolls when the window is too short for it. Deleting the
 // overlay deletes the sheet.
 class SheetOverlay : public QWidget {
