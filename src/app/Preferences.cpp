@@ -20,6 +20,12 @@ bool switchOn(const UserDefaults& defaults, std::string_view key)
     return !(value && value->asFlag() == false);
 }
 
+std::int64_t storedInteger(const UserDefaults& defaults, std::string_view key, std::int64_t fallback)
+{
+    const auto value = defaults.object(std::string(key));
+    return value ? value->asInteger().value_or(fallback) : fallback;
+}
+
 bool CountLinks::read(const UserDefaults& defaults)
 {
     return switchOn(defaults, key);

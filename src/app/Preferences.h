@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -179,10 +180,21 @@ inline constexpr std::string_view offersRule = "pickerOffersRule"; // the rememb
 inline constexpr std::string_view copies = "pickerCopies"; // copying the links with Ctrl+C
 } // namespace PickerKeys
 
+// The tray window's settings, read there and written by the Menu bar page.
+namespace MenuBarKeys {
+inline constexpr std::string_view recentCount = "recentCount"; // how many recent links it lists
+inline constexpr std::string_view countInMenu = "countInMenu"; // today's count in the status line
+inline constexpr std::string_view optionClickPauses = "optionClickPauses"; // Alt-click on the icon pauses
+} // namespace MenuBarKeys
+
 // A switch that is on unless the key holds the flag false ("countLinks",
-// "pickerOffersRule", "pickerCopies"); a missing value or one of another
-// type is on.
+// "pickerOffersRule", "pickerCopies", "countInMenu", "optionClickPauses");
+// a missing value or one of another type is on.
 bool switchOn(const UserDefaults& defaults, std::string_view key);
+
+// The whole number stored under `key`; `fallback` when the key holds
+// nothing or something that is not a whole number ("recentCount", 5).
+std::int64_t storedInteger(const UserDefaults& defaults, std::string_view key, std::int64_t fallback);
 
 // When the picker is shown for an incoming link.
 struct PickerTrigger : preferences::Choice<PickerTrigger> {

@@ -17,10 +17,6 @@ QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance ap
     , m_settings(m_theme, *platform.defaults, translucentWindows)
 {
     installWindows(translucentWindows);
-    connect(&m_theme, &Theme::changed, this, [this] {
-        if (m_extra)
-            m_extra->setAppearance(m_theme.appearance());
-    });
 }
 
 QuarnApp::~QuarnApp()
@@ -43,12 +39,16 @@ void QuarnApp::installWindows(bool translucentWindows)
     // The offer to move into Applications, which the launch asks first.
     m_moveOffer = makeMoveOffer(m_platform, m_theme);
     m_windows.moveOffer = m_moveOffer.get();
+
+    // What the tray icon opens: status, problems, recent links, pause.
+    m_menuWindow = std::make_unique<MenuWindow>(m_theme, m_delegate.model(), translucentWindows);
 }
 
 void QuarnApp::launch()
 {
     m_delegate.applicationWillFinishLaunching();
-    m_extra = std::make_unique<MenuBarExtra>(m_delegate.model(), *m_platform.defaults, m_theme.appearance());
+    m_extra = std::make_unique<MenuBarExtra>(
+        m_delegate.model(), *m_platform.defaults, m_theme, m_platform.keyboard, m_menuWindow.get());
     m_extra->setTrayColors(m_platform.trayColors);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_delegate.applicationWillTerminate(); });

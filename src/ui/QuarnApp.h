@@ -11,6 +11,7 @@
 #include "platform/IncomingLinks.h"
 #include "platform/Platform.h"
 #include "ui/menubar/MenuBarExtra.h"
+#include "ui/menubar/MenuWindow.h"
 #include "ui/picker/PickerController.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/theme/DefaultsAccentSource.h"
@@ -35,8 +36,8 @@ public:
     ~QuarnApp() override;
 
     // The launch, in its order: the delegate's will-finish (registering the
-    // bundle, starting the model, taking links), the menu-bar extra, then
-    // the delegate's did-finish. Quitting the application later runs the
+    // bundle, starting the model, taking links), the menu-bar extra with its
+    // window, then the delegate's did-finish. Quitting the application later runs the
     // delegate's will-terminate.
     void launch();
 
@@ -47,6 +48,8 @@ public:
     Theme& theme() { return m_theme; }
     SettingsWindow& settingsWindow() { return m_settings; }
     PickerController& picker() { return *m_picker; }
+    // The window the tray icon opens.
+    MenuWindow& menuWindow() { return *m_menuWindow; }
     // None before launch().
     MenuBarExtra* menuBarExtra() { return m_extra.get(); }
 
@@ -62,6 +65,7 @@ private:
     SettingsWindow m_settings;
     std::unique_ptr<PickerController> m_picker;
     std::unique_ptr<MoveToApplications> m_moveOffer;
+    std::unique_ptr<MenuWindow> m_menuWindow;
     std::unique_ptr<MenuBarExtra> m_extra;
 };
 

@@ -8,7 +8,11 @@
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/GeneralPageFixture.h"
+#include "ui/MenuWindowFixture.h"
 #include "ui/RulesPageFixture.h"
+#include "ui/menubar/MenuBarView.h"
+#include "ui/menubar/MenuWindow.h"
+#include "ui/menubar/RecentRow.h"
 #include "ui/move/MoveWindow.h"
 #include "ui/pages/GeneralPage.h"
 #include "ui/pages/ImportSheet.h"
@@ -22,9 +26,12 @@
 #include "ui/rules/FallbackPicker.h"
 #include "ui/rules/FlowChartView.h"
 #include "ui/rules/Inspector.h"
+#include "ui/rules/MatchSection.h"
+#include "ui/rules/OpenInSection.h"
 #include "ui/rules/RuleInspector.h"
 #include "ui/rules/RulesHeader.h"
 #include "ui/rules/RulesPage.h"
+#include "ui/rules/TrySection.h"
 #include "ui/settings/FramelessWindow.h"
 #include "ui/settings/PageChrome.h"
 #include "ui/settings/SettingsChrome.h"
@@ -688,6 +695,102 @@ TEST_F(GalleryTest, RendersTheInspectors)
     }
 }
 
+// The rule inspector's editing sections, whole, in four states: a domain
+// list that wraps, a browser profile chosen and the link taken by this rule;
+// an empty pattern list being typed in, an app that is no browser, and an
+// unwrapped link that an earlier rule takes; any link to the system's own
+// browser with no link to try; and a link that falls through to everything
+// else. Then the match menu and the try section's source menu.
+TEST_F(GalleryTest, RendersTheRuleSections)
+{
+    using test::makeRule;
+    const Target firefoxWork{test::firefox.app, "Work"};
+    struct Shot {
+        QString name;
+        std::vector<Rule> rules;
+        std::string selected;
+        RuleDrafts drafts;
+        bool focused = false;
+    };
+    Rule offRule = makeRule("off", "com.example.mail", test::firefox, Match::domains({"news.example.org"}), false);
+    Rule patterns
+        = makeRule("local", "*", test::redBrowser, Match::patterns({"localhost:*", "127.0.0.1:*/*", "*.test"}));
+    const std::vector<Shot> shots{
+        {"rule-sections-domains",
+            {makeRule("docs", "com.example.mail", test::redBrowser, Match::domains({"docs.example.com"})),
+                makeRule("code", "*", firefoxWork,
+                    Match::domains({"github.com", "gitlab.com", "bitbucket.org", "codeberg.org", "git.example.com",
+                        "review.example.org", "sr.ht"}))},
+            "code", {"", false, "https://gitlab.com/quarn/issues", "com.example.chat"}},
+        {"rule-sections-patterns",
+            {makeRule("code", "*", test::redBrowser, Match::domains({"github.com"})),
+                makeRule("meet", "com.example.calendar", test::notes, Match::patterns({}))},
+            "meet",
+            {"*/meet/*", true, "https://slack-redir.net/link?url=https%3A%2F%2Fgithub.com%2Fquarn",
+                "com.example.calendar"},
+            true},
+        {"rule-sections-any", {makeRule("chat", "com.example.chat", Target::safari()), offRule}, "chat",
+            {"", false, "not a link", "com.example.chat"}},
+        {"rule-sections-fallback",
+            {makeRule("docs", "com.example.mail", test::redBrowser,
+                 Match::domains({"docs.example.com", "wiki.example.com", "help.example.com"})),
+                offRule, patterns, makeRule("any", "com.example.chat", firefoxWork, Match::any())},
+            "local", {"", false, "https://www.example.net/pricing", "unknown"}},
+    };
+
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const Shot& shot : shots) {
+            test::UiTheme ui(appearance);
+            test::RulesMachine machine;
+            machine.harness.processes.regular = {{1, "", std::string("com.example.chat")}};
+            machine.harness.writeInAppSupport("Firefox/profiles.ini",
+                "[Profile0]\nName=Work\nPath=work\n[Profile1]\nName=Personal\nPath=personal\nDefault=1\n"
+                "[Profile2]\nName=Guest\nPath=guest\n");
+            AppModel& model = machine.start(shot.rules);
+            Surface window(ui.theme, Theme::page);
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* inspector = new Inspector(ui.theme, model);
+            layout->addWidget(inspector);
+            inspector->setValues(ChartSelection::rule(shot.selected), {{shot.selected, 12}}, "in the last 7 days");
+            RuleInspector* rule = inspector->ruleInspector();
+            ASSERT_NE(rule, nullptr);
+            rule->drafts() = shot.drafts;
+            window.resize(360, 2000);
+            window.show();
+            rule->trySection()->refresh();
+            rule->matchSection()->setRule(rule->state().rule());
+            if (shot.focused)
+                rule->matchSection()->editor()->setFocused(true);
+            ui.advance(1s);
+            for (int pass = 0; pass < 2; ++pass)
+                QApplication::processEvents();
+            // Just tall enough for everything.
+            const int bottom = rule->sections()->mapTo(&window, QPoint(0, rule->sections()->height())).y();
+            window.resize(360, bottom + 24);
+            for (int pass = 0; pass < 2; ++pass)
+                QApplication::processEvents();
+            save(window, shot.name + "-" + suffix);
+
+            if (shot.name == "rule-sections-domains") {
+                MatchSection* match = rule->matchSection();
+                match->fillMenu();
+                match->popup()->menu()->popup(QPoint(0, 0));
+                QApplication::processEvents();
+                save(*match->popup()->menu(), "rule-match-menu-" + suffix);
+                match->popup()->menu()->close();
+                TrySection* trying = rule->trySection();
+                trying->fillMenu();
+                trying->sourcePopup()->menu()->popup(QPoint(0, 0));
+                QApplication::processEvents();
+                save(*trying->sourcePopup()->menu(), "rule-try-menu-" + suffix);
+                trying->sourcePopup()->menu()->close();
+            }
+        }
+    }
+}
+
 // The settings window of a machine with a few rules, three browsers and a
 // profile that failed.
 struct SettingsScene {
@@ -955,6 +1058,54 @@ TEST_F(GalleryTest, MoveWindowInEachState)
             test::drawFrame(window);
             const QString name = QString("move-offer-") + state.name + "-" + suffix;
             save(window, name);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + ".png"));
+        }
+    }
+}
+
+TEST_F(GalleryTest, TrayWindowInEachState)
+{
+    const struct {
+        const char* name;
+        std::function<void(test::MenuMachine&, MenuWindow&)> prepare;
+    } states[] = {
+        {"no-links", [](test::MenuMachine&, MenuWindow&) {}},
+        // Five links, the second one open, the pointer on the settings item.
+        {"recent",
+            [](test::MenuMachine& machine, MenuWindow& window) {
+                machine.sendFive();
+                MenuBarView& view = *window.view();
+                view.refresh();
+                view.toggleOpen(view.recentRows().at(1)->link());
+                test::hover(view.settingsItem());
+            }},
+        // Every kind of problem at once.
+        {"problems",
+            [](test::MenuMachine& machine, MenuWindow&) {
+                machine.harness.setDefaultBrowser(false);
+                machine.model->addProblem(Problem::profileFailed(test::chromeWork.app), false);
+                machine.model->addProblem(Problem::browserGone(test::firefoxBrowser.app), false);
+                machine.harness.writeRules("{\"version\": 1,\n  \"rules\": [\n    {\"id\": }\n  ]\n}");
+                machine.model->reloadRules();
+            }},
+        {"paused",
+            [](test::MenuMachine& machine, MenuWindow&) {
+                machine.sendFive();
+                machine.model->pause(std::nullopt);
+            }},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const auto& state : states) {
+            test::MenuMachine machine(appearance);
+            auto window = machine.makeWindow(true);
+            state.prepare(machine, *window);
+            window->popUp(QRect(), {});
+            ASSERT_TRUE(window->isVisible()) << state.name;
+            machine.ui.advance(1s);
+            test::drawFrame(*window);
+            const QString name = QString("tray-window-") + state.name + "-" + suffix;
+            save(*window, name);
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + ".png"));
         }
     }

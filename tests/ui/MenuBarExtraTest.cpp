@@ -1,17 +1,28 @@
 #include "ui/menubar/MenuBarExtra.h"
 
 #include "support/ChildProcess.h"
+#include "support/DesktopSession.h"
 #include "support/FakeTrayColors.h"
 #include "support/FakeWindowManager.h"
 #include "support/ModelHarness.h"
 #include "support/QtApp.h"
 #include "support/ScreenProbe.h"
 #include "support/ThrowawayMachine.h"
+#include "support/UiTheme.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
+#include "ui/MenuWindowFixture.h"
+#include "ui/QuarnApp.h"
+#include "ui/menubar/MenuBarView.h"
+#include "ui/menubar/RecentRow.h"
+#include "ui/rules/RulesPage.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/theme/QNButton.h"
+#include "ui/theme/QNSwitch.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -29,10 +40,11 @@ protected:
     MenuBarExtraTest()
     {
         model = h.makeModel();
-        extra = std::make_unique<MenuBarExtra>(*model, h.defaults, Appearance::light);
+        extra = std::make_unique<MenuBarExtra>(*model, h.defaults, ui.theme);
     }
 
     test::ModelHarness h;
+    test::UiTheme ui;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<MenuBarExtra> extra;
 };
@@ -129,6 +141,128 @@ TEST_F(MenuBarExtraTest, TheIconTakesTheLookOfTheTrayItSitsOnAndFollowsIt)
     EXPECT_EQ(extra->look(), (Look{Qt::black, Appearance::light}));
 }
 
+// Clicks on the icon, as the tray reports them (the offscreen platform
+// shows no tray).
+class MenuBarExtraClickTest : public test::WidgetTest {
+protected:
+    MenuBarExtraClickTest()
+        : window(machine.makeWindow())
+        , extra(*machine.model, machine.harness.defaults, machine.ui.theme, &machine.harness.keyboard, window.get())
+    {
+    }
+
+    bool untilResumed() const { return machine.harness.defaults.flag("pausedUntilResumed"); }
+
+    test::MenuMachine machine;
+    std::unique_ptr<MenuWindow> window;
+    MenuBarExtra extra;
+};
+
+TEST_F(MenuBarExtraClickTest, EachClickOpensTheWindowOrTakesItAway)
+{
+    const struct {
+        QSystemTrayIcon::ActivationReason reason;
+        bool shows;
+    } clicks[] = {
+        {QSystemTrayIcon::Trigger, true},
+        {QSystemTrayIcon::Trigger, false},
+        {QSystemTrayIcon::Context, true},
+        {QSystemTrayIcon::MiddleClick, true}, // not a click that opens or closes
+        {QSystemTrayIcon::DoubleClick, false}, // the second press of a double click
+        {QSystemTrayIcon::Unknown, false},
+        {QSystemTrayIcon::Context, true},
+        {QSystemTrayIcon::Context, false},
+    };
+    for (const auto& click : clicks) {
+        extra.activated(click.reason);
+        EXPECT_EQ(window->isVisible(), click.shows) << click.reason;
+    }
+    EXPECT_FALSE(untilResumed());
+
+    // Each opening tests the default browser again.
+    machine.harness.setDefaultBrowser(false);
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(window->view()->statusLabel()->text(), "Not getting links");
+}
+
+TEST_F(MenuBarExtraClickTest, AnAltClickPausesOrResumesAndLeavesTheWindowAway)
+{
+    machine.harness.keyboard.hold(Modifier::option);
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(untilResumed());
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(machine.model->isPaused(machine.harness.clock.now()));
+
+    // Alt let go: the next click shows the window as it is.
+    machine.model->pause(std::nullopt);
+    machine.harness.keyboard.releaseAll();
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->view()->pauseItem()->text(), "Resume");
+    EXPECT_FALSE(window->view()->onSwitch()->isChecked());
+
+    // Alt held while the window shows: the click only takes it away.
+    machine.harness.keyboard.hold(Modifier::option);
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(untilResumed());
+
+    machine.harness.defaults.set("optionClickPauses", false);
+    extra.activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(untilResumed());
+}
+
+// Takes the handler the delegate installs.
+class HeldLinks : public IncomingLinks {
+public:
+    void install(Handler) override { }
+};
+
+TEST(MenuBarExtraCompositionTest, TheProgramsTrayWindowMakesARuleAndShowsItOnTheRulesPage)
+{
+    test::widgetApplication();
+    test::ModelHarness h;
+    h.setDefaultBrowser(true);
+    h.makeBrowser("Firefox", "org.mozilla.firefox");
+    h.writeRules(R"({"version": 1, "rules": []})");
+    HeldLinks links;
+    QuarnApp quarn(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
+    quarn.launch();
+    AppModel& model = quarn.delegate().model();
+    model.handle(*Url::parse("https://news.example/a"), Source::app("com.example.chat"));
+    model.handle(*Url::parse("https://docs.example/b"), Source::unknown());
+
+    // The composition hands the tray its window and the platform's keyboard.
+    ASSERT_NE(quarn.menuBarExtra(), nullptr);
+    quarn.menuBarExtra()->activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(quarn.menuWindow().isVisible());
+    MenuBarView& view = *quarn.menuWindow().view();
+    ASSERT_EQ(view.recentRows().size(), 2u);
+    RecentRow* row = view.recentRows()[1];
+    test::click(row->line());
+    test::click(row->makeRuleButton());
+
+    ASSERT_EQ(model.rules().rules.size(), 1u);
+    const Rule& made = model.rules().rules[0];
+    EXPECT_EQ(made.from, "com.example.chat");
+    EXPECT_EQ(made.match, Match::domains({"news.example"}));
+    SettingsWindow& settings = quarn.settingsWindow();
+    ASSERT_NE(settings.window(), nullptr);
+    EXPECT_TRUE(settings.window()->isVisible());
+    EXPECT_EQ(settings.view()->shownPage(), SettingsPage::rules);
+    auto* page = qobject_cast<RulesPage*>(settings.view()->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->state().selection, ChartSelection::rule(made.id));
+
+    quarn.menuBarExtra()->activated(QSystemTrayIcon::Trigger);
+    h.keyboard.hold(Modifier::option);
+    quarn.menuBarExtra()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(model.isPaused(h.clock.now()));
+}
+
 // The built program's icon in the tray of a real panel on a virtual
 // display, under the desktop's light scheme (no portal, a light palette):
 // its glyph must stand out from the panel whatever the scheme says, and
@@ -139,13 +273,18 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("tint2")).isEmpty())
             GTEST_SKIP() << "tint2 is not installed";
-        display = std::make_unique<test::VirtualDisplay>();
+        display = std::make_unique<test::VirtualDisplay>(screenSize());
         if (!display->problem().empty())
             GTEST_SKIP() << "No X server for the test: " << display->problem();
         // The panel waits for a window manager before it shows.
-        windowManager = std::make_unique<test::FakeWindowManager>(display->name());
-        ASSERT_TRUE(windowManager->isConnected());
-        windowManager->announce();
+        if (realWindowManager()) {
+            openbox = std::make_unique<test::Openbox>(display->name());
+            ASSERT_EQ(openbox->problem(), "");
+        } else {
+            windowManager = std::make_unique<test::FakeWindowManager>(display->name());
+            ASSERT_TRUE(windowManager->isConnected());
+            windowManager->announce();
+        }
         probe = std::make_unique<test::ScreenProbe>(display->name());
         ASSERT_TRUE(probe->isConnected());
 
@@ -166,6 +305,12 @@ protected:
         if (panel)
             test::stopProcess(*panel);
     }
+
+    // The screen, as Xvfb takes it.
+    virtual std::string screenSize() const { return "320x240x24"; }
+    // A window manager that moves the keyboard between windows, or one
+    // that only says it runs.
+    virtual bool realWindowManager() const { return false; }
 
     // A panel along the bottom of the screen in `background`, holding only
     // the tray, in place of the one before.
@@ -196,6 +341,7 @@ protected:
     test::ThrowawayMachine machine;
     std::unique_ptr<test::VirtualDisplay> display;
     std::unique_ptr<test::FakeWindowManager> windowManager;
+    std::unique_ptr<test::Openbox> openbox;
     std::unique_ptr<test::ScreenProbe> probe;
     std::unique_ptr<QProcess> panel;
 };
@@ -258,6 +404,162 @@ TEST_F(MenuBarExtraOnAPanelTest, TheGlyphStandsOutFromADarkPanelAndThenFromTheLi
         ASSERT_TRUE(icon) << "the icon never docked in the " << shown.name << " panel";
         EXPECT_TRUE(standsOut) << count << " pixels of the glyph stand out from the " << shown.name << " panel";
     }
+}
+
+// The built program's tray window on a real panel and window manager: a
+// click on the icon in the tray opens it above the icon and gives it the
+// keyboard; another click on the icon, or another window taking the
+// keyboard, takes it away.
+class TrayWindowOnAPanelTest : public MenuBarExtraOnAPanelTest {
+protected:
+    std::string screenSize() const override { return "1024x600x24"; }
+    bool realWindowManager() const override { return true; }
+
+    void SetUp() override
+    {
+        MenuBarExtraOnAPanelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "xdotool is not installed";
+    }
+
+    // Runs xdotool to its end (at most 10 s); what it wrote, none when it failed.
+    static std::optional<QString> xdotool(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished();
+            return std::nullopt;
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    // The shown windows with this title.
+    static QStringList shown(const QString& title)
+    {
+        const auto found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+        return found && !found->isEmpty() ? found->split('\n') : QStringList();
+    }
+
+    static QRect geometry(const QString& window)
+    {
+        std::map<QString, int> values;
+        const auto text = xdotool({"getwindowgeometry", "--shell", window});
+        for (const QString& line : text.value_or(QString()).split('\n')) {
+            const auto parts = line.split('=');
+            if (parts.size() == 2)
+                values[parts[0]] = parts[1].toInt();
+        }
+        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    }
+
+    // The user defaults the program keeps, as written.
+    std::string settingsText() const
+    {
+        std::ifstream in(machine.home() / "Library/Preferences/app.quarn.Quarn.plist");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTakesItAway)
+{
+    startPanel(QColor(0xE8, 0xE8, 0xE8));
+    test::ChildProcess program(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn", {});
+    std::optional<QRect> icon;
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return (icon = probe->embeddedWindowOf(program.pid())).has_value(); }, std::chrono::seconds(20)))
+        << "the icon never docked";
+    const QString x = QString::number(icon->center().x());
+    const QString y = QString::number(icon->center().y());
+    const auto clickIcon = [&](const QStringList& around = {}) {
+        QStringList arguments{"mousemove", x, y};
+        arguments << around.value(0).split(' ', Qt::SkipEmptyParts) << QStringList{"click", "1"}
+                  << around.value(1).split(' ', Qt::SkipEmptyParts);
+        return xdotool(arguments).has_value();
+    };
+    const auto windowShown = [&](bool wanted) {
+        return test::processEventsUntil(
+            [&] { return shown("Quarn menu").isEmpty() != wanted; }, std::chrono::seconds(10));
+    };
+
+    ASSERT_TRUE(clickIcon());
+    ASSERT_TRUE(windowShown(true)) << "no window came up";
+    const QString window = shown("Quarn menu").first();
+    const QRect frame = geometry(window);
+    EXPECT_EQ(frame.width(), 320);
+    // The panel lies along the bottom: the window stands above the icon,
+    // centred on it as far as the screen's left edge allows.
+    EXPECT_LE(frame.bottom(), icon->top());
+    EXPECT_EQ(frame.left(), std::max(0, icon->center().x() - 160));
+    EXPECT_TRUE(
+        test::processEventsUntil([&] { return xdotool({"getactivewindow"}) == window; }, std::chrono::seconds(5)))
+        << "the window did not take the keyboard";
+    // For people to look at: the window in place above the panel.
+    QImage screen;
+    test::processEventsUntil([&] { return !(screen = probe->grab()).isNull(); }, std::chrono::seconds(2));
+    screen.save(test::screenshotFolder() + QStringLiteral("/TrayWindowAboveThePanel.png"));
+
+    // A click on the icon while it shows takes it away.
+    ASSERT_TRUE(clickIcon());
+    EXPECT_TRUE(windowShown(false));
+
+    // Settings… brings the settings window forward, and the tray window,
+    // which lost the keyboard to it, goes.
+    ASSERT_TRUE(clickIcon());
+    ASSERT_TRUE(windowShown(true));
+    const QRect again = geometry(shown("Quarn menu").first());
+    // The settings item: two items of 26 above the separator, the quit item and the 5 margin.
+    const int settingsItem = again.bottom() - 5 - 26 - 11 - 13;
+    ASSERT_TRUE(
+        xdotool({"mousemove", QString::number(again.center().x()), QString::number(settingsItem), "click", "1"}));
+    EXPECT_TRUE(windowShown(false)) << "the tray window stayed";
+    ASSERT_TRUE(test::processEventsUntil([&] { return !shown("Quarn").isEmpty(); }, std::chrono::seconds(10)))
+        << "no settings window";
+}
+
+// Alt with a click on the panel: a window manager that keeps Alt-clicks
+// for moving windows (as openbox does) never passes them on, so this one
+// only says it runs.
+class TrayAltClickOnAPanelTest : public TrayWindowOnAPanelTest {
+protected:
+    bool realWindowManager() const override { return false; }
+};
+
+TEST_F(TrayAltClickOnAPanelTest, AnAltClickPausesOrResumesWithoutOpeningTheWindow)
+{
+    startPanel(QColor(0xE8, 0xE8, 0xE8));
+    test::ChildProcess program(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn", {});
+    std::optional<QRect> icon;
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return (icon = probe->embeddedWindowOf(program.pid())).has_value(); }, std::chrono::seconds(20)))
+        << "the icon never docked";
+    const QString x = QString::number(icon->center().x());
+    const QString y = QString::number(icon->center().y());
+    const auto pausedUntilResumed = [&] {
+        const std::string text = settingsText();
+        const std::string key = "<key>pausedUntilResumed</key>";
+        const auto at = text.find(key);
+        if (at == std::string::npos)
+            return std::optional<bool>();
+        return std::optional<bool>(text.compare(text.find('<', at + key.size()), 7, "<true/>") == 0);
+    };
+
+    for (const bool paused : {true, false}) {
+        ASSERT_TRUE(xdotool({"mousemove", x, y, "keydown", "alt", "click", "1", "keyup", "alt"}));
+        EXPECT_TRUE(test::processEventsUntil([&] { return pausedUntilResumed() == paused; }, std::chrono::seconds(10)))
+            << settingsText();
+        // Long enough for a window to have come up.
+        EXPECT_FALSE(
+            test::processEventsUntil([&] { return !shown("Quarn menu").isEmpty(); }, std::chrono::milliseconds(500)));
+    }
+    // A plain click still opens it.
+    ASSERT_TRUE(xdotool({"mousemove", x, y, "click", "1"}));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !shown("Quarn menu").isEmpty(); }, std::chrono::seconds(10)));
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -173,7 +174,11 @@ protected:
     // processes first, asked to end, then whatever is left, killed.
     void stopOwnProcesses() const
     {
+        // A browser may write its process title over its environment, so
+        // the token alone can miss it; this process adopts the orphans it
+        // leaves, so every descendant but the display and the bus is one too.
         const auto own = [&] {
+            std::map<pid_t, pid_t> parents;
             std::vector<pid_t> pids;
             std::error_code error;
             for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
@@ -181,10 +186,33 @@ protected:
                 if (name.find_first_not_of("0123456789") != std::string::npos)
                     continue;
                 const pid_t pid = std::stoi(name);
+                const std::string stat = test::readFile(it->path() / "stat");
+                if (const auto close = stat.rfind(')'); close != std::string::npos)
+                    parents[pid] = pid_t(std::atol(stat.c_str() + std::min(close + 4, stat.size())));
                 if (pid == getpid())
                     continue;
                 const std::string environment = test::readFile(it->path() / "environ");
                 if (environment.find(std::string(tokenVariable) + "=" + token + '\0') != std::string::npos)
+                    pids.push_back(pid);
+            }
+            const auto descends = [&](pid_t pid) {
+                for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+                    const auto parent = parents.find(pid);
+                    if (parent == parents.end())
+                        return false;
+                    if (parent->second == getpid())
+                        return true;
+                    pid = parent->second;
+                }
+                return false;
+            };
+            const auto isOurService = [](pid_t pid) {
+                const std::string comm = test::readFile("/proc/" + std::to_string(pid) + "/comm");
+                return comm == "Xvfb\n" || comm == "dbus-daemon\n";
+            };
+            for (const auto& [pid, parent] : parents) {
+                if (pid != getpid() && descends(pid) && !isOurService(pid)
+                    && std::find(pids.begin(), pids.end(), pid) == pids.end())
                     pids.push_back(pid);
             }
             return pids;

@@ -1,23 +1,30 @@
 #include "ui/menubar/MenuBarExtra.h"
 
 #include "platform/UserDefaults.h"
+#include "ui/menubar/MenuWindow.h"
+#include "ui/theme/Theme.h"
 
 #include <QGuiApplication>
 
 namespace quarn {
 
-MenuBarExtra::MenuBarExtra(AppModel& model, UserDefaults& defaults, Appearance appearance, QObject* parent)
+MenuBarExtra::MenuBarExtra(
+    AppModel& model, UserDefaults& defaults, Theme& theme, Keyboard* keyboard, MenuWindow* window, QObject* parent)
     : QObject(parent)
     , m_model(model)
     , m_defaults(defaults)
-    , m_appearance(appearance)
-    , m_look(StatusImage::look(appearance))
+    , m_keyboard(keyboard)
+    , m_window(window)
+    , m_appearance(theme.appearance())
+    , m_look(StatusImage::look(theme.appearance()))
 {
     m_tray.setToolTip(QString::fromUtf8(
         StatusImage::accessibilityDescription.data(), qsizetype(StatusImage::accessibilityDescription.size())));
     connect(&m_model, &AppModel::problemsChanged, this, &MenuBarExtra::refreshImage);
     m_defaults.observe(std::string(MenuBarIcon::key), this, [this] { refreshImage(); });
     m_defaults.observe(shownKey, this, [this] { refreshShown(); });
+    connect(&theme, &Theme::changed, this, [this, &theme] { setAppearance(theme.appearance()); });
+    connect(&m_tray, &QSystemTrayIcon::activated, this, &MenuBarExtra::activated);
     refreshImage();
     refreshShown();
 }
@@ -38,6 +45,23 @@ void MenuBarExtra::setTrayColors(TrayColors* colors)
     if (m_trayColors)
         connect(m_trayColors, &TrayColors::changed, this, &MenuBarExtra::refreshLook);
     refreshLook();
+}
+
+void MenuBarExtra::activated(QSystemTrayIcon::ActivationReason reason)
+{
+    // The second press of a quick double click is a click of its own.
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context
+        && reason != QSystemTrayIcon::DoubleClick)
+        return;
+    if (!m_window)
+        return;
+    if (m_window->isVisible()) {
+        m_window->orderOut();
+        return;
+    }
+    // The keys held now, at the click, not when the window comes up.
+    const ModifierFlags held = m_keyboard ? m_keyboard->modifierFlags() : ModifierFlags{};
+    m_window->popUp(m_tray.geometry(), held);
 }
 
 bool MenuBarExtra::isShown(const UserDefaults& defaults)

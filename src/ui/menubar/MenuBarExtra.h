@@ -6,10 +6,16 @@
 // where they can be told, else the appearance). It is there while
 // "menuBarShown" is true. Where the desktop has no tray nothing shows, and
 // links are handled all the same.
+//
+// Clicking the icon (or asking for its context menu) opens the tray window
+// under or above it; clicking again while it shows takes it away. With Alt
+// held at the click, and "optionClickPauses" on, the click pauses routing
+// until resumed, or resumes it, and the window stays off the screen.
 
 #include "app/AppModel.h"
 #include "app/Preferences.h"
 #include "platform/Appearance.h"
+#include "platform/Keyboard.h"
 #include "platform/TrayColors.h"
 #include "ui/menubar/StatusImage.h"
 
@@ -21,6 +27,8 @@
 
 namespace quarn {
 
+class MenuWindow;
+class Theme;
 class UserDefaults;
 
 class MenuBarExtra : public QObject {
@@ -29,11 +37,19 @@ class MenuBarExtra : public QObject {
 public:
     static constexpr const char* shownKey = "menuBarShown";
 
-    // Follows the model's problems and the two user defaults.
-    MenuBarExtra(AppModel& model, UserDefaults& defaults, Appearance appearance, QObject* parent = nullptr);
+    // Follows the model's problems, the two user defaults and the theme's
+    // appearance. Clicks open `window`, with the modifiers `keyboard` holds
+    // at the click; without a window a click does nothing. Theme, keyboard
+    // and window must outlive it.
+    MenuBarExtra(AppModel& model, UserDefaults& defaults, Theme& theme, Keyboard* keyboard = nullptr,
+        MenuWindow* window = nullptr, QObject* parent = nullptr);
 
     // The panel's appearance changed.
     void setAppearance(Appearance appearance);
+    // A click on the icon, as the tray reports it: a plain click (or the
+    // second of a double click) or the context-menu click opens the window,
+    // or takes it away while it shows.
+    void activated(QSystemTrayIcon::ActivationReason reason);
     // Draws the icon to show on the tray that `colors` tells of, following
     // its changes; none leaves it to the appearance.
     void setTrayColors(TrayColors* colors);
@@ -64,6 +80,8 @@ private:
 
     AppModel& m_model;
     UserDefaults& m_defaults;
+    Keyboard* m_keyboard;
+    QPointer<MenuWindow> m_window;
     Appearance m_appearance;
     QPointer<TrayColors> m_trayColors;
     StatusImage::Look m_look;

@@ -1,0 +1,115 @@
+#include "ui/menubar/MenuBarContent.h"
+
+#include "app/AppLookup.h"
+#include "app/AppModel.h"
+#include "app/Preferences.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+
+#include <algorithm>
+
+namespace quarn {
+
+namespace {
+
+constexpr Seconds anHour{3600.0};
+
+} // namespace
+
+MenuBarSettings MenuBarSettings::read(const UserDefaults& defaults)
+{
+    return {
+        .recentCount = storedInteger(defaults, MenuBarKeys::recentCount, 5),
+        .countInMenu = switchOn(defaults, MenuBarKeys::countInMenu),
+        .optionClickPauses = switchOn(defaults, MenuBarKeys::optionClickPauses),
+    };
+}
+
+PauseCommand PauseCommand::forPauseItem(bool paused)
+{
+    return paused ? resume() : pause(anHour);
+}
+
+PauseCommand PauseCommand::forSwitch(bool on)
+{
+    return on ? resume() : pause(std::nullopt);
+}
+
+PauseCommand PauseCommand::toggle(bool paused)
+{
+    return paused ? resume() : pause(std::nullopt);
+}
+
+void PauseCommand::apply(AppModel& model) const
+{
+    if (kind == Kind::resume)
+        model.resume();
+    else
+        model.pause(interval);
+}
+
+ProblemFix ProblemFix::of(const Problem& problem)
+{
+    switch (problem.kind) {
+    case Problem::Kind::profileFailed:
+        return {"Fix…", SettingsPage::browsers};
+    case Problem::Kind::browserGone:
+        return {"Choose Browser…", SettingsPage::browsers};
+    case Problem::Kind::rulesError:
+        return {"Show Error", SettingsPage::rules};
+    case Problem::Kind::notDefault:
+        return {"Make Default", std::nullopt};
+    }
+    return {"Make Default", std::nullopt};
+}
+
+void ProblemFix::run(AppModel& model) const
+{
+    if (!page) {
+        model.makeDefault();
+        return;
+    }
+    if (Windows::Settings* settings = model.windows().settings)
+        settings->show(model, *page);
+}
+
+std::string MenuBarContent::status(
+    bool paused, bool isDefault, bool countInMenu, std::int64_t linksToday, std::string_view fallbackName)
+{
+    if (paused)
+        return "Paused · links open in " + std::string(fallbackName);
+    if (isDefault)
+        return countInMenu ? "On · " + std::to_string(linksToday) + " links today" : "On";
+    return "Not getting links";
+}
+
+MenuBarContent MenuBarContent::make(const Inputs& inputs)
+{
+    MenuBarContent content;
+    content.problems = inputs.problems;
+    content.statusLine
+        = status(inputs.paused, inputs.isDefault, inputs.settings.countInMenu, inputs.linksToday, inputs.fallbackName);
+    content.isOn = !inputs.paused;
+    content.switchLabel = inputs.paused ? "Turn Quarn on" : "Pause Quarn";
+    if (inputs.settings.recentCount >= 1)
+        content.recentShown = static_cast<std::size_t>(
+            std::min<std::int64_t>(inputs.settings.recentCount, static_cast<std::int64_t>(inputs.recentLinks)));
+    content.pauseTitle = inputs.paused ? "Resume" : "Pause for 1 hour";
+    return content;
+}
+
+MenuBarContent MenuBarContent::of(const AppModel& model, const MenuBarSettings& settings, Date now)
+{
+    Inputs inputs;
+    for (const Problem& problem : model.problems())
+        inputs.problems.push_back({problem, problem.title(model), problem.body(model), ProblemFix::of(problem)});
+    inputs.paused = model.isPaused(now);
+    inputs.isDefault = model.isDefault();
+    inputs.linksToday = model.linksToday();
+    inputs.fallbackName = appName(model.platform(), model.rules().fallback.app);
+    inputs.recentLinks = model.recentLinks().size();
+    inputs.settings = settings;
+    return make(inputs);
+}
+
+} // namespace quarn
