@@ -178,10 +178,6 @@ void PrivacyStatement::applyTheme()
     setTextColor(m_detail, m_theme.color(Theme::secondary));
 }
 
-void PrivacyStatement::paintEvent(QPaintEvent*)
-{
-}
-
 GeneralPage::GeneralPage(Theme& theme, AppModel& model, WindowEnvironment* environment, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)

@@ -76,9 +76,6 @@ public:
     // None without a privacy policy.
     QNButton* policyButton() const { return m_policy; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void applyTheme();
 

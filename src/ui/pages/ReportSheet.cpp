@@ -169,7 +169,6 @@ ReportSheet::ReportSheet(Theme& theme, AppModel& model, QWidget* parent)
     addBlock(previewBlock);
 
     addBlock(m_failure);
-    m_fileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     addBlock(buttonRow(m_fileName, {m_cancel, m_save, m_email}));
     m_note->setWordWrap(true);
     addBlock(m_note);
