@@ -231,9 +231,15 @@ TEST_F(QuarnAppEndToEndTest, OpeningItAgainShowsTheOneSettingsWindow)
 
     // Started again while it runs: it shows its settings window.
     EXPECT_EQ(run(launcher, {}, 10s), 0);
-    ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), instance).empty(); }, 10s));
-    const auto shown = test::shownWindowsOf(display.name(), instance);
-    ASSERT_EQ(shown.size(), 1u);
+    // The window manager may unmap a window for a moment as it takes it in:
+    // what counts is that one window settles.
+    std::vector<test::ClientWindow> shown;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shown = test::shownWindowsOf(display.name(), instance);
+            return shown.size() == 1;
+        },
+        10s));
     EXPECT_GE(shown[0].size.width(), 680);
     EXPECT_GE(shown[0].size.height(), 620);
 
