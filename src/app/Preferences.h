@@ -74,6 +74,10 @@ struct CountLinks {
     static bool read(const UserDefaults& defaults);
 };
 
+// Set true once the user has finished the first-run onboarding; until
+// then every launch shows it.
+inline constexpr std::string_view onboardedKey = "onboarded";
+
 // Whether problems are posted as notifications.
 struct NotificationsPref : preferences::Choice<NotificationsPref> {
     enum Case { problems, off };
