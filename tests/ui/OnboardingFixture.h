@@ -6,6 +6,7 @@
 // two apps used either way, a messenger), each with an icon; a started
 // model, not the default browser, with an empty rules file.
 
+#include "support/FakeSystemInfo.h"
 #include "support/ModelHarness.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
@@ -15,6 +16,7 @@
 #include <QColor>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,13 @@ inline const std::string discordApp = "com.hnc.Discord";
 inline const std::string thunderbirdApp = "org.mozilla.thunderbird";
 inline const std::string signalApp = "org.whispersystems.signal-desktop";
 inline const std::vector<std::string> developerApps{"com.microsoft.VSCode", "dev.zed.Zed", "com.sublimetext.4"};
+
+// This machine's data folders (its icon theme), read before any throwaway
+// machine points them elsewhere.
+inline const std::string machineDataDirs = [] {
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    return dirs && *dirs ? std::string(dirs) : std::string("/usr/local/share:/usr/share");
+}();
 
 struct OnboardingMachine {
     struct App {
@@ -41,9 +50,20 @@ struct OnboardingMachine {
     explicit OnboardingMachine(Appearance appearance = Appearance::light, bool known = true, bool profiles = true)
         : ui(appearance)
     {
-        const char* dirs = std::getenv("XDG_DATA_DIRS");
-        harness.machine.setEnv("XDG_DATA_DIRS",
-            harness.machine.dataDir().string() + ":" + (dirs && *dirs ? dirs : "/usr/local/share:/usr/share"));
+        // The icon theme of this machine, but none of its applications: what
+        // is installed is what the test installs.
+        std::string dataDirs = harness.machine.dataDir().string();
+        std::size_t index = 0;
+        for (const auto& folder : QString::fromStdString(machineDataDirs).split(':', Qt::SkipEmptyParts)) {
+            const std::filesystem::path icons = folder.toStdString() + "/icons";
+            if (!std::filesystem::is_directory(icons))
+                continue;
+            const auto share = harness.machine.scratch() / ("share-" + std::to_string(index++));
+            std::filesystem::create_directories(share);
+            std::filesystem::create_directory_symlink(icons, share / "icons");
+            dataDirs += ":" + share.string();
+        }
+        harness.machine.setEnv("XDG_DATA_DIRS", dataDirs);
         std::vector<App> apps{
             {"Google Chrome", chromeWork.app, true, QColor(0x4C, 0x8B, 0xF5), QColor(0x1A, 0x5F, 0xD0)},
             {"Firefox", firefoxBrowser.app, true, QColor(0xFF, 0x98, 0x3A), QColor(0xD3, 0x54, 0x00)},
@@ -73,6 +93,7 @@ struct OnboardingMachine {
             harness.writeInAppSupport("Google/Chrome/Local State",
                 R"({"profile": {"info_cache": {"Default": {"name": "Personal"}, "Profile 1": {"name": "Work"}}}})");
         harness.writeRules(R"({"version": 1, "rules": []})");
+        harness.platform.systemInfo = &systemInfo;
         model = harness.makeModel();
         model->start();
     }
@@ -93,6 +114,7 @@ struct OnboardingMachine {
 
     QApplication& application = widgetApplication(); // before anything draws
     ModelHarness harness;
+    FakeSystemInfo systemInfo;
     UiTheme ui;
     std::unique_ptr<AppModel> model;
     ScreenLayout screens{.screens = {{QRect(0, 0, 1440, 900), QRect(0, 28, 1440, 872)}}, .main = 0, .pointer = {700, 400}};

@@ -53,8 +53,8 @@ MenuBarDemoView::MenuBarDemoView(
     , m_model(model)
     , m_cornerRadius(cornerRadius)
     , m_demo(scheduler)
-    , m_icon(theme.clock(), 1.0)
-    , m_menu(theme.clock(), 0.0)
+    , m_icon(theme.clock(), 1.0, this)
+    , m_menu(theme.clock(), 0.0, this)
     , m_tiles(theme, model, menuTile)
 {
     setFixedHeight(bandHeight);

@@ -177,6 +177,7 @@ void DefaultBrowserPage::refresh()
         layout->addStretch();
         layout->addWidget(m_button);
         layout->addStretch();
+        m_button->show();
         return;
     }
 
@@ -204,6 +205,7 @@ void DefaultBrowserPage::refresh()
     layout->addStretch();
     layout->addWidget(card);
     layout->addStretch();
+    card->show();
 }
 
 StarterRulesPage::StarterRulesPage(const PageContext& context, QWidget* parent)
@@ -259,6 +261,7 @@ void StarterRulesPage::refresh()
         m_fanApps = apps;
         m_fan = new AppFan(m_context.theme, flow.model(), apps, m_fanBand);
         m_fanBand->layout()->addWidget(m_fan);
+        m_fan->show();
     }
     m_list->show(StarterPage::sections(suggestions, model, flow.state()),
         StarterPage::listHeight(suggestions.size(), StarterPage::groupCount(suggestions)));

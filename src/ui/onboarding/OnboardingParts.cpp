@@ -101,7 +101,7 @@ StepDots::StepDots(Theme& theme, OnboardingState& state, QWidget* parent)
     , m_state(state)
 {
     for (int i = 0; i < 4; ++i) {
-        m_current[static_cast<std::size_t>(i)] = std::make_unique<Animated>(theme.clock(), i == state.step() ? 1.0 : 0.0);
+        m_current[static_cast<std::size_t>(i)] = std::make_unique<Animated>(theme.clock(), i == state.step() ? 1.0 : 0.0, this);
         connect(m_current[static_cast<std::size_t>(i)].get(), &Animated::changed, this, qOverload<>(&QWidget::update));
     }
     setFixedSize(sizeHint());

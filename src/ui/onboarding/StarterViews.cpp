@@ -11,7 +11,6 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -321,8 +320,8 @@ StarterList::StarterList(Theme& theme, AppModel& model, std::function<void(const
     , m_scroll(new QScrollArea(m_card))
     , m_bar(new QScrollBar(Qt::Vertical, m_card))
     , m_content(new QWidget)
-    , m_endAmount(theme.clock(), 0.0)
-    , m_scrolling(theme.clock(), 0.0)
+    , m_endAmount(theme.clock(), 0.0, this)
+    , m_scrolling(theme.clock(), 0.0, this)
 {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -381,7 +380,7 @@ void StarterList::show(const std::vector<StarterPage::Section>& sections, double
 {
     setFixedHeight(static_cast<int>(std::lround(height)));
     const auto sameShape = [&] {
-        if (sections.size() != m_sections.size())
+        if (!m_built || sections.size() != m_sections.size())
             return false;
         for (std::size_t i = 0; i < sections.size(); ++i) {
             if (sections[i].group != m_sections[i].group || sections[i].rows.size() != m_sections[i].rows.size())
@@ -404,6 +403,7 @@ void StarterList::show(const std::vector<StarterPage::Section>& sections, double
 
 void StarterList::rebuild()
 {
+    m_built = true;
     for (QWidget* widget : m_rows)
         delete widget;
     for (QWidget* widget : m_headers)
@@ -415,13 +415,9 @@ void StarterList::rebuild()
 
     if (m_sections.empty()) {
         auto* empty = new QNRow(m_theme, true, 44.0, 14.0, m_content);
-        auto* text = new QLabel(StarterPage::noSuggestions, empty);
-        text->setFont(Fonts::system(13));
-        text->setWordWrap(true);
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, m_theme.color(Theme::secondary));
-        text->setPalette(palette);
-        empty->addWidget(text, 1);
+        empty->addWidget(new ThemedText(m_theme, StarterPage::noSuggestions, Fonts::system(13), Theme::secondary,
+                             Qt::AlignLeft | Qt::AlignVCenter),
+            1);
         empty->setObjectName(QStringLiteral("noSuggestions"));
     }
     for (const auto& section : m_sections) {

@@ -127,6 +127,7 @@ private:
     std::function<void(const std::string&)> m_toggle;
     std::function<void(bool)> m_atEndChanged;
     std::vector<StarterPage::Section> m_sections;
+    bool m_built = false;
     QNGroup* m_card;
     QScrollArea* m_scroll;
     QScrollBar* m_bar;
