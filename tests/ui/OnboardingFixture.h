@@ -87,7 +87,8 @@ struct OnboardingMachine {
                 .identifier = app.id,
                 .schemes = app.browser ? std::vector<std::string>{"http", "https"} : std::vector<std::string>{},
                 .iconFile = "Icon"});
-            MenuMachine::writeIcon(bundle / "Contents/Resources/Icon.png", app.top, app.bottom, QString(app.name).left(1));
+            MenuMachine::writeIcon(
+                bundle / "Contents/Resources/Icon.png", app.top, app.bottom, QString(app.name).left(1));
         }
         if (profiles)
             harness.writeInAppSupport("Google/Chrome/Local State",
@@ -117,7 +118,8 @@ struct OnboardingMachine {
     FakeSystemInfo systemInfo;
     UiTheme ui;
     std::unique_ptr<AppModel> model;
-    ScreenLayout screens{.screens = {{QRect(0, 0, 1440, 900), QRect(0, 28, 1440, 872)}}, .main = 0, .pointer = {700, 400}};
+    ScreenLayout screens{
+        .screens = {{QRect(0, 0, 1440, 900), QRect(0, 28, 1440, 872)}}, .main = 0, .pointer = {700, 400}};
 };
 
 } // namespace quarn::test

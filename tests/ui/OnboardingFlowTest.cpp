@@ -2,8 +2,8 @@
 // back and on, the starter rules added on the way, and what finishing does
 // and in which order.
 
-#include "ui/OnboardingFixture.h"
 #include "ui/onboarding/OnboardingFlow.h"
+#include "ui/OnboardingFixture.h"
 #include "ui/onboarding/OnboardingState.h"
 
 #include <gtest/gtest.h>
@@ -49,18 +49,18 @@ class OnboardingFlowTest : public ::testing::Test {
 protected:
     OnboardingFlowTest()
         : flow(*m.model, state,
-              {
-                  .finish =
-                      [this] {
-                          finishedWith = {m.harness.notifications.permissionRequests,
-                              m.harness.loginItem.requests.size(), m.harness.windows.settings.shown.size()};
-                          state.setStep(99); // stands for the window closing; checked below
-                      },
-                  .screens = [this] { return screens; },
-                  .onboardingFrame = [this] { return onboardingFrame; },
-                  .settingsFrame = [this] { return settingsFrame; },
-                  .moveSettings = [this](const QRect& frame) { moved.push_back(frame); },
-              })
+            {
+                .finish =
+                    [this] {
+                        finishedWith = {m.harness.notifications.permissionRequests, m.harness.loginItem.requests.size(),
+                            m.harness.windows.settings.shown.size()};
+                        state.setStep(99); // stands for the window closing; checked below
+                    },
+                .screens = [this] { return screens; },
+                .onboardingFrame = [this] { return onboardingFrame; },
+                .settingsFrame = [this] { return settingsFrame; },
+                .moveSettings = [this](const QRect& frame) { moved.push_back(frame); },
+            })
     {
     }
 
@@ -75,8 +75,8 @@ protected:
 
     test::OnboardingMachine m;
     OnboardingState state;
-    ScreenLayout screens{.screens = {{QRect(0, 0, 1440, 900), QRect(0, 28, 1440, 872)},
-                             {QRect(1440, 0, 1280, 800), QRect(1440, 0, 1280, 760)}},
+    ScreenLayout screens{.screens
+        = {{QRect(0, 0, 1440, 900), QRect(0, 28, 1440, 872)}, {QRect(1440, 0, 1280, 800), QRect(1440, 0, 1280, 760)}},
         .main = 0,
         .pointer = {}};
     std::optional<QRect> onboardingFrame = QRect(1740, 70, 680, 660);

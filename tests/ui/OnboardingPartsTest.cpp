@@ -66,8 +66,10 @@ TEST(OnboardingTextsTest, SentencesAndTheirPluralForms)
         {NotificationsPref::off, Auth::denied, "Problems will show only as a dot on the menu bar icon."},
         {NotificationsPref::off, Auth::authorized, "Problems will show only as a dot on the menu bar icon."},
         {NotificationsPref::problems, Auth::denied, "Notifications are off for Quarn in System Settings."},
-        {NotificationsPref::problems, Auth::notDetermined, "Debian GNU/Linux asks once if Quarn may send these. Problems only."},
-        {NotificationsPref::problems, Auth::authorized, "Debian GNU/Linux asks once if Quarn may send these. Problems only."},
+        {NotificationsPref::problems, Auth::notDetermined,
+            "Debian GNU/Linux asks once if Quarn may send these. Problems only."},
+        {NotificationsPref::problems, Auth::authorized,
+            "Debian GNU/Linux asks once if Quarn may send these. Problems only."},
     };
     for (const auto& c : captions)
         EXPECT_EQ(OnboardingTexts::notificationsCaption(c.pref, c.status, "Debian GNU/Linux"), c.expected);
@@ -111,10 +113,7 @@ TEST(OnboardingTextsTest, TheDefaultBrowserPagesStatus)
 
 class OnboardingAppsTest : public test::WidgetTest {
 protected:
-    void install(const std::string& id) const
-    {
-        h.machine.makeApp({.name = id, .identifier = id});
-    }
+    void install(const std::string& id) const { h.machine.makeApp({.name = id, .identifier = id}); }
 
     test::ModelHarness h;
 };
@@ -205,8 +204,8 @@ TEST(StarterPageTest, RowsGroupedWithTheirSourceTargetAndTicks)
     for (const auto& browser : m.model->browsers())
         browsers.push_back(browser.id);
     const auto suggestions = Starter::suggestions(m.model->installedKnownAppIDs(), m.model->profiles(), browsers);
-    const auto tools = std::find_if(suggestions.begin(), suggestions.end(),
-        [](const Suggestion& s) { return s.group == StarterGroup::developer; });
+    const auto tools = std::find_if(
+        suggestions.begin(), suggestions.end(), [](const Suggestion& s) { return s.group == StarterGroup::developer; });
     ASSERT_NE(tools, suggestions.end());
     state.setPicked(tools->id(), true);
 
@@ -217,8 +216,9 @@ TEST(StarterPageTest, RowsGroupedWithTheirSourceTargetAndTicks)
         titles.push_back(section.title);
         rows += section.rows.size();
     }
-    EXPECT_EQ(titles, (std::vector<QString>{"Work apps", "Apps that open their own links", "Developer tools",
-                          "Work or personal", "Personal"}));
+    EXPECT_EQ(titles,
+        (std::vector<QString>{
+            "Work apps", "Apps that open their own links", "Developer tools", "Work or personal", "Personal"}));
     EXPECT_EQ(rows, suggestions.size());
     EXPECT_EQ(StarterPage::groupCount(suggestions), 5u);
 
@@ -321,7 +321,8 @@ protected:
     MenuBarDemoTest()
     {
         demo.onChange = [this](const Change& change) {
-            seen.push_back({std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.elapsed()).count(), change});
+            seen.push_back(
+                {std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.elapsed()).count(), change});
         };
     }
 

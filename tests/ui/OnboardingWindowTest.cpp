@@ -23,9 +23,9 @@
 #include "ui/theme/QNSwitch.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,8 @@ protected:
     void pressReturn() const { test::key(window->window(), Qt::Key_Return); }
 
     test::OnboardingMachine m;
-    std::unique_ptr<SettingsWindow> settings = std::make_unique<SettingsWindow>(
-        m.ui.theme, m.harness.defaults, false, [this] { return m.screens; });
+    std::unique_ptr<SettingsWindow> settings
+        = std::make_unique<SettingsWindow>(m.ui.theme, m.harness.defaults, false, [this] { return m.screens; });
     std::unique_ptr<OnboardingWindow> window = m.makeWindow(settings.get());
 };
 
@@ -325,7 +325,8 @@ TEST(OnboardingCompositionTest, TheProgramShowsItAtTheFirstLaunchOnly)
     HeldLinks links;
     {
         test::ModelHarness h;
-        auto quarn = std::make_unique<QuarnApp>(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
+        auto quarn
+            = std::make_unique<QuarnApp>(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
         ASSERT_EQ(Windows::shared().onboarding, &quarn->onboarding());
         quarn->launch();
         ASSERT_NE(quarn->onboarding().window(), nullptr);

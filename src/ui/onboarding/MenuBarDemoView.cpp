@@ -144,14 +144,13 @@ void MenuBarDemoView::paintStrip(QPainter& painter)
 
     const double wifiSide = Symbols::side(11);
     const double wifiLeft = clockLeft - stripSpacing - wifiSide;
-    Symbols::paint(
-        painter, "wifi", QRectF(wifiLeft, middle - wifiSide / 2, wifiSide, wifiSide), ink, QFont::DemiBold);
+    Symbols::paint(painter, "wifi", QRectF(wifiLeft, middle - wifiSide / 2, wifiSide, wifiSide), ink, QFont::DemiBold);
 
     const double iconAmount = std::clamp(m_icon.value(), 0.0, 1.0);
     if (iconAmount <= 0.0)
         return;
-    const QRectF frame(wifiLeft - stripSpacing - iconFrameWidth, middle - iconFrameHeight / 2, iconFrameWidth,
-        iconFrameHeight);
+    const QRectF frame(
+        wifiLeft - stripSpacing - iconFrameWidth, middle - iconFrameHeight / 2, iconFrameWidth, iconFrameHeight);
     if (frame.left() < stripLeading)
         return;
     painter.save();
@@ -235,8 +234,8 @@ void MenuBarDemoView::paintMenu(QPainter& painter)
     const QFont name = Fonts::system(11, QFont::DemiBold);
     painter.setFont(name);
     painter.setPen(m_theme.color(Theme::ink));
-    painter.drawText(QRectF(left, y, rowWidth, lineHeight(name)), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("Quarn"));
+    painter.drawText(
+        QRectF(left, y, rowWidth, lineHeight(name)), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quarn"));
     y += lineHeight(name);
     const QFont status = Fonts::system(10);
     painter.setFont(status);
@@ -252,8 +251,8 @@ void MenuBarDemoView::paintMenu(QPainter& painter)
     const QFont heading = Fonts::system(10, QFont::DemiBold);
     y += 1;
     painter.setFont(heading);
-    painter.drawText(QRectF(left, y, rowWidth, lineHeight(heading)), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("Recent"));
+    painter.drawText(
+        QRectF(left, y, rowWidth, lineHeight(heading)), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Recent"));
     y += lineHeight(heading) + 1;
 
     const QFont host = Fonts::system(10.5);

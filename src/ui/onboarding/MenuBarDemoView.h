@@ -26,7 +26,8 @@ public:
     static constexpr double menuRightInset = 44.0;
 
     // `cornerRadius`: the band's top corners follow the card it sits in.
-    MenuBarDemoView(Theme& theme, AppModel& model, Scheduler& scheduler, double cornerRadius, QWidget* parent = nullptr);
+    MenuBarDemoView(
+        Theme& theme, AppModel& model, Scheduler& scheduler, double cornerRadius, QWidget* parent = nullptr);
 
     MenuBarDemo& demo() { return m_demo; }
     // 0 hidden, 1 shown, as drawn now.

@@ -101,7 +101,8 @@ StepDots::StepDots(Theme& theme, OnboardingState& state, QWidget* parent)
     , m_state(state)
 {
     for (int i = 0; i < 4; ++i) {
-        m_current[static_cast<std::size_t>(i)] = std::make_unique<Animated>(theme.clock(), i == state.step() ? 1.0 : 0.0, this);
+        m_current[static_cast<std::size_t>(i)]
+            = std::make_unique<Animated>(theme.clock(), i == state.step() ? 1.0 : 0.0, this);
         connect(m_current[static_cast<std::size_t>(i)].get(), &Animated::changed, this, qOverload<>(&QWidget::update));
     }
     setFixedSize(sizeHint());
@@ -221,7 +222,8 @@ FeatureRow::FeatureRow(Theme& theme, const char* symbol, const QString& title, c
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->setContentsMargins(0, 0, 0, 0);
-    texts->addWidget(new ThemedText(theme, title, Fonts::system(13, QFont::DemiBold), Theme::ink, Qt::AlignLeft, false));
+    texts->addWidget(
+        new ThemedText(theme, title, Fonts::system(13, QFont::DemiBold), Theme::ink, Qt::AlignLeft, false));
     texts->addWidget(new ThemedText(theme, detail, Fonts::system(13), Theme::secondary, Qt::AlignLeft, false));
     row->addLayout(texts);
     setAccessibleName(title);

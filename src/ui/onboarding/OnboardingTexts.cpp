@@ -32,8 +32,9 @@ Buttons buttons(int step, bool isDefault, std::size_t picked, std::size_t picked
     case 2:
         if (picked > 0) {
             buttons.secondary = QStringLiteral("Start empty");
-            buttons.primary
-                = QStringLiteral("Add %1 rule%2").arg(pickedRules).arg(pickedRules == 1 ? QString() : QStringLiteral("s"));
+            buttons.primary = QStringLiteral("Add %1 rule%2")
+                                  .arg(pickedRules)
+                                  .arg(pickedRules == 1 ? QString() : QStringLiteral("s"));
         } else {
             buttons.primary = QStringLiteral("Start empty");
         }

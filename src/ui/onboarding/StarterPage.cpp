@@ -39,8 +39,8 @@ QString footnote(bool hasProfiles, const QString& fallbackName)
 
 QString footnote(const AppModel& model)
 {
-    return footnote(!model.profiles().empty(),
-        QString::fromStdString(appName(model.platform(), model.rules().fallback.app)));
+    return footnote(
+        !model.profiles().empty(), QString::fromStdString(appName(model.platform(), model.rules().fallback.app)));
 }
 
 QString sourceLabel(const QString& appName, std::size_t rules)
@@ -95,8 +95,8 @@ std::vector<FanTile> fan(const std::vector<std::string>& apps)
     const int h = (k - 1) / 2;
     std::vector<FanTile> tiles;
     for (int i = 0; i < k; ++i) {
-        tiles.push_back({apps[static_cast<std::size_t>(i)], (i - h) * 4.0,
-            std::abs(i - (k - 1) / 2.0) * 4.0, k - std::abs(i - k / 2)});
+        tiles.push_back({apps[static_cast<std::size_t>(i)], (i - h) * 4.0, std::abs(i - (k - 1) / 2.0) * 4.0,
+            k - std::abs(i - k / 2)});
     }
     return tiles;
 }

@@ -55,8 +55,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFont(Fonts::system(11.5, QFont::DemiBold));
         const double width = 10 + QFontMetricsF(font()).horizontalAdvance(text()) + 5 + Symbols::side(9) + 10;
-        setFixedSize(static_cast<int>(std::ceil(width)) + 2 * shadowRoom,
-            static_cast<int>(capsuleHeight) + 2 * shadowRoom);
+        setFixedSize(
+            static_cast<int>(std::ceil(width)) + 2 * shadowRoom, static_cast<int>(capsuleHeight) + 2 * shadowRoom);
         connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
     }
 
@@ -169,7 +169,8 @@ void AppFan::paintEvent(QPaintEvent*)
     std::vector<std::size_t> order(m_tiles.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return m_tiles[a].z < m_tiles[b].z; });
+    std::stable_sort(
+        order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return m_tiles[a].z < m_tiles[b].z; });
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -305,8 +306,8 @@ void SectionHeader::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(m_theme.color(Theme::secondary));
     const QRectF text(14, 10, width() - 28, height() - 14);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(font).elidedText(m_title, Qt::ElideRight, text.width()));
+    painter.drawText(
+        text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(m_title, Qt::ElideRight, text.width()));
 }
 
 StarterList::StarterList(Theme& theme, AppModel& model, std::function<void(const std::string&)> toggle,
