@@ -15,8 +15,10 @@
 #include "ui/menubar/RecentRow.h"
 #include "ui/move/MoveWindow.h"
 #include "ui/onboarding/OnboardingFlow.h"
+#include "ui/onboarding/OnboardingPages.h"
 #include "ui/onboarding/OnboardingState.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/onboarding/StarterViews.h"
 #include "ui/picker/PickerController.h"
 #include "ui/picker/PickerControls.h"
 #include "ui/picker/PickerView.h"
@@ -1036,6 +1038,15 @@ TEST_F(GalleryTest, OnboardingPages)
                         window.flow()->toggle(suggestion.id());
                 }
             }},
+        // Scrolled to the end: the last header pinned, no fade, no hint.
+        {"starter-end", 2,
+            [](test::OnboardingMachine& m, OnboardingWindow& window) {
+                m.settle();
+                test::drawFrame(*window.window());
+                auto* page = qobject_cast<StarterRulesPage*>(window.view()->page());
+                ASSERT_NE(page, nullptr);
+                page->list()->scrollToEnd();
+            }},
         {"all-set", 3, [](test::OnboardingMachine&, OnboardingWindow&) {}},
         {"all-set-no-icon", 3,
             [](test::OnboardingMachine& m, OnboardingWindow&) {
@@ -1051,9 +1062,11 @@ TEST_F(GalleryTest, OnboardingPages)
             window->show(*m.model);
             window->state().setStep(state.step);
             state.prepare(m, *window);
-            m.settle();
-            m.settle();
-            test::drawFrame(*window->window());
+            // Twice: what one frame starts (the list reaching its end) moves on in the next.
+            for (int frame = 0; frame < 2; ++frame) {
+                m.settle();
+                test::drawFrame(*window->window());
+            }
             const QString name = QString("onboarding-") + state.name + "-" + suffix;
             save(*window->window(), name);
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + ".png"));
