@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "app/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/LoginItem.h"
@@ -17,10 +18,10 @@ namespace {
 // of links gives one write.
 constexpr Scheduler::Duration countsSaveDelay = std::chrono::seconds(2);
 
-constexpr const char* pausedUntilResumedKey = "pausedUntilResumed";
+const std::string pausedUntilResumedKey(PauseKeys::untilResumed);
 // Seconds since 1970; a timed pause writes a floating-point number, every
 // other write the integer 0.
-constexpr const char* pausedUntilKey = "pausedUntil";
+const std::string pausedUntilKey(PauseKeys::until);
 
 // The settings pane for the default browser and the Dock.
 constexpr const char* desktopSettingsAddress = "x-apple.systempreferences:com.apple.Desktop-Settings.extension";

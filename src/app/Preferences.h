@@ -74,6 +74,14 @@ struct CountLinks {
     static bool read(const UserDefaults& defaults);
 };
 
+// Where a pause of routing is kept: until resumed (a flag), or until a time
+// (seconds since 1970; 0 when not paused for a time). AppModel::pause and
+// resume write them; views read them.
+namespace PauseKeys {
+inline constexpr std::string_view untilResumed = "pausedUntilResumed";
+inline constexpr std::string_view until = "pausedUntil";
+} // namespace PauseKeys
+
 // Set true once the user has finished the first-run onboarding; until
 // then every launch shows it.
 inline constexpr std::string_view onboardedKey = "onboarded";

@@ -14,6 +14,9 @@ public:
     // The operating system's name with its version, such as
     // "Debian GNU/Linux 12 (bookworm)".
     virtual std::string systemName() const = 0;
+    // The operating system's name alone, as texts that name the system
+    // without its version do: "Debian GNU/Linux".
+    virtual std::string distributionName() const = 0;
     // The computer's model as its maker names it; "" when the machine does
     // not say.
     virtual std::string machineModel() const = 0;

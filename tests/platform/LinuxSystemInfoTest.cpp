@@ -25,23 +25,25 @@ TEST_F(LinuxSystemInfoTest, NamesTheSystemFromOsRelease)
     struct Case {
         std::string osRelease;
         std::string expected;
+        std::string distribution; // the name alone
     };
     const Case cases[] = {
         {"NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
-            "Debian GNU/Linux 12 (bookworm)"},
+            "Debian GNU/Linux 12 (bookworm)", "Debian GNU/Linux"},
         // Without a pretty name: the name and the version.
-        {"# made by hand\n\nNAME=Fedora\nVERSION_ID=40\n", "Fedora 40"},
-        {"NAME='Arch Linux'\nPRETTY_NAME=\"\"\n", "Arch Linux"},
+        {"# made by hand\n\nNAME=Fedora\nVERSION_ID=40\n", "Fedora 40", "Fedora"},
+        {"NAME='Arch Linux'\nPRETTY_NAME=\"\"\n", "Arch Linux", "Arch Linux"},
         // Shell quoting: escapes in double quotes, none in single quotes.
-        {"PRETTY_NAME=\"A \\\"quoted\\\" \\$name\"\n", "A \"quoted\" $name"},
-        {"PRETTY_NAME='C:\\\\'\n", "C:\\\\"},
+        {"PRETTY_NAME=\"A \\\"quoted\\\" \\$name\"\n", "A \"quoted\" $name", "Linux"},
+        {"PRETTY_NAME='C:\\\\'\n", "C:\\\\", "Linux"},
         // What os-release says a system that says nothing is called.
-        {"ID=unknown\nVERSION_ID=1.0\n", "Linux 1.0"},
-        {"NAME=Bad\xff\n", "Bad\xEF\xBF\xBD"},
+        {"ID=unknown\nVERSION_ID=1.0\n", "Linux 1.0", "Linux"},
+        {"NAME=Bad\xff\n", "Bad\xEF\xBF\xBD", "Bad\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
         dir.write("etc/os-release", c.osRelease);
         EXPECT_EQ(info().systemName(), c.expected) << c.osRelease;
+        EXPECT_EQ(info().distributionName(), c.distribution) << c.osRelease;
     }
 }
 

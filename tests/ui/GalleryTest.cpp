@@ -7,6 +7,7 @@
 #include "support/ModelHarness.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/GeneralPageFixture.h"
 #include "ui/MenuWindowFixture.h"
 #include "ui/OnboardingFixture.h"
 #include "ui/RulesPageFixture.h"
@@ -19,6 +20,11 @@
 #include "ui/onboarding/OnboardingState.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/onboarding/StarterViews.h"
+#include "ui/pages/GeneralPage.h"
+#include "ui/pages/ImportSheet.h"
+#include "ui/pages/ReportSheet.h"
+#include "ui/pages/Sheet.h"
+#include "ui/pages/UpdatesSection.h"
 #include "ui/picker/PickerController.h"
 #include "ui/picker/PickerControls.h"
 #include "ui/picker/PickerView.h"
@@ -26,9 +32,12 @@
 #include "ui/rules/FallbackPicker.h"
 #include "ui/rules/FlowChartView.h"
 #include "ui/rules/Inspector.h"
+#include "ui/rules/MatchSection.h"
+#include "ui/rules/OpenInSection.h"
 #include "ui/rules/RuleInspector.h"
 #include "ui/rules/RulesHeader.h"
 #include "ui/rules/RulesPage.h"
+#include "ui/rules/TrySection.h"
 #include "ui/settings/FramelessWindow.h"
 #include "ui/settings/PageChrome.h"
 #include "ui/settings/SettingsChrome.h"
@@ -53,6 +62,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -690,6 +701,102 @@ TEST_F(GalleryTest, RendersTheInspectors)
     }
 }
 
+// The rule inspector's editing sections, whole, in four states: a domain
+// list that wraps, a browser profile chosen and the link taken by this rule;
+// an empty pattern list being typed in, an app that is no browser, and an
+// unwrapped link that an earlier rule takes; any link to the system's own
+// browser with no link to try; and a link that falls through to everything
+// else. Then the match menu and the try section's source menu.
+TEST_F(GalleryTest, RendersTheRuleSections)
+{
+    using test::makeRule;
+    const Target firefoxWork{test::firefox.app, "Work"};
+    struct Shot {
+        QString name;
+        std::vector<Rule> rules;
+        std::string selected;
+        RuleDrafts drafts;
+        bool focused = false;
+    };
+    Rule offRule = makeRule("off", "com.example.mail", test::firefox, Match::domains({"news.example.org"}), false);
+    Rule patterns
+        = makeRule("local", "*", test::redBrowser, Match::patterns({"localhost:*", "127.0.0.1:*/*", "*.test"}));
+    const std::vector<Shot> shots{
+        {"rule-sections-domains",
+            {makeRule("docs", "com.example.mail", test::redBrowser, Match::domains({"docs.example.com"})),
+                makeRule("code", "*", firefoxWork,
+                    Match::domains({"github.com", "gitlab.com", "bitbucket.org", "codeberg.org", "git.example.com",
+                        "review.example.org", "sr.ht"}))},
+            "code", {"", false, "https://gitlab.com/quarn/issues", "com.example.chat"}},
+        {"rule-sections-patterns",
+            {makeRule("code", "*", test::redBrowser, Match::domains({"github.com"})),
+                makeRule("meet", "com.example.calendar", test::notes, Match::patterns({}))},
+            "meet",
+            {"*/meet/*", true, "https://slack-redir.net/link?url=https%3A%2F%2Fgithub.com%2Fquarn",
+                "com.example.calendar"},
+            true},
+        {"rule-sections-any", {makeRule("chat", "com.example.chat", Target::safari()), offRule}, "chat",
+            {"", false, "not a link", "com.example.chat"}},
+        {"rule-sections-fallback",
+            {makeRule("docs", "com.example.mail", test::redBrowser,
+                 Match::domains({"docs.example.com", "wiki.example.com", "help.example.com"})),
+                offRule, patterns, makeRule("any", "com.example.chat", firefoxWork, Match::any())},
+            "local", {"", false, "https://www.example.net/pricing", "unknown"}},
+    };
+
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const Shot& shot : shots) {
+            test::UiTheme ui(appearance);
+            test::RulesMachine machine;
+            machine.harness.processes.regular = {{1, "", std::string("com.example.chat")}};
+            machine.harness.writeInAppSupport("Firefox/profiles.ini",
+                "[Profile0]\nName=Work\nPath=work\n[Profile1]\nName=Personal\nPath=personal\nDefault=1\n"
+                "[Profile2]\nName=Guest\nPath=guest\n");
+            AppModel& model = machine.start(shot.rules);
+            Surface window(ui.theme, Theme::page);
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* inspector = new Inspector(ui.theme, model);
+            layout->addWidget(inspector);
+            inspector->setValues(ChartSelection::rule(shot.selected), {{shot.selected, 12}}, "in the last 7 days");
+            RuleInspector* rule = inspector->ruleInspector();
+            ASSERT_NE(rule, nullptr);
+            rule->drafts() = shot.drafts;
+            window.resize(360, 2000);
+            window.show();
+            rule->trySection()->refresh();
+            rule->matchSection()->setRule(rule->state().rule());
+            if (shot.focused)
+                rule->matchSection()->editor()->setFocused(true);
+            ui.advance(1s);
+            for (int pass = 0; pass < 2; ++pass)
+                QApplication::processEvents();
+            // Just tall enough for everything.
+            const int bottom = rule->sections()->mapTo(&window, QPoint(0, rule->sections()->height())).y();
+            window.resize(360, bottom + 24);
+            for (int pass = 0; pass < 2; ++pass)
+                QApplication::processEvents();
+            save(window, shot.name + "-" + suffix);
+
+            if (shot.name == "rule-sections-domains") {
+                MatchSection* match = rule->matchSection();
+                match->fillMenu();
+                match->popup()->menu()->popup(QPoint(0, 0));
+                QApplication::processEvents();
+                save(*match->popup()->menu(), "rule-match-menu-" + suffix);
+                match->popup()->menu()->close();
+                TrySection* trying = rule->trySection();
+                trying->fillMenu();
+                trying->sourcePopup()->menu()->popup(QPoint(0, 0));
+                QApplication::processEvents();
+                save(*trying->sourcePopup()->menu(), "rule-try-menu-" + suffix);
+                trying->sourcePopup()->menu()->close();
+            }
+        }
+    }
+}
+
 // The settings window of a machine with a few rules, three browsers and a
 // profile that failed.
 struct SettingsScene {
@@ -1006,6 +1113,227 @@ TEST_F(GalleryTest, TrayWindowInEachState)
             const QString name = QString("tray-window-") + state.name + "-" + suffix;
             save(*window, name);
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + ".png"));
+        }
+    }
+}
+
+// The settings window on the General page of a machine with three
+// browsers, rules, a week of links and a few journal entries.
+struct GeneralScene {
+    explicit GeneralScene(Appearance appearance, bool isDefault = true)
+        : ui(appearance)
+    {
+        machine.harness.setDefaultBrowser(isDefault);
+        model = &machine.start(test::RulesMachine::twelveRules(), Target::safari(), test::RulesMachine::twelveCounts());
+        const Date now = machine.harness.clock.now();
+        const struct {
+            int minutesAgo;
+            const char* text;
+            const char* host;
+            const char* path;
+        } entries[] = {
+            {95, "Rule 2 → Firefox", "github.com", "/quarn/issues/42"},
+            {61, "No rule matched → Safari", "news.example.org", "/2026/01/a-rather-long-story-about-links"},
+            {40, "Rule 1 → Red Browser", "docs.example.com", "/design/review"},
+            {12, "Picked Firefox · Work", "wiki.example.com", "/team/handbook"},
+            {3, "Rule 6 → Safari", "localhost", "/dashboard"},
+        };
+        for (const auto& entry : entries)
+            model->journal().append(LogEntry{now - std::chrono::minutes(entry.minutesAgo), entry.text,
+                std::string(entry.host), std::string(entry.path)});
+        settings = std::make_unique<SettingsWindow>(ui.theme, machine.harness.defaults, false, [] {
+            return ScreenLayout{
+                .screens = {{QRect(0, 0, 2000, 1400), QRect(0, 0, 2000, 1400)}}, .main = 0, .pointer = {}};
+        });
+        settings->show(*model, SettingsPage::general);
+        window().resize(1120, 900);
+        page()->setLocaleTexts(LocaleTexts(*Calendar::named("UTC"), "en_US"));
+        settle();
+    }
+
+    QWidget& window() const { return *settings->window(); }
+    GeneralPage* page() const { return qobject_cast<GeneralPage*>(settings->view()->page()); }
+    void scrollTo(double fraction)
+    {
+        QScrollBar* bar = page()->column()->verticalScrollBar();
+        bar->setValue(static_cast<int>(bar->maximum() * fraction));
+        settle();
+    }
+    void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            ui.advance(2s);
+            test::drawFrame(window());
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    }
+
+    test::UiTheme ui;
+    test::GeneralMachine machine;
+    AppModel* model = nullptr;
+    std::unique_ptr<SettingsWindow> settings;
+};
+
+// The General page from top to bottom, one with things to attend to
+// (not the default browser, paused, rules.json broken, an import refused,
+// notifications off, counting off, detailed logging for a day), and its
+// pause menu.
+TEST_F(GalleryTest, RendersTheGeneralPage)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        {
+            GeneralScene scene(appearance);
+            save(scene.window(), "general-top-" + suffix);
+            scene.scrollTo(0.5);
+            save(scene.window(), "general-middle-" + suffix);
+            scene.scrollTo(1.0);
+            save(scene.window(), "general-bottom-" + suffix);
+
+            scene.page()->fillPauseMenu();
+            QMenu* menu = scene.page()->pausePopup()->menu();
+            menu->popup(QPoint(0, 0));
+            QApplication::processEvents();
+            save(*menu, "general-pause-menu-" + suffix);
+            menu->close();
+        }
+        {
+            GeneralScene scene(appearance, false);
+            test::ModelHarness& harness = scene.machine.harness;
+            scene.model->pause(Seconds(3600));
+            harness.defaults.set("notifications", "off");
+            harness.defaults.set("countLinks", false);
+            harness.filePanels.answers.push_back("/nowhere/rules.json");
+            harness.writeInFolder("import.json", "{\"version\": 1, \"rules\": [ {\"from\": ] }");
+            harness.filePanels.answers.back() = (harness.folder() / "import.json").string();
+            scene.page()->importRules();
+            harness.writeRules("{\n  \"version\": 1,\n  \"rules\": [\n    {\"from\": }\n  ]\n}\n");
+            scene.model->reloadRules();
+            scene.page()->fillDetailedLogMenu();
+            scene.page()->detailedLogPopup()->menu()->actions().at(1)->trigger();
+            scene.settle();
+            save(scene.window(), "general-attention-top-" + suffix);
+            scene.scrollTo(0.45);
+            save(scene.window(), "general-attention-middle-" + suffix);
+        }
+        for (const char* name : {"general-top-", "general-bottom-", "general-attention-top-"})
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+// The report sheet as it opens and after a failed Email with the log left
+// out; the import sheet with a gap of each kind, one chosen; the
+// confirmation before the history is cleared.
+TEST_F(GalleryTest, RendersTheGeneralPageSheets)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        {
+            GeneralScene scene(appearance);
+            scene.page()->showReport();
+            scene.settle();
+            save(scene.window(), "general-report-sheet-" + suffix);
+            ReportSheet* sheet = scene.page()->reportSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->partCheck(3)->click();
+            sheet->partCheck(0)->click();
+            scene.machine.mail.takes = false;
+            sheet->email();
+            scene.settle();
+            save(scene.window(), "general-report-sheet-failed-" + suffix);
+        }
+        {
+            GeneralScene scene(appearance);
+            RulesFile file;
+            file.rules = test::RulesMachine::twelveRules();
+            const std::vector<ImportGap> gaps{
+                {ImportGap::Kind::missingApp, "com.vivaldi.Vivaldi", "", {0, 3, 6}},
+                {ImportGap::Kind::missingProfile, "org.mozilla.firefox", "Travel", {1}},
+                {ImportGap::Kind::missingSource, "com.tinyspeck.slackmacgap", "", {2, 4, 5, 9}},
+                {ImportGap::Kind::missingApp, "com.microsoft.edgemac", "", {7}},
+            };
+            scene.model->setPendingImport(PendingImport{"gallery", file, gaps});
+            scene.settle();
+            ImportSheet* sheet = scene.page()->importSheet();
+            ASSERT_NE(sheet, nullptr);
+            sheet->choose(3, std::nullopt);
+            scene.settle();
+            save(scene.window(), "general-import-sheet-" + suffix);
+            sheet->fillMenu(1);
+            QMenu* menu = sheet->gapPopup(1)->menu();
+            menu->popup(QPoint(0, 0));
+            QApplication::processEvents();
+            save(*menu, "general-import-menu-" + suffix);
+            menu->close();
+        }
+        {
+            GeneralScene scene(appearance);
+            scene.page()->confirmClearHistory();
+            scene.settle();
+            save(scene.window(), "general-clear-history-" + suffix);
+        }
+        for (const char* name : {"general-report-sheet-", "general-report-sheet-failed-", "general-import-sheet-",
+                 "general-clear-history-"})
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+// The Updates section in every state of the updater that changes it,
+// each reached through a fake network.
+TEST_F(GalleryTest, RendersTheUpdatesSectionInEachState)
+{
+    using StateKind = Updater::State::Kind;
+    const struct {
+        const char* name;
+        StateKind kind;
+        std::function<void(test::UpdaterScene&)> before;
+        std::function<void(test::UpdaterScene&)> after;
+    } states[] = {
+        {"not-checked", StateKind::idle, {}, {}},
+        {"checked", StateKind::idle,
+            [](test::UpdaterScene& scene) {
+                scene.defaults.set(Updater::lastCheckedKey, secondsSince1970(scene.clock.now()) - 30 * 3600.0);
+            },
+            {}},
+        {"updated-from", StateKind::idle,
+            [](test::UpdaterScene& scene) { scene.defaults.set(Updater::updatedFromKey, "1.2"); }, {}},
+        {"checking", StateKind::checking, {}, {}},
+        {"up-to-date", StateKind::upToDate, {}, {}},
+        {"downloading", StateKind::downloading, {}, {}},
+        {"ready", StateKind::ready, {}, {}},
+        {"ready-manual-install", StateKind::ready, {},
+            [](test::UpdaterScene& scene) { scene.defaults.set(Updater::autoUpdateKey, false); }},
+        {"needs-newer-system", StateKind::needsNewerSystem, {}, {}},
+        {"failed", StateKind::failed, {}, {}},
+        {"manual", StateKind::manual, {}, {}},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const auto& state : states) {
+            test::UiTheme ui(appearance);
+            test::UpdaterScene scene;
+            scene.clock.setNow(dateFromSeconds1970(1772800000)); // early March 2026, mid-morning
+            if (state.before)
+                state.before(scene);
+            Updater& updater = scene.make();
+            Surface window(ui.theme, Theme::page);
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(24, 16, 24, 24);
+            auto* section = new UpdatesSection(ui.theme, updater, scene.platform);
+            section->setLocaleTexts(LocaleTexts(*Calendar::named("UTC"), "en_US"));
+            layout->addWidget(section);
+            window.resize(648, 10);
+            window.show();
+            scene.reach(state.kind);
+            if (state.after)
+                state.after(scene);
+            ASSERT_EQ(updater.state().kind, state.kind) << state.name;
+            window.resize(648, window.sizeHint().height());
+            ui.advance(1s);
+            QApplication::processEvents();
+            save(window, QString("updates-") + state.name + "-" + suffix);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/updates-" + state.name + "-" + suffix + ".png"));
         }
     }
 }

@@ -78,26 +78,15 @@ TEST(OnboardingTextsTest, SentencesAndTheirPluralForms)
     EXPECT_EQ(OnboardingTexts::stepLabel(3), "Step 4 of 4");
 }
 
-TEST(OnboardingTextsTest, TheSystemIsNamedByItsDistributionWithoutTheRelease)
+TEST(OnboardingTextsTest, TheSystemIsNamedByItsDistribution)
 {
     test::FakeSystemInfo info;
     Platform platform;
     EXPECT_EQ(OnboardingTexts::systemName(platform), "Linux");
     platform.systemInfo = &info;
-    const struct {
-        const char* system;
-        const char* expected;
-    } cases[] = {
-        {"Debian GNU/Linux 12 (bookworm)", "Debian GNU/Linux"},
-        {"Ubuntu 24.04.1 LTS", "Ubuntu"},
-        {"Fedora Linux 40 (Workstation Edition)", "Fedora Linux"},
-        {"Arch Linux", "Arch Linux"},
-        {"", "Linux"},
-    };
-    for (const auto& c : cases) {
-        info.system = c.system;
-        EXPECT_EQ(OnboardingTexts::systemName(platform), c.expected) << c.system;
-    }
+    EXPECT_EQ(OnboardingTexts::systemName(platform), "Debian GNU/Linux");
+    info.distribution = "";
+    EXPECT_EQ(OnboardingTexts::systemName(platform), "Linux");
     EXPECT_EQ(OnboardingTexts::defaultSubtitle("Debian GNU/Linux"),
         "Links reach Quarn first, then go to the browser your rules pick.\nDebian GNU/Linux asks you to confirm.");
 }

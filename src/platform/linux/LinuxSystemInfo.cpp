@@ -71,16 +71,19 @@ LinuxSystemInfo::LinuxSystemInfo(std::vector<fs::path> osReleaseFiles, fs::path 
 {
 }
 
-std::string LinuxSystemInfo::systemName() const
+std::map<std::string, std::string> LinuxSystemInfo::osRelease() const
 {
-    std::map<std::string, std::string> fields;
     for (const auto& file : m_osReleaseFiles) {
         std::error_code error;
-        if (!fs::exists(file, error))
-            continue;
-        fields = osReleaseFields(FileIO::readStream(file).value_or(""));
-        break;
+        if (fs::exists(file, error))
+            return osReleaseFields(FileIO::readStream(file).value_or(""));
     }
+    return {};
+}
+
+std::string LinuxSystemInfo::systemName() const
+{
+    const auto fields = osRelease();
     const auto field = [&fields](const std::string& key) {
         const auto found = fields.find(key);
         return found == fields.end() ? std::string() : repairedUTF8(found->second);
@@ -93,6 +96,14 @@ std::string LinuxSystemInfo::systemName() const
         name = "Linux";
     const auto version = field("VERSION_ID");
     return version.empty() ? name : name + " " + version;
+}
+
+std::string LinuxSystemInfo::distributionName() const
+{
+    const auto fields = osRelease();
+    const auto name = fields.find("NAME");
+    // The default os-release gives for a system that does not say.
+    return name == fields.end() || name->second.empty() ? std::string("Linux") : repairedUTF8(name->second);
 }
 
 std::string LinuxSystemInfo::machineModel() const

@@ -7,6 +7,8 @@
 #include "platform/SystemInfo.h"
 
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace quarn {
@@ -20,9 +22,13 @@ public:
         std::filesystem::path productNameFile = "/sys/class/dmi/id/product_name");
 
     std::string systemName() const override;
+    // NAME of os-release, else "Linux".
+    std::string distributionName() const override;
     std::string machineModel() const override;
 
 private:
+    std::map<std::string, std::string> osRelease() const;
+
     std::vector<std::filesystem::path> m_osReleaseFiles;
     std::filesystem::path m_productNameFile;
 };

@@ -57,7 +57,7 @@ QWidget* centred(QWidget* content)
 
 } // namespace
 
-OnboardingPage::OnboardingPage(const PageContext& context, QWidget* parent)
+OnboardingPage::OnboardingPage(const OnboardingPageContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
     , m_column(new QVBoxLayout(this))
@@ -82,11 +82,11 @@ ThemedText* OnboardingPage::addSubtitle(const QString& value)
     return text;
 }
 
-WelcomePage::WelcomePage(const PageContext& context, QWidget* parent)
+WelcomePage::WelcomePage(const OnboardingPageContext& context, QWidget* parent)
     : OnboardingPage(context, parent)
 {
     Theme& theme = context.theme;
-    column()->addWidget(band(new ProgramIcon(context.iconFile, 104, 88, true), pictureBand));
+    column()->addWidget(band(new OnboardingIcon(context.iconFile, 104, 88, true), pictureBand));
     addTitle(OnboardingTexts::welcomeTitle);
     addSubtitle(OnboardingTexts::welcomeSubtitle);
     column()->addSpacing(24);
@@ -105,7 +105,7 @@ WelcomePage::WelcomePage(const PageContext& context, QWidget* parent)
     column()->addStretch();
 }
 
-DefaultBrowserPage::DefaultBrowserPage(const PageContext& context, QWidget* parent)
+DefaultBrowserPage::DefaultBrowserPage(const OnboardingPageContext& context, QWidget* parent)
     : OnboardingPage(context, parent)
 {
     Theme& theme = context.theme;
@@ -124,7 +124,7 @@ DefaultBrowserPage::DefaultBrowserPage(const PageContext& context, QWidget* pare
     row->addSpacing(14);
     row->addWidget(new DottedConnector(theme), 0, Qt::AlignVCenter);
     row->addSpacing(14 - spill);
-    row->addWidget(new ProgramIcon(context.iconFile, 66, 56, false), 0, Qt::AlignVCenter);
+    row->addWidget(new OnboardingIcon(context.iconFile, 66, 56, false), 0, Qt::AlignVCenter);
     row->addSpacing(14 - spill);
     row->addWidget(new DottedConnector(theme), 0, Qt::AlignVCenter);
     row->addSpacing(14);
@@ -208,7 +208,7 @@ void DefaultBrowserPage::refresh()
     card->show();
 }
 
-StarterRulesPage::StarterRulesPage(const PageContext& context, QWidget* parent)
+StarterRulesPage::StarterRulesPage(const OnboardingPageContext& context, QWidget* parent)
     : OnboardingPage(context, parent)
 {
     Theme& theme = context.theme;
@@ -268,7 +268,7 @@ void StarterRulesPage::refresh()
     m_list->setAtEnd(flow.state().listAtEnd());
 }
 
-AllSetPage::AllSetPage(const PageContext& context, QWidget* parent)
+AllSetPage::AllSetPage(const OnboardingPageContext& context, QWidget* parent)
     : OnboardingPage(context, parent)
 {
     Theme& theme = context.theme;

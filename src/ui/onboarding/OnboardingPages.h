@@ -27,7 +27,7 @@ class Theme;
 class ThemedText;
 
 // What every page is made with.
-struct PageContext {
+struct OnboardingPageContext {
     Theme& theme;
     OnboardingFlow& flow;
     QString iconFile; // the program's icon; empty: none drawn
@@ -39,7 +39,7 @@ class OnboardingPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit OnboardingPage(const PageContext& context, QWidget* parent = nullptr);
+    explicit OnboardingPage(const OnboardingPageContext& context, QWidget* parent = nullptr);
 
 protected:
     // The page's column.
@@ -48,7 +48,7 @@ protected:
     ThemedText* addTitle(const QString& title);
     ThemedText* addSubtitle(const QString& text);
 
-    PageContext m_context;
+    OnboardingPageContext m_context;
 
 private:
     QVBoxLayout* m_column;
@@ -58,7 +58,7 @@ class WelcomePage : public OnboardingPage {
     Q_OBJECT
 
 public:
-    explicit WelcomePage(const PageContext& context, QWidget* parent = nullptr);
+    explicit WelcomePage(const OnboardingPageContext& context, QWidget* parent = nullptr);
 
     AccentPicker* accentPicker() const { return m_accent; }
 
@@ -70,7 +70,7 @@ class DefaultBrowserPage : public OnboardingPage {
     Q_OBJECT
 
 public:
-    explicit DefaultBrowserPage(const PageContext& context, QWidget* parent = nullptr);
+    explicit DefaultBrowserPage(const OnboardingPageContext& context, QWidget* parent = nullptr);
 
     AppTile* sourceTile() const { return m_source; }
     AppTile* browserTile() const { return m_browser; }
@@ -96,7 +96,7 @@ class StarterRulesPage : public OnboardingPage {
     Q_OBJECT
 
 public:
-    explicit StarterRulesPage(const PageContext& context, QWidget* parent = nullptr);
+    explicit StarterRulesPage(const OnboardingPageContext& context, QWidget* parent = nullptr);
 
     ThemedText* sentence() const { return m_sentence; }
     ThemedText* footnote() const { return m_footnote; }
@@ -118,7 +118,7 @@ class AllSetPage : public OnboardingPage {
     Q_OBJECT
 
 public:
-    explicit AllSetPage(const PageContext& context, QWidget* parent = nullptr);
+    explicit AllSetPage(const OnboardingPageContext& context, QWidget* parent = nullptr);
 
     MenuBarDemoView* demo() const { return m_demo; }
     ThemedText* summary() const { return m_summary; }

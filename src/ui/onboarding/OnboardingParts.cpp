@@ -61,7 +61,7 @@ void ThemedText::applyTheme()
     setPalette(palette);
 }
 
-ProgramIcon::ProgramIcon(const QString& file, double drawn, double box, bool shadow, QWidget* parent)
+OnboardingIcon::OnboardingIcon(const QString& file, double drawn, double box, bool shadow, QWidget* parent)
     : QWidget(parent)
     , m_image(file.isEmpty() ? QImage() : AppIcons::image(file, static_cast<int>(std::ceil(drawn * 3))))
     , m_drawn(drawn)
@@ -80,13 +80,13 @@ ProgramIcon::ProgramIcon(const QString& file, double drawn, double box, bool sha
     }
 }
 
-QSize ProgramIcon::sizeHint() const
+QSize OnboardingIcon::sizeHint() const
 {
     const int side = static_cast<int>(std::ceil(m_drawn));
     return QSize(side, side);
 }
 
-void ProgramIcon::paintEvent(QPaintEvent*)
+void OnboardingIcon::paintEvent(QPaintEvent*)
 {
     if (m_image.isNull())
         return;

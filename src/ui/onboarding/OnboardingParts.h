@@ -49,11 +49,11 @@ private:
 
 // The program's icon drawn `drawn` points square, centred in a `box`-square
 // place, so that it spills over its place; with a soft shadow below when asked.
-class ProgramIcon : public QWidget {
+class OnboardingIcon : public QWidget {
     Q_OBJECT
 
 public:
-    ProgramIcon(const QString& file, double drawn, double box, bool shadow, QWidget* parent = nullptr);
+    OnboardingIcon(const QString& file, double drawn, double box, bool shadow, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 

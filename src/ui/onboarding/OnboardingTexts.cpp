@@ -7,8 +7,6 @@
 #include "platform/Platform.h"
 #include "platform/SystemInfo.h"
 
-#include <QRegularExpression>
-
 namespace quarn::OnboardingTexts {
 
 QString stepLabel(int step)
@@ -51,13 +49,8 @@ Buttons buttons(int step, bool isDefault, std::size_t picked, std::size_t picked
 
 QString systemName(const Platform& platform)
 {
-    const QString full
-        = platform.systemInfo ? QString::fromStdString(platform.systemInfo->systemName()).trimmed() : QString();
-    // The distribution's name without its release: "Debian GNU/Linux 12
-    // (bookworm)" is Debian GNU/Linux.
-    static const QRegularExpression release(QStringLiteral("\\s+(\\d|\\().*$"));
-    QString name = full;
-    name.remove(release);
+    const QString name
+        = platform.systemInfo ? QString::fromStdString(platform.systemInfo->distributionName()).trimmed() : QString();
     return name.isEmpty() ? QStringLiteral("Linux") : name;
 }
 

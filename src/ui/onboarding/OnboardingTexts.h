@@ -40,8 +40,9 @@ struct Buttons {
 // `picked`: the ticked starter suggestions; `pickedRules`: the rules they hold.
 Buttons buttons(int step, bool isDefault, std::size_t picked, std::size_t pickedRules);
 
-// The name the texts give the operating system where they would name it
-// ("Debian GNU/Linux"); "Linux" when the machine does not say.
+// The name the texts give the operating system where they would name it:
+// the distribution's ("Debian GNU/Linux"); "Linux" when the machine does not
+// say.
 QString systemName(const Platform& platform);
 
 inline const QString welcomeTitle = QStringLiteral("Welcome to Quarn");

@@ -116,7 +116,7 @@ void OnboardingView::showPage()
     if (m_page)
         m_page->hide();
     delete m_page;
-    const PageContext context{m_theme, m_flow, m_iconFile, cardRadius};
+    const OnboardingPageContext context{m_theme, m_flow, m_iconFile, cardRadius};
     switch (m_flow.state().step()) {
     case OnboardingState::welcome:
         m_page = new WelcomePage(context, this);

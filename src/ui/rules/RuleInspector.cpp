@@ -3,6 +3,9 @@
 #include "app/AppModel.h"
 #include "app/TargetTexts.h"
 #include "platform/Apps.h"
+#include "ui/rules/MatchSection.h"
+#include "ui/rules/OpenInSection.h"
+#include "ui/rules/TrySection.h"
 #include "ui/theme/AppIcons.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Fonts.h"
@@ -211,6 +214,11 @@ RuleInspector::RuleInspector(
     , m_source(new FromSection(
           theme, model, [this](const std::string& id) { chooseSource(id); },
           [this] { chooseOtherApp([](Rule& rule, const std::string& id) { rule.from = id; }); }))
+    , m_match(new MatchSection(theme, model, m_drafts))
+    , m_openIn(new OpenInSection(theme, model,
+          [this](const std::function<void(Rule&, const std::string&)>& change) { chooseOtherApp(change); }))
+    , m_options(new OptionsGroup(theme, model))
+    , m_try(new TrySection(theme, model, m_drafts))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -240,8 +248,10 @@ RuleInspector::RuleInspector(
     sections->setSpacing(static_cast<int>(InspectorBody::spacing));
     sections->addWidget(m_warning);
     sections->addWidget(m_source);
-    // The match ("When the link"), the target ("Open in"), the options and
-    // the try section follow the source app here, in that order.
+    sections->addWidget(m_match);
+    sections->addWidget(m_openIn);
+    sections->addWidget(m_options);
+    sections->addWidget(m_try);
     m_body->addWidget(m_sections);
 
     connect(m_on, &QAbstractButton::clicked, this, [this](bool on) { setRuleOn(on); });
@@ -299,6 +309,10 @@ void RuleInspector::refresh()
     if (warning)
         m_warning->setWarning(*warning);
     m_source->setSource(rule.from);
+    m_match->setRule(rule);
+    m_openIn->setRule(rule);
+    m_options->setRule(rule);
+    m_try->setRuleIndex(m_state.index());
 }
 
 void RuleInspector::applyTheme()
@@ -311,6 +325,7 @@ void RuleInspector::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_state.prepareTry(m_drafts, m_model.sourceChoices(std::nullopt));
+    m_try->refresh();
 }
 
 void RuleInspector::setRuleOn(bool on)

@@ -4,9 +4,10 @@
 // the rule's number, its on switch and the move, duplicate and delete
 // buttons; the note that blocks editing while rules.json has an error; the
 // header with the rule's link count; and the rule's sections: the warning
-// for a rule that never runs, and the source app ("From"). It keeps no copy
-// of the rule: every change goes through the model and it redraws from the
-// model's rules.
+// for a rule that never runs, the source app ("From"), the match ("When the
+// link"), the target ("Open in"), the options and the try section. It keeps
+// no copy of the rule: every change goes through the model and it redraws
+// from the model's rules.
 
 #include "core/LinkCounts.h"
 #include "ui/rules/InspectorParts.h"
@@ -24,12 +25,16 @@ class QVBoxLayout;
 namespace quarn {
 
 class AppModel;
+class MatchSection;
+class OpenInSection;
+class OptionsGroup;
 class QNAppLabel;
 class QNButton;
 class QNNote;
 class QNPopup;
 class QNSwitch;
 class Theme;
+class TrySection;
 
 // The amber box over the sections of a rule that an earlier rule shadows:
 // what happens, and two ways out.
@@ -135,6 +140,10 @@ public:
     QWidget* sections() const { return m_sections; }
     ShadowWarningBox* shadowWarning() const { return m_warning; }
     FromSection* fromSection() const { return m_source; }
+    MatchSection* matchSection() const { return m_match; }
+    OpenInSection* openInSection() const { return m_openIn; }
+    OptionsGroup* optionsGroup() const { return m_options; }
+    TrySection* trySection() const { return m_try; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -165,6 +174,10 @@ private:
     QWidget* m_sections;
     ShadowWarningBox* m_warning;
     FromSection* m_source;
+    MatchSection* m_match;
+    OpenInSection* m_openIn;
+    OptionsGroup* m_options;
+    TrySection* m_try;
 };
 
 } // namespace quarn

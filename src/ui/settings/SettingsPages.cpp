@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsPages.h"
 
+#include "ui/pages/GeneralPage.h"
 #include "ui/rules/RulesPage.h"
 #include "ui/settings/PageChrome.h"
 
@@ -51,6 +52,8 @@ QWidget* make(SettingsPage page, const PageContext& context)
 {
     if (page == SettingsPage::rules)
         return makeRulesPage(context.theme, context.model, &context.environment);
+    if (page == SettingsPage::general)
+        return makeGeneralPage(context.theme, context.model, &context.environment);
     return placeholder(page, context);
 }
 

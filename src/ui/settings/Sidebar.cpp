@@ -1,6 +1,7 @@
 #include "ui/settings/Sidebar.h"
 
 #include "app/AppModel.h"
+#include "app/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -80,9 +81,6 @@ private:
     QColor m_color;
 };
 
-constexpr const char* pausedUntilResumedKey = "pausedUntilResumed";
-constexpr const char* pausedUntilKey = "pausedUntil";
-
 } // namespace
 
 Sidebar::Sidebar(Theme& theme, AppModel& model, std::function<void()> picked, QWidget* parent)
@@ -141,8 +139,8 @@ Sidebar::Sidebar(Theme& theme, AppModel& model, std::function<void()> picked, QW
     connect(&m_model, &AppModel::browsersChanged, this, &Sidebar::refresh);
     connect(&m_model, &AppModel::isDefaultChanged, this, &Sidebar::refreshStatus);
     if (UserDefaults* defaults = m_model.platform().defaults) {
-        defaults->observe(pausedUntilResumedKey, this, [this] { refreshStatus(); });
-        defaults->observe(pausedUntilKey, this, [this] { refreshStatus(); });
+        defaults->observe(std::string(PauseKeys::untilResumed), this, [this] { refreshStatus(); });
+        defaults->observe(std::string(PauseKeys::until), this, [this] { refreshStatus(); });
     }
     connect(m_statusFade, &Animated::changed, this, &Sidebar::applyTheme);
     connect(&m_theme, &Theme::changed, this, &Sidebar::applyTheme);
@@ -210,9 +208,9 @@ void Sidebar::refreshStatus()
     // latest in a day, so that any stored time makes a sound delay).
     m_pauseEnd.cancel();
     const UserDefaults* defaults = platform.defaults;
-    if (!defaults || !platform.scheduler || defaults->flag(pausedUntilResumedKey))
+    if (!defaults || !platform.scheduler || defaults->flag(std::string(PauseKeys::untilResumed)))
         return;
-    const double left = defaults->floating(pausedUntilKey) - secondsSince1970(now);
+    const double left = defaults->floating(std::string(PauseKeys::until)) - secondsSince1970(now);
     if (!(left > 0.0))
         return;
     const double wait = std::min(left, 24.0 * 3600.0);

@@ -15,8 +15,6 @@ namespace quarn {
 
 namespace {
 
-constexpr double symbolSpacing = 6.0;
-
 const Animation& stateChange()
 {
     static const Animation animation = Animation::easeOut(0.1);
@@ -59,6 +57,14 @@ void QNButton::setSymbol(const std::string& name, double size, QFont::Weight wei
     m_symbol = name;
     m_symbolSize = size;
     m_symbolWeight = weight;
+    updateGeometry();
+    redraw();
+}
+
+void QNButton::setSymbolAfterText(double spacing)
+{
+    m_symbolAfter = true;
+    m_symbolSpacing = spacing;
     updateGeometry();
     redraw();
 }
@@ -112,7 +118,7 @@ QString QNButton::shownText() const
 {
     double room = width() - 2.0 * m_style.horizontalPadding();
     if (m_symbol)
-        room -= symbolSide() + symbolSpacing;
+        room -= symbolSide() + m_symbolSpacing;
     return QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, std::max(0.0, room));
 }
 
@@ -120,7 +126,7 @@ QSize QNButton::sizeHint() const
 {
     double content = QFontMetricsF(font()).horizontalAdvance(text());
     if (m_symbol)
-        content += symbolSide() + (text().isEmpty() ? 0.0 : symbolSpacing);
+        content += symbolSide() + (text().isEmpty() ? 0.0 : m_symbolSpacing);
     const double width = std::ceil(content + 2.0 * m_style.horizontalPadding());
     return QSize(static_cast<int>(width), static_cast<int>(m_style.height()));
 }
@@ -129,7 +135,7 @@ QSize QNButton::minimumSizeHint() const
 {
     double content = text().isEmpty() ? 0.0 : QFontMetricsF(font()).horizontalAdvance(QStringLiteral("…"));
     if (m_symbol)
-        content += symbolSide() + (text().isEmpty() ? 0.0 : symbolSpacing);
+        content += symbolSide() + (text().isEmpty() ? 0.0 : m_symbolSpacing);
     const double width = std::ceil(content + 2.0 * m_style.horizontalPadding());
     return QSize(static_cast<int>(width), static_cast<int>(m_style.height()));
 }
@@ -166,18 +172,19 @@ void QNButton::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font());
     const double textWidth = label.isEmpty() ? 0.0 : metrics.horizontalAdvance(label);
     const double symbolWidth = symbolSide();
-    const double gap = (m_symbol && !label.isEmpty()) ? symbolSpacing : 0.0;
-    double x = bounds.center().x() - (symbolWidth + gap + textWidth) / 2.0;
+    const double gap = (m_symbol && !label.isEmpty()) ? m_symbolSpacing : 0.0;
+    const double start = bounds.center().x() - (symbolWidth + gap + textWidth) / 2.0;
+    const double textX = m_symbolAfter ? start : start + symbolWidth + gap;
     if (m_symbol) {
-        const QRectF box(x, bounds.center().y() - symbolWidth / 2.0, symbolWidth, symbolWidth);
+        const double symbolX = m_symbolAfter ? start + textWidth + gap : start;
+        const QRectF box(symbolX, bounds.center().y() - symbolWidth / 2.0, symbolWidth, symbolWidth);
         Symbols::paint(painter, *m_symbol, box, current.text, m_symbolWeight);
-        x += symbolWidth + gap;
     }
     if (!label.isEmpty()) {
         painter.setPen(current.text);
         painter.setFont(font());
         painter.drawText(
-            QRectF(x, bounds.top(), textWidth + 1.0, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+            QRectF(textX, bounds.top(), textWidth + 1.0, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
 }
 

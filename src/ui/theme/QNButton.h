@@ -32,6 +32,10 @@ public:
     // A symbol before the text, 6 apart (or alone when the text is empty).
     void setSymbol(const std::string& name, double size = 11.0, QFont::Weight weight = QFont::Bold);
     std::optional<std::string> symbol() const { return m_symbol; }
+    // Puts the symbol after the text instead, `spacing` apart, as buttons
+    // that open an outside link show their arrow.
+    void setSymbolAfterText(double spacing);
+    bool symbolAfterText() const { return m_symbolAfter; }
 
     bool isHovered() const { return m_hover; }
     // What is drawn at this moment.
@@ -63,6 +67,8 @@ private:
     std::optional<std::string> m_symbol;
     double m_symbolSize = 11.0;
     QFont::Weight m_symbolWeight = QFont::Bold;
+    bool m_symbolAfter = false;
+    double m_symbolSpacing = 6.0;
     bool m_hover = false;
     Animated m_hoverAmount;
     Animated m_pressAmount;

@@ -1,0 +1,84 @@
+#pragma once
+
+// What the "Open in" section of the rule inspector decides, apart from its
+// widgets: which apps it lists and in what order, what each row says, the
+// profiles unfolded under the rule's app, the note under the list, and the
+// target a click on an app or a profile makes.
+
+#include "core/Browsers.h"
+#include "core/RulesFile.h"
+#include "ui/theme/Color.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarn {
+
+class AppModel;
+class Theme;
+struct BrowserApp;
+
+// A profile under the rule's app.
+struct ProfileChoice {
+    BrowserProfile profile;
+    bool selected = false; // the rule opens this profile
+    DynamicColor color{}; // its dot
+
+    bool operator==(const ProfileChoice&) const = default;
+};
+
+// One app of the list.
+struct TargetChoice {
+    std::string id;
+    std::string name;
+    // The rule opens this app: its row is checked and unfolds its profiles.
+    bool current = false;
+    // The text beside an app that is not the current one.
+    std::string sub;
+    // A line over the row: every row but the first.
+    bool divider = false;
+    std::vector<ProfileChoice> profiles; // the current row's only
+
+    bool operator==(const TargetChoice&) const = default;
+};
+
+struct OpenInChoices {
+    std::vector<TargetChoice> rows;
+    std::optional<std::string> note;
+
+    // For `rule` of the model's rules, with the theme's accent for the dots.
+    static OpenInChoices of(const AppModel& model, const Rule& rule, const Theme& theme);
+
+    bool operator==(const OpenInChoices&) const = default;
+};
+
+namespace OpenIn {
+
+inline constexpr const char* anotherApp = "Another app…";
+inline constexpr const char* newWindow = "Open in a new window";
+inline constexpr const char* bringForward = "Bring the browser forward";
+
+// The installed browsers, then every other app the rules open, in rule
+// order, then the rule's own app; each once.
+std::vector<std::string> targetApps(
+    const std::vector<BrowserApp>& browsers, const std::vector<Rule>& rules, const Rule& rule);
+
+// "2 profiles" for a browser with known profiles, "Last used profile" for
+// another browser, "Opens in the app" for anything else.
+std::string targetSub(
+    const std::string& id, const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles);
+
+// Why links open as they do: for the system's own browser, that it opens
+// its last used profile; for an app that is no browser, that the app takes
+// the links itself (named `appName`); none for another browser.
+std::optional<std::string> targetNote(
+    const std::string& app, const std::vector<BrowserApp>& browsers, const std::string& appName);
+
+// The target a click on an app's row makes: the app with its first profile,
+// or with none when it has no profiles.
+Target chosenTarget(const std::string& id, const std::vector<BrowserProfile>& profiles);
+
+} // namespace OpenIn
+
+} // namespace quarn

@@ -1,0 +1,335 @@
+// What the rule inspector's match, open-in and try sections decide without
+// their widgets: typed text becoming a value, the kinds, Backspace and focus
+// loss; the target list, its texts, notes and profiles; and the try
+// section's link check, sources, reason, pills, rails and opacities.
+
+#include "ui/rules/MatchEditing.h"
+#include "ui/rules/OpenInChoices.h"
+#include "ui/rules/TryOutcome.h"
+
+#include "app/AppModel.h"
+#include "support/UiTheme.h"
+#include "support/WidgetHarness.h"
+#include "ui/RulesPageFixture.h"
+#include "ui/theme/AppTile.h"
+#include "ui/theme/Theme.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+using test::makeRule;
+
+TEST(MatchEditingTest, TypedDomainsBecomeBareHosts)
+{
+    struct Case {
+        std::string typed;
+        std::optional<std::string> value;
+    };
+    const std::vector<Case> cases{
+        {"https://WWW.Example.COM/Path?q=1", "example.com"},
+        {"Docs.Example.org", "docs.example.org"},
+        {"  docs.example.org \n", "docs.example.org"},
+        // One "www." goes, not two.
+        {"www.www.example.com", "www.example.com"},
+        // A port, a path and a user are not part of the host.
+        {"example.com:8080/x", "example.com"},
+        {"http://me@Host.Example:99/", "host.example"},
+        // Percent-encoded hosts stay encoded.
+        {"https://b%C3%BCcher.example/", "b%c3%bccher.example"},
+        // No link with a host: the text itself, lower-cased, without "www.".
+        {"WWW.Bücher.Example", "bücher.example"},
+        {"Not A Host/with space", "not a host/with space"},
+        {" \t ", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchEditing::valueOf(Match::Kind::domains, c.typed), c.value) << c.typed;
+
+    // Patterns are kept as typed, but for the spaces around them.
+    EXPECT_EQ(MatchEditing::valueOf(Match::Kind::patterns, "  *.Example.com/Meet/* "), "*.Example.com/Meet/*");
+    EXPECT_EQ(MatchEditing::valueOf(Match::Kind::patterns, "https://WWW.x.com"), "https://WWW.x.com");
+}
+
+TEST(MatchEditingTest, CommitsAddRemovesAndKindsChangeTheList)
+{
+    const Match domains = Match::domains({"a.example", "b.example"});
+    EXPECT_EQ(MatchEditing::committing(domains, "https://www.C.example/x"),
+        Match::domains({"a.example", "b.example", "c.example"}));
+    // Already there, nothing typed, or a rule for any link: nothing to add.
+    EXPECT_EQ(MatchEditing::committing(domains, "A.example"), std::nullopt);
+    EXPECT_EQ(MatchEditing::committing(domains, "   "), std::nullopt);
+    EXPECT_EQ(MatchEditing::committing(Match::any(), "a.example"), std::nullopt);
+    EXPECT_EQ(MatchEditing::committing(Match::patterns({}), " Localhost:* "), Match::patterns({"Localhost:*"}));
+
+    // Every equal value goes; a value not there changes nothing.
+    EXPECT_EQ(MatchEditing::removing(Match::domains({"a", "b", "a"}), "a"), Match::domains({"b"}));
+    EXPECT_EQ(MatchEditing::removing(domains, "c.example"), std::nullopt);
+
+    // Backspace takes the last value only while nothing at all is typed.
+    EXPECT_EQ(MatchEditing::valueToDelete(domains, ""), "b.example");
+    EXPECT_EQ(MatchEditing::valueToDelete(domains, " "), std::nullopt);
+    EXPECT_EQ(MatchEditing::valueToDelete(Match::domains({}), ""), std::nullopt);
+    EXPECT_EQ(MatchEditing::valueToDelete(Match::any(), ""), std::nullopt);
+
+    // Leaving the field adds anything but spaces and tabs.
+    EXPECT_TRUE(MatchEditing::commitsOnFocusLoss(" a.example"));
+    EXPECT_FALSE(MatchEditing::commitsOnFocusLoss(" \t "));
+    EXPECT_FALSE(MatchEditing::commitsOnFocusLoss(""));
+
+    // A new kind starts empty; the kind already shown changes nothing.
+    EXPECT_EQ(MatchEditing::kindPosition(domains), 1);
+    EXPECT_EQ(MatchEditing::switchedKind(domains, 2), Match::patterns({}));
+    EXPECT_EQ(MatchEditing::switchedKind(Match::patterns({"x"}), 1), Match::domains({}));
+    EXPECT_EQ(MatchEditing::switchedKind(domains, 0), Match::any());
+    EXPECT_EQ(MatchEditing::switchedKind(domains, 1), std::nullopt);
+    EXPECT_EQ(MatchEditing::switchedKind(Match::any(), 0), std::nullopt);
+
+    EXPECT_EQ(MatchEditing::placeholder(Match::Kind::patterns), "Add a pattern, like *.example.com");
+    EXPECT_EQ(MatchEditing::anySentence("Any app"), "Every link Any app opens, whatever the address.");
+}
+
+TEST(OpenInTest, ListsBrowsersThenTheRulesAppsWithTheirTexts)
+{
+    const std::vector<BrowserApp> browsers{
+        {"com.example.a", "Alpha", "/A.app", "1"}, {"org.mozilla.firefox", "Firefox", "/F.app", "1"}};
+    const ProfilesByBrowser profiles{{"org.mozilla.firefox", {{"w", "Work", false}, {"p", "Personal", true}}},
+        {"com.example.one", {{"x", "Only", true}}}};
+    const std::vector<Rule> rules{makeRule("1", "*", {"com.example.notes", std::nullopt}),
+        makeRule("2", "*", {"org.mozilla.firefox", "w"}), makeRule("3", "*", {"com.example.gone", std::nullopt})};
+
+    EXPECT_EQ(OpenIn::targetApps(browsers, rules, rules[0]),
+        (std::vector<std::string>{"com.example.a", "org.mozilla.firefox", "com.example.notes", "com.example.gone"}));
+    // The shown rule's own app comes last when no rule lists it yet.
+    const Rule other = makeRule("x", "*", {"com.example.new", std::nullopt});
+    EXPECT_EQ(OpenIn::targetApps(browsers, {}, other),
+        (std::vector<std::string>{"com.example.a", "org.mozilla.firefox", "com.example.new"}));
+
+    EXPECT_EQ(OpenIn::targetSub("org.mozilla.firefox", browsers, profiles), "2 profiles");
+    EXPECT_EQ(OpenIn::targetSub("com.example.one", browsers, profiles), "1 profile");
+    EXPECT_EQ(OpenIn::targetSub("com.example.a", browsers, profiles), "Last used profile");
+    EXPECT_EQ(OpenIn::targetSub("com.example.notes", browsers, profiles), "Opens in the app");
+
+    EXPECT_EQ(OpenIn::targetNote(Target::safari().app, browsers, "Safari"),
+        "Apple gives other apps no way to choose a Safari profile, so links open in the one used last.");
+    EXPECT_EQ(OpenIn::targetNote("com.example.a", browsers, "Alpha"), std::nullopt);
+    EXPECT_EQ(OpenIn::targetNote("com.example.notes", browsers, "Notes"),
+        "Notes takes these links itself, so they open in the app instead of a tab.");
+
+    // The first profile, whichever is the browser's default.
+    EXPECT_EQ(OpenIn::chosenTarget("org.mozilla.firefox", profiles.at("org.mozilla.firefox")),
+        (Target{"org.mozilla.firefox", "w"}));
+    EXPECT_EQ(OpenIn::chosenTarget("com.example.a", {}), (Target{"com.example.a", std::nullopt}));
+}
+
+// The sections' texts that name apps, on a machine with a few apps.
+class RuleSectionsTextsTest : public test::WidgetTest {
+protected:
+    test::RulesMachine machine;
+    test::UiTheme ui;
+};
+
+TEST_F(RuleSectionsTextsTest, TheRulesAppUnfoldsItsProfilesInTheirColours)
+{
+    machine.harness.writeInAppSupport("Firefox/profiles.ini",
+        "[Profile0]\nName=Work\nPath=w\n[Profile1]\nName=GUEST visits\nPath=g\n[Profile2]\nName=Home\nPath=h\n"
+        "[Profile3]\nName=Extra\nPath=e\nDefault=1\n");
+    AppModel& model = machine.start({makeRule("a", "*", {test::firefox.app, "Home"}), makeRule("b", "*", test::notes),
+        makeRule("c", "*", {"com.example.gone", std::nullopt})});
+
+    const auto choices = OpenInChoices::of(model, model.rules().rules[0], ui.theme);
+    std::vector<std::string> names;
+    for (const TargetChoice& row : choices.rows)
+        names.push_back(row.name);
+    // This machine's own desktop may list browsers of its own before ours.
+    const auto at
+        = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    ASSERT_LT(at("Firefox"), static_cast<long>(names.size()));
+    EXPECT_LT(at("Red Browser"), at("Notes"));
+    EXPECT_EQ(names.back(), "com.example.gone");
+    EXPECT_FALSE(choices.rows.front().divider);
+    EXPECT_TRUE(choices.rows.back().divider);
+
+    const TargetChoice& firefox = choices.rows[static_cast<std::size_t>(at("Firefox"))];
+    EXPECT_TRUE(firefox.current);
+    EXPECT_EQ(firefox.sub, "");
+    ASSERT_EQ(firefox.profiles.size(), 4u);
+    const std::vector<DynamicColor> colours{
+        Theme::profileColors[0], Theme::faint, Theme::profileColors[2], Theme::profileColors[0]};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(firefox.profiles[k].color, colours[k]) << k;
+        EXPECT_EQ(firefox.profiles[k].selected, firefox.profiles[k].profile.id == "Home") << k;
+    }
+    // Other rows say what they offer and unfold nothing.
+    const TargetChoice& notes = choices.rows[static_cast<std::size_t>(at("Notes"))];
+    EXPECT_EQ(notes.sub, "Opens in the app");
+    EXPECT_TRUE(notes.profiles.empty());
+    EXPECT_EQ(choices.rows.back().sub, "Opens in the app");
+    EXPECT_EQ(choices.note, std::nullopt);
+
+    // An app that is no longer installed is named by its identifier.
+    EXPECT_EQ(OpenInChoices::of(model, model.rules().rules[2], ui.theme).note,
+        "com.example.gone takes these links itself, so they open in the app instead of a tab.");
+}
+
+TEST(TryTest, OnlyFullWebLinksAreTried)
+{
+    for (const char* link : {"https://example.com/", "HTTP://Example.com", "http://localhost:3000/x"})
+        EXPECT_TRUE(Try::checkedLink(link)) << link;
+    for (const char* link : {"", "example.com", "ftp://example.com/", "https:/path", "https:///path",
+             " https://example.com/", "mailto:me@example.com"})
+        EXPECT_FALSE(Try::checkedLink(link)) << link;
+    EXPECT_EQ(Try::source("unknown"), Source::unknown());
+    EXPECT_EQ(Try::source(""), Source::app(""));
+}
+
+TEST(TryTest, SourcesAreTheRulesAppsThenTheRunningOnesThenUnknown)
+{
+    const std::vector<Rule> rules{makeRule("1", "com.example.mail", Target::safari()),
+        makeRule("2", "*", Target::safari()), makeRule("3", "com.example.chat", Target::safari()),
+        makeRule("4", "com.example.mail", Target::safari())};
+    const std::vector<std::string> running{"com.example.chat", "com.example.music"};
+    using List = std::vector<std::string>;
+    const List usual{"com.example.mail", "com.example.chat", "com.example.music", "unknown"};
+    EXPECT_EQ(Try::sources(rules, running, ""), usual);
+    EXPECT_EQ(Try::sources(rules, running, "unknown"), usual);
+    EXPECT_EQ(Try::sources(rules, running, "com.example.music"), usual);
+    // An app that has quit comes first.
+    EXPECT_EQ(Try::sources(rules, running, "com.example.quit"),
+        (List{"com.example.quit", "com.example.mail", "com.example.chat", "com.example.music", "unknown"}));
+    EXPECT_EQ(Try::sources({}, {}, ""), List{"unknown"});
+}
+
+TEST(TryTest, TheReasonNamesTheRuleThatMatched)
+{
+    Insight::Trial trial;
+    EXPECT_EQ(Try::reason(trial, 1), "No rule matched, so the fallback");
+    trial.matched = 1;
+    EXPECT_EQ(Try::reason(trial, 1), "This rule matched");
+    EXPECT_EQ(Try::reason(trial, 3), "Rule 2 matched first, not this one");
+    EXPECT_EQ(Try::reason(trial, 0), "Rule 2 matched first, not this one");
+}
+
+struct Rows {
+    std::vector<std::string> pills;
+    std::vector<double> opacity;
+    std::vector<bool> railOn;
+    std::vector<bool> hit;
+};
+
+Rows rowsOf(const TryOutcome& outcome)
+{
+    Rows rows;
+    for (const Gate& gate : outcome.gates) {
+        rows.pills.push_back(gate.pill);
+        rows.opacity.push_back(gate.opacity);
+        rows.railOn.push_back(gate.railOn);
+        rows.hit.push_back(gate.hit);
+        EXPECT_EQ(gate.hit, gate.good);
+    }
+    return rows;
+}
+
+TEST_F(RuleSectionsTextsTest, EachRuleSaysHowItJudgedTheLink)
+{
+    AppModel& model = machine.start({
+        makeRule("mail", "com.example.mail", test::redBrowser, Match::domains({"docs.example.com"})),
+        makeRule("off", "*", test::firefox, Match::domains({"news.example.org"}), false),
+        makeRule("local", "*", Target::safari(), Match::patterns({"127.0.0.1:*", "localhost:*", "x"})),
+        makeRule("multi", "*", test::notes, Match::domains({"127.0.0.1", "a.example", "b.example"})),
+        makeRule("nodomains", "*", test::notes, Match::domains({})),
+        makeRule("nopatterns", "*", test::notes, Match::patterns({})),
+        makeRule("chat", "com.example.chat", test::firefox, Match::any()),
+        makeRule("github", "*", test::redBrowser, Match::domains({"github.com"})),
+    });
+
+    // Nothing takes it: every rule was tested, the link went all the way down.
+    const auto fallback = TryOutcome::of(model, 3, "https://example.net/", "unknown");
+    ASSERT_TRUE(fallback.trial);
+    EXPECT_EQ(fallback.title, "Opens in Safari");
+    EXPECT_EQ(fallback.detail, "No rule matched, so the fallback");
+    EXPECT_EQ(fallback.tile, Target::safari().app);
+    EXPECT_EQ(fallback.unwrapped, std::nullopt);
+    const Rows down = rowsOf(fallback);
+    EXPECT_EQ(down.pills,
+        (std::vector<std::string>{"Not from Mail", "Off", "Not localhost", "Not localhost +2", "No domains yet",
+            "No patterns yet", "Not from Chat", "Not github.com", "Opens here"}));
+    EXPECT_EQ(down.opacity, (std::vector<double>{1, 0.55, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(down.railOn, (std::vector<bool>{true, true, true, true, true, true, true, true, false}));
+    EXPECT_EQ(down.hit, (std::vector<bool>{false, false, false, false, false, false, false, false, true}));
+    EXPECT_EQ(fallback.gates[3].label, "Any app · this rule");
+    EXPECT_EQ(fallback.gates[3].number, "4");
+    EXPECT_EQ(fallback.gates.back().number, "–");
+    EXPECT_EQ(fallback.gates.back().app, AppTile::everythingElse);
+    EXPECT_FALSE(fallback.gates.back().rail);
+
+    // A later rule takes it first: the rest are not reached and fade.
+    const auto later = TryOutcome::of(model, 3, "https://github.com/quarn", "com.example.chat");
+    EXPECT_EQ(later.title, "Opens in Firefox");
+    EXPECT_EQ(later.detail, "Rule 7 matched first, not this one");
+    const Rows taken = rowsOf(later);
+    EXPECT_EQ(taken.pills[6], "Match");
+    EXPECT_EQ(taken.pills[7], "Not reached");
+    EXPECT_EQ(taken.pills[8], "Not reached");
+    EXPECT_EQ(taken.opacity, (std::vector<double>{1, 0.55, 1, 1, 1, 1, 1, 0.4, 0.4}));
+    // The rail is lit down to the rule that took the link, not through it.
+    EXPECT_EQ(taken.railOn, (std::vector<bool>{true, true, true, true, true, true, false, false, false}));
+    EXPECT_EQ(taken.hit[6], true);
+
+    // An earlier rule takes it: the edited rule below is not reached.
+    const auto earlier = TryOutcome::of(model, 7, "https://github.com/quarn", "com.example.chat");
+    EXPECT_EQ(earlier.detail, "Rule 7 matched first, not this one");
+    EXPECT_EQ(earlier.gates[7].label, "Any app · this rule");
+    EXPECT_EQ(earlier.gates[7].pill, "Not reached");
+    EXPECT_EQ(earlier.gates[7].opacity, 0.4);
+
+    // The edited rule takes it; a disabled rule after the match is not reached.
+    const auto own = TryOutcome::of(model, 0, "https://docs.example.com/", "com.example.mail");
+    EXPECT_EQ(own.title, "Opens in Red Browser");
+    EXPECT_EQ(own.detail, "This rule matched");
+    EXPECT_EQ(own.gates[0].label, "Mail · this rule");
+    EXPECT_EQ(rowsOf(own).pills[1], "Not reached");
+    EXPECT_EQ(rowsOf(own).opacity[1], 0.4);
+    EXPECT_FALSE(own.gates[0].railOn);
+
+    // A redirector's link is unwrapped first.
+    const auto unwrapped
+        = TryOutcome::of(model, 3, "https://slack-redir.net/link?url=https%3A%2F%2Fgithub.com%2Fquarn", "unknown");
+    EXPECT_EQ(unwrapped.unwrapped, "Unwrapped from slack-redir.net: github.com/quarn");
+    EXPECT_EQ(unwrapped.detail, "Rule 8 matched first, not this one");
+
+    // No full link: every rule waits at full opacity, nothing is lit.
+    const auto waiting = TryOutcome::of(model, 3, "github.com", "unknown");
+    EXPECT_FALSE(waiting.trial);
+    EXPECT_EQ(waiting.tile, AppTile::everythingElse);
+    EXPECT_EQ(waiting.title, "Type a full link");
+    EXPECT_EQ(waiting.detail, "Starting with https://");
+    const Rows idle = rowsOf(waiting);
+    EXPECT_EQ(idle.pills,
+        (std::vector<std::string>{
+            "Waiting", "Waiting", "Waiting", "Waiting", "Waiting", "Waiting", "Waiting", "Waiting", "Not reached"}));
+    EXPECT_EQ(idle.opacity, std::vector<double>(9, 1.0));
+    EXPECT_EQ(idle.railOn, std::vector<bool>(9, false));
+    EXPECT_EQ(idle.hit, std::vector<bool>(9, false));
+}
+
+TEST_F(RuleSectionsTextsTest, NoRulesLeaveOnlyEverythingElse)
+{
+    const auto running = [](const std::string& id) { return RunningApplication{1, "", id}; };
+    machine.harness.processes.regular = {running(test::ModelHarness::bundleID), running("com.example.chat")};
+    AppModel& model = machine.start({}, test::firefox);
+    const auto outcome = TryOutcome::of(model, 0, "https://example.com/", "com.example.chat");
+    EXPECT_EQ(outcome.title, "Opens in Firefox");
+    ASSERT_EQ(outcome.gates.size(), 1u);
+    EXPECT_EQ(outcome.gates[0].pill, "Opens here");
+    EXPECT_TRUE(outcome.gates[0].hit);
+
+    // This program is never a source to try from.
+    EXPECT_EQ(Try::sources(model, "com.example.chat"), (std::vector<std::string>{"com.example.chat", "unknown"}));
+    EXPECT_EQ(Try::sourceTitle(model.platform(), "unknown"), "Unknown app (Spotlight, Finder…)");
+    EXPECT_EQ(Try::sourceTitle(model.platform(), "com.example.chat"), "Chat");
+}
+
+} // namespace
+} // namespace quarn

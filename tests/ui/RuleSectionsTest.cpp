@@ -1,0 +1,344 @@
+// The rule inspector's match, open-in, options and try sections wired to
+// the model: typing, Return, focus loss and Backspace in the match field,
+// the kind menu and the chips' crosses; clicks on apps, profiles and
+// "Another app…"; the two switches; and the try section following its link,
+// its source and the rules.
+
+#include "app/AppModel.h"
+#include "support/UiTheme.h"
+#include "support/WidgetHarness.h"
+#include "ui/RulesPageFixture.h"
+#include "ui/rules/Inspector.h"
+#include "ui/rules/MatchSection.h"
+#include "ui/rules/OpenInSection.h"
+#include "ui/rules/RuleInspector.h"
+#include "ui/rules/TrySection.h"
+#include "ui/theme/AppTile.h"
+#include "ui/theme/Labels.h"
+#include "ui/theme/QNPopup.h"
+#include "ui/theme/QNSwitch.h"
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace quarn {
+namespace {
+
+using test::makeRule;
+
+class RuleSectionsTest : public test::WidgetTest {
+protected:
+    // The inspector on screen showing the rule `id`.
+    RuleInspector& show(const std::string& id)
+    {
+        inspector = std::make_unique<Inspector>(ui.theme, *machine.model);
+        inspector->setValues(ChartSelection::rule(id), {}, "today");
+        inspector->resize(360, 1600);
+        inspector->show();
+        return rule();
+    }
+
+    RuleInspector& rule() const
+    {
+        RuleInspector* shown = inspector->ruleInspector();
+        EXPECT_NE(shown, nullptr);
+        return *shown;
+    }
+
+    const Rule& model(std::size_t index) const { return machine.model->rules().rules[index]; }
+
+    static void type(QWidget* field, const QString& text)
+    {
+        for (const QChar character : text)
+            test::key(field, character.unicode(), Qt::NoModifier, QString(character));
+    }
+
+    static void focus(QWidget* field, QEvent::Type type, Qt::FocusReason reason = Qt::MouseFocusReason)
+    {
+        QFocusEvent event(type, reason);
+        QApplication::sendEvent(field, &event);
+    }
+
+    static QAction* item(QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        ADD_FAILURE() << "no item " << text.toStdString();
+        return nullptr;
+    }
+
+    // Counts the rules files the model publishes from now on.
+    int& countChanges()
+    {
+        QObject::connect(machine.model.get(), &AppModel::rulesChanged, inspector.get(), [this] { ++changes; });
+        return changes;
+    }
+
+    void breakRulesFile()
+    {
+        machine.harness.writeRules("{\"version\": 1, \"rules\": [");
+        machine.model->reloadRules();
+        ASSERT_TRUE(machine.model->rulesError());
+    }
+
+    test::UiTheme ui;
+    test::RulesMachine machine;
+    std::unique_ptr<Inspector> inspector;
+    int changes = 0;
+};
+
+TEST_F(RuleSectionsTest, TypedDomainsAreAddedOnReturnOrWhenTheFieldIsLeft)
+{
+    machine.start({makeRule("a", "com.example.mail", test::redBrowser, Match::domains({"docs.example.com"}))});
+    MatchSection* match = show("a").matchSection();
+    DraftField* field = match->field();
+    ASSERT_EQ(match->chips().size(), 1u);
+    EXPECT_EQ(field->placeholderText(), "Add a domain, then press Return");
+
+    type(field, "https://WWW.Wiki.Example.com/page");
+    EXPECT_EQ(rule().drafts().draft, "https://WWW.Wiki.Example.com/page");
+    test::key(field, Qt::Key_Return);
+    EXPECT_EQ(model(0).match, Match::domains({"docs.example.com", "wiki.example.com"}));
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(rule().drafts().draft, "");
+    ASSERT_EQ(rule().matchSection()->chips().size(), 2u);
+    EXPECT_EQ(rule().matchSection()->chips()[1]->text(), "wiki.example.com");
+
+    // A value already there is not added again; the field empties all the same.
+    int& saved = countChanges();
+    type(field, "Docs.example.com");
+    test::key(field, Qt::Key_Return);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(field->text(), "");
+
+    // Leaving the field adds what was typed, as Return would.
+    focus(field, QEvent::FocusIn);
+    EXPECT_TRUE(rule().drafts().draftFocused);
+    type(field, "blog.example.com");
+    focus(field, QEvent::FocusOut);
+    EXPECT_FALSE(rule().drafts().draftFocused);
+    EXPECT_EQ(model(0).match.values.back(), "blog.example.com");
+    EXPECT_EQ(field->text(), "");
+
+    // Spaces only: Return clears them, leaving keeps them; nothing is added.
+    type(field, "  ");
+    focus(field, QEvent::FocusOut);
+    EXPECT_EQ(field->text(), "  ");
+    test::key(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "");
+    // The window losing focus is no leaving of the field.
+    type(field, "shop.example.com");
+    focus(field, QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(field->text(), "shop.example.com");
+    EXPECT_EQ(model(0).match.values.size(), 3u);
+}
+
+TEST_F(RuleSectionsTest, BackspaceInTheEmptyFieldTakesTheLastChip)
+{
+    machine.start({makeRule("a", "*", test::redBrowser, Match::patterns({"localhost:*", "*/meet/*"}))});
+    MatchSection* match = show("a").matchSection();
+    DraftField* field = match->field();
+    EXPECT_EQ(field->placeholderText(), "Add a pattern, like *.example.com");
+
+    // With text, Backspace edits the text.
+    type(field, "ab");
+    test::key(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "a");
+    EXPECT_EQ(rule().drafts().draft, "a");
+    test::key(field, Qt::Key_Backspace);
+    EXPECT_EQ(model(0).match.values.size(), 2u);
+
+    test::key(field, Qt::Key_Backspace);
+    EXPECT_EQ(model(0).match, Match::patterns({"localhost:*"}));
+    test::key(field, Qt::Key_Delete);
+    EXPECT_EQ(model(0).match, Match::patterns({}));
+    // Nothing left: the key is passed on and nothing is saved.
+    int& saved = countChanges();
+    test::key(field, Qt::Key_Backspace);
+    EXPECT_EQ(saved, 0);
+
+    // Patterns are kept as typed.
+    type(field, " *.Example.COM ");
+    test::key(field, Qt::Key_Return);
+    EXPECT_EQ(model(0).match, Match::patterns({"*.Example.COM"}));
+}
+
+TEST_F(RuleSectionsTest, TheKindMenuAndTheChipsCrossesChangeTheList)
+{
+    machine.start(
+        {makeRule("a", "com.example.mail", test::redBrowser, Match::domains({"a.example", "b.example", "a.example"}))});
+    show("a");
+    // Either of two equal chips takes both.
+    test::click(rule().matchSection()->chips()[2]->removeButton());
+    EXPECT_EQ(model(0).match, Match::domains({"b.example"}));
+
+    MatchSection* match = rule().matchSection();
+    EXPECT_EQ(match->popup()->shownText(), "Is on one of these domains");
+    match->fillMenu();
+    const auto actions = match->popup()->menu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[0]->icon().isNull());
+    EXPECT_FALSE(actions[1]->icon().isNull());
+
+    // The kind already shown saves nothing.
+    int& saved = countChanges();
+    actions[1]->trigger();
+    EXPECT_EQ(saved, 0);
+    item(match->popup()->menu(), "Matches a pattern")->trigger();
+    EXPECT_EQ(model(0).match, Match::patterns({}));
+    rule().matchSection()->fillMenu();
+    item(rule().matchSection()->popup()->menu(), "Is anything")->trigger();
+    EXPECT_EQ(model(0).match, Match::any());
+    EXPECT_FALSE(rule().matchSection()->editor()->isVisibleTo(inspector.get()));
+    EXPECT_EQ(rule().matchSection()->anySentence()->text(), "Every link Mail opens, whatever the address.");
+}
+
+TEST_F(RuleSectionsTest, ABrokenRulesFileKeepsTheListAsItIs)
+{
+    machine.start({makeRule("a", "*", test::redBrowser, Match::domains({"a.example"}))});
+    MatchSection* match = show("a").matchSection();
+    breakRulesFile();
+    EXPECT_FALSE(rule().matchSection()->isEnabled());
+    // A commit that still comes clears the field but adds nothing.
+    type(match->field(), "b.example");
+    focus(match->field(), QEvent::FocusOut);
+    EXPECT_EQ(match->field()->text(), "");
+    EXPECT_EQ(model(0).match, Match::domains({"a.example"}));
+    EXPECT_EQ(match->chips().size(), 1u);
+}
+
+TEST_F(RuleSectionsTest, RowsChooseTheAppAndItsProfile)
+{
+    machine.harness.writeInAppSupport(
+        "Firefox/profiles.ini", "[Profile0]\nName=Work\nPath=work\n[Profile1]\nName=Home\nPath=home\nDefault=1\n");
+    const auto music = machine.harness.machine.makeApp({.name = "Music", .identifier = "com.example.music"});
+    machine.start({makeRule("a", "*", test::redBrowser), makeRule("b", "*", test::notes)});
+    show("a");
+    const auto row = [this](const std::string& name) -> TargetRowButton* {
+        for (TargetRowButton* each : rule().openInSection()->rows()) {
+            if (each->choice().name == name)
+                return each;
+        }
+        ADD_FAILURE() << "no row " << name;
+        return nullptr;
+    };
+    EXPECT_TRUE(row("Red Browser")->choice().current);
+    EXPECT_EQ(row("Notes")->choice().sub, "Opens in the app");
+    EXPECT_TRUE(rule().openInSection()->profileRows().empty());
+    EXPECT_FALSE(rule().openInSection()->note()->isVisibleTo(inspector.get()));
+
+    // A browser with profiles: its first one, whichever is the default.
+    test::click(row("Firefox"));
+    EXPECT_EQ(model(0).open, (Target{test::firefox.app, "Work"}));
+    ASSERT_EQ(rule().openInSection()->profileRows().size(), 2u);
+    EXPECT_TRUE(rule().openInSection()->profileRows()[0]->choice().selected);
+    test::click(rule().openInSection()->profileRows()[1]);
+    EXPECT_EQ(model(0).open, (Target{test::firefox.app, "Home"}));
+    // The current app's row goes back to the first profile.
+    test::click(row("Firefox"));
+    EXPECT_EQ(model(0).open, (Target{test::firefox.app, "Work"}));
+    int& saved = countChanges();
+    test::click(row("Firefox"));
+    EXPECT_EQ(saved, 0);
+
+    // No profiles: none named. The system's browser gets its note.
+    test::click(row("Safari"));
+    EXPECT_EQ(model(0).open, Target::safari());
+    EXPECT_TRUE(rule().openInSection()->note()->isVisibleTo(inspector.get()));
+    EXPECT_TRUE(rule().openInSection()->note()->text().startsWith("Apple gives other apps"));
+
+    // Any other app, from the open panel; a cancelled panel changes nothing.
+    machine.harness.filePanels.answers = {std::nullopt, music.string()};
+    saved = 0;
+    test::click(rule().openInSection()->anotherAppRow());
+    EXPECT_EQ(saved, 0);
+    test::click(rule().openInSection()->anotherAppRow());
+    EXPECT_EQ(model(0).open, (Target{"com.example.music", std::nullopt}));
+    EXPECT_TRUE(row("Music")->choice().current);
+    EXPECT_EQ(rule().openInSection()->note()->text(),
+        "Music takes these links itself, so they open in the app instead of a tab.");
+    EXPECT_EQ(rule().hero()->name(), "Any app to Music");
+}
+
+TEST_F(RuleSectionsTest, TheSwitchesWriteTheRulesFlags)
+{
+    machine.start({makeRule("a", "*", test::redBrowser)});
+    OptionsGroup* options = show("a").optionsGroup();
+    QNSwitch* newWindow = options->newWindowSwitch();
+    QNSwitch* forward = options->bringForwardSwitch();
+    EXPECT_FALSE(newWindow->isChecked());
+    EXPECT_TRUE(forward->isChecked());
+    EXPECT_EQ(newWindow->accessibleName(), "Open in a new window");
+
+    test::click(newWindow, newWindow->capsuleRect().center().toPoint());
+    EXPECT_TRUE(model(0).newWindow);
+    test::click(forward, forward->capsuleRect().center().toPoint());
+    EXPECT_FALSE(model(0).bringForward);
+    test::click(newWindow, newWindow->capsuleRect().center().toPoint());
+    EXPECT_FALSE(model(0).newWindow);
+    EXPECT_TRUE(std::filesystem::exists(machine.harness.rulesPath()));
+
+    // Refused while rules.json is broken: the switch shows the rule's value.
+    breakRulesFile();
+    options->setNewWindow(true);
+    EXPECT_FALSE(model(0).newWindow);
+    EXPECT_FALSE(options->newWindowSwitch()->isChecked());
+}
+
+TEST_F(RuleSectionsTest, TheTrySectionFollowsItsLinkSourceAndTheRules)
+{
+    machine.harness.processes.regular = {{1, "", std::string("com.example.chat")}};
+    machine.start({makeRule("a", "com.example.mail", test::redBrowser, Match::domains({"docs.example.com"})),
+        makeRule("b", "*", test::firefox, Match::domains({"github.com"}))});
+    TrySection* trying = show("b").trySection();
+    // It starts from the first app after "Any app" and a link the rule takes.
+    EXPECT_EQ(rule().drafts().tryFrom, "com.example.mail");
+    EXPECT_EQ(trying->linkField()->text(), "https://github.com/");
+    EXPECT_EQ(trying->resultTitle()->text(), "Opens in Firefox");
+    EXPECT_EQ(trying->resultDetail()->text(), "This rule matched");
+    ASSERT_EQ(trying->gateRows().size(), 3u);
+    EXPECT_EQ(trying->gateRows()[1]->gate().label, "Any app · this rule");
+
+    trying->linkField()->clear();
+    type(trying->linkField(), "https://docs.example.com/x");
+    EXPECT_EQ(rule().drafts().tryURL, "https://docs.example.com/x");
+    EXPECT_EQ(trying->resultTitle()->text(), "Opens in Red Browser");
+    EXPECT_EQ(trying->resultDetail()->text(), "Rule 1 matched first, not this one");
+    EXPECT_EQ(trying->resultTile()->id(), test::redBrowser.app);
+
+    // The source menu: the rules' apps, the running ones, then unknown.
+    trying->fillMenu();
+    const auto actions = trying->sourcePopup()->menu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), "Mail");
+    EXPECT_EQ(actions[1]->text(), "Chat");
+    EXPECT_EQ(actions[2]->text(), "Unknown app (Spotlight, Finder…)");
+    actions[2]->trigger();
+    EXPECT_EQ(rule().drafts().tryFrom, "unknown");
+    QApplication::processEvents();
+    EXPECT_EQ(trying->sourcePopup()->shownText(), "Unknown app");
+    EXPECT_EQ(trying->resultTitle()->text(), "Opens in Safari");
+    EXPECT_EQ(trying->gateRows()[0]->gate().pill, "Not from Mail");
+
+    // An edit of the rules shows at once, also one made in the same inspector.
+    MatchSection* match = rule().matchSection();
+    type(match->field(), "docs.example.com");
+    test::key(match->field(), Qt::Key_Return);
+    EXPECT_EQ(trying->resultDetail()->text(), "This rule matched");
+    EXPECT_TRUE(trying->gateRows()[1]->gate().hit);
+
+    // Half a link: nothing is tried.
+    type(trying->linkField(), " ");
+    EXPECT_EQ(trying->resultTitle()->text(), "Type a full link");
+    EXPECT_EQ(trying->gateRows()[0]->gate().pill, "Waiting");
+}
+
+} // namespace
+} // namespace quarn
