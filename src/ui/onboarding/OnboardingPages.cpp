@@ -163,8 +163,12 @@ void DefaultBrowserPage::refresh()
         return;
     m_status->setProperty("status", static_cast<int>(status));
     auto* layout = static_cast<QHBoxLayout*>(m_status->layout());
+    // Later: the button that asked may still be busy with its click.
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_button = nullptr;
