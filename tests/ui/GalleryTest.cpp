@@ -9,11 +9,17 @@
 #include "support/WidgetHarness.h"
 #include "ui/GeneralPageFixture.h"
 #include "ui/MenuWindowFixture.h"
+#include "ui/OnboardingFixture.h"
 #include "ui/RulesPageFixture.h"
 #include "ui/menubar/MenuBarView.h"
 #include "ui/menubar/MenuWindow.h"
 #include "ui/menubar/RecentRow.h"
 #include "ui/move/MoveWindow.h"
+#include "ui/onboarding/OnboardingFlow.h"
+#include "ui/onboarding/OnboardingPages.h"
+#include "ui/onboarding/OnboardingState.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/onboarding/StarterViews.h"
 #include "ui/pages/GeneralPage.h"
 #include "ui/pages/ImportSheet.h"
 #include "ui/pages/ReportSheet.h"
@@ -1380,6 +1386,84 @@ TEST_F(GalleryTest, RendersTheUpdatesSectionInEachState)
             save(window, QString("updates-") + state.name + "-" + suffix);
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/updates-" + state.name + "-" + suffix + ".png"));
         }
+    }
+}
+
+TEST_F(GalleryTest, OnboardingPages)
+{
+    const struct {
+        const char* name;
+        int step;
+        std::function<void(test::OnboardingMachine&, OnboardingWindow&)> prepare;
+    } states[] = {
+        {"welcome", 0, [](test::OnboardingMachine&, OnboardingWindow&) {}},
+        {"default-ask", 1, [](test::OnboardingMachine&, OnboardingWindow&) {}},
+        // Asked, and another browser is still the default.
+        {"default-again", 1,
+            [](test::OnboardingMachine& m, OnboardingWindow& window) {
+                m.harness.launchServices.refused = {"http", "https"};
+                window.flow()->makeDefault();
+            }},
+        {"default-done", 1,
+            [](test::OnboardingMachine& m, OnboardingWindow&) {
+                m.harness.setDefaultBrowser(true);
+                m.model->checkDefault();
+            }},
+        // Two suggestions ticked, one of them holding three rules.
+        {"starter", 2,
+            [](test::OnboardingMachine&, OnboardingWindow& window) {
+                for (const auto& suggestion : window.flow()->suggestions()) {
+                    if (suggestion.group == StarterGroup::developer || suggestion.rule().from == test::slackApp)
+                        window.flow()->toggle(suggestion.id());
+                }
+            }},
+        // Scrolled to the end: the last header pinned, no fade, no hint.
+        {"starter-end", 2,
+            [](test::OnboardingMachine& m, OnboardingWindow& window) {
+                m.settle();
+                test::drawFrame(*window.window());
+                auto* page = qobject_cast<StarterRulesPage*>(window.view()->page());
+                ASSERT_NE(page, nullptr);
+                page->list()->scrollToEnd();
+            }},
+        {"all-set", 3, [](test::OnboardingMachine&, OnboardingWindow&) {}},
+        {"all-set-no-icon", 3,
+            [](test::OnboardingMachine& m, OnboardingWindow&) {
+                m.harness.defaults.set("menuBarShown", false);
+                m.harness.defaults.set("notifications", "off");
+            }},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const auto& state : states) {
+            test::OnboardingMachine m(appearance);
+            auto window = m.makeWindow();
+            window->show(*m.model);
+            window->state().setStep(state.step);
+            state.prepare(m, *window);
+            // Twice: what one frame starts (the list reaching its end) moves on in the next.
+            for (int frame = 0; frame < 2; ++frame) {
+                m.settle();
+                test::drawFrame(*window->window());
+            }
+            const QString name = QString("onboarding-") + state.name + "-" + suffix;
+            save(*window->window(), name);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + ".png"));
+        }
+    }
+}
+
+TEST_F(GalleryTest, OnboardingStarterPageWithoutSuggestions)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        test::OnboardingMachine m(appearance, false, false);
+        auto window = m.makeWindow();
+        window->show(*m.model);
+        window->state().setStep(OnboardingState::starterRules);
+        m.settle();
+        test::drawFrame(*window->window());
+        save(*window->window(), "onboarding-starter-empty-" + suffix);
     }
 }
 

@@ -123,9 +123,10 @@ protected:
         folder = appSupport / "Quarn";
         fs::create_directories(folder);
         // The built copy runs from the build folder, where the user has
-        // answered the offer to move it into Applications with Not Now.
-        machine.writeSettings(
-            "app.quarn.Quarn", {{"moveNotNowAt", fs::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}});
+        // answered the offer to move it into Applications with Not Now, and
+        // has been through the onboarding.
+        machine.writeSettings("app.quarn.Quarn",
+            {{"moveNotNowAt", fs::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}}, {{"onboarded", true}});
         std::ofstream(folder / "rules.json") << R"({"version": 1, "fallback": {"app": "com.example.fallback"},
             "rules": [{"id": "work", "from": "com.example.chat", "match": {"kind": "domains", "values": ["work.example"]},
                        "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})";
@@ -270,7 +271,11 @@ public:
 
 class QuarnAppWindowsTest : public test::WidgetTest {
 protected:
-    QuarnAppWindowsTest() { h.setDefaultBrowser(true); }
+    QuarnAppWindowsTest()
+    {
+        h.setDefaultBrowser(true);
+        h.defaults.set("onboarded", true);
+    }
 
     test::ModelHarness h;
     HeldLinks links;
