@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <chrono>
 #include <filesystem>
 
@@ -358,8 +360,24 @@ TEST_F(RuleSectionsTest, ChipsFadeAndScaleInAndOutWhileTheOthersMoveAside)
     EXPECT_FALSE(match->editor()->flow()->isMoving());
 }
 
+// The class of every window that shows while it lives.
+class WindowShows : public QObject {
+public:
+    WindowShows() { qApp->installEventFilter(this); }
+    ~WindowShows() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (event->type() == QEvent::Show && widget && widget->isWindow())
+            shown.insert(widget->metaObject()->className());
+        return false;
+    }
+    std::set<std::string> shown;
+};
+
 TEST_F(RuleSectionsTest, ANewTargetEasesTheCheckMarkTheProfilesAndTheNote)
 {
+    const WindowShows windows;
     machine.harness.writeInAppSupport(
         "Firefox/profiles.ini", "[Profile0]\nName=Work\nPath=work\n[Profile1]\nName=Home\nPath=home\n");
     const auto music = machine.harness.machine.makeApp({.name = "Music", .identifier = "com.example.music"});
@@ -429,6 +447,8 @@ TEST_F(RuleSectionsTest, ANewTargetEasesTheCheckMarkTheProfilesAndTheNote)
     EXPECT_TRUE(openIn->note()->text().startsWith("Apple gives other apps"));
     after(140ms);
     EXPECT_FALSE(openIn->note()->isVisibleTo(inspector.get()));
+    EXPECT_EQ(windows.shown, std::set<std::string>{"quarn::Inspector"})
+        << "nothing of the section shows as a window of its own";
 }
 
 TEST_F(RuleSectionsTest, TheSwitchesWriteTheRulesFlags)

@@ -296,7 +296,7 @@ OpenInSection::OpenInSection(Theme& theme, AppModel& model, ChangeAnimation& cha
     , m_group(new QNGroup(theme, 0.0))
     , m_another(new AnotherAppButton(theme))
     , m_note(new QNNote(theme, QString(), Theme::secondary))
-    , m_noteSlot(new Reveal(theme.clock(), m_note))
+    , m_noteSlot(new Reveal(theme.clock(), m_note, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -339,11 +339,11 @@ OpenInSection::Part OpenInSection::makePart(const std::string& key, const Target
         part.panel = new ProfilePanel(
             m_theme, [this, id = choice.id](const BrowserProfile& profile) { chooseProfile(profile, id); });
         part.panel->setProfiles(choice.profiles, std::nullopt);
-        part.slot = new Reveal(m_theme.clock(), part.panel);
+        part.slot = new Reveal(m_theme.clock(), part.panel, this);
     } else {
         part.row = new TargetRowButton(m_theme, m_model, choice);
         connect(part.row, &QAbstractButton::clicked, this, [this, id = choice.id] { chooseTarget(id); });
-        part.slot = new Reveal(m_theme.clock(), part.row);
+        part.slot = new Reveal(m_theme.clock(), part.row, this);
     }
     return part;
 }

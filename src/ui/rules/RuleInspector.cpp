@@ -212,7 +212,7 @@ RuleInspector::RuleInspector(
     , m_hero(new Hero(theme, model))
     , m_sections(new QWidget)
     , m_warning(new ShadowWarningBox(theme))
-    , m_warningSlot(new Reveal(theme.clock(), m_warning))
+    , m_warningSlot(new Reveal(theme.clock(), m_warning, this))
     , m_source(new FromSection(
           theme, model, [this](const std::string& id) { chooseSource(id); },
           [this] { chooseOtherApp([](Rule& rule, const std::string& id) { rule.from = id; }); }))
