@@ -78,7 +78,7 @@ protected:
         const double symbol = Symbols::side(12);
         QRectF box(0, 0, symbol, symbol);
         box.moveCenter(QRectF(rect()).center());
-        Symbols::paint(painter, m_symbol, box, m_theme.color(Theme::white), QFont::Black);
+        Symbols::paint(painter, m_symbol, box, m_theme.color(Theme::white), QFont::ExtraBold);
     }
 
 private:
