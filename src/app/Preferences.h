@@ -82,6 +82,10 @@ inline constexpr std::string_view untilResumed = "pausedUntilResumed";
 inline constexpr std::string_view until = "pausedUntil";
 } // namespace PauseKeys
 
+// Set true once the user has finished the first-run onboarding; until
+// then every launch shows it.
+inline constexpr std::string_view onboardedKey = "onboarded";
+
 // Whether problems are posted as notifications.
 struct NotificationsPref : preferences::Choice<NotificationsPref> {
     enum Case { problems, off };

@@ -30,7 +30,7 @@ QuarnApp::~QuarnApp()
 void QuarnApp::installWindows(bool translucentWindows)
 {
     // Reopening, clicked notifications and making a rule all show this one
-    // window; the move offer and the onboarding join it here.
+    // window.
     m_windows.settings = &m_settings;
     // The picker panel: links the rules or a held key send to it wait there
     // for the user's choice. It takes itself out of the windows as it goes.
@@ -39,6 +39,10 @@ void QuarnApp::installWindows(bool translucentWindows)
     // The offer to move into Applications, which the launch asks first.
     m_moveOffer = makeMoveOffer(m_platform, m_theme);
     m_windows.moveOffer = m_moveOffer.get();
+
+    // The first-run onboarding, which the launch shows once the offer is
+    // answered. It takes itself out of the windows as it goes.
+    m_onboarding = installOnboarding(m_windows, m_theme, m_platform, m_settings, translucentWindows);
 
     // What the tray icon opens: status, problems, recent links, pause.
     m_menuWindow = std::make_unique<MenuWindow>(m_theme, m_delegate.model(), translucentWindows);

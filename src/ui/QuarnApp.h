@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "ui/menubar/MenuBarExtra.h"
 #include "ui/menubar/MenuWindow.h"
+#include "ui/onboarding/OnboardingWindow.h"
 #include "ui/picker/PickerController.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/theme/DefaultsAccentSource.h"
@@ -52,6 +53,7 @@ public:
     MenuWindow& menuWindow() { return *m_menuWindow; }
     // None before launch().
     MenuBarExtra* menuBarExtra() { return m_extra.get(); }
+    OnboardingWindow& onboarding() { return *m_onboarding; }
 
 private:
     void installWindows(bool translucentWindows);
@@ -65,6 +67,7 @@ private:
     SettingsWindow m_settings;
     std::unique_ptr<PickerController> m_picker;
     std::unique_ptr<MoveToApplications> m_moveOffer;
+    std::unique_ptr<OnboardingWindow> m_onboarding;
     std::unique_ptr<MenuWindow> m_menuWindow;
     std::unique_ptr<MenuBarExtra> m_extra;
 };

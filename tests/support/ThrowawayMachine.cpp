@@ -130,12 +130,15 @@ fs::path ThrowawayMachine::makeApp(const TestApp& app, const fs::path& folder) c
     return bundle;
 }
 
-void ThrowawayMachine::writeSettings(
-    const std::string& bundleID, const std::vector<std::pair<std::string, std::string>>& texts) const
+void ThrowawayMachine::writeSettings(const std::string& bundleID,
+    const std::vector<std::pair<std::string, std::string>>& texts,
+    const std::vector<std::pair<std::string, bool>>& flags) const
 {
     plist_t dict = plist_new_dict();
     for (const auto& [key, value] : texts)
         plist_dict_set_item(dict, key.c_str(), plist_new_string(value.c_str()));
+    for (const auto& [key, value] : flags)
+        plist_dict_set_item(dict, key.c_str(), plist_new_bool(value ? 1 : 0));
     char* data = nullptr;
     uint32_t length = 0;
     plist_to_xml(dict, &data, &length);

@@ -62,9 +62,9 @@ public:
     // Makes `app.name`.app in `folder` (applications() when empty) and returns its path.
     std::filesystem::path makeApp(const TestApp& app, const std::filesystem::path& folder = {}) const;
     // Writes the settings file of the program with this identifier
-    // (~/Library/Preferences/<id>.plist), holding these texts by key.
-    void writeSettings(
-        const std::string& bundleID, const std::vector<std::pair<std::string, std::string>>& texts) const;
+    // (~/Library/Preferences/<id>.plist), holding these texts and flags by key.
+    void writeSettings(const std::string& bundleID, const std::vector<std::pair<std::string, std::string>>& texts,
+        const std::vector<std::pair<std::string, bool>>& flags = {}) const;
     // Writes an executable file.
     std::filesystem::path writeExecutable(const std::filesystem::path& path, const std::string& text) const;
     // Writes a program that records its runs as an app made with the

@@ -10,11 +10,17 @@
 #include "ui/BrowsersPageFixture.h"
 #include "ui/GeneralPageFixture.h"
 #include "ui/MenuWindowFixture.h"
+#include "ui/OnboardingFixture.h"
 #include "ui/RulesPageFixture.h"
 #include "ui/menubar/MenuBarView.h"
 #include "ui/menubar/MenuWindow.h"
 #include "ui/menubar/RecentRow.h"
 #include "ui/move/MoveWindow.h"
+#include "ui/onboarding/OnboardingFlow.h"
+#include "ui/onboarding/OnboardingPages.h"
+#include "ui/onboarding/OnboardingState.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/onboarding/StarterViews.h"
 #include "ui/pages/BrowsersPage.h"
 #include "ui/pages/GeneralPage.h"
 #include "ui/pages/ImportSheet.h"
@@ -796,6 +802,57 @@ TEST_F(GalleryTest, RendersTheRuleSections)
     }
 }
 
+// The match and open-in sections caught mid-change: a chip growing in and
+// another fading out as the field slides over, and the profiles folding shut
+// under the old browser as the note fades in under the new choice.
+TEST_F(GalleryTest, RendersTheRuleSectionsMidChange)
+{
+    using test::makeRule;
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        test::UiTheme ui(appearance);
+        test::RulesMachine machine;
+        machine.harness.writeInAppSupport(
+            "Firefox/profiles.ini", "[Profile0]\nName=Work\nPath=work\n[Profile1]\nName=Personal\nPath=personal\n");
+        AppModel& model = machine.start({makeRule("code", "*", Target{test::firefox.app, "Work"},
+            Match::domains({"github.com", "gitlab.com", "codeberg.org"}))});
+        Surface window(ui.theme, Theme::page);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* inspector = new Inspector(ui.theme, model);
+        layout->addWidget(inspector);
+        inspector->setValues(ChartSelection::rule("code"), {{"code", 12}}, "in the last 7 days");
+        window.resize(360, 1400);
+        window.show();
+        ui.advance(1s);
+        QApplication::processEvents();
+
+        // Half way through both: the target's ease is twice the chips' length.
+        RuleInspector* rule = inspector->ruleInspector();
+        ASSERT_NE(rule, nullptr);
+        for (TargetRowButton* row : rule->openInSection()->rows()) {
+            if (row->choice().id == Target::safari().app)
+                test::click(row);
+        }
+        ui.advance(70ms);
+        MatchSection* match = rule->matchSection();
+        test::click(match->chips()[1]->removeButton());
+        for (const QChar character : QStringLiteral("sr.ht"))
+            test::key(match->field(), character.unicode(), Qt::NoModifier, QString(character));
+        test::key(match->field(), Qt::Key_Return);
+        QApplication::processEvents();
+        ui.advance(70ms);
+        test::drawFrame(window);
+        QApplication::processEvents();
+
+        // Just tall enough for the options.
+        const int bottom = rule->optionsGroup()->mapTo(&window, QPoint(0, rule->optionsGroup()->height())).y();
+        window.resize(360, bottom + 24);
+        QApplication::processEvents();
+        save(window, "rule-sections-mid-change-" + suffix);
+    }
+}
+
 // The settings window of a machine with a few rules, three browsers and a
 // profile that failed.
 struct SettingsScene {
@@ -1448,6 +1505,84 @@ TEST_F(GalleryTest, RendersTheUpdatesSectionInEachState)
             save(window, QString("updates-") + state.name + "-" + suffix);
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/updates-" + state.name + "-" + suffix + ".png"));
         }
+    }
+}
+
+TEST_F(GalleryTest, OnboardingPages)
+{
+    const struct {
+        const char* name;
+        int step;
+        std::function<void(test::OnboardingMachine&, OnboardingWindow&)> prepare;
+    } states[] = {
+        {"welcome", 0, [](test::OnboardingMachine&, OnboardingWindow&) {}},
+        {"default-ask", 1, [](test::OnboardingMachine&, OnboardingWindow&) {}},
+        // Asked, and another browser is still the default.
+        {"default-again", 1,
+            [](test::OnboardingMachine& m, OnboardingWindow& window) {
+                m.harness.launchServices.refused = {"http", "https"};
+                window.flow()->makeDefault();
+            }},
+        {"default-done", 1,
+            [](test::OnboardingMachine& m, OnboardingWindow&) {
+                m.harness.setDefaultBrowser(true);
+                m.model->checkDefault();
+            }},
+        // Two suggestions ticked, one of them holding three rules.
+        {"starter", 2,
+            [](test::OnboardingMachine&, OnboardingWindow& window) {
+                for (const auto& suggestion : window.flow()->suggestions()) {
+                    if (suggestion.group == StarterGroup::developer || suggestion.rule().from == test::slackApp)
+                        window.flow()->toggle(suggestion.id());
+                }
+            }},
+        // Scrolled to the end: the last header pinned, no fade, no hint.
+        {"starter-end", 2,
+            [](test::OnboardingMachine& m, OnboardingWindow& window) {
+                m.settle();
+                test::drawFrame(*window.window());
+                auto* page = qobject_cast<StarterRulesPage*>(window.view()->page());
+                ASSERT_NE(page, nullptr);
+                page->list()->scrollToEnd();
+            }},
+        {"all-set", 3, [](test::OnboardingMachine&, OnboardingWindow&) {}},
+        {"all-set-no-icon", 3,
+            [](test::OnboardingMachine& m, OnboardingWindow&) {
+                m.harness.defaults.set("menuBarShown", false);
+                m.harness.defaults.set("notifications", "off");
+            }},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const auto& state : states) {
+            test::OnboardingMachine m(appearance);
+            auto window = m.makeWindow();
+            window->show(*m.model);
+            window->state().setStep(state.step);
+            state.prepare(m, *window);
+            // Twice: what one frame starts (the list reaching its end) moves on in the next.
+            for (int frame = 0; frame < 2; ++frame) {
+                m.settle();
+                test::drawFrame(*window->window());
+            }
+            const QString name = QString("onboarding-") + state.name + "-" + suffix;
+            save(*window->window(), name);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + ".png"));
+        }
+    }
+}
+
+TEST_F(GalleryTest, OnboardingStarterPageWithoutSuggestions)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        test::OnboardingMachine m(appearance, false, false);
+        auto window = m.makeWindow();
+        window->show(*m.model);
+        window->state().setStep(OnboardingState::starterRules);
+        m.settle();
+        test::drawFrame(*window->window());
+        save(*window->window(), "onboarding-starter-empty-" + suffix);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/rules/DestinationInspector.h"
 #include "ui/rules/FallbackInspector.h"
 #include "ui/rules/FallbackPicker.h"
+#include "ui/rules/Reveal.h"
 #include "ui/rules/RuleInspector.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Labels.h"
@@ -24,11 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace quarn {
 namespace {
 
+using namespace std::chrono_literals;
 using test::makeRule;
 
 class InspectorTest : public test::WidgetTest {
@@ -79,6 +82,13 @@ protected:
         machine.harness.writeRules("{\"version\": 1, \"rules\": [");
         machine.model->reloadRules();
         ASSERT_TRUE(machine.model->rulesError());
+    }
+
+    // A frame drawn `step` later.
+    void after(std::chrono::milliseconds step)
+    {
+        ui.advance(step);
+        test::drawFrame(*inspector);
     }
 
     test::UiTheme ui;
@@ -229,7 +239,66 @@ TEST_F(InspectorTest, TheWarningOffersItsWaysOut)
     test::click(rule().shadowWarning()->moveAboveButton());
     EXPECT_EQ(ids(), (std::vector<std::string>{"domains", "chat", "any", "sub"}));
     EXPECT_EQ(inspector->title(), "Rule 2");
+    // The move runs in the edit spring: the warning fades out with its text
+    // and its room, then goes.
+    Reveal* slot = rule().shadowWarningSlot();
+    const int height = slot->height();
+    EXPECT_EQ(slot->presence()->opacity(), 1.0);
+    after(100ms);
+    EXPECT_TRUE(rule().shadowWarning()->isVisibleTo(inspector.get()));
+    EXPECT_LT(slot->presence()->opacity(), 1.0);
+    EXPECT_GT(slot->presence()->opacity(), 0.0);
+    EXPECT_LT(slot->heightForWidth(slot->width()), height);
+    EXPECT_EQ(
+        rule().shadowWarning()->message(), "This rule never runs. Rule 2 already sends every Chat link to Firefox.");
+    after(1s);
     EXPECT_FALSE(rule().shadowWarning()->isVisibleTo(inspector.get()));
+}
+
+TEST_F(InspectorTest, TheBarsEditsMoveTheButtonsDimmingInTheSpring)
+{
+    machine.start(fiveRules());
+    show(ChartSelection::rule("r1"));
+    IconAction* up = rule().moveUpButton();
+    EXPECT_DOUBLE_EQ(up->opacity(), 0.35);
+
+    test::click(rule().moveDownButton());
+    EXPECT_TRUE(up->isEnabled());
+    EXPECT_DOUBLE_EQ(up->opacity(), 0.35);
+    after(100ms);
+    EXPECT_GT(up->opacity(), 0.35);
+    EXPECT_LT(up->opacity(), 1.0);
+    after(1s);
+    EXPECT_DOUBLE_EQ(up->opacity(), 1.0);
+
+    // A move made elsewhere dims it at once.
+    machine.model->moveRule("r1", 0);
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_DOUBLE_EQ(up->opacity(), 0.35);
+
+    // The copy a duplicate selects comes in a new inspector, at once, even
+    // inside the spring: the warning that the original takes its links is
+    // there without fading in.
+    test::click(rule().duplicateButton());
+    EXPECT_EQ(rule().ruleID(), ids()[1]);
+    EXPECT_TRUE(rule().shadowWarning()->isVisibleTo(inspector.get()));
+    EXPECT_EQ(rule().shadowWarningSlot()->presence()->opacity(), 1.0);
+
+    // The pointer eases the colour in and out.
+    show(ChartSelection::rule("r1"));
+    IconAction* trash = rule().deleteButton();
+    const QColor label = ui.theme.color(Theme::label);
+    const QColor danger = ui.theme.color(Theme::danger);
+    test::hover(trash);
+    EXPECT_EQ(trash->symbolColor(), label);
+    after(50ms);
+    EXPECT_NE(trash->symbolColor(), label);
+    EXPECT_NE(trash->symbolColor(), danger);
+    after(50ms);
+    EXPECT_EQ(trash->symbolColor(), danger);
+    test::leave(trash);
+    after(100ms);
+    EXPECT_EQ(trash->symbolColor(), label);
 }
 
 TEST_F(InspectorTest, ABrokenRulesFileBlocksEditingButNotTheBar)

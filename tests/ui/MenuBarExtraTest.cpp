@@ -228,6 +228,7 @@ TEST(MenuBarExtraCompositionTest, TheProgramsTrayWindowMakesARuleAndShowsItOnThe
     h.setDefaultBrowser(true);
     h.makeBrowser("Firefox", "org.mozilla.firefox");
     h.writeRules(R"({"version": 1, "rules": []})");
+    h.defaults.set("onboarded", true); // no onboarding in front of the tray window
     HeldLinks links;
     QuarnApp quarn(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
     quarn.launch();
@@ -294,10 +295,11 @@ protected:
         // No session bus, so no StatusNotifier host: the icon docks in the panel's X tray.
         machine.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (machine.scratch() / "no-bus").string());
         // The built copy runs from the build folder, where the offer to move
-        // it into Applications was answered with Not Now: no window covers
-        // the panel.
+        // it into Applications was answered with Not Now and the onboarding
+        // was finished: no window covers the panel.
         machine.writeSettings("app.quarn.Quarn",
-            {{"moveNotNowAt", std::filesystem::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}});
+            {{"moveNotNowAt", std::filesystem::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}},
+            {{"onboarded", true}});
     }
 
     void TearDown() override

@@ -123,9 +123,10 @@ protected:
         folder = appSupport / "Quarn";
         fs::create_directories(folder);
         // The built copy runs from the build folder, where the user has
-        // answered the offer to move it into Applications with Not Now.
-        machine.writeSettings(
-            "app.quarn.Quarn", {{"moveNotNowAt", fs::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}});
+        // answered the offer to move it into Applications with Not Now, and
+        // has been through the onboarding.
+        machine.writeSettings("app.quarn.Quarn",
+            {{"moveNotNowAt", fs::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}}, {{"onboarded", true}});
         std::ofstream(folder / "rules.json") << R"({"version": 1, "fallback": {"app": "com.example.fallback"},
             "rules": [{"id": "work", "from": "com.example.chat", "match": {"kind": "domains", "values": ["work.example"]},
                        "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})";
@@ -231,9 +232,15 @@ TEST_F(QuarnAppEndToEndTest, OpeningItAgainShowsTheOneSettingsWindow)
 
     // Started again while it runs: it shows its settings window.
     EXPECT_EQ(run(launcher, {}, 10s), 0);
-    ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), instance).empty(); }, 10s));
-    const auto shown = test::shownWindowsOf(display.name(), instance);
-    ASSERT_EQ(shown.size(), 1u);
+    // The window manager may unmap a window for a moment as it takes it in:
+    // what counts is that one window settles.
+    std::vector<test::ClientWindow> shown;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shown = test::shownWindowsOf(display.name(), instance);
+            return shown.size() == 1;
+        },
+        10s));
     EXPECT_GE(shown[0].size.width(), 680);
     EXPECT_GE(shown[0].size.height(), 620);
 
@@ -264,7 +271,11 @@ public:
 
 class QuarnAppWindowsTest : public test::WidgetTest {
 protected:
-    QuarnAppWindowsTest() { h.setDefaultBrowser(true); }
+    QuarnAppWindowsTest()
+    {
+        h.setDefaultBrowser(true);
+        h.defaults.set("onboarded", true);
+    }
 
     test::ModelHarness h;
     HeldLinks links;

@@ -8,9 +8,11 @@
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/RulesPageFixture.h"
+#include "ui/rules/FlowLayout.h"
 #include "ui/rules/Inspector.h"
 #include "ui/rules/MatchSection.h"
 #include "ui/rules/OpenInSection.h"
+#include "ui/rules/Reveal.h"
 #include "ui/rules/RuleInspector.h"
 #include "ui/rules/TrySection.h"
 #include "ui/theme/AppTile.h"
@@ -21,14 +23,17 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace quarn {
 namespace {
 
+using namespace std::chrono_literals;
 using test::makeRule;
 
 class RuleSectionsTest : public test::WidgetTest {
@@ -86,6 +91,32 @@ protected:
         machine.harness.writeRules("{\"version\": 1, \"rules\": [");
         machine.model->reloadRules();
         ASSERT_TRUE(machine.model->rulesError());
+    }
+
+    // A frame drawn `step` later, laid out as the screen would show it.
+    void after(std::chrono::milliseconds step)
+    {
+        ui.advance(step);
+        test::drawFrame(*inspector);
+        QApplication::processEvents();
+    }
+
+    // Lets widgets asked to go once their fade is over really go.
+    static void collect() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    static const Presence& presenceOf(const QWidget* widget)
+    {
+        return *widget->findChild<Presence*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    TargetRowButton* row(const std::string& name) const
+    {
+        for (TargetRowButton* each : rule().openInSection()->rows()) {
+            if (each->choice().name == name)
+                return each;
+        }
+        ADD_FAILURE() << "no row " << name;
+        return nullptr;
     }
 
     test::UiTheme ui;
@@ -221,14 +252,6 @@ TEST_F(RuleSectionsTest, RowsChooseTheAppAndItsProfile)
     const auto music = machine.harness.machine.makeApp({.name = "Music", .identifier = "com.example.music"});
     machine.start({makeRule("a", "*", test::redBrowser), makeRule("b", "*", test::notes)});
     show("a");
-    const auto row = [this](const std::string& name) -> TargetRowButton* {
-        for (TargetRowButton* each : rule().openInSection()->rows()) {
-            if (each->choice().name == name)
-                return each;
-        }
-        ADD_FAILURE() << "no row " << name;
-        return nullptr;
-    };
     EXPECT_TRUE(row("Red Browser")->choice().current);
     EXPECT_EQ(row("Notes")->choice().sub, "Opens in the app");
     EXPECT_TRUE(rule().openInSection()->profileRows().empty());
@@ -265,6 +288,147 @@ TEST_F(RuleSectionsTest, RowsChooseTheAppAndItsProfile)
     EXPECT_EQ(rule().openInSection()->note()->text(),
         "Music takes these links itself, so they open in the app instead of a tab.");
     EXPECT_EQ(rule().hero()->name(), "Any app to Music");
+}
+
+TEST_F(RuleSectionsTest, ChipsFadeAndScaleInAndOutWhileTheOthersMoveAside)
+{
+    machine.start({makeRule("a", "*", test::redBrowser, Match::domains({"a.example"}))});
+    MatchSection* match = show("a").matchSection();
+    QApplication::processEvents();
+    DraftField* field = match->field();
+    const int fieldBefore = field->x();
+
+    type(field, "b.example");
+    test::key(field, Qt::Key_Return);
+    ASSERT_EQ(match->chips().size(), 2u);
+    QNTag* added = match->chips()[1];
+    EXPECT_EQ(presenceOf(added).opacity(), 0.0);
+    EXPECT_DOUBLE_EQ(presenceOf(added).scale(), 0.8);
+    QApplication::processEvents();
+    // The field sets off from where it was.
+    EXPECT_EQ(field->x(), fieldBefore);
+    after(75ms);
+    EXPECT_GT(presenceOf(added).opacity(), 0.5);
+    EXPECT_LT(presenceOf(added).opacity(), 1.0);
+    EXPECT_GT(field->x(), fieldBefore);
+    EXPECT_TRUE(match->editor()->flow()->isMoving());
+    after(75ms);
+    EXPECT_EQ(presenceOf(added).opacity(), 1.0);
+    EXPECT_EQ(added->graphicsEffect(), nullptr);
+    EXPECT_FALSE(match->editor()->flow()->isMoving());
+    const int fieldAfter = field->x();
+    EXPECT_EQ(fieldAfter, added->geometry().right() + 1 + static_cast<int>(ValueEditor::spacing));
+
+    // A removed chip is no chip any more at once; it fades where it was and
+    // goes only once faded, while the others move into its place.
+    QPointer<QNTag> removed = match->chips()[0];
+    test::click(removed->removeButton());
+    QApplication::processEvents();
+    ASSERT_EQ(match->chips().size(), 1u);
+    EXPECT_EQ(match->chips()[0], added);
+    after(75ms);
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(removed->isVisible());
+    EXPECT_LT(presenceOf(removed).opacity(), 0.5);
+    EXPECT_GT(presenceOf(removed).opacity(), 0.0);
+    EXPECT_LT(added->x(), removed->x() + removed->width());
+    after(75ms);
+    collect();
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(added->x(), static_cast<int>(ValueEditor::padding));
+    EXPECT_EQ(field->x(), added->geometry().right() + 1 + static_cast<int>(ValueEditor::spacing));
+
+    // Backspace in the empty field takes the last chip the same way.
+    QPointer<QNTag> last = match->chips()[0];
+    test::key(field, Qt::Key_Backspace);
+    QApplication::processEvents();
+    EXPECT_TRUE(match->chips().empty());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(presenceOf(last).opacity(), 1.0);
+    after(150ms);
+    collect();
+    EXPECT_FALSE(last);
+
+    // A change made elsewhere shows at once.
+    machine.model->updateRule("a", [](Rule& rule) { rule.match = Match::domains({"c.example"}); });
+    QApplication::processEvents();
+    ASSERT_EQ(match->chips().size(), 1u);
+    EXPECT_EQ(presenceOf(match->chips()[0]).opacity(), 1.0);
+    EXPECT_EQ(match->chips()[0]->graphicsEffect(), nullptr);
+    EXPECT_FALSE(match->editor()->flow()->isMoving());
+}
+
+TEST_F(RuleSectionsTest, ANewTargetEasesTheCheckMarkTheProfilesAndTheNote)
+{
+    machine.harness.writeInAppSupport(
+        "Firefox/profiles.ini", "[Profile0]\nName=Work\nPath=work\n[Profile1]\nName=Home\nPath=home\n");
+    const auto music = machine.harness.machine.makeApp({.name = "Music", .identifier = "com.example.music"});
+    machine.start({makeRule("a", "*", test::redBrowser)});
+    OpenInSection* openIn = show("a").openInSection();
+
+    // Half way through the ease the old choice and the new one are half
+    // there; the new app's profiles fold open under it as they fade in.
+    test::click(row("Firefox"));
+    EXPECT_EQ(row("Firefox")->currentAmount(), 0.0);
+    EXPECT_EQ(row("Red Browser")->currentAmount(), 1.0);
+    ProfilePanel* panel = openIn->profilePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(OpenInSection::slotOf(panel)->presence()->opacity(), 0.0);
+    after(140ms);
+    EXPECT_NEAR(row("Firefox")->currentAmount(), 0.5, 1e-3);
+    EXPECT_NEAR(row("Red Browser")->currentAmount(), 0.5, 1e-3);
+    EXPECT_NEAR(OpenInSection::slotOf(panel)->presence()->opacity(), 0.5, 1e-3);
+    after(140ms);
+    EXPECT_EQ(row("Firefox")->currentAmount(), 1.0);
+    EXPECT_EQ(OpenInSection::slotOf(panel)->presence()->opacity(), 1.0);
+
+    // Another profile: the check mark moves over.
+    ProfileRowButton* home = openIn->profileRows()[1];
+    test::click(home);
+    EXPECT_EQ(openIn->profileRows()[1], home);
+    after(140ms);
+    EXPECT_NEAR(home->selectedAmount(), 0.5, 1e-3);
+    EXPECT_NEAR(openIn->profileRows()[0]->selectedAmount(), 0.5, 1e-3);
+    after(140ms);
+
+    // Safari: the profiles fade out under Firefox before they go, and the
+    // note fades in.
+    QPointer<Reveal> oldPanel = OpenInSection::slotOf(panel);
+    test::click(row("Safari"));
+    EXPECT_TRUE(openIn->profileRows().empty());
+    EXPECT_EQ(openIn->noteSlot()->presence()->opacity(), 0.0);
+    EXPECT_TRUE(openIn->note()->isVisibleTo(inspector.get()));
+    after(140ms);
+    ASSERT_TRUE(oldPanel);
+    EXPECT_TRUE(oldPanel->isVisible());
+    EXPECT_NEAR(oldPanel->presence()->opacity(), 0.5, 1e-3);
+    EXPECT_NEAR(openIn->noteSlot()->presence()->opacity(), 0.5, 1e-3);
+    after(140ms);
+    collect();
+    EXPECT_FALSE(oldPanel);
+    EXPECT_EQ(openIn->noteSlot()->presence()->opacity(), 1.0);
+
+    // Another app is chosen without animation.
+    machine.harness.filePanels.answers = {music.string()};
+    test::click(openIn->anotherAppRow());
+    EXPECT_EQ(row("Safari")->currentAmount(), 0.0);
+    EXPECT_EQ(row("Music")->currentAmount(), 1.0);
+    EXPECT_EQ(openIn->note()->text(), "Music takes these links itself, so they open in the app instead of a tab.");
+
+    // So is a change made elsewhere: the note goes at once.
+    machine.model->updateRule("a", [](Rule& rule) { rule.open = test::redBrowser; });
+    EXPECT_FALSE(openIn->note()->isVisibleTo(inspector.get()));
+    EXPECT_EQ(row("Red Browser")->currentAmount(), 1.0);
+
+    // Going from the app that is no browser back to Firefox: the note fades
+    // out and keeps its text while it does.
+    machine.model->updateRule("a", [](Rule& rule) { rule.open = Target::safari(); });
+    test::click(row("Firefox"));
+    after(140ms);
+    EXPECT_TRUE(openIn->note()->isVisibleTo(inspector.get()));
+    EXPECT_TRUE(openIn->note()->text().startsWith("Apple gives other apps"));
+    after(140ms);
+    EXPECT_FALSE(openIn->note()->isVisibleTo(inspector.get()));
 }
 
 TEST_F(RuleSectionsTest, TheSwitchesWriteTheRulesFlags)

@@ -3,12 +3,22 @@
 // A layout that places its widgets left to right at their ideal sizes and
 // wraps them onto further rows when the width runs out, the last one
 // stretched to the end of the last row. Its height follows its width.
+// After a change of its items it can move them to their new places.
+
+#include "ui/theme/Animation.h"
 
 #include <QLayout>
+#include <QPointer>
 
+#include <optional>
 #include <vector>
 
+class QWidget;
+
 namespace quarn {
+
+class Animated;
+class Clock;
 
 class FlowLayout : public QLayout {
     Q_OBJECT
@@ -33,12 +43,34 @@ public:
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
+    // The next placement moves every item from where it is to its new place
+    // by `animation` on `clock`, and so do further placements while they
+    // move; an item placed for the first time is put straight in its place.
+    // Call it before changing the items: showing one lays them out at once.
+    void animateNextPlacement(const Clock& clock, const Animation& animation);
+    // Ends any motion: the next placement is taken at once.
+    void placeAtOnce();
+    bool isMoving() const;
+
 private:
+    struct Placement {
+        QPointer<QWidget> widget;
+        QRect from;
+        QRect to;
+    };
+
+    // Puts the items where the motion has them now.
+    void applyPlacements();
+
     // The shown items and their ideal sizes.
     std::vector<QLayoutItem*> shown(std::vector<QSizeF>& sizes) const;
 
     double m_spacing;
     QList<QLayoutItem*> m_items;
+    std::optional<Animation> m_pendingMotion;
+    Animation m_motion = Animation::linear(0.0);
+    Animated* m_progress = nullptr; // 0 at `from`, 1 at `to`
+    std::vector<Placement> m_placements;
 };
 
 } // namespace quarn

@@ -1,5 +1,6 @@
 #include "ui/rules/InspectorParts.h"
 
+#include "ui/rules/InspectorMotion.h"
 #include "ui/rules/InspectorState.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Fonts.h"
@@ -107,13 +108,32 @@ IconAction::IconAction(Theme& theme, std::string symbol, const QString& help, bo
     , m_symbol(std::move(symbol))
     , m_danger(danger)
     , m_hoverAmount(theme.clock(), 0.0, this)
+    , m_enabledAmount(theme.clock(), 1.0, this)
 {
     setFixedSize(points(side), points(side));
     setToolTip(help);
     setAccessibleName(help);
     setFocusPolicy(Qt::TabFocus);
     connect(&m_hoverAmount, &Animated::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_enabledAmount, &Animated::changed, this, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void IconAction::setAvailable(bool enabled, const std::optional<Animation>& animation)
+{
+    const double target = enabled ? 1.0 : 0.0;
+    if (animation)
+        m_enabledAmount.animateTo(target, *animation);
+    else
+        m_enabledAmount.jumpTo(target);
+    setEnabled(enabled);
+}
+
+double IconAction::opacity() const
+{
+    const double off = IconActionLook::of(false, false, m_danger).opacity;
+    const double on = IconActionLook::of(false, true, m_danger).opacity;
+    return off + (on - off) * m_enabledAmount.value();
 }
 
 QSize IconAction::sizeHint() const
@@ -123,8 +143,11 @@ QSize IconAction::sizeHint() const
 
 QColor IconAction::symbolColor() const
 {
-    const IconActionLook look = IconActionLook::of(m_hover, isEnabled(), m_danger);
-    return m_theme.color(look.symbol);
+    // From the resting colour toward the hovered one as far as the hover
+    // has come.
+    const QColor rest = m_theme.color(IconActionLook::of(false, isEnabled(), m_danger).symbol);
+    const QColor hovered = m_theme.color(IconActionLook::of(true, isEnabled(), m_danger).symbol);
+    return blend(rest, hovered, std::clamp(m_hoverAmount.value(), 0.0, 1.0));
 }
 
 void IconAction::setHover(bool hover)
@@ -133,7 +156,7 @@ void IconAction::setHover(bool hover)
     if (hover == m_hover)
         return;
     m_hover = hover;
-    m_hoverAmount.animateTo(hover ? 1.0 : 0.0, Animation::easeOut(0.1));
+    m_hoverAmount.animateTo(hover ? 1.0 : 0.0, InspectorMotion::hoverChange());
     update();
 }
 
@@ -152,6 +175,9 @@ void IconAction::leaveEvent(QEvent* event)
 void IconAction::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange) {
+        // Enabled some other way than setAvailable: its look follows at once.
+        if (const double target = isEnabled() ? 1.0 : 0.0; m_enabledAmount.target() != target)
+            m_enabledAmount.jumpTo(target);
         if (!isEnabled())
             setHover(false);
         else if (underMouse())
@@ -163,10 +189,9 @@ void IconAction::changeEvent(QEvent* event)
 
 void IconAction::paintEvent(QPaintEvent*)
 {
-    const IconActionLook look = IconActionLook::of(m_hover, isEnabled(), m_danger);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(look.opacity);
+    painter.setOpacity(std::clamp(opacity(), 0.0, 1.0));
     const double wash = std::clamp(m_hoverAmount.value(), 0.0, 1.0);
     if (wash > 0.0 && isEnabled()) {
         QColor fill = m_theme.color(Theme::wash);
@@ -177,7 +202,7 @@ void IconAction::paintEvent(QPaintEvent*)
     }
     const double symbolSide = Symbols::side(symbolSize);
     const QRectF box((width() - symbolSide) / 2.0, (height() - symbolSide) / 2.0, symbolSide, symbolSide);
-    Symbols::paint(painter, m_symbol, box, m_theme.color(look.symbol), QFont::Medium);
+    Symbols::paint(painter, m_symbol, box, symbolColor(), QFont::Medium);
 }
 
 HeroConnector::HeroConnector(Theme& theme, QWidget* parent)

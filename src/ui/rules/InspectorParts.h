@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,8 @@ private:
 
 // A symbol on a 28-point square that shows a faint wash under the pointer;
 // a `danger` one turns red there. Drawn at 35 % opacity while disabled, when
-// it takes no pointer. `help` is its tooltip and its accessible name.
+// it takes no pointer. `help` is its tooltip and its accessible name. The
+// pointer's coming and going eases the wash and the colour in and out.
 class IconAction : public QAbstractButton {
     Q_OBJECT
 
@@ -82,6 +84,12 @@ public:
     bool isHovered() const { return m_hover; }
     // The symbol's colour now.
     QColor symbolColor() const;
+    // The opacity it is drawn at now.
+    double opacity() const;
+
+    // Enables or disables it, its dimming moving by `animation` (at once
+    // without one).
+    void setAvailable(bool enabled, const std::optional<Animation>& animation);
 
     QSize sizeHint() const override;
 
@@ -99,6 +107,7 @@ private:
     bool m_danger;
     bool m_hover = false;
     Animated m_hoverAmount;
+    Animated m_enabledAmount;
 };
 
 // The inspector's header: the tiles of `from` and `to`, 44 points, joined by

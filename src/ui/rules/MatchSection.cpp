@@ -3,7 +3,9 @@
 #include "app/AppLookup.h"
 #include "app/AppModel.h"
 #include "ui/rules/FlowLayout.h"
+#include "ui/rules/InspectorMotion.h"
 #include "ui/rules/MatchEditing.h"
+#include "ui/rules/Reveal.h"
 #include "ui/rules/RuleInspectorState.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
@@ -91,7 +93,7 @@ ValueEditor::ValueEditor(Theme& theme, QWidget* parent)
 
 void ValueEditor::setFocused(bool focused)
 {
-    m_focus.animateTo(focused ? 1.0 : 0.0, Animation::easeOut(0.1));
+    m_focus.animateTo(focused ? 1.0 : 0.0, InspectorMotion::focusChange());
     update();
 }
 
@@ -114,11 +116,12 @@ void ValueEditor::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(frame.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
 }
 
-MatchSection::MatchSection(Theme& theme, AppModel& model, RuleDrafts& drafts, QWidget* parent)
+MatchSection::MatchSection(Theme& theme, AppModel& model, RuleDrafts& drafts, ChangeAnimation& changes, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_model(model)
     , m_drafts(drafts)
+    , m_changes(changes)
     , m_popup(new QNPopup(theme, QString(), {std::nullopt, true, false}))
     , m_any(new QLabel)
     , m_editor(nullptr)
@@ -141,7 +144,7 @@ MatchSection::MatchSection(Theme& theme, AppModel& model, RuleDrafts& drafts, QW
     // The editor is made with its parent so that its shadow can follow it.
     m_editor = new ValueEditor(theme, this);
     column->addWidget(m_editor);
-    m_field = new DraftField(theme, [this] { commitDraft(); });
+    m_field = new DraftField(theme, [this] { animated([this] { commitDraft(); }); });
     m_editor->flow()->addWidget(m_field);
     m_field->onDelete = [this] { return deleteLastChip(); };
     m_field->onFocus = [this](bool focused) { focusChanged(focused); };
@@ -185,22 +188,53 @@ void MatchSection::showValues(const std::vector<std::string>& values)
 {
     if (values == m_shownValues && m_chips.size() == values.size())
         return;
+    // Nothing moves where nobody sees it.
+    std::optional<Animation> animation = m_changes.current();
+    if (!m_editor->isVisible())
+        animation.reset();
+    FlowLayout* flow = m_editor->flow();
+    if (animation)
+        flow->animateNextPlacement(m_theme.clock(), *animation);
+    else
+        flow->placeAtOnce();
+
+    std::vector<QNTag*> chips;
+    for (const ListChange& change : listChanges(m_shownValues, values)) {
+        if (change.before && change.after) {
+            chips.push_back(m_chips[*change.before]);
+        } else if (change.after) {
+            QNTag* chip = makeChip(values[*change.after]);
+            chips.push_back(chip);
+            flow->insertWidget(static_cast<int>(chips.size()) - 1, chip);
+            chip->findChild<Presence*>(QString(), Qt::FindDirectChildrenOnly)->enter(animation);
+        } else {
+            // Out of the flow at once, so the others move into its place
+            // while it fades where it was. It may be the chip whose cross
+            // was just clicked: it goes once its click is over.
+            QNTag* chip = m_chips[*change.before];
+            flow->removeWidget(chip);
+            auto* presence = chip->findChild<Presence*>(QString(), Qt::FindDirectChildrenOnly);
+            connect(presence, &Presence::gone, chip, &QObject::deleteLater);
+            presence->setShown(false, animation);
+        }
+    }
+    // The kept chips in the new order, before the field.
+    for (int at = 0; at < static_cast<int>(chips.size()); ++at) {
+        if (flow->indexOf(chips[static_cast<std::size_t>(at)]) == at)
+            continue;
+        flow->removeWidget(chips[static_cast<std::size_t>(at)]);
+        flow->insertWidget(at, chips[static_cast<std::size_t>(at)]);
+    }
+    m_chips = std::move(chips);
     m_shownValues = values;
-    // A chip may be the one whose cross was just clicked: it goes once its
-    // click is over.
-    for (QNTag* chip : m_chips) {
-        m_editor->flow()->removeWidget(chip);
-        chip->hide();
-        chip->deleteLater();
-    }
-    m_chips.clear();
-    int at = 0;
-    for (const std::string& value : values) {
-        auto* chip = new QNTag(m_theme, text(value), [this, value] { removeValue(value); });
-        m_editor->flow()->insertWidget(at++, chip);
-        m_chips.push_back(chip);
-    }
     m_editor->updateGeometry();
+}
+
+QNTag* MatchSection::makeChip(const std::string& value)
+{
+    auto* chip = new QNTag(m_theme, text(value), [this, value] { animated([this, value] { removeValue(value); }); });
+    new Presence(m_theme.clock(), chip, InspectorMotion::chipScale);
+    return chip;
 }
 
 void MatchSection::fillMenu()
@@ -248,7 +282,7 @@ bool MatchSection::deleteLastChip()
     const auto last = MatchEditing::valueToDelete(m_rule.match, m_drafts.draft);
     if (!last)
         return false;
-    removeValue(*last);
+    animated([this, &last] { removeValue(*last); });
     return true;
 }
 
@@ -257,7 +291,12 @@ void MatchSection::focusChanged(bool focused)
     m_drafts.draftFocused = focused;
     m_editor->setFocused(focused);
     if (!focused && MatchEditing::commitsOnFocusLoss(m_drafts.draft))
-        commitDraft();
+        animated([this] { commitDraft(); });
+}
+
+void MatchSection::animated(const std::function<void()>& change)
+{
+    m_changes.run(InspectorMotion::valueChange(), change);
 }
 
 void MatchSection::applyTheme()

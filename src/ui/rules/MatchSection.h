@@ -5,7 +5,8 @@
 // chips followed by a field for the next one, wrapping like words. What is
 // typed becomes a value on Return or when the field loses focus; Backspace
 // (or Delete) in the empty field removes the last chip. Every change goes
-// through the model.
+// through the model. A value added or removed here comes or goes with a
+// quick fade and scale while the others move to their new places.
 
 #include "core/RulesFile.h"
 #include "ui/theme/Animated.h"
@@ -22,6 +23,7 @@ class QLabel;
 namespace quarn {
 
 class AppModel;
+class ChangeAnimation;
 class FlowLayout;
 class QNPopup;
 class Theme;
@@ -82,14 +84,17 @@ class MatchSection : public QWidget {
     Q_OBJECT
 
 public:
-    // `drafts` holds what is typed; it and the model must outlive the section.
-    MatchSection(Theme& theme, AppModel& model, RuleDrafts& drafts, QWidget* parent = nullptr);
+    // `drafts` holds what is typed and `changes` the animation of the change
+    // being made; they and the model must outlive the section.
+    MatchSection(
+        Theme& theme, AppModel& model, RuleDrafts& drafts, ChangeAnimation& changes, QWidget* parent = nullptr);
     ~MatchSection() override;
 
     // Shows `rule` as it is now, and what is typed.
     void setRule(const Rule& rule);
 
-    // The actions, as the controls run them.
+    // The actions. Return, a focus loss, a chip's cross and Backspace run
+    // theirs in the quick animation of a value coming or going.
     void setMatchKind(int position);
     void commitDraft();
     void removeValue(const std::string& value);
@@ -101,18 +106,23 @@ public:
     DraftField* field() const { return m_field; }
     ValueEditor* editor() const { return m_editor; }
     QLabel* anySentence() const { return m_any; }
+    // The chips of the rule's values; a chip fading out is no longer one.
     const std::vector<QNTag*>& chips() const { return m_chips; }
     // Lays the menu out for the rule as it is; the menu does it as it opens.
     void fillMenu();
 
 private:
     void showValues(const std::vector<std::string>& values);
+    QNTag* makeChip(const std::string& value);
     void focusChanged(bool focused);
     void applyTheme();
+    // Runs `change` in the animation of a value coming or going.
+    void animated(const std::function<void()>& change);
 
     Theme& m_theme;
     AppModel& m_model;
     RuleDrafts& m_drafts;
+    ChangeAnimation& m_changes;
     Rule m_rule;
     std::vector<std::string> m_shownValues;
     QNPopup* m_popup;

@@ -1,6 +1,8 @@
 #include "ui/rules/OpenInSection.h"
 
 #include "app/AppModel.h"
+#include "ui/rules/InspectorMotion.h"
+#include "ui/rules/Reveal.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
@@ -29,24 +31,40 @@ void drawDivider(QPainter& painter, const QWidget* widget, const Theme& theme)
     painter.fillRect(QRectF(0, 0, widget->width(), 0.5), theme.color(Theme::divider));
 }
 
-// A check mark or a secondary text at the trailing end of a row, ending at
-// `right`; gives where the row's name must stop.
+// A check mark fading in over `checked` (0 to 1) as a secondary text fades
+// out, at the trailing end of a row, ending at `right`; gives where the
+// row's name must stop.
 double drawTrailing(
-    QPainter& painter, const Theme& theme, bool checked, const QString& sub, double right, double height)
+    QPainter& painter, const Theme& theme, double checked, const QString& sub, double right, double height)
 {
-    if (checked) {
+    checked = std::clamp(checked, 0.0, 1.0);
+    double left = right;
+    const double opacity = painter.opacity();
+    if (checked < 1.0 && !sub.isEmpty()) {
+        const QFont font = Fonts::system(12);
+        const double width = std::ceil(QFontMetricsF(font).horizontalAdvance(sub));
+        painter.setOpacity(opacity * (1.0 - checked));
+        painter.setFont(font);
+        painter.setPen(theme.color(Theme::tertiary));
+        const QRectF box(right - width, 0, width, height);
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, sub);
+        left = std::min(left, box.left());
+    }
+    if (checked > 0.0) {
         const double side = Symbols::side(11);
         const QRectF box(right - side, (height - side) / 2.0, side, side);
+        painter.setOpacity(opacity * checked);
         Symbols::paint(painter, "checkmark", box, theme.color(theme.accentColors().base), QFont::Bold);
-        return box.left();
+        left = std::min(left, box.left());
     }
-    const QFont font = Fonts::system(12);
-    const double width = std::ceil(QFontMetricsF(font).horizontalAdvance(sub));
-    painter.setFont(font);
-    painter.setPen(theme.color(Theme::tertiary));
-    const QRectF box(right - width, 0, width, height);
-    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, sub);
-    return box.left();
+    painter.setOpacity(opacity);
+    return left;
+}
+
+// The name's colour, from ink to the accent as the row becomes the chosen one.
+QColor nameColor(const Theme& theme, double chosen)
+{
+    return blend(theme.color(Theme::ink), theme.color(theme.accentColors().base), std::clamp(chosen, 0.0, 1.0));
 }
 
 void drawName(QPainter& painter, const QString& name, const QColor& color, double left, double right, double height)
@@ -95,31 +113,6 @@ private:
     Theme& m_theme;
 };
 
-// The panel of profiles under the rule's app.
-class ProfilePanel : public QWidget {
-public:
-    explicit ProfilePanel(Theme& theme)
-        : m_theme(theme)
-    {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(18, 8, 6, 8);
-        column->setSpacing(2);
-    }
-
-    void addRow(QWidget* row) { static_cast<QVBoxLayout*>(layout())->addWidget(row); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_theme.color(Theme::cardHeader));
-        drawDivider(painter, this, m_theme);
-    }
-
-private:
-    Theme& m_theme;
-};
-
 const Rule* ruleWithID(const AppModel& model, const std::string& id)
 {
     const auto& rules = model.rules().rules;
@@ -133,7 +126,9 @@ TargetRowButton::TargetRowButton(Theme& theme, AppModel& model, const TargetChoi
     : QAbstractButton(parent)
     , m_theme(theme)
     , m_choice(choice)
+    , m_sub(choice.sub)
     , m_tile(new AppTile(theme, model, choice.id, tileSize, this))
+    , m_current(theme.clock(), choice.current ? 1.0 : 0.0, this)
 {
     m_tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(toQString(choice.name));
@@ -143,7 +138,25 @@ TargetRowButton::TargetRowButton(Theme& theme, AppModel& model, const TargetChoi
     setFocusPolicy(Qt::TabFocus);
     new QNHoverRow(theme, this, 0.0);
     m_tile->move(static_cast<int>(padX), static_cast<int>((minimumHeight - tileSize) / 2.0));
+    connect(&m_current, &Animated::changed, this, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void TargetRowButton::setChoice(const TargetChoice& choice, const std::optional<Animation>& animation)
+{
+    if (choice == m_choice)
+        return;
+    m_choice = choice;
+    // The current app's row has no text of its own: the one it had fades out.
+    if (!choice.current)
+        m_sub = choice.sub;
+    setAccessibleName(toQString(choice.name));
+    const double target = choice.current ? 1.0 : 0.0;
+    if (animation)
+        m_current.animateTo(target, *animation);
+    else
+        m_current.jumpTo(target);
+    update();
 }
 
 QSize TargetRowButton::sizeHint() const
@@ -157,23 +170,39 @@ void TargetRowButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_choice.divider)
         drawDivider(painter, this, m_theme);
-    const double trailing
-        = drawTrailing(painter, m_theme, m_choice.current, toQString(m_choice.sub), width() - padX, height());
-    const QColor color = m_choice.current ? m_theme.color(m_theme.accentColors().base) : m_theme.color(Theme::ink);
-    drawName(painter, toQString(m_choice.name), color, padX + tileSize + spacing, trailing - spacing, height());
+    const double current = m_current.value();
+    const double trailing = drawTrailing(painter, m_theme, current, toQString(m_sub), width() - padX, height());
+    drawName(painter, toQString(m_choice.name), nameColor(m_theme, current), padX + tileSize + spacing,
+        trailing - spacing, height());
 }
 
 ProfileRowButton::ProfileRowButton(Theme& theme, const ProfileChoice& choice, QWidget* parent)
     : QAbstractButton(parent)
     , m_theme(theme)
     , m_choice(choice)
+    , m_selected(theme.clock(), choice.selected ? 1.0 : 0.0, this)
 {
     setAccessibleName(toQString(choice.profile.name));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(rowHeight));
     setFocusPolicy(Qt::TabFocus);
     new QNHoverRow(theme, this, cornerRadius);
+    connect(&m_selected, &Animated::changed, this, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void ProfileRowButton::setChoice(const ProfileChoice& choice, const std::optional<Animation>& animation)
+{
+    if (choice == m_choice)
+        return;
+    m_choice = choice;
+    setAccessibleName(toQString(choice.profile.name));
+    const double target = choice.selected ? 1.0 : 0.0;
+    if (animation)
+        m_selected.animateTo(target, *animation);
+    else
+        m_selected.jumpTo(target);
+    update();
 }
 
 QSize ProfileRowButton::sizeHint() const
@@ -186,43 +215,96 @@ void ProfileRowButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(rect());
-    if (m_choice.selected) {
+    const double selected = std::clamp(m_selected.value(), 0.0, 1.0);
+    if (selected > 0.0) {
+        painter.setOpacity(selected);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_theme.color(Theme::card));
         painter.drawRoundedRect(frame, cornerRadius, cornerRadius);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
         painter.drawRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius - 0.25, cornerRadius - 0.25);
+        painter.setOpacity(1.0);
     }
     constexpr double leading = 10.0;
     constexpr double trailingPad = 8.0;
     constexpr double dotFrame = 20.0;
     constexpr double spacing = 10.0;
     QNDot::paint(painter, QPointF(leading + dotFrame / 2.0, height() / 2.0), 8, m_theme.color(m_choice.color));
-    const double trailing = drawTrailing(
-        painter, m_theme, m_choice.selected, toQString(m_choice.profile.id), width() - trailingPad, height());
-    const QColor color = m_choice.selected ? m_theme.color(m_theme.accentColors().base) : m_theme.color(Theme::ink);
-    drawName(
-        painter, toQString(m_choice.profile.name), color, leading + dotFrame + spacing, trailing - spacing, height());
+    const double trailing
+        = drawTrailing(painter, m_theme, selected, toQString(m_choice.profile.id), width() - trailingPad, height());
+    drawName(painter, toQString(m_choice.profile.name), nameColor(m_theme, selected), leading + dotFrame + spacing,
+        trailing - spacing, height());
 }
 
-OpenInSection::OpenInSection(Theme& theme, AppModel& model,
+ProfilePanel::ProfilePanel(Theme& theme, std::function<void(const BrowserProfile&)> choose, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_choose(std::move(choose))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 8, 6, 8);
+    column->setSpacing(2);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void ProfilePanel::setProfiles(const std::vector<ProfileChoice>& profiles, const std::optional<Animation>& animation)
+{
+    const bool same = profiles.size() == m_rows.size()
+        && std::equal(profiles.begin(), profiles.end(), m_rows.begin(),
+            [](const ProfileChoice& profile, const ProfileRowButton* row) {
+                return row->choice().profile.id == profile.profile.id;
+            });
+    if (same) {
+        for (std::size_t i = 0; i < profiles.size(); ++i)
+            m_rows[i]->setChoice(profiles[i], animation);
+        return;
+    }
+    // A row clicked may be among those replaced: they go once the click is over.
+    for (ProfileRowButton* row : m_rows) {
+        layout()->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    for (const ProfileChoice& profile : profiles) {
+        auto* row = new ProfileRowButton(m_theme, profile);
+        connect(row, &QAbstractButton::clicked, this, [this, row] {
+            if (m_choose)
+                m_choose(row->choice().profile);
+        });
+        layout()->addWidget(row);
+        m_rows.push_back(row);
+    }
+}
+
+void ProfilePanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_theme.color(Theme::cardHeader));
+    drawDivider(painter, this, m_theme);
+}
+
+OpenInSection::OpenInSection(Theme& theme, AppModel& model, ChangeAnimation& changes,
     std::function<void(const std::function<void(Rule&, const std::string&)>&)> chooseOther, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_model(model)
+    , m_changes(changes)
     , m_chooseOther(std::move(chooseOther))
     , m_group(new QNGroup(theme, 0.0))
     , m_another(new AnotherAppButton(theme))
     , m_note(new QNNote(theme, QString(), Theme::secondary))
+    , m_noteSlot(new Reveal(theme.clock(), m_note))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new QNSec(theme, QStringLiteral("Open in")));
     column->addWidget(m_group);
-    column->addWidget(m_note);
-    m_note->hide();
+    column->addWidget(m_noteSlot);
+    m_noteSlot->setShown(false, std::nullopt);
     m_group->addWidget(m_another);
     connect(m_another, &QAbstractButton::clicked, this, &OpenInSection::chooseAnotherApp);
     // The accent colours the current row and the profile dots.
@@ -232,51 +314,117 @@ OpenInSection::OpenInSection(Theme& theme, AppModel& model,
 void OpenInSection::setRule(const Rule& rule)
 {
     m_rule = rule;
+    // Nothing moves where nobody sees it.
+    std::optional<Animation> animation = m_changes.current();
+    if (!isVisible())
+        animation.reset();
+
     OpenInChoices choices = OpenInChoices::of(m_model, rule, m_theme);
-    m_note->setVisible(choices.note.has_value());
+    // The note keeps its last text while it fades out.
     if (choices.note)
         m_note->setText(toQString(*choices.note));
+    m_noteSlot->setShown(choices.note.has_value(), animation);
     if (m_built && choices == m_choices)
         return;
     m_choices = std::move(choices);
     m_built = true;
-    rebuild();
+    update(animation);
 }
 
-void OpenInSection::rebuild()
+OpenInSection::Part OpenInSection::makePart(const std::string& key, const TargetChoice& choice, bool panel)
 {
-    // The row clicked may be among those replaced: they go once the click is over.
-    for (QWidget* part : m_parts) {
-        m_group->contentLayout()->removeWidget(part);
-        part->hide();
-        part->deleteLater();
+    Part part;
+    part.key = key;
+    if (panel) {
+        part.panel = new ProfilePanel(
+            m_theme, [this, id = choice.id](const BrowserProfile& profile) { chooseProfile(profile, id); });
+        part.panel->setProfiles(choice.profiles, std::nullopt);
+        part.slot = new Reveal(m_theme.clock(), part.panel);
+    } else {
+        part.row = new TargetRowButton(m_theme, m_model, choice);
+        connect(part.row, &QAbstractButton::clicked, this, [this, id = choice.id] { chooseTarget(id); });
+        part.slot = new Reveal(m_theme.clock(), part.row);
     }
-    m_parts.clear();
+    return part;
+}
+
+void OpenInSection::update(const std::optional<Animation>& animation)
+{
+    // Each app's row, and the current app's profiles after it, named so that
+    // what stays keeps its widget.
+    std::vector<std::string> keys;
+    std::vector<std::pair<const TargetChoice*, bool>> wanted;
+    for (const TargetChoice& choice : m_choices.rows) {
+        keys.push_back("app " + choice.id);
+        wanted.emplace_back(&choice, false);
+        if (!choice.profiles.empty()) {
+            keys.push_back("profiles " + choice.id);
+            wanted.emplace_back(&choice, true);
+        }
+    }
+    std::vector<std::string> before;
+    for (const Part& part : m_parts)
+        before.push_back(part.key);
+
+    std::vector<Part> parts;
+    std::vector<Reveal*> order; // every slot in the list, those fading out included
+    for (const ListChange& change : listChanges(before, keys)) {
+        if (!change.after) {
+            // Fades out where it is, then goes. It may hold the row just
+            // clicked: it goes once the click is over.
+            Reveal* slot = m_parts[*change.before].slot;
+            connect(slot->presence(), &Presence::gone, slot, &QObject::deleteLater);
+            slot->setShown(false, animation);
+            order.push_back(slot);
+            continue;
+        }
+        const auto& [choice, panel] = wanted[*change.after];
+        if (change.before) {
+            Part part = m_parts[*change.before];
+            if (part.row)
+                part.row->setChoice(*choice, animation);
+            else
+                part.panel->setProfiles(choice->profiles, animation);
+            parts.push_back(part);
+        } else {
+            parts.push_back(makePart(keys[*change.after], *choice, panel));
+            parts.back().slot->presence()->enter(animation);
+        }
+        order.push_back(parts.back().slot);
+    }
+
+    QVBoxLayout* list = m_group->contentLayout();
+    for (int at = 0; at < static_cast<int>(order.size()); ++at) {
+        Reveal* slot = order[static_cast<std::size_t>(at)];
+        if (list->indexOf(slot) == at)
+            continue;
+        list->removeWidget(slot);
+        list->insertWidget(at, slot);
+    }
+
+    m_parts = std::move(parts);
     m_rows.clear();
     m_profileRows.clear();
-
-    int at = 0;
-    const auto insert = [&](QWidget* part) {
-        m_group->contentLayout()->insertWidget(at++, part);
-        m_parts.push_back(part);
-    };
-    for (const TargetChoice& choice : m_choices.rows) {
-        auto* row = new TargetRowButton(m_theme, m_model, choice);
-        connect(row, &QAbstractButton::clicked, this, [this, id = choice.id] { chooseTarget(id); });
-        insert(row);
-        m_rows.push_back(row);
-        if (choice.profiles.empty())
-            continue;
-        auto* panel = new ProfilePanel(m_theme);
-        for (const ProfileChoice& profile : choice.profiles) {
-            auto* profileRow = new ProfileRowButton(m_theme, profile);
-            connect(profileRow, &QAbstractButton::clicked, this,
-                [this, profile = profile.profile, id = choice.id] { chooseProfile(profile, id); });
-            panel->addRow(profileRow);
-            m_profileRows.push_back(profileRow);
-        }
-        insert(panel);
+    for (const Part& part : m_parts) {
+        if (part.row)
+            m_rows.push_back(part.row);
+        else
+            m_profileRows.insert(m_profileRows.end(), part.panel->rows().begin(), part.panel->rows().end());
     }
+}
+
+ProfilePanel* OpenInSection::profilePanel() const
+{
+    for (const Part& part : m_parts) {
+        if (part.panel)
+            return part.panel;
+    }
+    return nullptr;
+}
+
+Reveal* OpenInSection::slotOf(QWidget* part)
+{
+    return part ? qobject_cast<Reveal*>(part->parentWidget()) : nullptr;
 }
 
 void OpenInSection::chooseTarget(const std::string& id)
@@ -284,13 +432,15 @@ void OpenInSection::chooseTarget(const std::string& id)
     const auto found = m_model.profiles().find(id);
     const Target target
         = OpenIn::chosenTarget(id, found == m_model.profiles().end() ? std::vector<BrowserProfile>{} : found->second);
-    m_model.updateRule(m_rule.id, [&target](Rule& rule) { rule.open = target; });
+    m_changes.run(InspectorMotion::targetEase(),
+        [&] { m_model.updateRule(m_rule.id, [&target](Rule& rule) { rule.open = target; }); });
 }
 
 void OpenInSection::chooseProfile(const BrowserProfile& profile, const std::string& app)
 {
     const Target target{app, profile.id};
-    m_model.updateRule(m_rule.id, [&target](Rule& rule) { rule.open = target; });
+    m_changes.run(InspectorMotion::targetEase(),
+        [&] { m_model.updateRule(m_rule.id, [&target](Rule& rule) { rule.open = target; }); });
 }
 
 void OpenInSection::chooseAnotherApp()

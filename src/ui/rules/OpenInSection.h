@@ -4,15 +4,19 @@
 // other app a rule opens, the rule's app checked with its profiles unfolded
 // under it, "Another app…" for any other application, and a note on how the
 // chosen app takes links. Then the options: a new window, and bringing the
-// browser forward. Every change goes through the model.
+// browser forward. Every change goes through the model. A click on an app or
+// a profile eases the check mark, the profiles and the note over to the new
+// choice; every other change shows at once.
 
 #include "core/RulesFile.h"
 #include "ui/rules/OpenInChoices.h"
+#include "ui/theme/Animated.h"
 
 #include <QAbstractButton>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +24,11 @@ namespace quarn {
 
 class AppModel;
 class AppTile;
+class ChangeAnimation;
 class QNGroup;
 class QNNote;
 class QNSwitch;
+class Reveal;
 class Theme;
 
 // An app of the list: its tile and name, and a check mark when the rule
@@ -39,6 +45,12 @@ public:
     TargetRowButton(Theme& theme, AppModel& model, const TargetChoice& choice, QWidget* parent = nullptr);
 
     const TargetChoice& choice() const { return m_choice; }
+    // Becoming or ceasing to be the current app fades the check mark and the
+    // text into each other and moves the name's colour, by `animation`.
+    void setChoice(const TargetChoice& choice, const std::optional<Animation>& animation);
+    // 0 drawn as another app, 1 as the current one; in between while moving.
+    double currentAmount() const { return m_current.value(); }
+
     QSize sizeHint() const override;
 
 protected:
@@ -47,7 +59,11 @@ protected:
 private:
     Theme& m_theme;
     TargetChoice m_choice;
+    // What the row says as another app; kept while it becomes the current
+    // one, so that the text fades out.
+    std::string m_sub;
     AppTile* m_tile;
+    Animated m_current;
 };
 
 // A profile under the rule's app: its dot and name, and a check mark on the
@@ -62,6 +78,12 @@ public:
     ProfileRowButton(Theme& theme, const ProfileChoice& choice, QWidget* parent = nullptr);
 
     const ProfileChoice& choice() const { return m_choice; }
+    // Being chosen or no longer chosen fades the check mark, the identifier
+    // and the card behind into the new look, by `animation`.
+    void setChoice(const ProfileChoice& choice, const std::optional<Animation>& animation);
+    // 0 drawn as not chosen, 1 as chosen; in between while moving.
+    double selectedAmount() const { return m_selected.value(); }
+
     QSize sizeHint() const override;
 
 protected:
@@ -70,6 +92,29 @@ protected:
 private:
     Theme& m_theme;
     ProfileChoice m_choice;
+    Animated m_selected;
+};
+
+// The profiles of the rule's app, unfolded under its row.
+class ProfilePanel : public QWidget {
+    Q_OBJECT
+
+public:
+    // Clicking a row calls `choose` with its profile.
+    ProfilePanel(Theme& theme, std::function<void(const BrowserProfile&)> choose, QWidget* parent = nullptr);
+
+    // The same profiles keep their rows, which move to their new look by
+    // `animation`; other profiles get new rows at once.
+    void setProfiles(const std::vector<ProfileChoice>& profiles, const std::optional<Animation>& animation);
+    const std::vector<ProfileRowButton*>& rows() const { return m_rows; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+    std::function<void(const BrowserProfile&)> m_choose;
+    std::vector<ProfileRowButton*> m_rows;
 };
 
 class OpenInSection : public QWidget {
@@ -77,41 +122,59 @@ class OpenInSection : public QWidget {
 
 public:
     // `chooseOther` lets the user pick any application and applies the
-    // change it is given with the chosen identifier.
-    OpenInSection(Theme& theme, AppModel& model,
+    // change it is given with the chosen identifier. `changes` holds the
+    // animation of the change being made; it must outlive the section.
+    OpenInSection(Theme& theme, AppModel& model, ChangeAnimation& changes,
         std::function<void(const std::function<void(Rule&, const std::string&)>&)> chooseOther,
         QWidget* parent = nullptr);
 
     // Shows `rule` as it is now.
     void setRule(const Rule& rule);
 
-    // The actions, as the rows run them.
+    // The actions, as the rows run them: an app or a profile in the eased
+    // animation of a new target, another app at once.
     void chooseTarget(const std::string& id);
     void chooseProfile(const BrowserProfile& profile, const std::string& app);
     void chooseAnotherApp();
 
-    // The parts, for tests and screenshots.
+    // The parts, for tests and screenshots: the rows and the profile panel
+    // of the list as it is now (not those fading out), each in the slot it
+    // fades in and out of.
     const OpenInChoices& choices() const { return m_choices; }
     const std::vector<TargetRowButton*>& rows() const { return m_rows; }
     const std::vector<ProfileRowButton*>& profileRows() const { return m_profileRows; }
+    ProfilePanel* profilePanel() const;
+    static Reveal* slotOf(QWidget* part);
     QAbstractButton* anotherAppRow() const { return m_another; }
     QNNote* note() const { return m_note; }
+    Reveal* noteSlot() const { return m_noteSlot; }
 
 private:
-    void rebuild();
+    // A row or a profile panel of the list, named by what it shows.
+    struct Part {
+        std::string key;
+        Reveal* slot = nullptr;
+        TargetRowButton* row = nullptr;
+        ProfilePanel* panel = nullptr;
+    };
+
+    void update(const std::optional<Animation>& animation);
+    Part makePart(const std::string& key, const TargetChoice& choice, bool panel);
 
     Theme& m_theme;
     AppModel& m_model;
+    ChangeAnimation& m_changes;
     std::function<void(const std::function<void(Rule&, const std::string&)>&)> m_chooseOther;
     Rule m_rule;
     OpenInChoices m_choices;
     bool m_built = false;
     QNGroup* m_group;
-    std::vector<QWidget*> m_parts; // rows and the profile panel, in order
+    std::vector<Part> m_parts; // in order
     std::vector<TargetRowButton*> m_rows;
     std::vector<ProfileRowButton*> m_profileRows;
     QAbstractButton* m_another;
     QNNote* m_note;
+    Reveal* m_noteSlot;
 };
 
 // The options under "Open in": a new window, and bringing the browser forward.

@@ -5,6 +5,7 @@
 #include "platform/Apps.h"
 #include "ui/rules/MatchSection.h"
 #include "ui/rules/OpenInSection.h"
+#include "ui/rules/Reveal.h"
 #include "ui/rules/TrySection.h"
 #include "ui/theme/AppIcons.h"
 #include "ui/theme/AppTile.h"
@@ -211,11 +212,12 @@ RuleInspector::RuleInspector(
     , m_hero(new Hero(theme, model))
     , m_sections(new QWidget)
     , m_warning(new ShadowWarningBox(theme))
+    , m_warningSlot(new Reveal(theme.clock(), m_warning))
     , m_source(new FromSection(
           theme, model, [this](const std::string& id) { chooseSource(id); },
           [this] { chooseOtherApp([](Rule& rule, const std::string& id) { rule.from = id; }); }))
-    , m_match(new MatchSection(theme, model, m_drafts))
-    , m_openIn(new OpenInSection(theme, model,
+    , m_match(new MatchSection(theme, model, m_drafts, m_changes))
+    , m_openIn(new OpenInSection(theme, model, m_changes,
           [this](const std::function<void(Rule&, const std::string&)>& change) { chooseOtherApp(change); }))
     , m_options(new OptionsGroup(theme, model))
     , m_try(new TrySection(theme, model, m_drafts))
@@ -246,7 +248,7 @@ RuleInspector::RuleInspector(
     auto* sections = new QVBoxLayout(m_sections);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(static_cast<int>(InspectorBody::spacing));
-    sections->addWidget(m_warning);
+    sections->addWidget(m_warningSlot);
     sections->addWidget(m_source);
     sections->addWidget(m_match);
     sections->addWidget(m_openIn);
@@ -287,8 +289,12 @@ void RuleInspector::refresh()
     m_bar->setTitle(title);
     m_title->setText(title);
     m_on->setChecked(rule.enabled);
-    m_up->setEnabled(m_state.canMoveUp());
-    m_down->setEnabled(m_state.canMoveDown());
+    // Nothing moves where nobody sees it.
+    std::optional<Animation> animation = m_changes.current();
+    if (!isVisible())
+        animation.reset();
+    m_up->setAvailable(m_state.canMoveUp(), animation);
+    m_down->setAvailable(m_state.canMoveDown(), animation);
 
     const bool broken = m_model.rulesError().has_value();
     m_errorNote->setVisible(broken);
@@ -304,10 +310,11 @@ void RuleInspector::refresh()
     m_hero->setValues(rule.from, rule.open.app, text(m_state.heroName(m_model)),
         text(m_state.caption(m_counts, m_period.toStdString())));
 
+    // The warning keeps its last text while it fades out.
     const auto warning = m_state.shadowWarning(m_model);
-    m_warning->setVisible(warning.has_value());
     if (warning)
         m_warning->setWarning(*warning);
+    m_warningSlot->setShown(warning.has_value(), animation);
     m_source->setSource(rule.from);
     m_match->setRule(rule);
     m_openIn->setRule(rule);
@@ -328,52 +335,70 @@ void RuleInspector::showEvent(QShowEvent* event)
     m_try->refresh();
 }
 
+void RuleInspector::inSpring(const std::function<void()>& change)
+{
+    m_changes.run(InspectorMotion::editSpring(), change);
+}
+
 void RuleInspector::setRuleOn(bool on)
 {
-    m_model.updateRule(m_state.rule().id, [on](Rule& rule) { rule.enabled = on; });
-    // A refused change puts the switch back.
-    refresh();
+    inSpring([this, on] {
+        m_model.updateRule(m_state.rule().id, [on](Rule& rule) { rule.enabled = on; });
+        // A refused change puts the switch back.
+        refresh();
+    });
 }
 
 void RuleInspector::moveUp()
 {
-    if (m_state.canMoveUp())
-        m_model.moveRule(m_state.rule().id, m_state.index() - 1);
-    refresh();
+    inSpring([this] {
+        if (m_state.canMoveUp())
+            m_model.moveRule(m_state.rule().id, m_state.index() - 1);
+        refresh();
+    });
 }
 
 void RuleInspector::moveDown()
 {
-    if (m_state.canMoveDown())
-        m_model.moveRule(m_state.rule().id, m_state.index() + 1);
-    refresh();
+    inSpring([this] {
+        if (m_state.canMoveDown())
+            m_model.moveRule(m_state.rule().id, m_state.index() + 1);
+        refresh();
+    });
 }
 
 void RuleInspector::duplicate()
 {
     const auto select = m_actions.select;
-    if (const auto copy = m_model.duplicateRule(m_state.rule().id); copy && select)
-        select(ChartSelection::rule(*copy));
+    inSpring([this, &select] {
+        if (const auto copy = m_model.duplicateRule(m_state.rule().id); copy && select)
+            select(ChartSelection::rule(*copy));
+    });
 }
 
 void RuleInspector::remove()
 {
     // The neighbour is worked out from the rules as they stand before the
-    // delete. The page may replace this inspector while the model announces
-    // the change, so nothing of it is touched afterwards.
+    // delete. The page replaces this inspector while the model announces
+    // the change (it goes once the event is over), so nothing of it is
+    // looked at afterwards.
     const auto select = m_actions.select;
     const std::vector<Rule> rules = m_model.rules().rules;
     const std::string id = m_state.rule().id;
     const int index = m_state.index();
-    m_model.deleteRule(id);
-    if (select)
-        select(RuleInspectorState::afterDelete(rules, id, index));
+    inSpring([&] {
+        m_model.deleteRule(id);
+        if (select)
+            select(RuleInspectorState::afterDelete(rules, id, index));
+    });
 }
 
 void RuleInspector::moveAboveShadow()
 {
-    if (const auto position = m_state.shadowedBy())
-        m_model.moveRule(m_state.rule().id, *position);
+    inSpring([this] {
+        if (const auto position = m_state.shadowedBy())
+            m_model.moveRule(m_state.rule().id, *position);
+    });
 }
 
 void RuleInspector::onlySomeDomains()

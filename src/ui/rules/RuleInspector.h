@@ -7,9 +7,11 @@
 // for a rule that never runs, the source app ("From"), the match ("When the
 // link"), the target ("Open in"), the options and the try section. It keeps
 // no copy of the rule: every change goes through the model and it redraws
-// from the model's rules.
+// from the model's rules. The title bar's edits and the warning's move run
+// in a spring: the warning fades in or out and the buttons' dimming follows.
 
 #include "core/LinkCounts.h"
+#include "ui/rules/InspectorMotion.h"
 #include "ui/rules/InspectorParts.h"
 #include "ui/rules/RuleInspectorState.h"
 
@@ -33,6 +35,7 @@ class QNButton;
 class QNNote;
 class QNPopup;
 class QNSwitch;
+class Reveal;
 class Theme;
 class TrySection;
 
@@ -112,7 +115,8 @@ public:
     RuleDrafts& drafts() { return m_drafts; }
     const RuleDrafts& drafts() const { return m_drafts; }
 
-    // The actions of the title bar and of the warning.
+    // The actions of the title bar and of the warning; all but "Only some
+    // domains" run in the spring of an edit.
     void setRuleOn(bool on);
     void moveUp();
     void moveDown();
@@ -139,6 +143,8 @@ public:
     // The sections, disabled while rules.json has an error.
     QWidget* sections() const { return m_sections; }
     ShadowWarningBox* shadowWarning() const { return m_warning; }
+    // The slot the warning fades in and out of.
+    Reveal* shadowWarningSlot() const { return m_warningSlot; }
     FromSection* fromSection() const { return m_source; }
     MatchSection* matchSection() const { return m_match; }
     OpenInSection* openInSection() const { return m_openIn; }
@@ -151,6 +157,8 @@ protected:
 private:
     void refresh();
     void applyTheme();
+    // Makes `change` in the spring of an edit.
+    void inSpring(const std::function<void()>& change);
 
     Theme& m_theme;
     AppModel& m_model;
@@ -158,6 +166,7 @@ private:
     InspectorActions m_actions;
     RuleInspectorState m_state;
     RuleDrafts m_drafts;
+    ChangeAnimation m_changes;
     LinkCounts::Table m_counts;
     QString m_period;
 
@@ -173,6 +182,7 @@ private:
     Hero* m_hero;
     QWidget* m_sections;
     ShadowWarningBox* m_warning;
+    Reveal* m_warningSlot;
     FromSection* m_source;
     MatchSection* m_match;
     OpenInSection* m_openIn;

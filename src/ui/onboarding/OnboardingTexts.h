@@ -1,0 +1,101 @@
+#pragma once
+
+// What the onboarding pages say, apart from their widgets: the step label,
+// the button titles of each step, the welcome page's feature rows, the
+// default-browser page's status, the all-set page's summary and captions,
+// and the apps its pictures show, taken from what this computer has
+// installed.
+
+#include "app/Preferences.h"
+#include "platform/Notifications.h"
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarn {
+
+class AppModel;
+struct BrowserApp;
+struct Platform;
+
+namespace OnboardingTexts {
+
+// "Step 2 of 4" for step 1.
+QString stepLabel(int step);
+
+// The button row of a step: "Back" from the second step on, the secondary
+// button when it has a title, and the primary button.
+struct Buttons {
+    bool back = false;
+    std::optional<QString> secondary;
+    QString primary;
+
+    bool operator==(const Buttons&) const = default;
+};
+// `picked`: the ticked starter suggestions; `pickedRules`: the rules they hold.
+Buttons buttons(int step, bool isDefault, std::size_t picked, std::size_t pickedRules);
+
+// The name the texts give the operating system where they would name it:
+// the distribution's ("Debian GNU/Linux"); "Linux" when the machine does not
+// say.
+QString systemName(const Platform& platform);
+
+inline const QString welcomeTitle = QStringLiteral("Welcome to Quarn");
+inline const QString welcomeSubtitle
+    = QStringLiteral("Every link opens in the right browser and profile,\npicked by the app it came from.");
+
+struct Feature {
+    const char* symbol;
+    QString title;
+    QString detail;
+};
+const std::array<Feature, 3>& features();
+
+inline const QString defaultTitle = QStringLiteral("Make Quarn your default browser");
+QString defaultSubtitle(const QString& system);
+
+// What the default-browser page shows under its texts.
+enum class DefaultStatus {
+    isDefault, // the green card
+    ask, // the button that asks to become the default
+    askAgain, // the amber card with "Try again"
+};
+DefaultStatus defaultStatus(bool isDefault, bool askedDefault);
+
+struct StatusCard {
+    QString title;
+    QString detail;
+};
+StatusCard statusCard(DefaultStatus status);
+
+inline const QString makeDefaultButton = QStringLiteral("Make Quarn the default");
+inline const QString tryAgainButton = QStringLiteral("Try again");
+
+inline const QString allSetTitle = QStringLiteral("You’re all set");
+// "3 rules ready. …", or where links open while there are none.
+QString rulesSummary(std::size_t rules, const QString& fallbackName);
+
+inline const QString loginSwitch = QStringLiteral("Open Quarn at login");
+inline const QString menuBarSwitch = QStringLiteral("Show Quarn in the menu bar");
+inline const QString notificationsSwitch = QStringLiteral("Tell me when a link can’t open");
+QString notificationsCaption(NotificationsPref pref, Notifications::Authorization status, const QString& system);
+inline const QString tip = QStringLiteral("Tip: hold Shift while you click a link to pick a browser yourself.");
+
+// The app the default-browser picture sends a link from: the first of the
+// usual chat and mail apps that is installed, else the first installed
+// messaging or mail app of the known-app tables, else Messages.
+std::string exampleSourceApp(const Platform& platform);
+// The browser it goes to: the first of `browsers` that is a known browser
+// other than Safari; Safari when there is none.
+std::string exampleBrowser(const std::vector<BrowserApp>& browsers);
+
+// The first of `candidates` that is installed; none when none is.
+std::optional<std::string> firstInstalled(const Platform& platform, const std::vector<std::string>& candidates);
+
+} // namespace OnboardingTexts
+} // namespace quarn

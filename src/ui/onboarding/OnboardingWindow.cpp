@@ -1,0 +1,215 @@
+#include "ui/onboarding/OnboardingWindow.h"
+
+#include "app/AppModel.h"
+#include "app/Preferences.h"
+#include "platform/Platform.h"
+#include "platform/UserDefaults.h"
+#include "ui/ProgramImages.h"
+#include "ui/onboarding/OnboardingFlow.h"
+#include "ui/onboarding/OnboardingState.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/FramelessWindow.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/theme/AppIcons.h"
+#include "ui/theme/Theme.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace quarn {
+
+namespace {
+
+// The top-level window: the glass, the view over it, and the window's own
+// buttons, of which only closing applies (it neither shrinks into the
+// panel nor grows).
+class OnboardingFrame : public QWidget {
+public:
+    OnboardingFrame(Theme& theme, bool translucent)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    {
+        setAttribute(Qt::WA_TranslucentBackground, translucent);
+        setAttribute(Qt::WA_NoSystemBackground, translucent);
+        setWindowTitle(QString::fromUtf8(OnboardingWindow::title));
+        setFixedSize(OnboardingWindow::width, OnboardingWindow::height);
+        m_glass = new WindowGlass(theme, Theme::window, translucent, this);
+        m_glass->setGeometry(rect());
+        m_buttons = new WindowButtons(theme, this);
+        m_buttons->installEventFilter(this);
+    }
+
+    void setView(OnboardingView* view)
+    {
+        m_view = view;
+        view->setParent(this);
+        view->setGeometry(rect());
+        new WindowDrag(view->strip());
+        m_buttons->raise();
+    }
+
+    WindowButtons* buttons() const { return m_buttons; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (m_view && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            m_view->pressPrimary();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ActivationChange)
+            m_buttons->update();
+        QWidget::changeEvent(event);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_buttons
+            && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                || event->type() == QEvent::MouseButtonDblClick)) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPointF inWindow = mouse->position() + QPointF(m_buttons->pos());
+            if (!TitleBarPlaces::hit(inWindow, TitleBarPlaces::Button::close))
+                return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    WindowGlass* m_glass;
+    WindowButtons* m_buttons;
+    OnboardingView* m_view = nullptr;
+};
+
+class InstalledOnboarding : public OnboardingWindow {
+public:
+    InstalledOnboarding(Windows& windows, Theme& theme, UserDefaults& defaults, const QString& iconFile,
+        SettingsWindow& settings, bool translucent)
+        : OnboardingWindow(theme, defaults, iconFile, &settings, translucent)
+        , m_windows(windows)
+    {
+        m_windows.onboarding = this;
+    }
+    ~InstalledOnboarding() override
+    {
+        if (m_windows.onboarding == this)
+            m_windows.onboarding = nullptr;
+    }
+
+private:
+    Windows& m_windows;
+};
+
+} // namespace
+
+OnboardingWindow::OnboardingWindow(Theme& theme, UserDefaults& defaults, const QString& iconFile,
+    SettingsWindow* settings, bool translucent, std::function<ScreenLayout()> screens, QObject* parent)
+    : QObject(parent)
+    , m_theme(theme)
+    , m_defaults(defaults)
+    , m_iconFile(iconFile)
+    , m_settings(settings)
+    , m_translucent(translucent)
+    , m_screens(std::move(screens))
+    , m_state(std::make_unique<OnboardingState>())
+{
+}
+
+OnboardingWindow::~OnboardingWindow()
+{
+    // The view goes before the flow it draws.
+    m_window.reset();
+}
+
+QWidget* OnboardingWindow::window() const
+{
+    return m_window.get();
+}
+
+OnboardingView* OnboardingWindow::view() const
+{
+    return m_window ? m_window->findChild<OnboardingView*>() : nullptr;
+}
+
+void OnboardingWindow::showIfNeeded(AppModel& model)
+{
+    if (!m_defaults.flag(std::string(onboardedKey)))
+        show(model);
+}
+
+void OnboardingWindow::show(AppModel& model)
+{
+    if (!m_window)
+        make(model);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    measureWindowButtons();
+}
+
+void OnboardingWindow::make(AppModel& model)
+{
+    OnboardingFlow::Hooks hooks{
+        .finish = [this] { finish(); },
+        .screens = m_screens,
+        .onboardingFrame = [this]() -> std::optional<QRect> {
+            if (!m_window || !m_window->isVisible())
+                return std::nullopt;
+            return m_window->geometry();
+        },
+        .settingsFrame = [this]() -> std::optional<QRect> {
+            QWidget* settings = m_settings ? m_settings->window() : nullptr;
+            if (!settings)
+                return std::nullopt;
+            return settings->geometry();
+        },
+        .moveSettings =
+            [this](const QRect& frame) {
+                if (QWidget* settings = m_settings ? m_settings->window() : nullptr)
+                    settings->setGeometry(frame);
+            },
+    };
+    m_flow = std::make_unique<OnboardingFlow>(model, *m_state, std::move(hooks));
+
+    auto frame = std::make_unique<OnboardingFrame>(m_theme, m_translucent);
+    frame->setView(new OnboardingView(m_theme, *m_flow, m_iconFile));
+    // Centred on the main screen, then onto the one under the pointer.
+    const ScreenLayout screens = m_screens();
+    QRect place(0, 0, width, height);
+    if (screens.main && *screens.main < screens.screens.size())
+        place.moveCenter(screens.screens[*screens.main].available.center());
+    frame->setGeometry(place);
+    moveToPointerScreen(*frame, screens);
+    m_window = std::move(frame);
+}
+
+void OnboardingWindow::finish()
+{
+    m_defaults.set(std::string(onboardedKey), true);
+    if (m_window)
+        m_window->close();
+}
+
+void OnboardingWindow::measureWindowButtons()
+{
+    if (!m_window)
+        return;
+    // From the window's top edge to the middle of the close button.
+    m_state->setLightsMidY(TitleBarPlaces::glyphRect(TitleBarPlaces::Button::close).center().y());
+}
+
+std::unique_ptr<OnboardingWindow> installOnboarding(
+    Windows& windows, Theme& theme, const Platform& platform, SettingsWindow& settings, bool translucent)
+{
+    QString icon = ProgramImages::file(platform.mainBundle, ProgramImages::icon);
+    if (icon.isEmpty())
+        icon = AppIcons::genericIconFile();
+    return std::make_unique<InstalledOnboarding>(windows, theme, *platform.defaults, icon, settings, translucent);
+}
+
+} // namespace quarn

@@ -1,0 +1,345 @@
+// The onboarding window: shown once until finished, its keys and buttons,
+// the close button that only hides it, each page's controls reaching the
+// flow, the default-browser page following what the desktop really says,
+// and the program's composition showing it at the first launch.
+
+#include "platform/linux/LinuxLaunchServices.h"
+#include "support/DiskFiles.h"
+#include "ui/OnboardingFixture.h"
+#include "ui/QuarnApp.h"
+#include "ui/onboarding/MenuBarDemoView.h"
+#include "ui/onboarding/OnboardingFlow.h"
+#include "ui/onboarding/OnboardingPages.h"
+#include "ui/onboarding/OnboardingParts.h"
+#include "ui/onboarding/OnboardingState.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/onboarding/StarterViews.h"
+#include "ui/settings/FramelessWindow.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/theme/AppTile.h"
+#include "ui/theme/QNButton.h"
+#include "ui/theme/QNCheck.h"
+#include "ui/theme/QNSwitch.h"
+
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+class OnboardingWindowTest : public test::WidgetTest {
+protected:
+    OnboardingView& view() const { return *window->view(); }
+    OnboardingState& state() const { return window->state(); }
+    template <typename Page> Page& page() const
+    {
+        auto* shown = qobject_cast<Page*>(view().page());
+        EXPECT_NE(shown, nullptr);
+        return *shown;
+    }
+    // What the button row shows: Back, the secondary, the primary.
+    std::vector<QString> buttons() const
+    {
+        std::vector<QString> shown;
+        for (QNButton* button : {view().backButton(), view().secondaryButton(), view().primaryButton()}) {
+            if (button->isVisibleTo(window->window()))
+                shown.push_back(button->text());
+        }
+        return shown;
+    }
+    void pressReturn() const { test::key(window->window(), Qt::Key_Return); }
+
+    test::OnboardingMachine m;
+    std::unique_ptr<SettingsWindow> settings
+        = std::make_unique<SettingsWindow>(m.ui.theme, m.harness.defaults, false, [this] { return m.screens; });
+    std::unique_ptr<OnboardingWindow> window = m.makeWindow(settings.get());
+};
+
+TEST_F(OnboardingWindowTest, ShowsAtStepOneUntilFinishedAndReturnPressesThePrimaryButton)
+{
+    m.harness.windows.windows.settings = settings.get();
+    window->showIfNeeded(*m.model);
+    QWidget* shown = window->window();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    // 680 by 660, in the middle of the screen under the pointer.
+    EXPECT_EQ(shown->geometry(), QRect(380, 134, 680, 660));
+    EXPECT_EQ(state().step(), 0);
+    EXPECT_EQ(buttons(), std::vector<QString>{"Get started"});
+    // The step dots sit level with the close button.
+    EXPECT_DOUBLE_EQ(state().lightsMidY(), 26.0);
+    EXPECT_EQ(view().strip()->height(), 52);
+    EXPECT_EQ(view().strip()->accessibleName(), "Step 1 of 4");
+    EXPECT_NE(qobject_cast<WelcomePage*>(view().page()), nullptr);
+
+    pressReturn();
+    EXPECT_EQ(buttons(), (std::vector<QString>{"Back", "Later", "Continue"}));
+    EXPECT_EQ(view().strip()->accessibleName(), "Step 2 of 4");
+    EXPECT_NE(qobject_cast<DefaultBrowserPage*>(view().page()), nullptr);
+    pressReturn();
+    EXPECT_EQ(buttons(), (std::vector<QString>{"Back", "Start empty"}));
+    test::click(view().backButton());
+    EXPECT_EQ(state().step(), 1);
+    test::click(view().secondaryButton());
+    EXPECT_EQ(state().step(), 2);
+    pressReturn();
+    EXPECT_EQ(buttons(), (std::vector<QString>{"Back", "Done"}));
+    EXPECT_NE(qobject_cast<AllSetPage*>(view().page()), nullptr);
+
+    // Done: "onboarded", the window goes, the settings window shows the
+    // Rules page.
+    pressReturn();
+    EXPECT_EQ(m.harness.defaults.object("onboarded"), DefaultsValue(true));
+    EXPECT_FALSE(shown->isVisible());
+    ASSERT_NE(settings->window(), nullptr);
+    EXPECT_TRUE(settings->window()->isVisible());
+    EXPECT_EQ(settings->view()->shownPage(), SettingsPage::rules);
+    EXPECT_EQ(m.harness.notifications.permissionRequests, 1);
+
+    // Asked again (the next launch): nothing shows.
+    window->showIfNeeded(*m.model);
+    EXPECT_FALSE(shown->isVisible());
+    auto next = m.makeWindow(settings.get());
+    next->showIfNeeded(*m.model);
+    EXPECT_EQ(next->window(), nullptr);
+}
+
+TEST_F(OnboardingWindowTest, TheCloseButtonOnlyHidesIt)
+{
+    window->show(*m.model);
+    test::click(view().primaryButton());
+    QWidget* shown = window->window();
+    WindowButtons* lights = shown->findChild<WindowButtons*>();
+    ASSERT_NE(lights, nullptr);
+    // Minimise and zoom do nothing here.
+    test::click(lights, lights->glyphRect(WindowButtons::Button::zoom).center().toPoint());
+    test::click(lights, lights->glyphRect(WindowButtons::Button::minimize).center().toPoint());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(shown->isMaximized());
+
+    test::click(lights, lights->glyphRect(WindowButtons::Button::close).center().toPoint());
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_FALSE(m.harness.defaults.object("onboarded"));
+    EXPECT_TRUE(m.harness.loginItem.requests.empty());
+    EXPECT_EQ(m.harness.notifications.permissionRequests, 0);
+    EXPECT_EQ(settings->window(), nullptr);
+
+    // The next launch shows it again, from the start.
+    auto next = m.makeWindow(settings.get());
+    next->showIfNeeded(*m.model);
+    ASSERT_NE(next->window(), nullptr);
+    EXPECT_TRUE(next->window()->isVisible());
+    EXPECT_EQ(next->state().step(), 0);
+}
+
+TEST_F(OnboardingWindowTest, TheStepDotsSpringToTheCurrentStep)
+{
+    window->show(*m.model);
+    StepDots& dots = *view().dots();
+    EXPECT_DOUBLE_EQ(dots.dotRects()[0].width(), 16.0);
+    EXPECT_DOUBLE_EQ(dots.dotRects()[1].width(), 7.0);
+    state().setStep(2);
+    m.ui.advance(1s);
+    EXPECT_NEAR(dots.dotRects()[0].width(), 7.0, 0.01);
+    EXPECT_NEAR(dots.dotRects()[2].width(), 16.0, 0.01);
+    EXPECT_NEAR(dots.dotRects()[3].right(), dots.width(), 0.01);
+}
+
+TEST_F(OnboardingWindowTest, StarterRowsTickTheirSuggestionsAndTheListScrollsToItsEnd)
+{
+    window->show(*m.model);
+    state().setStep(OnboardingState::starterRules);
+    m.settle();
+    auto& starter = page<StarterRulesPage>();
+    StarterList& list = *starter.list();
+    EXPECT_EQ(starter.sentence()->text(), "Quarn found 8 apps it knows, 3 browsers and 2 profiles on this computer.");
+    // Seven suggestions in five groups need more than the list's 252.
+    EXPECT_EQ(list.height(), 252);
+    EXPECT_EQ(list.rows().size(), 7u);
+    EXPECT_EQ(list.headers().size(), 5u);
+    EXPECT_EQ(starter.fan()->tiles().size(), 6u);
+
+    SuggestionRow* row = list.rows().front();
+    EXPECT_FALSE(row->check()->isChecked());
+    test::click(row);
+    EXPECT_TRUE(state().isPicked(row->row().id));
+    EXPECT_TRUE(list.rows().front()->check()->isChecked());
+    EXPECT_EQ(buttons(), (std::vector<QString>{"Back", "Start empty", "Add 1 rule"}));
+
+    // More lies below: the hint shows until the list reaches its end.
+    EXPECT_FALSE(state().listAtEnd());
+    ASSERT_TRUE(list.moreHint()->isVisibleTo(window->window()));
+    test::click(list.moreHint());
+    m.ui.advance(1s);
+    test::drawFrame(*window->window());
+    QScrollBar* bar = list.scrollArea()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(state().listAtEnd());
+    m.ui.advance(1s);
+    test::drawFrame(*window->window());
+    EXPECT_FALSE(list.moreHint()->isVisibleTo(window->window()));
+    // The last group's header stays at the top while its rows pass under it.
+    SectionHeader* last = list.headers().back();
+    EXPECT_GE(last->y(), bar->value());
+
+    bar->setValue(0);
+    EXPECT_FALSE(state().listAtEnd());
+
+    // The primary button adds the ticked suggestion's rules.
+    test::click(view().primaryButton());
+    EXPECT_EQ(m.model->rules().rules.size(), 1u);
+    EXPECT_EQ(state().step(), 3);
+}
+
+TEST_F(OnboardingWindowTest, AllSetSwitchesAndTheTrayDemo)
+{
+    m.harness.notifications.authorization = Notifications::Authorization::denied;
+    m.harness.notifier.refreshStatus();
+    window->show(*m.model);
+    state().setStep(OnboardingState::allSet);
+    auto& allSet = page<AllSetPage>();
+    EXPECT_EQ(allSet.summary()->text(), "No rules yet. Links open in Safari until you add some.");
+    EXPECT_EQ(allSet.caption()->text(), "Notifications are off for Quarn in System Settings.");
+
+    // The menu drops half a second after the page comes.
+    MenuBarDemoView& demo = *allSet.demo();
+    EXPECT_FALSE(state().demoOpen());
+    m.harness.scheduler.advance(450ms);
+    EXPECT_TRUE(state().demoOpen());
+    EXPECT_TRUE(demo.demo().menuOn());
+    m.ui.advance(1s);
+    EXPECT_NEAR(demo.menuAmount(), 1.0, 0.01);
+
+    // The menu-bar switch writes its default at once; the demo folds its
+    // menu, then hides its icon.
+    test::click(allSet.menuBarSwitch(), allSet.menuBarSwitch()->capsuleRect().center().toPoint());
+    EXPECT_EQ(m.harness.defaults.object("menuBarShown"), DefaultsValue(false));
+    EXPECT_FALSE(demo.demo().menuOn());
+    EXPECT_TRUE(demo.demo().iconOn());
+    m.harness.scheduler.advance(200ms);
+    EXPECT_FALSE(demo.demo().iconOn());
+
+    test::click(allSet.notificationsSwitch(), allSet.notificationsSwitch()->capsuleRect().center().toPoint());
+    EXPECT_EQ(m.harness.defaults.text("notifications"), "off");
+    EXPECT_EQ(allSet.caption()->text(), "Problems will show only as a dot on the menu bar icon.");
+
+    test::click(allSet.loginSwitch(), allSet.loginSwitch()->capsuleRect().center().toPoint());
+    EXPECT_FALSE(state().openAtLogin());
+    EXPECT_TRUE(m.harness.loginItem.requests.empty()) << "only Done changes the login item";
+
+    // A rule added meanwhile shows in the summary.
+    m.model->addRules({Rule{"x", "*", Match::any(), Target::safari(), true, true, false}});
+    EXPECT_EQ(allSet.summary()->text(), "1 rule ready. Each link goes where they say.");
+}
+
+// The page against the desktop's real default-browser settings: the Linux
+// launch services over this machine's mimeapps.list, and xdg-settings
+// changing the default behind the page's back.
+TEST_F(OnboardingWindowTest, TheDefaultBrowserPageFollowsWhatTheDesktopSays)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-settings")).isEmpty())
+        GTEST_SKIP() << "xdg-settings is not installed";
+    LinuxLaunchServices services;
+    Platform platform = m.harness.platform;
+    platform.launchServices = &services;
+    const Launcher launcher(platform);
+    ASSERT_TRUE(services.registerBundle(m.harness.quarnBundle.string()));
+    m.harness.machine.installDesktopEntry("other.desktop",
+        "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %u\n"
+        // All a browser's types, which xdg-settings would otherwise add itself, slowly.
+        "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/about;"
+        "x-scheme-handler/unknown;\n");
+    const auto xdgSettings = [](const QStringList& arguments) {
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral("xdg-settings"), arguments);
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    };
+    ASSERT_TRUE(xdgSettings({"set", "default-web-browser", "other.desktop"}));
+    auto model = std::make_unique<AppModel>(platform, launcher, m.harness.notifier, m.harness.windows.windows);
+    model->start();
+    ASSERT_FALSE(model->isDefault());
+    auto onboarding = m.makeWindow();
+    onboarding->show(*model);
+    onboarding->state().setStep(OnboardingState::defaultBrowser);
+    auto* page = qobject_cast<DefaultBrowserPage*>(onboarding->view()->page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->statusButton(), nullptr);
+    EXPECT_EQ(page->statusButton()->text(), "Make Quarn the default");
+    EXPECT_EQ(page->statusTitle(), QString());
+
+    // Made the default: the page turns green by itself.
+    test::click(page->statusButton());
+    EXPECT_TRUE(model->isDefault());
+    EXPECT_EQ(page->statusTitle(), "Quarn is your default browser");
+    EXPECT_EQ(page->statusButton(), nullptr);
+    EXPECT_NE(test::readFile(m.harness.machine.configHome() / "mimeapps.list")
+                  .find("x-scheme-handler/https=app.quarn.Quarn.desktop"),
+        std::string::npos);
+    EXPECT_FALSE(onboarding->view()->secondaryButton()->isVisibleTo(onboarding->window()));
+
+    // Another browser takes over behind its back; coming to the front, the
+    // program checks again and the page asks once more.
+    ASSERT_TRUE(xdgSettings({"set", "default-web-browser", "other.desktop"}));
+    m.harness.systemEvents.becomeActive();
+    EXPECT_FALSE(model->isDefault());
+    EXPECT_EQ(page->statusTitle(), QString::fromUtf8("Another browser is still the default"));
+    ASSERT_NE(page->statusButton(), nullptr);
+    EXPECT_EQ(page->statusButton()->text(), "Try again");
+    EXPECT_TRUE(onboarding->view()->secondaryButton()->isVisibleTo(onboarding->window()));
+
+    test::click(page->statusButton());
+    EXPECT_TRUE(model->isDefault());
+    EXPECT_EQ(page->statusTitle(), "Quarn is your default browser");
+}
+
+TEST_F(OnboardingWindowTest, TheDefaultBrowserPictureShowsInstalledApps)
+{
+    window->show(*m.model);
+    state().setStep(OnboardingState::defaultBrowser);
+    auto& browser = page<DefaultBrowserPage>();
+    EXPECT_EQ(browser.sourceTile()->id(), test::slackApp);
+    // The first known browser by name.
+    EXPECT_EQ(browser.browserTile()->id(), "org.mozilla.firefox");
+    EXPECT_EQ(browser.subtitle()->text(),
+        "Links reach Quarn first, then go to the browser your rules pick.\nDebian GNU/Linux asks you to confirm.");
+}
+
+// Takes the handler the delegate installs.
+class HeldLinks : public IncomingLinks {
+public:
+    void install(Handler installed) override { handler = std::move(installed); }
+    Handler handler;
+};
+
+TEST(OnboardingCompositionTest, TheProgramShowsItAtTheFirstLaunchOnly)
+{
+    test::widgetApplication();
+    HeldLinks links;
+    {
+        test::ModelHarness h;
+        auto quarn
+            = std::make_unique<QuarnApp>(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
+        ASSERT_EQ(Windows::shared().onboarding, &quarn->onboarding());
+        quarn->launch();
+        ASSERT_NE(quarn->onboarding().window(), nullptr);
+        EXPECT_TRUE(quarn->onboarding().window()->isVisible());
+        quarn.reset();
+        EXPECT_EQ(Windows::shared().onboarding, nullptr) << "gone with the program";
+    }
+    test::ModelHarness h;
+    h.defaults.set("onboarded", true);
+    QuarnApp quarn(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
+    quarn.launch();
+    EXPECT_EQ(quarn.onboarding().window(), nullptr);
+}
+
+} // namespace
+} // namespace quarn
