@@ -131,9 +131,21 @@ void PickerPreviewPlace::setInputs(Texts::PreviewInputs inputs)
         card->addWidget(previewRow(m_theme, m_model, i, m_inputs.entries[i]));
     card->setVisible(!m_inputs.entries.empty());
     m_list = card;
-    const int inset = 22;
-    card->setGeometry(inset, inset, std::max(0, std::min(280, width() - 2 * inset)), card->sizeHint().height());
+    placeList();
     update();
+}
+
+void PickerPreviewPlace::placeList()
+{
+    if (!m_list)
+        return;
+    m_list->setGeometry(points(listInset), points(listInset),
+        std::max(0, std::min(points(listWidth), width() - 2 * points(listInset))), m_list->sizeHint().height());
+}
+
+void PickerPreviewPlace::resizeEvent(QResizeEvent*)
+{
+    placeList();
 }
 
 void PickerPreviewPlace::paintEvent(QPaintEvent*)
@@ -145,10 +157,6 @@ void PickerPreviewPlace::paintEvent(QPaintEvent*)
     painter.fillPath(shape, m_theme.color(Theme::backdrop));
     painter.setPen(QPen(QColor(0, 0, 0, 20), 0.5));
     painter.drawPath(shape);
-    if (m_list) {
-        const int inset = 22;
-        m_list->setGeometry(inset, inset, std::max(0, std::min(280, width() - 2 * inset)), m_list->sizeHint().height());
-    }
 }
 
 // PickerPage

@@ -39,8 +39,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static constexpr double listInset = 22.0;
+    static constexpr double listWidth = 280.0;
+
+    void placeList();
+
     Theme& m_theme;
     AppModel& m_model;
     PickerPageTexts::PreviewInputs m_inputs;
