@@ -101,7 +101,7 @@ std::string_view PickerPlacement::label() const
 const std::map<std::string, std::string, std::less<>>& PickerTrigger::labels()
 {
     static const std::map<std::string, std::string, std::less<>> table{
-        {"option", "Option + click"},
+        {"option", "Alt + click"},
         {"shift", "Shift + click"},
         {"always", "Every link"},
         {"never", "Never"},

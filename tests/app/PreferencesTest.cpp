@@ -93,7 +93,7 @@ TEST(PreferencesTest, LabelsAndExplanations)
         "The top of the list below is picked every time, whatever the rules say.");
     for (const auto& trigger : PickerTrigger::allCases())
         EXPECT_FALSE(trigger.label().empty());
-    EXPECT_EQ(PickerTrigger(PickerTrigger::option).label(), "Option + click");
+    EXPECT_EQ(PickerTrigger(PickerTrigger::option).label(), "Alt + click");
 
     EXPECT_EQ(ProfileFailure(ProfileFailure::anyway).label("Arc"), "Open Arc anyway");
     EXPECT_EQ(ProfileFailure(ProfileFailure::fallback).detail("Arc", "Safari"),

@@ -7,6 +7,7 @@
 #include "support/ModelHarness.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/BrowsersPageFixture.h"
 #include "ui/GeneralPageFixture.h"
 #include "ui/MenuWindowFixture.h"
 #include "ui/OnboardingFixture.h"
@@ -20,10 +21,14 @@
 #include "ui/onboarding/OnboardingState.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/onboarding/StarterViews.h"
+#include "ui/pages/BrowsersPage.h"
 #include "ui/pages/GeneralPage.h"
 #include "ui/pages/ImportSheet.h"
+#include "ui/pages/PickerOrderList.h"
+#include "ui/pages/PickerPage.h"
 #include "ui/pages/ReportSheet.h"
 #include "ui/pages/Sheet.h"
+#include "ui/pages/TwoColumns.h"
 #include "ui/pages/UpdatesSection.h"
 #include "ui/picker/PickerController.h"
 #include "ui/picker/PickerControls.h"
@@ -1326,6 +1331,120 @@ TEST_F(GalleryTest, RendersTheGeneralPageSheets)
         }
         for (const char* name : {"general-report-sheet-", "general-report-sheet-failed-", "general-import-sheet-",
                  "general-clear-history-"})
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+// The settings window on the Browsers or Picker page of a machine with
+// three browsers (Chromium with three profiles, Firefox with two, the
+// system's browser) and a chat app, and rules that use some of them.
+struct BrowsersScene {
+    BrowsersScene(Appearance appearance, SettingsPage page, bool isDefault = true)
+        : ui(appearance)
+    {
+        test::copyProgramImages(machine.harness.quarnBundle);
+        machine.harness.setDefaultBrowser(isDefault);
+        model = &machine.start({
+            test::BrowsersMachine::rule("r1", Target{test::chromiumID, "Default"}),
+            test::BrowsersMachine::rule("r2", Target{test::chromiumID, "Profile 1"}),
+            test::BrowsersMachine::rule("r3", Target{test::firefoxID, std::nullopt}),
+            test::BrowsersMachine::rule("r4", Target{test::chatID, std::nullopt}, false),
+        });
+        settings = std::make_unique<SettingsWindow>(ui.theme, machine.harness.defaults, false, [] {
+            return ScreenLayout{
+                .screens = {{QRect(0, 0, 2000, 1400), QRect(0, 0, 2000, 1400)}}, .main = 0, .pointer = {}};
+        });
+        settings->show(*model, page);
+    }
+
+    QWidget& window() const { return *settings->window(); }
+    QWidget* page() const { return settings->view()->page(); }
+    void resize(int width, int height)
+    {
+        window().resize(width, height);
+        settle();
+    }
+    void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            ui.advance(2s);
+            test::drawFrame(window());
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    }
+
+    test::UiTheme ui;
+    test::BrowsersMachine machine;
+    AppModel* model = nullptr;
+    std::unique_ptr<SettingsWindow> settings;
+};
+
+// Both pages wide and narrow; the Browsers page again while Quarn is not
+// the default, with a profile hidden and the rescan just done; the Picker
+// page with an entry hidden, another order and a row half-way through a
+// drag, and its trigger menu.
+TEST_F(GalleryTest, RendersTheBrowsersAndPickerPages)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const auto& [page, name] : {std::pair{SettingsPage::browsers, QString("browsers")},
+                 std::pair{SettingsPage::picker, QString("picker-page")}}) {
+            BrowsersScene scene(appearance, page);
+            scene.resize(1320, 940);
+            save(scene.window(), name + "-wide-" + suffix);
+            scene.resize(760, 940);
+            save(scene.window(), name + "-narrow-" + suffix);
+            auto* column = scene.page()->findChild<QScrollArea*>();
+            ASSERT_NE(column, nullptr);
+            column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+            scene.settle();
+            save(scene.window(), name + "-narrow-bottom-" + suffix);
+        }
+        {
+            BrowsersScene scene(appearance, SettingsPage::browsers, false);
+            scene.machine.harness.defaults.set("pickerHidden", test::chromiumID + "/Profile 2");
+            scene.machine.harness.defaults.set("profileFailure", "fallback");
+            auto* page = qobject_cast<BrowsersPage*>(scene.page());
+            ASSERT_NE(page, nullptr);
+            page->rescan().press();
+            scene.machine.harness.scheduler.advance(std::chrono::milliseconds(900));
+            scene.resize(960, 940);
+            save(scene.window(), "browsers-attention-" + suffix);
+            page->fillProfileFailureMenu();
+            QMenu* menu = page->profileFailurePopup()->menu();
+            menu->popup(QPoint(0, 0));
+            QApplication::processEvents();
+            save(*menu, "browsers-profile-failure-menu-" + suffix);
+            menu->close();
+        }
+        {
+            BrowsersScene scene(appearance, SettingsPage::picker);
+            UserDefaults& defaults = scene.machine.harness.defaults;
+            defaults.set("pickerTrigger", "always");
+            defaults.set("pickerStart", "first");
+            defaults.set("pickerCopies", false);
+            defaults.set("pickerHidden", test::chatID);
+            defaults.set("pickerOrder", test::firefoxID + "/Personal\n" + Target::safari().app);
+            scene.resize(1320, 940);
+            auto* page = qobject_cast<PickerPage*>(scene.page());
+            ASSERT_NE(page, nullptr);
+            PickerOrderList* list = page->orderList();
+            PickerOrderRow* row = list->rows().at(1);
+            list->dragChanged(62, row->key(), 1);
+            scene.ui.advance(1s);
+            test::drawFrame(scene.window());
+            QApplication::processEvents();
+            save(scene.window(), "picker-page-dragging-" + suffix);
+            page->fillTriggerMenu();
+            QMenu* menu = page->triggerPopup()->menu();
+            menu->popup(QPoint(0, 0));
+            QApplication::processEvents();
+            save(*menu, "picker-page-trigger-menu-" + suffix);
+            menu->close();
+        }
+        for (const char* name : {"browsers-wide-", "browsers-narrow-", "picker-page-wide-", "picker-page-narrow-",
+                 "browsers-attention-", "picker-page-dragging-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
     }
 }

@@ -8,9 +8,11 @@
 #include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
+#include <QAbstractScrollArea>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +33,20 @@ void setTextColor(QWidget* widget, const QColor& color)
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+void styleScrollBar(Theme& theme, QAbstractScrollArea* area)
+{
+    const auto apply = [&theme, area] {
+        area->verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0px; }"
+                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                .arg(theme.color(Theme::track).name(QColor::HexRgb)));
+    };
+    apply();
+    QObject::connect(&theme, &Theme::changed, area, apply);
 }
 
 PageSection::PageSection(Theme& theme, const QString& title, QWidget* parent)

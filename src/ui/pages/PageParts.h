@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractScrollArea;
 class QMenu;
 
 namespace quarn {
@@ -27,6 +28,10 @@ class Theme;
 
 // Sets the colour plain labels draw their text in.
 void setTextColor(QWidget* widget, const QColor& color);
+
+// Draws the area's vertical scroll bar as a thin rounded thumb on no track,
+// without arrows, in the theme's colours as they change.
+void styleScrollBar(Theme& theme, QAbstractScrollArea* area);
 
 // A settings section: its heading directly above a card without inner
 // padding. The first row added is the card's first (no divider above it).

@@ -1,6 +1,8 @@
 #include "ui/settings/SettingsPages.h"
 
+#include "ui/pages/BrowsersPage.h"
 #include "ui/pages/GeneralPage.h"
+#include "ui/pages/PickerPage.h"
 #include "ui/rules/RulesPage.h"
 #include "ui/settings/PageChrome.h"
 
@@ -54,6 +56,10 @@ QWidget* make(SettingsPage page, const PageContext& context)
         return makeRulesPage(context.theme, context.model, &context.environment);
     if (page == SettingsPage::general)
         return makeGeneralPage(context.theme, context.model, &context.environment);
+    if (page == SettingsPage::browsers)
+        return makeBrowsersPage(context.theme, context.model, &context.environment);
+    if (page == SettingsPage::picker)
+        return makePickerPage(context.theme, context.model, &context.environment);
     return placeholder(page, context);
 }
 

@@ -47,6 +47,9 @@ void QNPopup::setLabel(const QString& label)
     setAccessibleName(label);
     if (m_text) {
         m_text->setText(label);
+        // Told here too: the label's own notice reaches only a popup on screen,
+        // and a layout may have measured this one before.
+        updateGeometry();
         return;
     }
     m_text = new QNElidedText(label);

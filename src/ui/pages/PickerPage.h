@@ -1,0 +1,109 @@
+#pragma once
+
+// The Picker page of the settings window: when the picker shows, where and
+// with which entry picked, whether it offers a rule and lets Ctrl+C copy
+// the link; beside them the preview and the list of entries in the
+// picker's order. Every setting is a user default, read afresh whenever
+// one of them or the model's browsers change; the page keeps nothing.
+
+#include "ui/pages/PickerPageState.h"
+
+#include <QWidget>
+
+namespace quarn {
+
+class AppModel;
+class PageHeader;
+class PickerOrderList;
+class QNNote;
+class QNPopup;
+class QNSwitch;
+class Theme;
+class TwoColumns;
+class WindowEnvironment;
+
+// The preview's place in the page, 300 high: the mock picker at work goes
+// here. Until it does, it lists the entries the preview will show, and it
+// is handed the settings the preview follows each time they change.
+class PickerPreviewPlace : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double height = 300.0;
+    static constexpr double cornerRadius = 12.0;
+
+    explicit PickerPreviewPlace(Theme& theme, AppModel& model, QWidget* parent = nullptr);
+
+    void setInputs(PickerPageTexts::PreviewInputs inputs);
+    const PickerPageTexts::PreviewInputs& inputs() const { return m_inputs; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    static constexpr double listInset = 22.0;
+    static constexpr double listWidth = 280.0;
+
+    void placeList();
+
+    Theme& m_theme;
+    AppModel& m_model;
+    PickerPageTexts::PreviewInputs m_inputs;
+    QWidget* m_list;
+};
+
+class PickerPage : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double orderRowHeight = 40.0;
+
+    // Theme and model must outlive the page. The header and the columns
+    // follow the settings window's `environment`; without one the page lays
+    // itself out as wide.
+    PickerPage(Theme& theme, AppModel& model, WindowEnvironment* environment, QWidget* parent = nullptr);
+
+    PageHeader* header() const { return m_header; }
+    TwoColumns* columns() const { return m_columns; }
+    QNPopup* triggerPopup() const { return m_trigger; }
+    QNNote* triggerNote() const { return m_triggerNote; }
+    QNPopup* placementPopup() const { return m_placement; }
+    QNPopup* startPopup() const { return m_start; }
+    QNNote* startNote() const { return m_startNote; }
+    QNSwitch* offersRuleSwitch() const { return m_offersRule; }
+    QNSwitch* copiesSwitch() const { return m_copies; }
+    PickerPreviewPlace* preview() const { return m_preview; }
+    PickerOrderList* orderList() const { return m_order; }
+
+    // The menus as they would open now.
+    void fillTriggerMenu();
+    void fillPlacementMenu();
+    void fillStartMenu();
+
+private:
+    QWidget* buildTrigger();
+    QWidget* buildPlace();
+    QWidget* buildSwitches();
+    QWidget* titled(const QString& title, QWidget* content);
+    void refresh();
+
+    Theme& m_theme;
+    AppModel& m_model;
+    PageHeader* m_header;
+    TwoColumns* m_columns;
+    QNPopup* m_trigger = nullptr;
+    QNNote* m_triggerNote = nullptr;
+    QNPopup* m_placement = nullptr;
+    QNPopup* m_start = nullptr;
+    QNNote* m_startNote = nullptr;
+    QNSwitch* m_offersRule = nullptr;
+    QNSwitch* m_copies = nullptr;
+    PickerPreviewPlace* m_preview = nullptr;
+    PickerOrderList* m_order = nullptr;
+};
+
+// What the settings window builds for its Picker page.
+QWidget* makePickerPage(Theme& theme, AppModel& model, WindowEnvironment* environment, QWidget* parent = nullptr);
+
+} // namespace quarn
