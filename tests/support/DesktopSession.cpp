@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include <sys/prctl.h>
@@ -155,6 +156,38 @@ void closeWindow(const std::string& name, std::uint32_t window)
         reinterpret_cast<const char*>(&message));
     xcb_flush(display.connection);
     std::free(xcb_get_input_focus_reply(display.connection, xcb_get_input_focus(display.connection), nullptr));
+}
+
+std::optional<QString> xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QStringList shownWindowsNamed(const QString& title)
+{
+    const auto found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+    return found && !found->isEmpty() ? found->split('\n') : QStringList();
+}
+
+QRect windowGeometry(const QString& window)
+{
+    std::map<QString, int> values;
+    const auto text = xdotool({"getwindowgeometry", "--shell", window});
+    for (const QString& line : text.value_or(QString()).split('\n')) {
+        const auto parts = line.split('=');
+        if (parts.size() == 2)
+            values[parts[0]] = parts[1].toInt();
+    }
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
 }
 
 } // namespace quarn::test

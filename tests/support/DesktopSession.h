@@ -3,10 +3,14 @@
 // A real window manager (openbox) on a test's own X display, and what a
 // test reads of the windows it manages: the top-level windows it lists,
 // with their process, size and whether they show. For end-to-end tests of
-// the built program's windows.
+// the built program's windows, which also drive the display's pointer and
+// keyboard with xdotool (on the display $DISPLAY names).
 
 #include <QProcess>
+#include <QRect>
 #include <QSize>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -46,5 +50,12 @@ std::vector<ClientWindow> clientWindows(const std::string& display);
 std::vector<ClientWindow> shownWindowsOf(const std::string& display, pid_t pid);
 // Asks the window manager to close `window`, as its close button would.
 void closeWindow(const std::string& display, std::uint32_t window);
+
+// Runs xdotool to its end (at most 10 s); what it wrote, none when it failed.
+std::optional<QString> xdotool(const QStringList& arguments);
+// The shown windows titled `title`, as xdotool names them.
+QStringList shownWindowsNamed(const QString& title);
+// Where a window xdotool named stands on the screen, its frame left out.
+QRect windowGeometry(const QString& window);
 
 } // namespace quarn::test

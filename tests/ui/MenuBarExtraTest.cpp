@@ -1,7 +1,9 @@
 #include "ui/menubar/MenuBarExtra.h"
 
+#include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
+#include "support/DiskFiles.h"
 #include "support/FakeTrayColors.h"
 #include "support/FakeWindowManager.h"
 #include "support/ModelHarness.h"
@@ -289,17 +291,10 @@ protected:
         probe = std::make_unique<test::ScreenProbe>(display->name());
         ASSERT_TRUE(probe->isConnected());
 
-        machine.setEnv("DISPLAY", display->name());
-        machine.setEnv("WAYLAND_DISPLAY", std::nullopt);
-        machine.setEnv("QT_QPA_PLATFORM", "xcb");
         // No session bus, so no StatusNotifier host: the icon docks in the panel's X tray.
-        machine.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (machine.scratch() / "no-bus").string());
-        // The built copy runs from the build folder, where the offer to move
-        // it into Applications was answered with Not Now and the onboarding
-        // was finished: no window covers the panel.
-        machine.writeSettings("app.quarn.Quarn",
-            {{"moveNotNowAt", std::filesystem::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}},
-            {{"onboarded", true}});
+        test::withoutDesktopSession(machine, display->name());
+        // The onboarding was finished: no window covers the panel.
+        test::writeBuiltCopySettings(machine, true);
     }
 
     void TearDown() override
@@ -375,7 +370,7 @@ int standingOut(const QImage& area, const QColor& panel)
 TEST_F(MenuBarExtraOnAPanelTest, TheGlyphStandsOutFromADarkPanelAndThenFromTheLightOneThatReplacesIt)
 {
     startPanel(QColor(0x20, 0x20, 0x20));
-    test::ChildProcess program(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn", {});
+    test::ChildProcess program(test::builtLauncher, {});
     const struct {
         QColor background;
         const char* name;
@@ -426,52 +421,14 @@ protected:
             GTEST_SKIP() << "xdotool is not installed";
     }
 
-    // Runs xdotool to its end (at most 10 s); what it wrote, none when it failed.
-    static std::optional<QString> xdotool(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral("xdotool"), arguments);
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished();
-            return std::nullopt;
-        }
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            return std::nullopt;
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
-
-    // The shown windows with this title.
-    static QStringList shown(const QString& title)
-    {
-        const auto found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
-        return found && !found->isEmpty() ? found->split('\n') : QStringList();
-    }
-
-    static QRect geometry(const QString& window)
-    {
-        std::map<QString, int> values;
-        const auto text = xdotool({"getwindowgeometry", "--shell", window});
-        for (const QString& line : text.value_or(QString()).split('\n')) {
-            const auto parts = line.split('=');
-            if (parts.size() == 2)
-                values[parts[0]] = parts[1].toInt();
-        }
-        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
-    }
-
     // The user defaults the program keeps, as written.
-    std::string settingsText() const
-    {
-        std::ifstream in(machine.home() / "Library/Preferences/app.quarn.Quarn.plist");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string settingsText() const { return test::readFile(test::programSettings(machine)); }
 };
 
 TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTakesItAway)
 {
     startPanel(QColor(0xE8, 0xE8, 0xE8));
-    test::ChildProcess program(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn", {});
+    test::ChildProcess program(test::builtLauncher, {});
     std::optional<QRect> icon;
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return (icon = probe->embeddedWindowOf(program.pid())).has_value(); }, std::chrono::seconds(20)))
@@ -482,24 +439,24 @@ TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTak
         QStringList arguments{"mousemove", x, y};
         arguments << around.value(0).split(' ', Qt::SkipEmptyParts) << QStringList{"click", "1"}
                   << around.value(1).split(' ', Qt::SkipEmptyParts);
-        return xdotool(arguments).has_value();
+        return test::xdotool(arguments).has_value();
     };
     const auto windowShown = [&](bool wanted) {
         return test::processEventsUntil(
-            [&] { return shown("Quarn menu").isEmpty() != wanted; }, std::chrono::seconds(10));
+            [&] { return test::shownWindowsNamed("Quarn menu").isEmpty() != wanted; }, std::chrono::seconds(10));
     };
 
     ASSERT_TRUE(clickIcon());
     ASSERT_TRUE(windowShown(true)) << "no window came up";
-    const QString window = shown("Quarn menu").first();
-    const QRect frame = geometry(window);
+    const QString window = test::shownWindowsNamed("Quarn menu").first();
+    const QRect frame = test::windowGeometry(window);
     EXPECT_EQ(frame.width(), 320);
     // The panel lies along the bottom: the window stands above the icon,
     // centred on it as far as the screen's left edge allows.
     EXPECT_LE(frame.bottom(), icon->top());
     EXPECT_EQ(frame.left(), std::max(0, icon->center().x() - 160));
     EXPECT_TRUE(
-        test::processEventsUntil([&] { return xdotool({"getactivewindow"}) == window; }, std::chrono::seconds(5)))
+        test::processEventsUntil([&] { return test::xdotool({"getactivewindow"}) == window; }, std::chrono::seconds(5)))
         << "the window did not take the keyboard";
     // For people to look at: the window in place above the panel.
     QImage screen;
@@ -514,13 +471,14 @@ TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTak
     // which lost the keyboard to it, goes.
     ASSERT_TRUE(clickIcon());
     ASSERT_TRUE(windowShown(true));
-    const QRect again = geometry(shown("Quarn menu").first());
+    const QRect again = test::windowGeometry(test::shownWindowsNamed("Quarn menu").first());
     // The settings item: two items of 26 above the separator, the quit item and the 5 margin.
     const int settingsItem = again.bottom() - 5 - 26 - 11 - 13;
     ASSERT_TRUE(
-        xdotool({"mousemove", QString::number(again.center().x()), QString::number(settingsItem), "click", "1"}));
+        test::xdotool({"mousemove", QString::number(again.center().x()), QString::number(settingsItem), "click", "1"}));
     EXPECT_TRUE(windowShown(false)) << "the tray window stayed";
-    ASSERT_TRUE(test::processEventsUntil([&] { return !shown("Quarn").isEmpty(); }, std::chrono::seconds(10)))
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return !test::shownWindowsNamed("Quarn").isEmpty(); }, std::chrono::seconds(10)))
         << "no settings window";
 }
 
@@ -535,7 +493,7 @@ protected:
 TEST_F(TrayAltClickOnAPanelTest, AnAltClickPausesOrResumesWithoutOpeningTheWindow)
 {
     startPanel(QColor(0xE8, 0xE8, 0xE8));
-    test::ChildProcess program(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn", {});
+    test::ChildProcess program(test::builtLauncher, {});
     std::optional<QRect> icon;
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return (icon = probe->embeddedWindowOf(program.pid())).has_value(); }, std::chrono::seconds(20)))
@@ -552,16 +510,17 @@ TEST_F(TrayAltClickOnAPanelTest, AnAltClickPausesOrResumesWithoutOpeningTheWindo
     };
 
     for (const bool paused : {true, false}) {
-        ASSERT_TRUE(xdotool({"mousemove", x, y, "keydown", "alt", "click", "1", "keyup", "alt"}));
+        ASSERT_TRUE(test::xdotool({"mousemove", x, y, "keydown", "alt", "click", "1", "keyup", "alt"}));
         EXPECT_TRUE(test::processEventsUntil([&] { return pausedUntilResumed() == paused; }, std::chrono::seconds(10)))
             << settingsText();
         // Long enough for a window to have come up.
-        EXPECT_FALSE(
-            test::processEventsUntil([&] { return !shown("Quarn menu").isEmpty(); }, std::chrono::milliseconds(500)));
+        EXPECT_FALSE(test::processEventsUntil(
+            [&] { return !test::shownWindowsNamed("Quarn menu").isEmpty(); }, std::chrono::milliseconds(500)));
     }
     // A plain click still opens it.
-    ASSERT_TRUE(xdotool({"mousemove", x, y, "click", "1"}));
-    EXPECT_TRUE(test::processEventsUntil([&] { return !shown("Quarn menu").isEmpty(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(test::xdotool({"mousemove", x, y, "click", "1"}));
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return !test::shownWindowsNamed("Quarn menu").isEmpty(); }, std::chrono::seconds(10)));
 }
 
 } // namespace

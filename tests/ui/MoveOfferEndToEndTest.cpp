@@ -5,6 +5,7 @@
 // older copy there to the Trash, and the program that runs afterwards is the
 // one in its new place.
 
+#include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DiskFiles.h"
 #include "support/ThrowawayMachine.h"
@@ -17,9 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -29,18 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::readFile;
 using test::ThrowawayMachine;
-using Clock = std::chrono::steady_clock;
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
-{
-    const auto deadline = Clock::now() + bound;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using test::waitUntil;
 
 // The process running this program file, if any.
 std::optional<pid_t> processRunning(const fs::path& program)
@@ -60,10 +48,7 @@ std::optional<pid_t> processRunning(const fs::path& program)
 TEST(MoveOfferEndToEndTest, MovesItselfFromDownloadsIntoApplicationsAndRelaunchesThere)
 {
     ThrowawayMachine machine;
-    machine.setEnv("DISPLAY", std::nullopt);
-    machine.setEnv("WAYLAND_DISPLAY", std::nullopt);
-    machine.setEnv("QT_QPA_PLATFORM", "offscreen");
-    machine.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (machine.scratch() / "no-bus").string());
+    test::withoutDesktopSession(machine, std::nullopt);
     machine.setEnv(moveOfferTestAnswer, "accept");
     // No Applications folder for everyone that this user may write to: the
     // program goes into the user's own.
@@ -80,10 +65,7 @@ TEST(MoveOfferEndToEndTest, MovesItselfFromDownloadsIntoApplicationsAndRelaunche
     test::ChildProcess first((downloaded / "Contents/MacOS/Quarn").string(), {});
     // It offers, installs, starts the relaunch script and quits; the script
     // waits for it to be gone (reaped) before it opens the new copy.
-    int status = -1;
-    ASSERT_TRUE(waitUntil([&] { return waitpid(first.pid(), &status, WNOHANG) == first.pid(); }, 20s))
-        << "the copy in Downloads did not quit";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(test::waitForExit(first.pid(), 20s), 0) << "the copy in Downloads did not quit";
 
     std::optional<pid_t> relaunched;
     ASSERT_TRUE(waitUntil(

@@ -3,6 +3,7 @@
 // through its four pages and Done opens the settings window; a start after
 // that shows no window at all.
 
+#include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
 #include "support/DiskFiles.h"
@@ -10,13 +11,9 @@
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
@@ -27,45 +24,9 @@ namespace quarn {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-const std::string launcher = QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn";
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
-{
-    const auto deadline = Clock::now() + bound;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-// Runs xdotool to its end (at most 10 s); what it wrote, none when it failed.
-std::optional<QString> xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// Ends the program as the session would, at most 10 s.
-bool quit(pid_t pid)
-{
-    if (kill(pid, SIGTERM) != 0)
-        return false;
-    int status = 0;
-    return waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s) && WIFEXITED(status)
-        && WEXITSTATUS(status) == 0;
-}
+using test::builtLauncher;
+using test::waitUntil;
+using test::xdotool;
 
 TEST(OnboardingEndToEndTest, TheFirstStartShowsItAndAStartAfterItWasFinishedShowsNothing)
 {
@@ -76,23 +37,17 @@ TEST(OnboardingEndToEndTest, TheFirstStartShowsItAndAStartAfterItWasFinishedShow
     const test::VirtualDisplay display("1600x1000x24");
     if (!display.problem().empty())
         GTEST_SKIP() << "No X server for the test: " << display.problem();
-    machine.setEnv("DISPLAY", display.name());
-    machine.setEnv("WAYLAND_DISPLAY", std::nullopt);
-    machine.setEnv("QT_QPA_PLATFORM", std::nullopt);
-    // No desktop session: notifications and portals stay out of it.
-    machine.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (machine.scratch() / "no-bus").string());
+    test::withoutDesktopSession(machine, display.name());
     const test::Openbox windowManager(display.name());
     ASSERT_EQ(windowManager.problem(), "");
-    // The built copy runs from the build folder, where the offer to move it
-    // into Applications was answered with Not Now; nothing else is set.
-    machine.writeSettings(
-        "app.quarn.Quarn", {{"moveNotNowAt", fs::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}});
-    const fs::path settings = machine.home() / "Library/Preferences/app.quarn.Quarn.plist";
-    const fs::path socket = machine.scratch().parent_path() / "run" / "app.quarn.Quarn" / "links.sock";
+    // Nothing is set but the answer to the offer to move the built copy.
+    test::writeBuiltCopySettings(machine, false);
+    const fs::path settings = test::programSettings(machine);
+    const fs::path socket = test::programSocket(machine);
 
     // The first start shows the onboarding, 680 by 660, in front.
     {
-        test::ChildProcess quarn(launcher, {});
+        test::ChildProcess quarn(builtLauncher, {});
         ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), quarn.pid()).empty(); }, 20s))
             << "no window came up";
         const auto shown = test::shownWindowsOf(display.name(), quarn.pid());
@@ -124,15 +79,15 @@ TEST(OnboardingEndToEndTest, TheFirstStartShowsItAndAStartAfterItWasFinishedShow
             },
             5s))
             << test::readFile(settings);
-        EXPECT_TRUE(quit(quarn.pid()));
+        EXPECT_TRUE(test::quit(quarn.pid()));
     }
 
     // Started again: it runs, takes links, and shows nothing.
-    test::ChildProcess again(launcher, {});
+    test::ChildProcess again(builtLauncher, {});
     ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }, 20s)) << "the program did not start";
     EXPECT_FALSE(waitUntil([&] { return !test::shownWindowsOf(display.name(), again.pid()).empty(); }, 3s))
         << "a window came up";
-    EXPECT_TRUE(quit(again.pid()));
+    EXPECT_TRUE(test::quit(again.pid()));
 }
 
 } // namespace

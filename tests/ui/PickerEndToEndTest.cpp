@@ -4,14 +4,13 @@
 // and keys and clicks in it route the link; the picker a failed profile
 // launch asks with is the same panel.
 
-#include "app/Journal.h"
+#include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -20,13 +19,10 @@
 #include <xcb/xcb.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -34,40 +30,9 @@ namespace quarn {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-const std::string launcher = QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn";
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
-{
-    const auto deadline = Clock::now() + bound;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-// Runs a tool to its end (at most 10 s); what it wrote, none when it failed.
-std::optional<QString> tool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-std::optional<QString> xdotool(const QStringList& arguments)
-{
-    return tool(QStringLiteral("xdotool"), arguments);
-}
+using test::childrenOf;
+using test::waitUntil;
+using test::xdotool;
 
 // Whether the X server has Shift down now.
 bool shiftIsDown(const std::string& display)
@@ -86,16 +51,6 @@ bool shiftIsDown(const std::string& display)
     return down;
 }
 
-// The processes a process has started.
-std::vector<pid_t> childrenOf(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    std::vector<pid_t> children;
-    for (long child = 0; in >> child;)
-        children.push_back(pid_t(child));
-    return children;
-}
-
 class PickerEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -106,26 +61,15 @@ protected:
         display = std::make_unique<test::VirtualDisplay>("1280x800x24");
         if (!display->problem().empty())
             GTEST_SKIP() << "No X server for the test: " << display->problem();
-        machine.setEnv("DISPLAY", display->name());
-        machine.setEnv("WAYLAND_DISPLAY", std::nullopt);
-        machine.setEnv("QT_QPA_PLATFORM", "xcb");
-        // No desktop session: notifications and portals stay out of it.
-        machine.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (machine.scratch() / "no-bus").string());
+        test::withoutDesktopSession(machine, display->name());
 
         alpha = machine.makeApp({.name = "Alpha", .identifier = "com.example.alpha", .schemes = {"http", "https"}});
         beta = machine.makeApp({.name = "Beta", .identifier = "com.example.beta", .schemes = {"http", "https"}});
         chrome = machine.makeApp(
             {.name = "Google Chrome", .identifier = "com.google.Chrome", .schemes = {"http", "https"}});
-        chat = machine.makeApp({.name = "Chat",
-                   .identifier = "com.example.chat",
-                   .script = "#!/bin/sh\n" + test::shellQuoted(launcher) + " \"$@\"\n"})
-            / "Contents" / "MacOS" / "Chat";
-        const fs::path appSupport = machine.home() / "Library" / "Application Support";
-        fs::create_directories(appSupport / "Google" / "Chrome" / "Profile 1");
-        std::ofstream(appSupport / "Google" / "Chrome" / "Local State")
-            << R"({"profile": {"info_cache": {"Default": {"name": "Me"}, "Profile 1": {"name": "Work"}}}})";
-        folder = appSupport / "Quarn";
-        fs::create_directories(folder);
+        chat = test::makeLinkSender(machine);
+        test::writeChromeProfiles(machine);
+        folder = test::makeProgramFolder(machine);
         // Links to profile.example go to a Chrome profile that does not exist.
         std::ofstream(folder / "rules.json") << R"({"version": 1, "fallback": {"app": "com.example.alpha"},
             "rules": [{"id": "gone", "from": "*", "match": {"kind": "domains", "values": ["profile.example"]},
@@ -148,27 +92,9 @@ protected:
     // The picker's window once it is on screen.
     std::optional<QString> pickerWindow(std::chrono::milliseconds bound = 20s)
     {
-        std::optional<QString> found;
-        waitUntil(
-            [&] {
-                found = xdotool({"search", "--onlyvisible", "--name", "^Quarn picker$"});
-                return found && !found->isEmpty();
-            },
-            bound);
-        return found && !found->isEmpty() ? std::optional<QString>(found->split('\n').first()) : std::nullopt;
-    }
-
-    // X, Y, WIDTH and HEIGHT of a window.
-    std::map<QString, int> geometry(const QString& window)
-    {
-        std::map<QString, int> values;
-        const auto text = xdotool({"getwindowgeometry", "--shell", window});
-        for (const QString& line : text.value_or(QString()).split('\n')) {
-            const auto parts = line.split('=');
-            if (parts.size() == 2)
-                values[parts[0]] = parts[1].toInt();
-        }
-        return values;
+        QStringList found;
+        waitUntil([&] { return !(found = test::shownWindowsNamed("Quarn picker")).isEmpty(); }, bound);
+        return found.isEmpty() ? std::nullopt : std::optional<QString>(found.first());
     }
 
     bool isActive(const QString& window)
@@ -178,12 +104,7 @@ protected:
 
     bool waitForGone(const QString& window)
     {
-        return waitUntil(
-            [&] {
-                const auto visible = xdotool({"search", "--onlyvisible", "--name", "^Quarn picker$"});
-                return !visible || !visible->split('\n').contains(window);
-            },
-            5s);
+        return waitUntil([&] { return !test::shownWindowsNamed("Quarn picker").contains(window); }, 5s);
     }
 
     // The app sends `link` while Shift is held down, and Shift is let go
@@ -193,17 +114,11 @@ protected:
     {
         test::ChildProcess holding("xdotool", {"keydown", "shift", "sleep", "1.5", "keyup", "shift"});
         ASSERT_TRUE(waitUntil([&] { return shiftIsDown(display->name()); }, 5s));
-        EXPECT_TRUE(tool(QString::fromStdString(chat.string()), {QString::fromStdString(link)}));
+        EXPECT_EQ(test::run(chat.string(), {link}, 10s), 0);
         EXPECT_TRUE(waitUntil([&] { return !test::isAlive(holding.pid()); }, 10s));
     }
 
-    std::vector<std::string> journalTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& entry : Journal(folder).entries(Date{}))
-            texts.push_back(entry.text);
-        return texts;
-    }
+    std::vector<std::string> journalTexts() const { return test::journalTexts(folder); }
 
     test::ThrowawayMachine machine;
     std::unique_ptr<test::VirtualDisplay> display;
@@ -228,10 +143,10 @@ TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndCli
     sendHoldingShift("https://one.example/a");
     const auto first = pickerWindow();
     ASSERT_TRUE(first) << "no picker came up";
-    auto place = geometry(*first);
-    EXPECT_EQ(place["X"], 708);
-    EXPECT_EQ(place["Y"], 312);
-    EXPECT_EQ(place["WIDTH"], 420);
+    QRect place = test::windowGeometry(*first);
+    EXPECT_EQ(place.x(), 708);
+    EXPECT_EQ(place.y(), 312);
+    EXPECT_EQ(place.width(), 420);
     ASSERT_TRUE(isActive(*first)) << "the picker did not take the keyboard";
 
     // 2: the second entry (Alpha, Beta, Google Chrome's two profiles).
@@ -261,13 +176,13 @@ TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndCli
 
     // No key held, but the rule's profile cannot be used: the same panel
     // asks, and a click on a row opens the link there.
-    ASSERT_TRUE(tool(QString::fromStdString(chat.string()), {"https://profile.example/c"}));
+    ASSERT_EQ(test::run(chat.string(), {"https://profile.example/c"}, 10s), 0);
     const auto asking = pickerWindow();
     ASSERT_TRUE(asking);
-    place = geometry(*asking);
+    place = test::windowGeometry(*asking);
     // Four rows of 44, 2 apart, above a 6 margin and the 42-high footer: the first row's middle.
-    const int firstRow = place["Y"] + place["HEIGHT"] - 42 - 6 - 3 * 46 - 22;
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(place["X"] + 120), QString::number(firstRow)}));
+    const int firstRow = place.y() + place.height() - 42 - 6 - 3 * 46 - 22;
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(place.x() + 120), QString::number(firstRow)}));
     ASSERT_TRUE(xdotool({"click", "1"}));
     const auto fallback = test::ThrowawayMachine::waitForRecord(alpha, 10s);
     ASSERT_TRUE(fallback);

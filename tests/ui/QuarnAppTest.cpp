@@ -7,7 +7,7 @@
 // window for clicked notifications and made rules.
 
 #include "ui/QuarnApp.h"
-#include "app/Journal.h"
+#include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
 #include "support/DiskFiles.h"
@@ -21,15 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -37,108 +32,36 @@ namespace quarn {
 namespace {
 
 using namespace std::chrono_literals;
+using test::builtLauncher;
+using test::childrenOf;
 using test::readFile;
+using test::run;
 using test::ThrowawayMachine;
+using test::waitForExit;
+using test::waitUntil;
 using Clock = std::chrono::steady_clock;
-
-const std::string launcher = QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn";
-
-// Waits at most `bound` of real time for `condition`.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
-{
-    const auto deadline = Clock::now() + bound;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
-// Waits for a child of this process to end; its exit status, or none when it
-// did not end (or ended by a signal) within `bound`.
-std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds bound)
-{
-    int status = 0;
-    const bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, bound);
-    if (!ended || !WIFEXITED(status))
-        return std::nullopt;
-    return WEXITSTATUS(status);
-}
-
-// Runs a program to its end, at most `bound`; its exit status.
-std::optional<int> run(
-    const std::string& program, const std::vector<std::string>& arguments, std::chrono::milliseconds bound)
-{
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return std::nullopt;
-    const auto status = waitForExit(pid, bound);
-    if (!status) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    return status;
-}
-
-// The processes a process has started.
-std::vector<pid_t> childrenOf(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    std::vector<pid_t> children;
-    for (long child = 0; in >> child;)
-        children.push_back(pid_t(child));
-    return children;
-}
 
 class QuarnAppEndToEndTest : public ::testing::Test {
 protected:
     QuarnAppEndToEndTest()
     {
-        machine.setEnv("DISPLAY", std::nullopt);
-        machine.setEnv("WAYLAND_DISPLAY", std::nullopt);
-        machine.setEnv("QT_QPA_PLATFORM", "offscreen");
-        // No desktop session: notifications and portals stay out of it.
-        machine.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (machine.scratch() / "no-bus").string());
+        test::withoutDesktopSession(machine, std::nullopt);
 
         browser = machine.makeApp(
             {.name = "Google Chrome", .identifier = "com.google.Chrome", .schemes = {"http", "https"}});
         fallback
             = machine.makeApp({.name = "Fallback", .identifier = "com.example.fallback", .schemes = {"http", "https"}});
-        // An app that opens links as the desktop does: by starting Quarn with them.
-        chat = machine.makeApp({.name = "Chat",
-                   .identifier = "com.example.chat",
-                   .script = "#!/bin/sh\n" + test::shellQuoted(launcher) + " \"$@\"\nstatus=$?\nexit $status\n"})
-            / "Contents" / "MacOS" / "Chat";
-
-        const fs::path appSupport = machine.home() / "Library" / "Application Support";
-        const fs::path chrome = appSupport / "Google" / "Chrome";
-        fs::create_directories(chrome / "Profile 1");
-        std::ofstream(chrome / "Local State")
-            << R"({"profile": {"info_cache": {"Default": {"name": "Me"}, "Profile 1": {"name": "Work"}}}})";
-        folder = appSupport / "Quarn";
-        fs::create_directories(folder);
-        // The built copy runs from the build folder, where the user has
-        // answered the offer to move it into Applications with Not Now, and
-        // has been through the onboarding.
-        machine.writeSettings("app.quarn.Quarn",
-            {{"moveNotNowAt", fs::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}}, {{"onboarded", true}});
+        chat = test::makeLinkSender(machine);
+        test::writeChromeProfiles(machine);
+        folder = test::makeProgramFolder(machine);
+        // The user has been through the onboarding.
+        test::writeBuiltCopySettings(machine, true);
         std::ofstream(folder / "rules.json") << R"({"version": 1, "fallback": {"app": "com.example.fallback"},
             "rules": [{"id": "work", "from": "com.example.chat", "match": {"kind": "domains", "values": ["work.example"]},
                        "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})";
     }
 
-    std::vector<std::string> journalTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& entry : Journal(folder).entries(Date{}))
-            texts.push_back(entry.text);
-        return texts;
-    }
+    std::vector<std::string> journalTexts() const { return test::journalTexts(folder); }
 
     ThrowawayMachine machine;
     fs::path browser, fallback, chat, folder;
@@ -209,7 +132,7 @@ TEST_F(QuarnAppEndToEndTest, RoutesLinksFromTheDesktopToProfilesAndTheFallbackAn
     EXPECT_EQ(waitForExit(firstClick.pid(), 10s), 0);
     EXPECT_FALSE(test::isAlive(instance));
     EXPECT_NE(readFile(counts).find("\"fallback\":2"), std::string::npos) << readFile(counts);
-    EXPECT_FALSE(fs::exists(machine.scratch().parent_path() / "run" / "app.quarn.Quarn" / "links.sock"));
+    EXPECT_FALSE(fs::exists(test::programSocket(machine)));
 }
 
 TEST_F(QuarnAppEndToEndTest, OpeningItAgainShowsTheOneSettingsWindow)
@@ -217,21 +140,19 @@ TEST_F(QuarnAppEndToEndTest, OpeningItAgainShowsTheOneSettingsWindow)
     const test::VirtualDisplay display("1600x1000x24");
     if (!display.problem().empty())
         GTEST_SKIP() << "No X server for the test: " << display.problem();
-    machine.setEnv("DISPLAY", display.name());
-    machine.setEnv("QT_QPA_PLATFORM", std::nullopt);
+    test::withoutDesktopSession(machine, display.name());
     const test::Openbox windowManager(display.name());
     ASSERT_EQ(windowManager.problem(), "");
 
     // Started without links, as from the desktop's menu: it becomes the
     // instance and shows nothing yet.
-    test::ChildProcess quarn(launcher, {});
+    test::ChildProcess quarn(builtLauncher, {});
     const pid_t instance = quarn.pid();
-    const fs::path socket = machine.scratch().parent_path() / "run" / "app.quarn.Quarn" / "links.sock";
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(test::programSocket(machine)); }, 15s));
     EXPECT_TRUE(test::shownWindowsOf(display.name(), instance).empty());
 
     // Started again while it runs: it shows its settings window.
-    EXPECT_EQ(run(launcher, {}, 10s), 0);
+    EXPECT_EQ(run(builtLauncher, {}, 10s), 0);
     // The window manager may unmap a window for a moment as it takes it in:
     // what counts is that one window settles.
     std::vector<test::ClientWindow> shown;
@@ -245,7 +166,7 @@ TEST_F(QuarnAppEndToEndTest, OpeningItAgainShowsTheOneSettingsWindow)
     EXPECT_GE(shown[0].size.height(), 620);
 
     // Again: the same one window.
-    EXPECT_EQ(run(launcher, {}, 10s), 0);
+    EXPECT_EQ(run(builtLauncher, {}, 10s), 0);
     std::this_thread::sleep_for(300ms);
     const auto again = test::shownWindowsOf(display.name(), instance);
     ASSERT_EQ(again.size(), 1u);
@@ -254,12 +175,11 @@ TEST_F(QuarnAppEndToEndTest, OpeningItAgainShowsTheOneSettingsWindow)
     // Closed through the window manager it hides; opened again it comes back.
     test::closeWindow(display.name(), shown[0].id);
     ASSERT_TRUE(waitUntil([&] { return test::shownWindowsOf(display.name(), instance).empty(); }, 10s));
-    EXPECT_EQ(run(launcher, {}, 10s), 0);
+    EXPECT_EQ(run(builtLauncher, {}, 10s), 0);
     ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), instance).empty(); }, 10s));
     EXPECT_EQ(test::shownWindowsOf(display.name(), instance).size(), 1u);
 
-    ASSERT_EQ(kill(instance, SIGTERM), 0);
-    EXPECT_EQ(waitForExit(instance, 10s), 0);
+    EXPECT_TRUE(test::quit(instance));
 }
 
 // Takes the handler the delegate installs.

@@ -5,7 +5,7 @@
 // app of the desktop (one started from its desktop entry's command) comes
 // from that app.
 
-#include "app/Journal.h"
+#include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DiskFiles.h"
 #include "support/PrivateBus.h"
@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,42 +32,15 @@
 #include <set>
 #include <thread>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace quarn {
 namespace {
 
 using namespace std::chrono_literals;
+using test::builtLauncher;
 using test::ThrowawayMachine;
 using Clock = std::chrono::steady_clock;
-
-const std::string launcher = QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn";
-
-// Runs a program to its end, at most `bound`; its exit status.
-std::optional<int> run(
-    const std::string& program, const std::vector<std::string>& arguments, std::chrono::milliseconds bound)
-{
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return std::nullopt;
-    const auto deadline = Clock::now() + bound;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return WIFEXITED(status) ? std::optional(WEXITSTATUS(status)) : std::nullopt;
-}
 
 // Ends the program's instance (the process the first link started) as the
 // user would, and waits for it.
@@ -348,7 +320,7 @@ TEST_F(RealBrowsersTest, LinksOpenInTheProfilesTheRulesSay)
     // system's browser: Firefox ESR, in the profile it opens by default.
     const std::string plain = server.link("/no-rule");
     {
-        const test::ChildProcess instance(launcher, {plain});
+        const test::ChildProcess instance(builtLauncher, {plain});
         ASSERT_TRUE(server.waitFor("/no-rule", 60s)) << "no browser opened the link";
         EXPECT_TRUE(waitForVisit([&] { return firefoxVisits("default.profile"); }, plain));
         EXPECT_TRUE(quit(instance));
@@ -366,9 +338,9 @@ TEST_F(RealBrowsersTest, LinksOpenInTheProfilesTheRulesSay)
             {"id": "firefox", "from": "*", "match": {"kind": "patterns", "values": ["127.0.0.1:*/firefox-work"]},
              "open": {"app": "org.mozilla.firefox", "profile": "Work"}}]})";
     }
-    const test::ChildProcess instance(launcher, {chromiumWork});
+    const test::ChildProcess instance(builtLauncher, {chromiumWork});
     ASSERT_TRUE(server.waitFor("/chromium-work", 60s)) << "Chromium did not open the link";
-    EXPECT_EQ(run(launcher, {firefoxWork}, 10s), 0);
+    EXPECT_EQ(test::run(builtLauncher, {firefoxWork}, 10s), 0);
     ASSERT_TRUE(server.waitFor("/firefox-work", 60s)) << "Firefox did not open the link";
 
     EXPECT_TRUE(waitForVisit([&] { return chromiumVisits("Work"); }, chromiumWork));
@@ -381,14 +353,10 @@ TEST_F(RealBrowsersTest, LinksOpenInTheProfilesTheRulesSay)
 
 TEST_F(RealBrowsersTest, ALinkFromAnAppOfTheDesktopComesFromThatApp)
 {
-    machine.setEnv("DISPLAY", std::nullopt);
-    machine.setEnv("WAYLAND_DISPLAY", std::nullopt);
-    machine.setEnv("QT_QPA_PLATFORM", "offscreen");
-    machine.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (machine.scratch() / "no-bus").string());
+    test::withoutDesktopSession(machine, std::nullopt);
     const auto fallback
         = machine.makeApp({.name = "Fallback", .identifier = "com.example.fallback", .schemes = {"http", "https"}});
-    const fs::path folder = machine.home() / "Library/Application Support/Quarn";
-    fs::create_directories(folder);
+    const fs::path folder = test::makeProgramFolder(machine);
     std::ofstream(folder / "rules.json")
         << R"({"version": 1, "fallback": {"app": "com.example.fallback"}, "rules": []})";
 
@@ -400,7 +368,7 @@ TEST_F(RealBrowsersTest, ALinkFromAnAppOfTheDesktopComesFromThatApp)
     fs::copy_file("/bin/sh", program);
     const auto wrapper = machine.writeExecutable(machine.scratch() / "bin/chat",
         "#!/bin/sh\nexec " + test::shellQuoted(program.string()) + " -c '\"$0\" \"$1\"; exit $?' "
-            + test::shellQuoted(launcher) + " \"$@\"\n");
+            + test::shellQuoted(builtLauncher) + " \"$@\"\n");
     machine.installDesktopEntry(
         "org.example.Chat.desktop", "[Desktop Entry]\nType=Application\nName=Chat\nExec=" + wrapper.string() + " %u\n");
 
@@ -409,14 +377,7 @@ TEST_F(RealBrowsersTest, ALinkFromAnAppOfTheDesktopComesFromThatApp)
     ASSERT_TRUE(opened) << "the link did not arrive";
     EXPECT_EQ(opened->arguments, std::vector<std::string>{"https://chat.example/x"});
     std::vector<std::string> texts;
-    ASSERT_TRUE(test::processEventsUntil(
-        [&] {
-            texts.clear();
-            for (const auto& entry : Journal(folder).entries(Date{}))
-                texts.push_back(entry.text);
-            return !texts.empty();
-        },
-        5s));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !(texts = test::journalTexts(folder)).empty(); }, 5s));
     EXPECT_NE(std::find_if(texts.begin(), texts.end(),
                   [](const std::string& text) { return text.starts_with("Link from org.example.Chat →"); }),
         texts.end())
