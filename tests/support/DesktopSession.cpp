@@ -2,6 +2,7 @@
 
 #include "platform/linux/X11.h"
 #include "support/QtApp.h"
+#include "support/XConnection.h"
 
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
@@ -25,37 +26,13 @@ struct Free {
     void operator()(void* reply) const { std::free(reply); }
 };
 
-// A connection to `display` and its first screen's root window.
-struct Display {
-    explicit Display(const std::string& name)
-    {
-        int screen = 0;
-        connection = xcb_connect(name.c_str(), &screen);
-        if (xcb_connection_has_error(connection))
-            return;
-        auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screen && roots.rem; ++i)
-            xcb_screen_next(&roots);
-        if (roots.rem)
-            root = roots.data->root;
-    }
-    ~Display() { xcb_disconnect(connection); }
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-
-    bool ok() const { return !xcb_connection_has_error(connection) && root != XCB_WINDOW_NONE; }
-
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t root = XCB_WINDOW_NONE;
-};
-
 bool managed(const std::string& name)
 {
-    const Display display(name);
-    if (!display.ok())
+    const XConnection display(name);
+    if (!display.isConnected())
         return false;
-    const auto check = X11::atom(display.connection, "_NET_SUPPORTING_WM_CHECK");
-    return check && X11::cardinals(display.connection, display.root, *check, XCB_ATOM_WINDOW);
+    const auto check = X11::atom(display.get(), "_NET_SUPPORTING_WM_CHECK");
+    return check && X11::cardinals(display.get(), display.root(), *check, XCB_ATOM_WINDOW);
 }
 
 } // namespace
@@ -103,25 +80,25 @@ Openbox::~Openbox()
 std::vector<ClientWindow> clientWindows(const std::string& name)
 {
     std::vector<ClientWindow> windows;
-    const Display display(name);
-    if (!display.ok())
+    const XConnection display(name);
+    if (!display.isConnected())
         return windows;
-    const auto list = X11::atom(display.connection, "_NET_CLIENT_LIST");
-    const auto wmPID = X11::atom(display.connection, "_NET_WM_PID");
-    const auto ids = list ? X11::cardinals(display.connection, display.root, *list, XCB_ATOM_WINDOW) : std::nullopt;
+    const auto list = X11::atom(display.get(), "_NET_CLIENT_LIST");
+    const auto wmPID = X11::atom(display.get(), "_NET_WM_PID");
+    const auto ids = list ? X11::cardinals(display.get(), display.root(), *list, XCB_ATOM_WINDOW) : std::nullopt;
     if (!ids)
         return windows;
     for (const std::uint32_t id : *ids) {
         ClientWindow window;
         window.id = id;
         if (wmPID)
-            window.pid = X11::windowPID(display.connection, id, *wmPID);
+            window.pid = X11::windowPID(display.get(), id, *wmPID);
         const std::unique_ptr<xcb_get_geometry_reply_t, Free> geometry(
-            xcb_get_geometry_reply(display.connection, xcb_get_geometry(display.connection, id), nullptr));
+            xcb_get_geometry_reply(display.get(), xcb_get_geometry(display.get(), id), nullptr));
         if (geometry)
             window.size = QSize(geometry->width, geometry->height);
-        const std::unique_ptr<xcb_get_window_attributes_reply_t, Free> attributes(xcb_get_window_attributes_reply(
-            display.connection, xcb_get_window_attributes(display.connection, id), nullptr));
+        const std::unique_ptr<xcb_get_window_attributes_reply_t, Free> attributes(
+            xcb_get_window_attributes_reply(display.get(), xcb_get_window_attributes(display.get(), id), nullptr));
         window.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         windows.push_back(window);
     }
@@ -140,8 +117,8 @@ std::vector<ClientWindow> shownWindowsOf(const std::string& display, pid_t pid)
 
 void closeWindow(const std::string& name, std::uint32_t window)
 {
-    const Display display(name);
-    const auto close = display.ok() ? X11::atom(display.connection, "_NET_CLOSE_WINDOW") : std::nullopt;
+    const XConnection display(name);
+    const auto close = display.isConnected() ? X11::atom(display.get(), "_NET_CLOSE_WINDOW") : std::nullopt;
     if (!close)
         return;
     xcb_client_message_event_t message{};
@@ -151,11 +128,10 @@ void closeWindow(const std::string& name, std::uint32_t window)
     message.type = *close;
     message.data.data32[0] = XCB_CURRENT_TIME;
     message.data.data32[1] = 2; // from a pager: the user asked
-    xcb_send_event(display.connection, 0, display.root,
+    xcb_send_event(display.get(), 0, display.root(),
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&message));
-    xcb_flush(display.connection);
-    std::free(xcb_get_input_focus_reply(display.connection, xcb_get_input_focus(display.connection), nullptr));
+    display.sync();
 }
 
 std::optional<QString> xdotool(const QStringList& arguments)

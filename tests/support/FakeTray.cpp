@@ -2,9 +2,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
-
 namespace quarn::test {
 
 namespace {
@@ -19,88 +16,57 @@ std::uint32_t pixelOf(const QColor& color)
 } // namespace
 
 FakeTray::FakeTray(const std::string& display, const QRect& panel, const QColor& background)
-    : m_panelGeometry(panel)
+    : m_x(display)
+    , m_panelGeometry(panel)
 {
-    int screenNumber = 0;
-    m_connection = xcb_connect(display.c_str(), &screenNumber);
-    if (xcb_connection_has_error(m_connection))
+    if (!m_x.isConnected())
         return;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
-        return;
-    m_root = screens.data->root;
 
-    m_panel = xcb_generate_id(m_connection);
+    m_panel = xcb_generate_id(m_x.get());
     // Unmanaged, as panels keep their place.
     const std::uint32_t values[] = {pixelOf(background), 1};
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_panel, m_root, int16_t(panel.x()), int16_t(panel.y()),
+    xcb_create_window(m_x.get(), XCB_COPY_FROM_PARENT, m_panel, m_x.root(), int16_t(panel.x()), int16_t(panel.y()),
         uint16_t(panel.width()), uint16_t(panel.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
         XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    xcb_map_window(m_connection, m_panel);
-    sync();
-}
-
-FakeTray::~FakeTray()
-{
-    xcb_disconnect(m_connection);
-}
-
-bool FakeTray::isConnected() const
-{
-    return !xcb_connection_has_error(m_connection) && m_root != 0;
-}
-
-std::uint32_t FakeTray::atom(const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const std::uint32_t result = reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
-
-void FakeTray::sync()
-{
-    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    xcb_map_window(m_x.get(), m_panel);
+    m_x.sync();
 }
 
 void FakeTray::start()
 {
     stop();
-    m_tray = xcb_generate_id(m_connection);
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_tray, m_root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+    m_tray = xcb_generate_id(m_x.get());
+    xcb_create_window(m_x.get(), XCB_COPY_FROM_PARENT, m_tray, m_x.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
         XCB_COPY_FROM_PARENT, 0, nullptr);
-    const std::uint32_t selection = atom("_NET_SYSTEM_TRAY_S0");
-    xcb_set_selection_owner(m_connection, m_tray, selection, XCB_CURRENT_TIME);
+    const std::uint32_t selection = m_x.atom("_NET_SYSTEM_TRAY_S0");
+    xcb_set_selection_owner(m_x.get(), m_tray, selection, XCB_CURRENT_TIME);
 
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = m_root;
-    message.type = atom("MANAGER");
+    message.window = m_x.root();
+    message.type = m_x.atom("MANAGER");
     message.data.data32[0] = XCB_CURRENT_TIME;
     message.data.data32[1] = selection;
     message.data.data32[2] = m_tray;
-    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&message));
-    sync();
+    xcb_send_event(m_x.get(), 0, m_x.root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&message));
+    m_x.sync();
 }
 
 void FakeTray::stop()
 {
     if (m_tray == 0)
         return;
-    xcb_destroy_window(m_connection, m_tray);
+    xcb_destroy_window(m_x.get(), m_tray);
     m_tray = 0;
-    sync();
+    m_x.sync();
 }
 
 void FakeTray::setColors(const std::optional<QColor>& foreground)
 {
-    const std::uint32_t property = atom("_NET_SYSTEM_TRAY_COLORS");
+    const std::uint32_t property = m_x.atom("_NET_SYSTEM_TRAY_COLORS");
     if (!foreground) {
-        xcb_delete_property(m_connection, m_tray, property);
+        xcb_delete_property(m_x.get(), m_tray, property);
     } else {
         // Foreground, error, warning and success, 16 bits a channel.
         std::uint32_t values[12] = {};
@@ -109,27 +75,27 @@ void FakeTray::setColors(const std::optional<QColor>& foreground)
             values[i * 3 + 1] = std::uint32_t(foreground->green()) * 257;
             values[i * 3 + 2] = std::uint32_t(foreground->blue()) * 257;
         }
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_tray, property, XCB_ATOM_CARDINAL, 32, 12, values);
+        xcb_change_property(m_x.get(), XCB_PROP_MODE_REPLACE, m_tray, property, XCB_ATOM_CARDINAL, 32, 12, values);
     }
-    sync();
+    m_x.sync();
 }
 
 void FakeTray::paint(const QColor& background, const QRect& mark, const QColor& markColor)
 {
     const std::uint32_t pixel = pixelOf(background);
-    xcb_change_window_attributes(m_connection, m_panel, XCB_CW_BACK_PIXEL, &pixel);
-    xcb_clear_area(m_connection, 0, m_panel, 0, 0, 0, 0);
+    xcb_change_window_attributes(m_x.get(), m_panel, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(m_x.get(), 0, m_panel, 0, 0, 0, 0);
     if (!mark.isEmpty()) {
-        const xcb_gcontext_t gc = xcb_generate_id(m_connection);
+        const xcb_gcontext_t gc = xcb_generate_id(m_x.get());
         const std::uint32_t foreground = pixelOf(markColor);
-        xcb_create_gc(m_connection, gc, m_panel, XCB_GC_FOREGROUND, &foreground);
+        xcb_create_gc(m_x.get(), gc, m_panel, XCB_GC_FOREGROUND, &foreground);
         const QRect inPanel = mark.translated(-m_panelGeometry.topLeft());
         const xcb_rectangle_t rectangle{
             int16_t(inPanel.x()), int16_t(inPanel.y()), uint16_t(inPanel.width()), uint16_t(inPanel.height())};
-        xcb_poly_fill_rectangle(m_connection, m_panel, gc, 1, &rectangle);
-        xcb_free_gc(m_connection, gc);
+        xcb_poly_fill_rectangle(m_x.get(), m_panel, gc, 1, &rectangle);
+        xcb_free_gc(m_x.get(), gc);
     }
-    sync();
+    m_x.sync();
 }
 
 } // namespace quarn::test

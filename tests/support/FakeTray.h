@@ -7,6 +7,8 @@
 // can give the colours it wants its icons in (_NET_SYSTEM_TRAY_COLORS). Each
 // change has reached the server when the call returns.
 
+#include "support/XConnection.h"
+
 #include <QColor>
 #include <QRect>
 
@@ -14,19 +16,14 @@
 #include <optional>
 #include <string>
 
-struct xcb_connection_t;
-
 namespace quarn::test {
 
 class FakeTray {
 public:
     // A panel at `panel`, in `background`.
     FakeTray(const std::string& display, const QRect& panel, const QColor& background);
-    ~FakeTray();
-    FakeTray(const FakeTray&) = delete;
-    FakeTray& operator=(const FakeTray&) = delete;
 
-    bool isConnected() const;
+    bool isConnected() const { return m_x.isConnected(); }
 
     // Takes the tray selection with a new window, and says so.
     void start();
@@ -40,11 +37,7 @@ public:
     void paint(const QColor& background, const QRect& mark = {}, const QColor& markColor = {});
 
 private:
-    std::uint32_t atom(const char* name);
-    void sync();
-
-    xcb_connection_t* m_connection = nullptr;
-    std::uint32_t m_root = 0;
+    XConnection m_x;
     std::uint32_t m_panel = 0;
     QRect m_panelGeometry;
     std::uint32_t m_tray = 0; // the selection's window while started

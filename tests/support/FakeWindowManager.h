@@ -7,6 +7,8 @@
 // that wait for one. Each change has reached the server when the call
 // returns, so other clients see it from then on.
 
+#include "support/XConnection.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,18 +16,13 @@
 
 #include <sys/types.h>
 
-struct xcb_connection_t;
-
 namespace quarn::test {
 
 class FakeWindowManager {
 public:
     explicit FakeWindowManager(const std::string& display);
-    ~FakeWindowManager();
-    FakeWindowManager(const FakeWindowManager&) = delete;
-    FakeWindowManager& operator=(const FakeWindowManager&) = delete;
 
-    bool isConnected() const;
+    bool isConnected() const { return m_x.isConnected(); }
 
     // A new top-level window of process `pid` (none: a window that does not say).
     std::uint32_t makeWindow(std::optional<pid_t> pid);
@@ -37,11 +34,7 @@ public:
     void announce();
 
 private:
-    std::uint32_t atom(const char* name);
-    void sync();
-
-    xcb_connection_t* m_connection = nullptr;
-    std::uint32_t m_root = 0;
+    XConnection m_x;
 };
 
 } // namespace quarn::test

@@ -4,6 +4,8 @@
 // the screen's pixels, where the windows of a process sit, and whether a
 // system tray runs.
 
+#include "support/XConnection.h"
+
 #include <QImage>
 #include <QRect>
 
@@ -13,18 +15,13 @@
 
 #include <sys/types.h>
 
-struct xcb_connection_t;
-
 namespace quarn::test {
 
 class ScreenProbe {
 public:
     explicit ScreenProbe(const std::string& display);
-    ~ScreenProbe();
-    ScreenProbe(const ScreenProbe&) = delete;
-    ScreenProbe& operator=(const ScreenProbe&) = delete;
 
-    bool isConnected() const;
+    bool isConnected() const { return m_x.isConnected(); }
 
     // What the screen shows; a null image when it cannot be read (the
     // test's servers have 24-bit true colour).
@@ -39,8 +36,7 @@ public:
 private:
     std::optional<QRect> find(std::uint32_t window, pid_t pid, std::uint32_t pidAtom);
 
-    xcb_connection_t* m_connection = nullptr;
-    std::uint32_t m_root = 0;
+    XConnection m_x;
 };
 
 } // namespace quarn::test

@@ -10,6 +10,7 @@
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
+#include "support/XConnection.h"
 
 #include <QStandardPaths>
 #include <QStringList>
@@ -37,17 +38,12 @@ using test::xdotool;
 // Whether the X server has Shift down now.
 bool shiftIsDown(const std::string& display)
 {
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    bool down = false;
-    if (!xcb_connection_has_error(connection)) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        if (xcb_query_pointer_reply_t* reply
-            = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr)) {
-            down = (reply->mask & XCB_MOD_MASK_SHIFT) != 0;
-            std::free(reply);
-        }
-    }
-    xcb_disconnect(connection);
+    const test::XConnection x(display);
+    if (!x.isConnected())
+        return false;
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(x.get(), xcb_query_pointer(x.get(), x.root()), nullptr);
+    const bool down = reply && (reply->mask & XCB_MOD_MASK_SHIFT) != 0;
+    std::free(reply);
     return down;
 }
 

@@ -1,0 +1,47 @@
+#include "support/XConnection.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace quarn::test {
+
+XConnection::XConnection(const std::string& display)
+{
+    int screenNumber = 0;
+    m_connection = xcb_connect(display.c_str(), &screenNumber);
+    if (xcb_connection_has_error(m_connection))
+        return;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem)
+        m_root = screens.data->root;
+}
+
+XConnection::~XConnection()
+{
+    xcb_disconnect(m_connection);
+}
+
+bool XConnection::isConnected() const
+{
+    return !xcb_connection_has_error(m_connection) && m_root != 0;
+}
+
+std::uint32_t XConnection::atom(const char* name) const
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const std::uint32_t result = reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+void XConnection::sync() const
+{
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+} // namespace quarn::test

@@ -1,0 +1,37 @@
+#pragma once
+
+// A test's own connection to an X display, for the pieces that play or look
+// at the desktop there: the first screen's root window, atoms by name, and a
+// round trip after which every request before it has reached the server.
+
+#include <cstdint>
+#include <string>
+
+struct xcb_connection_t;
+
+namespace quarn::test {
+
+class XConnection {
+public:
+    explicit XConnection(const std::string& display);
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    // Whether the server answered and has the screen.
+    bool isConnected() const;
+    xcb_connection_t* get() const { return m_connection; }
+    std::uint32_t root() const { return m_root; }
+
+    // The atom of `name`, made when the server does not know it yet; none
+    // (0) when the server does not answer.
+    std::uint32_t atom(const char* name) const;
+    // A round trip: every request before it has been carried out.
+    void sync() const;
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+};
+
+} // namespace quarn::test
