@@ -51,6 +51,23 @@ std::vector<std::string> ruleKeys(const std::vector<Rule>& rules)
     return keys;
 }
 
+// Nodes or links no longer in the chart (not in `present`) fade out when
+// animated, and go at once otherwise.
+template <typename Motions> void letGo(Motions& motions, const std::set<std::string>& present, Time now, bool animate)
+{
+    for (auto it = motions.begin(); it != motions.end();) {
+        if (present.count(it->first) || (animate && it->second.leaving)) {
+            ++it;
+        } else if (animate) {
+            it->second.leaving = true;
+            it->second.presence.animate(0.0, FlowChartView::moveSpring(), now);
+            ++it;
+        } else {
+            it = motions.erase(it);
+        }
+    }
+}
+
 std::string targetKey(const Target& target)
 {
     return target.app + (target.profile ? "/" + *target.profile : std::string("\x1f"));
@@ -308,17 +325,7 @@ void FlowChartView::rebuild()
         retarget(motion.select, node.selected ? 1.0 : 0.0, selectCurve(), now, animate);
         motion.rule = node;
     }
-    for (auto it = m_rules.begin(); it != m_rules.end();) {
-        if (present.count(it->first) || (animate && it->second.leaving)) {
-            ++it;
-        } else if (animate) {
-            it->second.leaving = true;
-            it->second.presence.animate(0.0, moveSpring(), now);
-            ++it;
-        } else {
-            it = m_rules.erase(it);
-        }
-    }
+    letGo(m_rules, present, now, animate);
 
     // The fallback node: no motion of its own but its card's.
     retarget(m_fallback->select, m_chart.fallback.selected ? 1.0 : 0.0, selectCurve(), now, animate);
@@ -340,17 +347,7 @@ void FlowChartView::rebuild()
         retarget(motion.select, node.selected ? 1.0 : 0.0, selectCurve(), now, animate);
         motion.destination = node;
     }
-    for (auto it = m_destinations.begin(); it != m_destinations.end();) {
-        if (present.count(it->first) || (animate && it->second.leaving)) {
-            ++it;
-        } else if (animate) {
-            it->second.leaving = true;
-            it->second.presence.animate(0.0, moveSpring(), now);
-            ++it;
-        } else {
-            it = m_destinations.erase(it);
-        }
-    }
+    letGo(m_destinations, present, now, animate);
 
     // Links: a link whose row or key changes is a new link, fading in while
     // the old one fades out.
@@ -374,17 +371,7 @@ void FlowChartView::rebuild()
         retarget(motion.y2, link.end.y(), moveSpring(), now, animate);
         motion.link = link;
     }
-    for (auto it = m_links.begin(); it != m_links.end();) {
-        if (present.count(it->first) || (animate && it->second.leaving)) {
-            ++it;
-        } else if (animate) {
-            it->second.leaving = true;
-            it->second.presence.animate(0.0, moveSpring(), now);
-            ++it;
-        } else {
-            it = m_links.erase(it);
-        }
-    }
+    letGo(m_links, present, now, animate);
 
     m_built = true;
     setMinimumHeight(chartHeight());
