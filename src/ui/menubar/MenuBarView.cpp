@@ -40,13 +40,6 @@ constexpr double separatorMargin = 5.0;
 constexpr double separatorThickness = 0.5;
 constexpr double shortcutHoverOpacity = 0.8;
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QLabel* textLabel(bool wraps = false)
 {
     auto* label = new QLabel;
@@ -202,9 +195,9 @@ void ProblemRowView::setRow(const MenuBarContent::ProblemRow& row)
 void ProblemRowView::applyTheme()
 {
     m_title->setFont(Fonts::system(13, QFont::DemiBold));
-    setTextColor(m_title, m_theme.color(Theme::ink));
+    setLabelColor(m_title, m_theme.color(Theme::ink));
     m_body->setFont(Fonts::system(12));
-    setTextColor(m_body, m_theme.color(Theme::secondary));
+    setLabelColor(m_body, m_theme.color(Theme::secondary));
     update();
 }
 
@@ -437,11 +430,11 @@ void MenuBarView::quit()
 void MenuBarView::applyTheme()
 {
     m_title->setFont(Fonts::system(13, QFont::DemiBold));
-    setTextColor(m_title, m_theme.color(Theme::ink));
+    setLabelColor(m_title, m_theme.color(Theme::ink));
     m_status->setFont(Fonts::system(12));
-    setTextColor(m_status, m_theme.color(Theme::secondary));
+    setLabelColor(m_status, m_theme.color(Theme::secondary));
     m_recentLabel->setFont(Fonts::system(12, QFont::DemiBold));
-    setTextColor(m_recentLabel, m_theme.color(Theme::secondary));
+    setLabelColor(m_recentLabel, m_theme.color(Theme::secondary));
 }
 
 } // namespace quarn

@@ -3,6 +3,7 @@
 #include "ui/picker/PickerController.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNPopup.h"
 #include "ui/theme/Symbols.h"
@@ -41,13 +42,6 @@ QFont linkFont()
 QFont timeFont()
 {
     return Fonts::system(12);
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
 }
 
 // The arrow between the tiles.
@@ -338,7 +332,7 @@ void RecentRow::makeRule()
 void RecentRow::applyTheme()
 {
     m_caption->setFont(Fonts::system(12));
-    setTextColor(m_caption, m_theme.color(Theme::secondary));
+    setLabelColor(m_caption, m_theme.color(Theme::secondary));
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "ui/settings/SettingsLayout.h"
 #include "ui/theme/AppIcons.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/Theme.h"
 
@@ -72,13 +73,6 @@ QLabel* makeLabel(QWidget* parent, const QFont& font)
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFont(font);
     return label;
-}
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 } // namespace
@@ -156,9 +150,9 @@ void MoveView::refresh()
 
 void MoveView::applyTheme()
 {
-    setTextColor(m_title, m_theme.color(Theme::ink));
-    setTextColor(m_body, m_theme.color(Theme::secondary));
-    setTextColor(m_note, m_theme.color(m_texts.noteIsError ? Theme::amberText : Theme::secondary));
+    setLabelColor(m_title, m_theme.color(Theme::ink));
+    setLabelColor(m_body, m_theme.color(Theme::secondary));
+    setLabelColor(m_note, m_theme.color(m_texts.noteIsError ? Theme::amberText : Theme::secondary));
     update();
 }
 

@@ -63,13 +63,6 @@ QFont badgeFont()
     return Fonts::system(11, QFont::DemiBold);
 }
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QLabel* textLabel(const QFont& font, bool wraps = false)
 {
     auto* label = new QLabel;
@@ -375,9 +368,9 @@ void PickerView::refresh()
     m_content = PickerContent::of(*m_state);
     const QSize before = sizeHint();
 
-    setTextColor(m_sourceLabel, m_theme.color(Theme::secondary));
-    setTextColor(m_batchTitle, m_theme.color(Theme::ink));
-    setTextColor(m_batchCaption, m_theme.color(Theme::secondary));
+    setLabelColor(m_sourceLabel, m_theme.color(Theme::secondary));
+    setLabelColor(m_batchTitle, m_theme.color(Theme::ink));
+    setLabelColor(m_batchCaption, m_theme.color(Theme::secondary));
     m_sourceTile->setId(m_content.sourceTile);
     m_sourceLabel->setText(m_content.sourceLine);
 

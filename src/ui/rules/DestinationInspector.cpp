@@ -28,13 +28,6 @@ QString text(const std::string& value)
     return QString::fromStdString(value);
 }
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 DestinationRowButton::DestinationRowButton(Theme& theme, AppModel& model, QWidget* parent)
@@ -203,7 +196,7 @@ void DestinationInspector::refresh()
 void DestinationInspector::applyTheme()
 {
     m_title->setFont(Fonts::system(13, QFont::DemiBold));
-    setTextColor(m_title, m_theme.color(Theme::ink));
+    setLabelColor(m_title, m_theme.color(Theme::ink));
     // The bars take the accent colour for some destinations.
     refresh();
 }

@@ -14,17 +14,6 @@
 
 namespace quarn {
 
-namespace {
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
-} // namespace
-
 FallbackInspector::FallbackInspector(Theme& theme, AppModel& model, InspectorActions actions, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
@@ -85,7 +74,7 @@ void FallbackInspector::refresh()
 void FallbackInspector::applyTheme()
 {
     m_title->setFont(Fonts::system(13, QFont::DemiBold));
-    setTextColor(m_title, m_theme.color(Theme::ink));
+    setLabelColor(m_title, m_theme.color(Theme::ink));
 }
 
 } // namespace quarn

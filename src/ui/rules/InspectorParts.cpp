@@ -4,6 +4,7 @@
 #include "ui/rules/InspectorState.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/Labels.h"
 #include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
@@ -24,13 +25,6 @@ namespace {
 int points(double value)
 {
     return static_cast<int>(std::lround(value));
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
 }
 
 // The overlay's close button: a cross on a 28-point square, all of which
@@ -306,9 +300,9 @@ void Hero::applyTheme()
     QFont name = Fonts::system(15, QFont::DemiBold);
     name.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
     m_name->setFont(name);
-    setTextColor(m_name, m_theme.color(Theme::ink));
+    setLabelColor(m_name, m_theme.color(Theme::ink));
     m_caption->setFont(Fonts::system(12));
-    setTextColor(m_caption, m_theme.color(Theme::secondary));
+    setLabelColor(m_caption, m_theme.color(Theme::secondary));
 }
 
 InspectorBody::InspectorBody(Theme& theme, QWidget* parent)

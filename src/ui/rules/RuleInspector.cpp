@@ -28,13 +28,6 @@ namespace quarn {
 
 namespace {
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QString text(const std::string& value)
 {
     return QString::fromStdString(value);
@@ -43,10 +36,7 @@ QString text(const std::string& value)
 } // namespace
 
 ShadowWarningBox::ShadowWarningBox(Theme& theme, QWidget* parent)
-    : QWidget(parent)
-    , m_theme(theme)
-    , m_symbol(new QLabel)
-    , m_message(new QLabel)
+    : AmberBox(theme, "exclamationmark.triangle", QFont::DemiBold, parent)
     , m_moveAbove(new QNButton(theme, QString(), {QNButtonStyle::Kind::normal, false, false}))
     , m_someDomains(
           new QNButton(theme, QStringLiteral("Only some domains"), {QNButtonStyle::Kind::normal, false, false}))
@@ -60,10 +50,10 @@ ShadowWarningBox::ShadowWarningBox(Theme& theme, QWidget* parent)
     m_symbol->setContentsMargins(0, 1, 0, 0);
     message->addWidget(m_symbol, 0, Qt::AlignTop);
     // App names are escaped: only the lead is markup.
-    m_message->setTextFormat(Qt::RichText);
-    m_message->setWordWrap(true);
-    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    message->addWidget(m_message, 1);
+    m_text->setTextFormat(Qt::RichText);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    message->addWidget(m_text, 1);
     column->addLayout(message);
 
     auto* buttons = new QHBoxLayout;
@@ -74,17 +64,15 @@ ShadowWarningBox::ShadowWarningBox(Theme& theme, QWidget* parent)
     column->addLayout(buttons);
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    applyTheme();
-    connect(&m_theme, &Theme::changed, this, &ShadowWarningBox::applyTheme);
 }
 
 void ShadowWarningBox::setWarning(const ShadowWarning& warning)
 {
     m_warning = warning;
-    m_message->setText(
+    m_text->setText(
         QStringLiteral("<span style=\"font-weight:600\">%1</span>%2")
             .arg(QString::fromUtf8(ShadowWarning::lead).toHtmlEscaped(), text(warning.message).toHtmlEscaped()));
-    m_message->setAccessibleName(message());
+    m_text->setAccessibleName(message());
     m_moveAbove->setText(text(warning.moveAbove));
     m_moveAbove->updateGeometry();
 }
@@ -92,28 +80,6 @@ void ShadowWarningBox::setWarning(const ShadowWarning& warning)
 QString ShadowWarningBox::message() const
 {
     return QString::fromUtf8(ShadowWarning::lead) + text(m_warning.message);
-}
-
-void ShadowWarningBox::applyTheme()
-{
-    m_symbol->setPixmap(Symbols::pixmap("exclamationmark.triangle", 12, m_theme.color(Theme::amber), QFont::DemiBold,
-        std::max<qreal>(2.0, devicePixelRatioF())));
-    m_message->setFont(Fonts::system(12));
-    setTextColor(m_message, m_theme.color(Theme::amberText));
-    update();
-}
-
-void ShadowWarningBox::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_theme.color(Theme::amberWash));
-    painter.drawRoundedRect(frame, 10, 10);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(m_theme.color(Theme::amber), 0.5));
-    painter.drawRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), 9.75, 9.75);
 }
 
 FromSection::FromSection(Theme& theme, AppModel& model, std::function<void(const std::string&)> choose,
@@ -325,7 +291,7 @@ void RuleInspector::refresh()
 void RuleInspector::applyTheme()
 {
     m_title->setFont(Fonts::system(13, QFont::DemiBold));
-    setTextColor(m_title, m_theme.color(Theme::ink));
+    setLabelColor(m_title, m_theme.color(Theme::ink));
 }
 
 void RuleInspector::showEvent(QShowEvent* event)

@@ -11,6 +11,7 @@
 // in a spring: the warning fades in or out and the buttons' dimming follows.
 
 #include "core/LinkCounts.h"
+#include "ui/rules/AmberBox.h"
 #include "ui/rules/InspectorMotion.h"
 #include "ui/rules/InspectorParts.h"
 #include "ui/rules/RuleInspectorState.h"
@@ -41,7 +42,7 @@ class TrySection;
 
 // The amber box over the sections of a rule that an earlier rule shadows:
 // what happens, and two ways out.
-class ShadowWarningBox : public QWidget {
+class ShadowWarningBox : public AmberBox {
     Q_OBJECT
 
 public:
@@ -53,16 +54,8 @@ public:
     QNButton* moveAboveButton() const { return m_moveAbove; }
     QNButton* someDomainsButton() const { return m_someDomains; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    void applyTheme();
-
-    Theme& m_theme;
     ShadowWarning m_warning;
-    QLabel* m_symbol;
-    QLabel* m_message;
     QNButton* m_moveAbove;
     QNButton* m_someDomains;
 };

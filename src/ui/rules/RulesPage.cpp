@@ -75,13 +75,6 @@ private:
     double m_strength = 0.0;
 };
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 void setOpacity(QWidget* widget, double opacity)
 {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
@@ -100,10 +93,7 @@ void setOpacity(QWidget* widget, double opacity)
 } // namespace
 
 ErrorBanner::ErrorBanner(Theme& theme, QWidget* parent)
-    : QWidget(parent)
-    , m_theme(theme)
-    , m_symbol(new QLabel)
-    , m_text(new QLabel)
+    : AmberBox(theme, "exclamationmark.triangle.fill", QFont::Normal, parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -113,8 +103,6 @@ ErrorBanner::ErrorBanner(Theme& theme, QWidget* parent)
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
-    connect(&m_theme, &Theme::changed, this, &ErrorBanner::applyTheme);
-    applyTheme();
 }
 
 void ErrorBanner::setText(const QString& text)
@@ -125,28 +113,6 @@ void ErrorBanner::setText(const QString& text)
 QString ErrorBanner::text() const
 {
     return m_text->text();
-}
-
-void ErrorBanner::applyTheme()
-{
-    m_symbol->setPixmap(Symbols::pixmap("exclamationmark.triangle.fill", 12, m_theme.color(Theme::amber), QFont::Normal,
-        std::max<qreal>(2.0, devicePixelRatioF())));
-    m_text->setFont(Fonts::system(12));
-    setTextColor(m_text, m_theme.color(Theme::amberText));
-    update();
-}
-
-void ErrorBanner::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_theme.color(Theme::amberWash));
-    painter.drawRoundedRect(frame, 10, 10);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(m_theme.color(Theme::amber), 0.5));
-    painter.drawRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), 9.75, 9.75);
 }
 
 RulesPage::RulesPage(Theme& theme, AppModel& model, WindowEnvironment* environment, QWidget* parent)

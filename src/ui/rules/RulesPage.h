@@ -8,6 +8,7 @@
 // selection, the range, the search and whether the overlay is open
 // (RulesPageState); every change of the rules goes through the model.
 
+#include "ui/rules/AmberBox.h"
 #include "ui/rules/RulesHeader.h"
 #include "ui/rules/RulesPageState.h"
 #include "ui/theme/Animated.h"
@@ -35,7 +36,7 @@ class WindowEnvironment;
 
 // The banner over the chart while rules.json has an error: a warning sign
 // and the model's error text on a faint amber card.
-class ErrorBanner : public QWidget {
+class ErrorBanner : public AmberBox {
     Q_OBJECT
 
 public:
@@ -43,16 +44,6 @@ public:
 
     void setText(const QString& text);
     QString text() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void applyTheme();
-
-    Theme& m_theme;
-    QLabel* m_symbol;
-    QLabel* m_text;
 };
 
 class RulesPage : public QWidget {

@@ -33,13 +33,6 @@ QString text(const std::string& value)
     return QString::fromStdString(value);
 }
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QFont pillFont()
 {
     return Fonts::system(11, QFont::DemiBold);
@@ -339,17 +332,17 @@ void TrySection::chooseSource(const std::string& id)
 void TrySection::applyTheme()
 {
     m_explanation->setFont(Fonts::system(11.5));
-    setTextColor(m_explanation, m_theme.color(Theme::secondary));
+    setLabelColor(m_explanation, m_theme.color(Theme::secondary));
     m_fromLabel->setFont(Fonts::system(12));
-    setTextColor(m_fromLabel, m_theme.color(Theme::secondary));
+    setLabelColor(m_fromLabel, m_theme.color(Theme::secondary));
     m_title->setFont(Fonts::system(13, QFont::DemiBold));
-    setTextColor(m_title, m_theme.color(Theme::ink));
+    setLabelColor(m_title, m_theme.color(Theme::ink));
     m_detail->setFont(Fonts::system(12));
-    setTextColor(m_detail, m_theme.color(Theme::secondary));
+    setLabelColor(m_detail, m_theme.color(Theme::secondary));
     m_unwrapped->setFont(Fonts::system(12));
-    setTextColor(m_unwrapped, m_theme.color(Theme::secondary));
+    setLabelColor(m_unwrapped, m_theme.color(Theme::secondary));
     m_checked->setFont(Fonts::system(11, QFont::DemiBold));
-    setTextColor(m_checked, m_theme.color(Theme::secondary));
+    setLabelColor(m_checked, m_theme.color(Theme::secondary));
 }
 
 } // namespace quarn

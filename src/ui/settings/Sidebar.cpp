@@ -38,13 +38,6 @@ int points(double value)
     return static_cast<int>(std::lround(value));
 }
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QString text(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -231,14 +224,14 @@ void Sidebar::applyTheme()
         const bool on = entry.row->isOn();
         static_cast<SymbolView*>(entry.symbol)->setColor(on ? accent : label);
         entry.title->setFont(Fonts::system(13, QFont::Medium));
-        setTextColor(entry.title, on ? accent : label);
+        setLabelColor(entry.title, on ? accent : label);
         entry.count->setFont(Fonts::system(12));
-        setTextColor(entry.count, m_theme.color(Theme::secondary));
+        setLabelColor(entry.count, m_theme.color(Theme::secondary));
     }
     m_status->setFont(Fonts::system(12));
     QColor status = label;
     status.setAlphaF(static_cast<float>(status.alphaF() * m_statusFade->value()));
-    setTextColor(m_status, status);
+    setLabelColor(m_status, status);
 }
 
 } // namespace quarn

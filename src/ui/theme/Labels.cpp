@@ -23,6 +23,13 @@ void setTextColor(QWidget* widget, const QColor& color)
 
 } // namespace
 
+void setLabelColor(QWidget* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
 QNElidedText::QNElidedText(const QString& text, QWidget* parent)
     : QWidget(parent)
     , m_text(text)

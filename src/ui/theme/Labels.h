@@ -1,8 +1,8 @@
 #pragma once
 
 // Themed texts and marks: a title with an optional second line (QNLabel),
-// the heading above a card (QNSec), the note under a card (QNNote) and a
-// coloured dot (QNDot).
+// the heading above a card (QNSec), the note under a card (QNNote), a
+// coloured dot (QNDot), and the colour a view gives a label of its own.
 
 #include "ui/theme/Color.h"
 
@@ -14,6 +14,9 @@
 namespace quarn {
 
 class Theme;
+
+// Makes a label draw its text in `color` (its palette's window text).
+void setLabelColor(QWidget* label, const QColor& color);
 
 // One line of text that ends in an ellipsis when it does not fit.
 class QNElidedText : public QWidget {
