@@ -6,6 +6,7 @@
 #include "ui/menubar/MenuBarGlyph.h"
 #include "ui/menubar/QuarnGlyph.h"
 #include "ui/onboarding/Wallpaper.h"
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Shadow.h"
 #include "ui/theme/Symbols.h"
@@ -219,12 +220,7 @@ void MenuBarDemoView::paintMenu(QPainter& painter)
 
     const double radius = 8.0;
     paintShadow(painter, menu, radius, 0.16, 10, 8);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_theme.color(Theme::menuGlass));
-    painter.drawRoundedRect(menu, radius, radius);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
-    painter.drawRoundedRect(menu.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25, radius - 0.25);
+    paintCard(painter, menu, radius, m_theme.color(Theme::menuGlass), m_theme.color(Theme::hairline));
 
     const double left = menu.left() + menuInset + menuRowInset;
     const double right = menu.right() - menuInset - menuRowInset;

@@ -5,6 +5,7 @@
 #include "ui/onboarding/OnboardingPages.h"
 #include "ui/onboarding/OnboardingParts.h"
 #include "ui/onboarding/OnboardingState.h"
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/Shadow.h"
@@ -23,33 +24,6 @@ constexpr int rowSides = 12;
 constexpr int rowTop = 12;
 constexpr int rowBottom = 14;
 
-// The card's hairline, drawn over the page so that a picture reaching the
-// card's edge keeps it.
-class CardEdge : public QWidget {
-public:
-    CardEdge(Theme& theme, QWidget* parent)
-        : QWidget(parent)
-        , m_theme(theme)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
-        painter.setBrush(Qt::NoBrush);
-        const double radius = OnboardingView::cardRadius - 0.25;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
-    }
-
-private:
-    Theme& m_theme;
-};
-
 } // namespace
 
 OnboardingView::OnboardingView(Theme& theme, OnboardingFlow& flow, const QString& iconFile, QWidget* parent)
@@ -60,7 +34,7 @@ OnboardingView::OnboardingView(Theme& theme, OnboardingFlow& flow, const QString
     , m_strip(new QWidget(this))
     , m_dots(new StepDots(theme, flow.state(), m_strip))
     , m_buttonRow(new QWidget(this))
-    , m_edge(new CardEdge(theme, this))
+    , m_edge(new CardEdge(theme, cardRadius, this))
 {
     setFont(Fonts::system(13));
     m_strip->setAccessibleName(OnboardingTexts::stepLabel(flow.state().step()));

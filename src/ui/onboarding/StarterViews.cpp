@@ -75,12 +75,7 @@ protected:
         const QRectF capsule = QRectF(rect()).adjusted(shadowRoom, shadowRoom, -shadowRoom, -shadowRoom);
         const double radius = capsule.height() / 2;
         paintShadow(painter, capsule, radius, 0.10, 4, 2);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_theme.color(Theme::card));
-        painter.drawRoundedRect(capsule, radius, radius);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
-        painter.drawRoundedRect(capsule.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25, radius - 0.25);
+        paintCard(painter, capsule, radius, m_theme.color(Theme::card), m_theme.color(Theme::hairline));
 
         const QColor ink = m_theme.color(Theme::label);
         painter.setPen(ink);

@@ -6,6 +6,7 @@
 #include "ui/picker/PickerControls.h"
 #include "ui/picker/PickerState.h"
 #include "ui/theme/AppTile.h"
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/Theme.h"
@@ -456,10 +457,7 @@ void PickerView::paintEvent(QPaintEvent*)
     painter.restore();
 
     // A light line just inside the edge and a dark one just outside it.
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(QColor(Qt::white), 0.16), 0.5));
-    const QRectF light = card.adjusted(0.25, 0.25, -0.25, -0.25);
-    painter.drawRoundedRect(light, cornerRadius - 0.25, cornerRadius - 0.25);
+    strokeEdge(painter, card, cornerRadius, withAlpha(QColor(Qt::white), 0.16));
     painter.setPen(QPen(withAlpha(QColor(Qt::black), 0.18), 0.5));
     const QRectF dark = card.adjusted(-0.25, -0.25, 0.25, 0.25);
     painter.drawRoundedRect(dark, cornerRadius + 0.25, cornerRadius + 0.25);

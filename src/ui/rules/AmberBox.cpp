@@ -1,5 +1,6 @@
 #include "ui/rules/AmberBox.h"
 
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/Symbols.h"
@@ -37,13 +38,7 @@ void AmberBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_theme.color(Theme::amberWash));
-    painter.drawRoundedRect(frame, 10, 10);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(m_theme.color(Theme::amber), 0.5));
-    painter.drawRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), 9.75, 9.75);
+    paintCard(painter, QRectF(rect()), 10, m_theme.color(Theme::amberWash), m_theme.color(Theme::amber));
 }
 
 } // namespace quarn

@@ -1,5 +1,6 @@
 #include "ui/rules/ChartLegend.h"
 
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Shadow.h"
 #include "ui/theme/Theme.h"
@@ -85,12 +86,7 @@ void LegendPill::paintEvent(QPaintEvent*)
     // the radius, blur its rings into one.
     for (int pass = 1; pass <= 3; ++pass)
         paintShadow(painter, pill, radius, 0.08 / 3.0, 8.0 * pass / 3.0, 3.0);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_theme.color(Theme::card));
-    painter.drawRoundedRect(pill, radius, radius);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
-    painter.drawRoundedRect(pill.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25, radius - 0.25);
+    paintCard(painter, pill, radius, m_theme.color(Theme::card), m_theme.color(Theme::hairline));
 
     const QFont font = Fonts::system(ChartLegend::fontSize);
     painter.setFont(font);

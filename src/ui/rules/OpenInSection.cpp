@@ -218,12 +218,7 @@ void ProfileRowButton::paintEvent(QPaintEvent*)
     const double selected = std::clamp(m_selected.value(), 0.0, 1.0);
     if (selected > 0.0) {
         painter.setOpacity(selected);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_theme.color(Theme::card));
-        painter.drawRoundedRect(frame, cornerRadius, cornerRadius);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
-        painter.drawRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius - 0.25, cornerRadius - 0.25);
+        paintCard(painter, frame, cornerRadius, m_theme.color(Theme::card), m_theme.color(Theme::hairline));
         painter.setOpacity(1.0);
     }
     constexpr double leading = 10.0;

@@ -4,6 +4,7 @@
 #include "ui/settings/SettingsChrome.h"
 #include "ui/settings/SettingsPages.h"
 #include "ui/settings/Sidebar.h"
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Shadow.h"
 #include "ui/theme/Theme.h"
@@ -33,7 +34,7 @@ public:
         : QWidget(parent)
         , m_theme(theme)
         , m_host(new QWidget(this))
-        , m_edge(new Edge(theme, this))
+        , m_edge(new CardEdge(theme, cardRadius, this))
     {
         auto* layout = new QVBoxLayout(m_host);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -68,34 +69,9 @@ protected:
     }
 
 private:
-    class Edge : public QWidget {
-    public:
-        Edge(Theme& theme, QWidget* parent)
-            : QWidget(parent)
-            , m_theme(theme)
-        {
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-            connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(
-                QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), cardRadius - 0.25, cardRadius - 0.25);
-        }
-
-    private:
-        Theme& m_theme;
-    };
-
     Theme& m_theme;
     QWidget* m_host;
-    Edge* m_edge;
+    CardEdge* m_edge;
 };
 
 // Dims the window behind the drawer and casts the drawer's shadow; a press

@@ -5,6 +5,7 @@
 #include "core/RulesFile.h"
 #include "platform/Platform.h"
 #include "ui/theme/AppIcons.h"
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Theme.h"
 
@@ -141,15 +142,9 @@ void AppTile::paintContent(QPainter& painter, const AppTileContent& content) con
         QLinearGradient gradient(frame.topLeft(), frame.bottomLeft());
         gradient.setColorAt(0.0, m_theme.color(Theme::tileTop));
         gradient.setColorAt(1.0, m_theme.color(Theme::selection));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        painter.drawRoundedRect(frame, radius, radius);
-        // Stroked inside the outline.
         QColor edge = m_theme.color(Theme::black);
         edge.setAlphaF(0.14f);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(edge, 0.5));
-        painter.drawRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25, radius - 0.25);
+        paintCard(painter, frame, radius, gradient, edge);
         painter.setPen(m_theme.color(Theme::secondary));
         painter.setFont(Fonts::system(markFontSize(m_size), QFont::DemiBold));
         painter.drawText(frame, Qt::AlignCenter, content.mark());

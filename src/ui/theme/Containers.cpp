@@ -51,49 +51,51 @@ public:
     }
 };
 
-// The hairline around a card, drawn over its rows.
-class GroupEdge : public QWidget {
-public:
-    GroupEdge(Theme& theme, QWidget* group)
-        : QWidget(group)
-        , m_theme(theme)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
-        // Stroked inside the outline.
-        const double corner = QNGroup::cornerRadius - 0.25;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), corner, corner);
-    }
-
-private:
-    Theme& m_theme;
-};
-
 } // namespace
+
+void strokeEdge(QPainter& painter, const QRectF& frame, double radius, const QColor& color)
+{
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, 0.5));
+    painter.drawRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25, radius - 0.25);
+}
+
+void paintCard(QPainter& painter, const QRectF& frame, double radius, const QBrush& fill, const QColor& edge)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(frame, radius, radius);
+    strokeEdge(painter, frame, radius, edge);
+}
+
+CardEdge::CardEdge(Theme& theme, double cornerRadius, QWidget* card)
+    : QWidget(card)
+    , m_theme(theme)
+    , m_cornerRadius(cornerRadius)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void CardEdge::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    strokeEdge(painter, QRectF(rect()), m_cornerRadius, m_theme.color(Theme::hairline));
+}
 
 QNGroup::QNGroup(Theme& theme, double padding, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_layout(new CardLayout(this))
 {
-    m_edge = new GroupEdge(theme, this);
+    m_edge = new CardEdge(theme, cornerRadius, this);
     m_layout->setSpacing(0);
     m_layout->setContentsMargins(points(padding), points(padding), points(padding), points(padding));
     attachShadow();
-    connect(&m_theme, &Theme::changed, this, [this] {
-        update();
-        m_edge->update();
-    });
+    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
 QNGroup::~QNGroup()

@@ -1,8 +1,9 @@
 #pragma once
 
 // The pieces settings pages, sheets and panels are laid out with: the card
-// (QNGroup) holding rows (QNRow) separated by thin dividers, and the hover
-// highlight for clickable rows (QNHoverRow).
+// (QNGroup) holding rows (QNRow) separated by thin dividers, the hover
+// highlight for clickable rows (QNHoverRow), and the hairline edge that
+// cards, boxes and pills are drawn with (CardEdge, strokeEdge, paintCard).
 
 #include "ui/theme/Animated.h"
 
@@ -14,12 +15,37 @@
 
 class QBoxLayout;
 class QHBoxLayout;
+class QPainter;
 class QVBoxLayout;
 
 namespace quarn {
 
 class Theme;
 class ShadowUnder;
+
+// Strokes a line 0.5 wide in `color` just inside the rounded outline
+// `frame` (corners of `radius`), so that all of it shows within the shape.
+// The painter keeps that pen and no brush.
+void strokeEdge(QPainter& painter, const QRectF& frame, double radius, const QColor& color);
+// Fills the rounded outline `frame` with `fill` and strokes its `edge` inside it.
+void paintCard(QPainter& painter, const QRectF& frame, double radius, const QBrush& fill, const QColor& edge);
+
+// The theme's hairline around a card, for a widget laid over the card's
+// content (which may reach the card's edge) so that nothing covers it. It
+// takes no clicks; the card keeps it on top and as large as itself.
+class CardEdge : public QWidget {
+    Q_OBJECT
+
+public:
+    CardEdge(Theme& theme, double cornerRadius, QWidget* card);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+    double m_cornerRadius;
+};
 
 // A rounded card with a hairline edge and a faint shadow; its rows stack
 // with no space between them, and content that cannot fill the card's width

@@ -1,5 +1,6 @@
 #include "ui/theme/QNPopup.h"
 
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/Shadow.h"
@@ -168,13 +169,7 @@ void QNPopup::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
     const double radius = m_style.cornerRadius();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(current.fill);
-    painter.drawRoundedRect(bounds, radius, radius);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(current.edge, 0.5));
-    // Inside the outline.
-    painter.drawRoundedRect(bounds.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25, radius - 0.25);
+    paintCard(painter, bounds, radius, current.fill, current.edge);
     Symbols::paint(
         painter, "chevron.up.chevron.down", chevronRect(), m_theme.color(Theme::ink), QNPopupStyle::chevronWeight);
 }
