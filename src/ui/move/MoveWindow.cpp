@@ -208,9 +208,7 @@ MoveWindow::MoveWindow(
         this);
     new WindowDrag(m_view->header());
     m_buttons = new WindowButtons(theme, this);
-    // Only closing applies: the window neither shrinks into the panel nor
-    // grows.
-    m_buttons->installEventFilter(this);
+    m_buttons->setOnlyClose(true);
     m_buttons->raise();
 
     const auto fit = [this] {
@@ -274,14 +272,6 @@ bool MoveWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
         m_quitting = true;
-    if (watched == m_buttons
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
-            || event->type() == QEvent::MouseButtonDblClick)) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPointF inWindow = mouse->position() + QPointF(m_buttons->pos());
-        if (!TitleBarPlaces::hit(inWindow, TitleBarPlaces::Button::close))
-            return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -14,7 +14,6 @@
 #include "ui/theme/Theme.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 
 namespace quarn {
 
@@ -35,7 +34,7 @@ public:
         m_glass = new WindowGlass(theme, Theme::window, translucent, this);
         m_glass->setGeometry(rect());
         m_buttons = new WindowButtons(theme, this);
-        m_buttons->installEventFilter(this);
+        m_buttons->setOnlyClose(true);
     }
 
     void setView(OnboardingView* view)
@@ -65,19 +64,6 @@ protected:
         if (event->type() == QEvent::ActivationChange)
             m_buttons->update();
         QWidget::changeEvent(event);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_buttons
-            && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
-                || event->type() == QEvent::MouseButtonDblClick)) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            const QPointF inWindow = mouse->position() + QPointF(m_buttons->pos());
-            if (!TitleBarPlaces::hit(inWindow, TitleBarPlaces::Button::close))
-                return true;
-        }
-        return QWidget::eventFilter(watched, event);
     }
 
 private:

@@ -122,6 +122,19 @@ std::optional<WindowButtons::Button> WindowButtons::buttonAt(QPointF position) c
     return std::nullopt;
 }
 
+bool WindowButtons::event(QEvent* event)
+{
+    if (m_onlyClose
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::MouseButtonDblClick)) {
+        // Presses beside the close button go nowhere.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!TitleBarPlaces::hit(mouse->position() + QPointF(pos()), Button::close))
+            return true;
+    }
+    return QWidget::event(event);
+}
+
 void WindowButtons::enterEvent(QEnterEvent* event)
 {
     m_hover = true;

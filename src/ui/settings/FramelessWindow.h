@@ -61,8 +61,12 @@ public:
     QRectF glyphRect(Button button) const;
     // Acts as a click on it: closes (hides), minimises or zooms the window.
     void activate(Button button);
+    // Lets only the close button take clicks, for a window that neither
+    // shrinks into the panel nor grows.
+    void setOnlyClose(bool onlyClose) { m_onlyClose = onlyClose; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -75,6 +79,7 @@ private:
     Theme& m_theme;
     QWidget* m_window;
     bool m_hover = false;
+    bool m_onlyClose = false;
     std::optional<Button> m_pressed;
 };
 
