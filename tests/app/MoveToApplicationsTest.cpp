@@ -4,17 +4,10 @@
 
 #include "app/MoveToApplications.h"
 
-#include "platform/MainBundle.h"
-#include "platform/linux/LinuxApps.h"
 #include "support/DiskFiles.h"
-#include "support/FakeDefaults.h"
 #include "support/FakeFiles.h"
-#include "support/FakeInstallServices.h"
-#include "support/FakeSystem.h"
-#include "support/FakeTime.h"
+#include "support/MoveServices.h"
 #include "support/QtApp.h"
-#include "support/RecordingLog.h"
-#include "support/ThrowawayMachine.h"
 
 #include <QCoreApplication>
 
@@ -64,27 +57,9 @@ private:
     MoveToApplications& m_controller;
 };
 
-class MoveToApplicationsTest : public testing::Test {
+class MoveToApplicationsTest : public testing::Test, protected test::MoveServices {
 protected:
-    MoveToApplicationsTest()
-    {
-        test::coreApplication();
-        downloads = machine.home() / "Downloads";
-        bundle = MainBundle{.identifier = "app.quarn.Quarn",
-            .location = makeQuarn(downloads, "40").string(),
-            .shortVersion = "1.4",
-            .build = "40"};
-        platform.executor = &executor;
-        platform.defaults = &defaults;
-        platform.log = &log;
-        platform.apps = &apps;
-        platform.workspace = &workspace;
-        platform.mainBundle = &bundle;
-        platform.diskImageVolumes = &volumes;
-        platform.runningCopies = &running;
-        platform.trash = &trash;
-        platform.extendedAttributes = &attributes;
-    }
+    MoveToApplicationsTest() { test::coreApplication(); }
 
     fs::path makeQuarn(const fs::path& folder, std::optional<std::string> build,
         std::optional<std::string> identifier = std::string("app.quarn.Quarn")) const
@@ -125,20 +100,8 @@ protected:
         return std::find(messages.begin(), messages.end(), message) != messages.end();
     }
 
-    test::ThrowawayMachine machine;
-    fs::path downloads;
-    MainBundle bundle;
-    test::InlineExecutor executor;
-    test::FakeDefaults defaults;
-    test::RecordingLog log;
-    LinuxApps apps;
-    test::FakeWorkspace workspace;
-    test::FakeDiskImageVolumes volumes;
-    test::FakeRunningCopies running;
-    test::FakeTrash trash{machine.scratch() / "Trash"};
-    test::FakeExtendedAttributes attributes;
+    const fs::path downloads = machine.home() / "Downloads";
     test::FakeMoves moves;
-    Platform platform;
     std::optional<std::string> relaunchError;
     std::vector<std::pair<std::string, std::optional<std::string>>> relaunches;
     int continued = 0;

@@ -3,14 +3,7 @@
 
 #include "ui/move/MoveWindow.h"
 
-#include "platform/MainBundle.h"
-#include "platform/linux/LinuxApps.h"
-#include "support/FakeDefaults.h"
-#include "support/FakeInstallServices.h"
-#include "support/FakeSystem.h"
-#include "support/FakeTime.h"
-#include "support/RecordingLog.h"
-#include "support/ThrowawayMachine.h"
+#include "support/MoveServices.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/move/MoveOffer.h"
@@ -68,26 +61,10 @@ public:
     MoveWindow window;
 };
 
-class MoveWindowTest : public test::WidgetTest {
+class MoveWindowTest : public test::WidgetTest, protected test::MoveServices {
 protected:
     MoveWindowTest()
     {
-        bundle = MainBundle{.identifier = "app.quarn.Quarn",
-            .location = machine
-                            .makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .build = "40"},
-                                machine.home() / "Downloads")
-                            .string(),
-            .build = "40"};
-        platform.executor = &executor;
-        platform.defaults = &defaults;
-        platform.log = &log;
-        platform.apps = &apps;
-        platform.workspace = &workspace;
-        platform.mainBundle = &bundle;
-        platform.diskImageVolumes = &volumes;
-        platform.runningCopies = &running;
-        platform.trash = &trash;
-        platform.extendedAttributes = &attributes;
         MoveToApplications::Hooks hooks;
         hooks.relaunch = [this](const std::string& opening, const std::optional<std::string>&) {
             relaunched.push_back(opening);
@@ -109,19 +86,7 @@ protected:
     }
     MoveView& view() const { return *window->view(); }
 
-    test::ThrowawayMachine machine;
     test::UiTheme ui;
-    MainBundle bundle;
-    test::InlineExecutor executor;
-    test::FakeDefaults defaults;
-    test::RecordingLog log;
-    LinuxApps apps;
-    test::FakeWorkspace workspace;
-    test::FakeDiskImageVolumes volumes;
-    test::FakeRunningCopies running;
-    test::FakeTrash trash{machine.scratch() / "Trash"};
-    test::FakeExtendedAttributes attributes;
-    Platform platform;
     std::optional<std::string> relaunchError;
     std::vector<std::string> relaunched;
     std::unique_ptr<MoveToApplications> controller;
