@@ -8,6 +8,7 @@
 
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/PageMenus.h"
 #include "ui/RulesPageFixture.h"
 #include "ui/rules/DestinationInspector.h"
 #include "ui/rules/FallbackInspector.h"
@@ -65,23 +66,6 @@ protected:
         for (const Rule& each : machine.model->rules().rules)
             out.push_back(each.id);
         return out;
-    }
-
-    static QAction* item(QMenu* menu, const QString& text)
-    {
-        for (QAction* action : menu->actions()) {
-            if (action->text() == text)
-                return action;
-        }
-        ADD_FAILURE() << "no item " << text.toStdString();
-        return nullptr;
-    }
-
-    void breakRulesFile()
-    {
-        machine.harness.writeRules("{\"version\": 1, \"rules\": [");
-        machine.model->reloadRules();
-        ASSERT_TRUE(machine.model->rulesError());
     }
 
     // A frame drawn `step` later.
@@ -306,7 +290,7 @@ TEST_F(InspectorTest, ABrokenRulesFileBlocksEditingButNotTheBar)
     machine.start(fiveRules());
     show(ChartSelection::rule("r3"));
     EXPECT_FALSE(rule().errorNote()->isVisibleTo(inspector.get()));
-    breakRulesFile();
+    machine.breakRulesFile();
     EXPECT_TRUE(rule().errorNote()->isVisibleTo(inspector.get()));
     EXPECT_EQ(
         rule().errorNote()->text(), "Fix rules.json before editing here. Quarn keeps using your last good rules.");
@@ -339,9 +323,9 @@ TEST_F(InspectorTest, TheSourceComesFromTheMenuOrTheOpenPanel)
     EXPECT_FALSE(from->note()->isVisibleTo(inspector.get()));
     from->fillMenu();
     QMenu* menu = from->popup()->menu();
-    EXPECT_FALSE(item(menu, "Mail")->icon().isNull());
+    EXPECT_FALSE(test::item(menu, "Mail")->icon().isNull());
 
-    item(menu, "Any app")->trigger();
+    test::item(menu, "Any app")->trigger();
     EXPECT_EQ(machine.model->rules().rules[0].from, Rule::anyApp);
     EXPECT_EQ(rule().fromSection()->label()->text(), "Any app");
 
@@ -350,17 +334,17 @@ TEST_F(InspectorTest, TheSourceComesFromTheMenuOrTheOpenPanel)
     int changes = 0;
     QObject::connect(machine.model.get(), &AppModel::rulesChanged, inspector.get(), [&changes] { ++changes; });
     rule().fromSection()->fillMenu();
-    item(rule().fromSection()->popup()->menu(), "Any app")->trigger();
+    test::item(rule().fromSection()->popup()->menu(), "Any app")->trigger();
     EXPECT_EQ(changes, 0);
     EXPECT_FALSE(std::filesystem::exists(machine.harness.rulesPath()));
 
     // "Choose an App…" opens the panel; a cancelled one changes nothing.
     machine.harness.filePanels.answers = {std::nullopt, music.string()};
     rule().fromSection()->fillMenu();
-    item(rule().fromSection()->popup()->menu(), "Choose an App…")->trigger();
+    test::item(rule().fromSection()->popup()->menu(), "Choose an App…")->trigger();
     EXPECT_EQ(changes, 0);
     rule().fromSection()->fillMenu();
-    item(rule().fromSection()->popup()->menu(), "Choose an App…")->trigger();
+    test::item(rule().fromSection()->popup()->menu(), "Choose an App…")->trigger();
     EXPECT_EQ(machine.model->rules().rules[0].from, "com.example.music");
     // The chosen app is now listed first with the rules' apps, checked.
     rule().fromSection()->fillMenu();
@@ -449,7 +433,7 @@ TEST_F(InspectorTest, TheFallbackPickerWritesThroughTheModel)
     EXPECT_EQ(picker->label()->text(), "Safari");
 
     picker->fillMenu();
-    QAction* work = item(picker->menu(), "Firefox · Work");
+    QAction* work = test::item(picker->menu(), "Firefox · Work");
     ASSERT_NE(work, nullptr);
     // Each browser, then its profiles.
     const auto actions = picker->menu()->actions();
@@ -464,14 +448,14 @@ TEST_F(InspectorTest, TheFallbackPickerWritesThroughTheModel)
     EXPECT_EQ(inspector->fallbackInspector()->hero()->name(), "Everything else to Firefox");
 
     general.fillMenu();
-    item(general.menu(), "Firefox")->trigger();
+    test::item(general.menu(), "Firefox")->trigger();
     EXPECT_EQ(machine.model->rules().fallback, test::firefox);
     EXPECT_EQ(picker->label()->text(), "Firefox");
 
     // Refused while rules.json is broken.
-    breakRulesFile();
+    machine.breakRulesFile();
     picker->fillMenu();
-    item(picker->menu(), "Red Browser")->trigger();
+    test::item(picker->menu(), "Red Browser")->trigger();
     EXPECT_EQ(machine.model->rules().fallback, test::firefox);
 }
 

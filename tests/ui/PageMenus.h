@@ -1,6 +1,6 @@
 #pragma once
 
-// The items of a settings page's choice menu, as a test reads them.
+// The items of a choice menu, as a test reads them.
 
 #include <QAction>
 #include <QMenu>
@@ -31,15 +31,21 @@ inline std::vector<QString> checkedTitles(const QMenu* menu)
     return texts;
 }
 
-inline void choose(const QMenu* menu, const QString& title)
+// The item titled `title`; a failure of the test when there is none.
+inline QAction* item(const QMenu* menu, const QString& title)
 {
     for (QAction* action : menu->actions()) {
-        if (action->text() == title) {
-            action->trigger();
-            return;
-        }
+        if (action->text() == title)
+            return action;
     }
     ADD_FAILURE() << "no item " << title.toStdString();
+    return nullptr;
+}
+
+inline void choose(const QMenu* menu, const QString& title)
+{
+    if (QAction* action = item(menu, title))
+        action->trigger();
 }
 
 } // namespace quarn::test

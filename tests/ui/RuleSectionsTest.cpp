@@ -7,6 +7,7 @@
 #include "app/AppModel.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/PageMenus.h"
 #include "ui/RulesPageFixture.h"
 #include "ui/rules/FlowLayout.h"
 #include "ui/rules/Inspector.h"
@@ -71,28 +72,11 @@ protected:
         QApplication::sendEvent(field, &event);
     }
 
-    static QAction* item(QMenu* menu, const QString& text)
-    {
-        for (QAction* action : menu->actions()) {
-            if (action->text() == text)
-                return action;
-        }
-        ADD_FAILURE() << "no item " << text.toStdString();
-        return nullptr;
-    }
-
     // Counts the rules files the model publishes from now on.
     int& countChanges()
     {
         QObject::connect(machine.model.get(), &AppModel::rulesChanged, inspector.get(), [this] { ++changes; });
         return changes;
-    }
-
-    void breakRulesFile()
-    {
-        machine.harness.writeRules("{\"version\": 1, \"rules\": [");
-        machine.model->reloadRules();
-        ASSERT_TRUE(machine.model->rulesError());
     }
 
     // A frame drawn `step` later, laid out as the screen would show it.
@@ -224,10 +208,10 @@ TEST_F(RuleSectionsTest, TheKindMenuAndTheChipsCrossesChangeTheList)
     int& saved = countChanges();
     actions[1]->trigger();
     EXPECT_EQ(saved, 0);
-    item(match->popup()->menu(), "Matches a pattern")->trigger();
+    test::item(match->popup()->menu(), "Matches a pattern")->trigger();
     EXPECT_EQ(model(0).match, Match::patterns({}));
     rule().matchSection()->fillMenu();
-    item(rule().matchSection()->popup()->menu(), "Is anything")->trigger();
+    test::item(rule().matchSection()->popup()->menu(), "Is anything")->trigger();
     EXPECT_EQ(model(0).match, Match::any());
     EXPECT_FALSE(rule().matchSection()->editor()->isVisibleTo(inspector.get()));
     EXPECT_EQ(rule().matchSection()->anySentence()->text(), "Every link Mail opens, whatever the address.");
@@ -237,7 +221,7 @@ TEST_F(RuleSectionsTest, ABrokenRulesFileKeepsTheListAsItIs)
 {
     machine.start({makeRule("a", "*", test::redBrowser, Match::domains({"a.example"}))});
     MatchSection* match = show("a").matchSection();
-    breakRulesFile();
+    machine.breakRulesFile();
     EXPECT_FALSE(rule().matchSection()->isEnabled());
     // A commit that still comes clears the field but adds nothing.
     type(match->field(), "b.example");
@@ -470,7 +454,7 @@ TEST_F(RuleSectionsTest, TheSwitchesWriteTheRulesFlags)
     EXPECT_TRUE(std::filesystem::exists(machine.harness.rulesPath()));
 
     // Refused while rules.json is broken: the switch shows the rule's value.
-    breakRulesFile();
+    machine.breakRulesFile();
     options->setNewWindow(true);
     EXPECT_FALSE(model(0).newWindow);
     EXPECT_FALSE(options->newWindowSwitch()->isChecked());

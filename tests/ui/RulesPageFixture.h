@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -74,6 +76,14 @@ public:
         file.rules = std::move(rules);
         model->replaceRules(std::move(file));
         return *model;
+    }
+
+    // Leaves rules.json cut short, as a hand edit might, and reloads it.
+    void breakRulesFile()
+    {
+        harness.writeRules("{\"version\": 1, \"rules\": [");
+        model->reloadRules();
+        ASSERT_TRUE(model->rulesError());
     }
 
     // Twelve rules over five sources and four destinations, one off and
