@@ -421,6 +421,15 @@ protected:
             GTEST_SKIP() << "xdotool is not installed";
     }
 
+    // Where the icon of the program `pid` docks in the panel's tray, once it has.
+    std::optional<QRect> dockedIcon(pid_t pid)
+    {
+        std::optional<QRect> icon;
+        test::processEventsUntil(
+            [&] { return (icon = probe->embeddedWindowOf(pid)).has_value(); }, std::chrono::seconds(20));
+        return icon;
+    }
+
     // The user defaults the program keeps, as written.
     std::string settingsText() const { return test::readFile(test::programSettings(machine)); }
 };
@@ -429,10 +438,8 @@ TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTak
 {
     startPanel(QColor(0xE8, 0xE8, 0xE8));
     test::ChildProcess program(test::builtLauncher, {});
-    std::optional<QRect> icon;
-    ASSERT_TRUE(test::processEventsUntil(
-        [&] { return (icon = probe->embeddedWindowOf(program.pid())).has_value(); }, std::chrono::seconds(20)))
-        << "the icon never docked";
+    const std::optional<QRect> icon = dockedIcon(program.pid());
+    ASSERT_TRUE(icon) << "the icon never docked";
     const QString x = QString::number(icon->center().x());
     const QString y = QString::number(icon->center().y());
     const auto clickIcon = [&](const QStringList& around = {}) {
@@ -494,10 +501,8 @@ TEST_F(TrayAltClickOnAPanelTest, AnAltClickPausesOrResumesWithoutOpeningTheWindo
 {
     startPanel(QColor(0xE8, 0xE8, 0xE8));
     test::ChildProcess program(test::builtLauncher, {});
-    std::optional<QRect> icon;
-    ASSERT_TRUE(test::processEventsUntil(
-        [&] { return (icon = probe->embeddedWindowOf(program.pid())).has_value(); }, std::chrono::seconds(20)))
-        << "the icon never docked";
+    const std::optional<QRect> icon = dockedIcon(program.pid());
+    ASSERT_TRUE(icon) << "the icon never docked";
     const QString x = QString::number(icon->center().x());
     const QString y = QString::number(icon->center().y());
     const auto pausedUntilResumed = [&] {
