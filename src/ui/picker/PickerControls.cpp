@@ -1,5 +1,6 @@
 #include "ui/picker/PickerControls.h"
 
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
@@ -18,12 +19,6 @@ const Animation& hoverChange()
 {
     static const Animation animation = Animation::easeOut(0.1);
     return animation;
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
-    return color;
 }
 
 QFont keyFont()
@@ -75,14 +70,7 @@ void KeyCap::paint(QPainter& painter, const QRectF& box, const QString& text, co
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor ink = theme.color(Theme::ink);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(ink, 0.08));
-    painter.drawRoundedRect(box, cornerRadius, cornerRadius);
-    // Stroked inside the outline.
-    const double inset = 0.25;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(ink, 0.10), 0.5));
-    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
+    paintCard(painter, box, cornerRadius, withAlpha(ink, 0.08), withAlpha(ink, 0.10));
     painter.setPen(theme.color(Theme::secondary));
     painter.setFont(keyFont());
     painter.drawText(box, Qt::AlignCenter, text);

@@ -36,12 +36,6 @@ const Animation& selectionChange()
     return animation;
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
-    return color;
-}
-
 QFont titleFont()
 {
     QFont font = Fonts::system(15, QFont::DemiBold);

@@ -78,12 +78,6 @@ QString text(const std::string& value)
     return QString::fromStdString(value);
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(std::clamp(color.alphaF() * alpha, 0.0, 1.0)));
-    return color;
-}
-
 const Animation& hoverCurve()
 {
     static const Animation curve = Animation::easeOut(0.1);

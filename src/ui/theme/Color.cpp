@@ -50,4 +50,10 @@ QColor blend(const QColor& from, const QColor& to, double t)
     return result;
 }
 
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(std::clamp(color.alphaF() * alpha, 0.0, 1.0)));
+    return color;
+}
+
 } // namespace quarn
