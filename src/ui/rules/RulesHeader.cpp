@@ -1,6 +1,7 @@
 #include "ui/rules/RulesHeader.h"
 
 #include "ui/theme/Fonts.h"
+#include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNPopup.h"
 #include "ui/theme/SmallControls.h"
@@ -34,14 +35,6 @@ QDate qDate(const CalendarDay& day)
 CalendarDay calendarDay(const QDate& date)
 {
     return {date.year(), date.month(), date.day()};
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
 }
 
 } // namespace
@@ -190,7 +183,7 @@ RangePickerPopup::RangePickerPopup(Theme& theme, RangePickerState state, QWidget
         stack->setSpacing(6);
         auto* heading = new QLabel(name);
         heading->setFont(Fonts::system(12, QFont::DemiBold));
-        setTextColor(heading, m_theme.color(Theme::secondary));
+        setLabelColor(heading, m_theme.color(Theme::secondary));
         stack->addWidget(heading);
         styleCalendar(calendar);
         calendar->setAccessibleName(name);
@@ -204,7 +197,7 @@ RangePickerPopup::RangePickerPopup(Theme& theme, RangePickerState state, QWidget
     auto* foot = new QHBoxLayout;
     auto* note = new QLabel(QStringLiteral("Counts are kept for 30 days."));
     note->setFont(Fonts::system(11.5));
-    setTextColor(note, m_theme.color(Theme::secondary));
+    setLabelColor(note, m_theme.color(Theme::secondary));
     foot->addWidget(note);
     foot->addStretch(1);
     foot->addWidget(m_cancel);

@@ -28,14 +28,6 @@ int points(double value)
     return static_cast<int>(std::lround(value));
 }
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 // Lays out one column as PageColumnMetrics says, however wide the page.
 class ColumnLayout : public QLayout {
 public:
@@ -404,10 +396,10 @@ void PageHeader::applyTheme()
     QFont titleFont = Fonts::system(15, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
     m_title->setFont(titleFont);
-    setTextColor(m_title, m_theme.color(Theme::ink));
+    setLabelColor(m_title, m_theme.color(Theme::ink));
     if (m_sub) {
         m_sub->setFont(Fonts::system(12));
-        setTextColor(m_sub, m_theme.color(Theme::secondary));
+        setLabelColor(m_sub, m_theme.color(Theme::secondary));
     }
     update();
 }

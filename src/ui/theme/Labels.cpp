@@ -11,18 +11,6 @@
 
 namespace quarn {
 
-namespace {
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
-} // namespace
-
 void setLabelColor(QWidget* label, const QColor& color)
 {
     QPalette palette = label->palette();
@@ -116,9 +104,9 @@ void QNLabel::setSub(const std::optional<QString>& sub)
 void QNLabel::applyTheme()
 {
     m_title->setFont(Fonts::system(13));
-    setTextColor(m_title, m_theme.color(Theme::ink));
+    setLabelColor(m_title, m_theme.color(Theme::ink));
     m_sub->setFont(Fonts::system(11));
-    setTextColor(m_sub, m_theme.color(Theme::secondary));
+    setLabelColor(m_sub, m_theme.color(Theme::secondary));
 }
 
 QNSec::QNSec(Theme& theme, const QString& text, QWidget* parent)
@@ -135,7 +123,7 @@ QNSec::QNSec(Theme& theme, const QString& text, QWidget* parent)
 void QNSec::applyTheme()
 {
     setFont(Fonts::system(12, QFont::DemiBold));
-    setTextColor(this, m_theme.color(Theme::secondary));
+    setLabelColor(this, m_theme.color(Theme::secondary));
 }
 
 QNNote::QNNote(Theme& theme, const QString& text, const DynamicColor& color, QWidget* parent)
@@ -160,7 +148,7 @@ void QNNote::setColor(const DynamicColor& color)
 void QNNote::applyTheme()
 {
     setFont(Fonts::system(12));
-    setTextColor(this, m_theme.color(m_color));
+    setLabelColor(this, m_theme.color(m_color));
 }
 
 QNDot::QNDot(
