@@ -36,17 +36,6 @@ int ceiled(double value)
     return static_cast<int>(std::ceil(value));
 }
 
-// A rounded rectangle filled with the primary colour at `alpha`, for the
-// hover highlights.
-void paintHighlight(QPainter& painter, const QRectF& box, double radius, const Theme& theme, double alpha)
-{
-    if (alpha <= 0.0)
-        return;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(theme.color(Theme::ink), alpha));
-    painter.drawRoundedRect(box, radius, radius);
-}
-
 } // namespace
 
 KeyCap::KeyCap(Theme& theme, const QString& text, QWidget* parent)
@@ -88,15 +77,58 @@ void KeyCap::paintEvent(QPaintEvent*)
     paint(painter, QRectF(rect()), m_text, m_theme);
 }
 
-FooterHint::FooterHint(Theme& theme, const std::optional<QString>& label, const QStringList& keys,
-    std::function<void()> action, QWidget* parent)
+HoverHighlightButton::HoverHighlightButton(Theme& theme, QWidget* parent)
     : QAbstractButton(parent)
     , m_theme(theme)
-    , m_label(label)
-    , m_keys(keys)
     , m_hoverAmount(theme.clock(), 0.0)
 {
     setFocusPolicy(Qt::NoFocus);
+    connect(&m_hoverAmount, &Animated::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+double HoverHighlightButton::paintHighlight(QPainter& painter, double radius) const
+{
+    const double hover = m_hoverAmount.value();
+    const double alpha = 0.08 * hover;
+    if (alpha > 0.0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(m_theme.color(Theme::ink), alpha));
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+    return hover;
+}
+
+QColor HoverHighlightButton::textColor(double hover) const
+{
+    return blend(m_theme.color(Theme::secondary), m_theme.color(Theme::ink), hover);
+}
+
+void HoverHighlightButton::enterEvent(QEnterEvent* event)
+{
+    setHover(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void HoverHighlightButton::leaveEvent(QEvent* event)
+{
+    setHover(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void HoverHighlightButton::setHover(bool hover)
+{
+    m_hover = hover;
+    m_hoverAmount.animateTo(hover ? 1.0 : 0.0, hoverChange());
+    update();
+}
+
+FooterHint::FooterHint(Theme& theme, const std::optional<QString>& label, const QStringList& keys,
+    std::function<void()> action, QWidget* parent)
+    : HoverHighlightButton(theme, parent)
+    , m_label(label)
+    , m_keys(keys)
+{
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(labelFont());
     if (m_label)
@@ -106,8 +138,6 @@ FooterHint::FooterHint(Theme& theme, const std::optional<QString>& label, const 
         if (action)
             action();
     });
-    connect(&m_hoverAmount, &Animated::changed, this, qOverload<>(&QWidget::update));
-    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
 QSize FooterHint::sizeHint() const
@@ -130,14 +160,13 @@ void FooterHint::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double hover = m_hoverAmount.value();
-    paintHighlight(painter, QRectF(rect()), cornerRadius, m_theme, 0.08 * hover);
+    const double hover = paintHighlight(painter, cornerRadius);
 
     double x = padding;
     if (m_label) {
         const double width = std::ceil(QFontMetricsF(font()).horizontalAdvance(*m_label));
         painter.setFont(font());
-        painter.setPen(blend(m_theme.color(Theme::secondary), m_theme.color(Theme::ink), hover));
+        painter.setPen(textColor(hover));
         painter.drawText(QRectF(x, 0, width + 1.0, height()), Qt::AlignLeft | Qt::AlignVCenter, *m_label);
         x += width + spacing;
     }
@@ -148,37 +177,13 @@ void FooterHint::paintEvent(QPaintEvent*)
     }
 }
 
-void FooterHint::enterEvent(QEnterEvent* event)
-{
-    setHover(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void FooterHint::leaveEvent(QEvent* event)
-{
-    setHover(false);
-    QAbstractButton::leaveEvent(event);
-}
-
-void FooterHint::setHover(bool hover)
-{
-    m_hover = hover;
-    m_hoverAmount.animateTo(hover ? 1.0 : 0.0, hoverChange());
-    update();
-}
-
 SmallCheck::SmallCheck(Theme& theme, const QString& label, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_theme(theme)
-    , m_hoverAmount(theme.clock(), 0.0)
+    : HoverHighlightButton(theme, parent)
 {
     setText(label);
     setCheckable(true);
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFont(labelFont());
-    connect(&m_hoverAmount, &Animated::changed, this, qOverload<>(&QWidget::update));
-    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
 QRectF SmallCheck::boxRect() const
@@ -208,8 +213,7 @@ void SmallCheck::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double hover = m_hoverAmount.value();
-    paintHighlight(painter, QRectF(rect()), cornerRadius, m_theme, 0.08 * hover);
+    const double hover = paintHighlight(painter, cornerRadius);
 
     const bool on = isChecked();
     const AccentColors accent = m_theme.accentColors();
@@ -230,28 +234,9 @@ void SmallCheck::paintEvent(QPaintEvent*)
 
     const double x = box.right() + spacing;
     painter.setFont(font());
-    painter.setPen(blend(m_theme.color(Theme::secondary), m_theme.color(Theme::ink), hover));
+    painter.setPen(textColor(hover));
     painter.drawText(
         QRectF(x, 0, width() - x - padding + 1.0, height()), Qt::AlignLeft | Qt::AlignVCenter, shownText());
-}
-
-void SmallCheck::enterEvent(QEnterEvent* event)
-{
-    setHover(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void SmallCheck::leaveEvent(QEvent* event)
-{
-    setHover(false);
-    QAbstractButton::leaveEvent(event);
-}
-
-void SmallCheck::setHover(bool hover)
-{
-    m_hover = hover;
-    m_hoverAmount.animateTo(hover ? 1.0 : 0.0, hoverChange());
-    update();
 }
 
 namespace PickerGlass {

@@ -49,9 +49,38 @@ private:
     QString m_text;
 };
 
+// A button on a rounded highlight that fades in under the pointer, its
+// text turning from the secondary colour to the primary one as it does.
+class HoverHighlightButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    bool isHovered() const { return m_hover; }
+
+protected:
+    HoverHighlightButton(Theme& theme, QWidget* parent);
+
+    // Paints the highlight over the whole button, its corners of `radius`;
+    // how far it has faded in, from 0 to 1.
+    double paintHighlight(QPainter& painter, double radius) const;
+    // The text's colour that far into the fade.
+    QColor textColor(double hover) const;
+
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+    Theme& m_theme;
+
+private:
+    void setHover(bool hover);
+
+    bool m_hover = false;
+    Animated m_hoverAmount;
+};
+
 // A footer hint: an optional label and key caps on a rounded highlight that
 // shows under the pointer; a click runs the hint's action.
-class FooterHint : public QAbstractButton {
+class FooterHint : public HoverHighlightButton {
     Q_OBJECT
 
 public:
@@ -65,29 +94,21 @@ public:
 
     std::optional<QString> label() const { return m_label; }
     const QStringList& keys() const { return m_keys; }
-    bool isHovered() const { return m_hover; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
-    void setHover(bool hover);
-
-    Theme& m_theme;
     std::optional<QString> m_label;
     QStringList m_keys;
-    bool m_hover = false;
-    Animated m_hoverAmount;
 };
 
 // A 14-point check box and its one-line label on a rounded highlight that
 // shows under the pointer; a click anywhere on it flips it.
-class SmallCheck : public QAbstractButton {
+class SmallCheck : public HoverHighlightButton {
     Q_OBJECT
 
 public:
@@ -100,7 +121,6 @@ public:
 
     explicit SmallCheck(Theme& theme, const QString& label = {}, QWidget* parent = nullptr);
 
-    bool isHovered() const { return m_hover; }
     QRectF boxRect() const;
     // The label as it fits the current width.
     QString shownText() const;
@@ -110,15 +130,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    void setHover(bool hover);
-
-    Theme& m_theme;
-    bool m_hover = false;
-    Animated m_hoverAmount;
 };
 
 // The card's background: a frosted layer (opaque where nothing can show
