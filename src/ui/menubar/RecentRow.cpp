@@ -44,31 +44,6 @@ QFont timeFont()
     return Fonts::system(12);
 }
 
-// The arrow between the tiles.
-class ArrowMark : public QWidget {
-public:
-    ArrowMark(Theme& theme, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_theme(theme)
-    {
-        const int side = static_cast<int>(std::ceil(Symbols::side(8)));
-        setFixedSize(side, side);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(painter, "arrow.right", QRectF(rect()), m_theme.color(Theme::faint), QFont::Bold);
-    }
-
-private:
-    Theme& m_theme;
-};
-
 } // namespace
 
 RecentLinkText::RecentLinkText(Theme& theme, QWidget* parent)
@@ -212,11 +187,13 @@ RecentLine::RecentLine(Theme& theme, AppModel& model, QWidget* parent)
     layout->setSpacing(lineSpacing);
     layout->addWidget(m_source, 0, Qt::AlignVCenter);
     layout->addWidget(m_link, 1, Qt::AlignVCenter);
-    layout->addWidget(new ArrowMark(theme), 0, Qt::AlignVCenter);
+    // The arrow between the tiles.
+    auto* arrow = new SymbolMark(theme, "arrow.right", 8, Theme::faint, QFont::Bold);
+    layout->addWidget(arrow, 0, Qt::AlignVCenter);
     layout->addWidget(m_target, 0, Qt::AlignVCenter);
     layout->addWidget(m_time, 0, Qt::AlignVCenter);
     // Every part leaves its clicks to the line.
-    for (QWidget* part : std::initializer_list<QWidget*>{m_source, m_target})
+    for (QWidget* part : std::initializer_list<QWidget*>{m_source, arrow, m_target})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -68,29 +68,6 @@ private:
     QHBoxLayout* m_layout;
 };
 
-// The link symbol before the field.
-class LinkSymbol : public QWidget {
-public:
-    explicit LinkSymbol(Theme& theme)
-        : m_theme(theme)
-    {
-        const int side = static_cast<int>(std::ceil(Symbols::side(11)));
-        setFixedSize(side, side);
-        connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(painter, "link", QRectF(rect()), m_theme.color(Theme::tertiary), QFont::DemiBold);
-    }
-
-private:
-    Theme& m_theme;
-};
-
 } // namespace
 
 GateRow::GateRow(Theme& theme, AppModel& model, QWidget* parent)
@@ -195,7 +172,7 @@ TrySection::TrySection(Theme& theme, AppModel& model, RuleDrafts& drafts, QWidge
     , m_explanation(new QLabel(QString::fromUtf8(explanation)))
     , m_fromLabel(new QLabel(QStringLiteral("From")))
     , m_source(new QNPopup(theme, QString(), {std::nullopt, true, false}))
-    , m_linkSymbol(new LinkSymbol(theme))
+    , m_linkSymbol(new SymbolMark(theme, "link", 11, Theme::tertiary, QFont::DemiBold))
     , m_link(new QNTextField(theme, QStringLiteral("https://"), 13, [] {}))
     , m_tile(new AppTile(theme, model, AppTile::everythingElse, 20))
     , m_title(new QLabel)

@@ -1,6 +1,7 @@
 #include "ui/theme/Labels.h"
 
 #include "ui/theme/Fonts.h"
+#include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
 #include <QFontMetricsF>
@@ -149,6 +150,26 @@ void QNNote::applyTheme()
 {
     setFont(Fonts::system(12));
     setLabelColor(this, m_theme.color(m_color));
+}
+
+SymbolMark::SymbolMark(Theme& theme, const char* symbol, double pointSize, const DynamicColor& color,
+    QFont::Weight weight, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_symbol(symbol)
+    , m_color(color)
+    , m_weight(weight)
+{
+    const int side = static_cast<int>(std::ceil(Symbols::side(pointSize)));
+    setFixedSize(side, side);
+    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SymbolMark::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Symbols::paint(painter, m_symbol, QRectF(rect()), m_theme.color(m_color), m_weight);
 }
 
 QNDot::QNDot(

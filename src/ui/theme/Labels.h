@@ -2,7 +2,8 @@
 
 // Themed texts and marks: a title with an optional second line (QNLabel),
 // the heading above a card (QNSec), the note under a card (QNNote), a
-// coloured dot (QNDot), and the colour a view gives a label of its own.
+// coloured dot (QNDot), a lone symbol (SymbolMark), and the colour a view
+// gives a label of its own.
 
 #include "ui/theme/Color.h"
 
@@ -94,6 +95,25 @@ private:
 
     Theme& m_theme;
     DynamicColor m_color;
+};
+
+// One symbol set at `pointSize` in a colour of the theme, filling the
+// widget (Symbols::side(pointSize) square).
+class SymbolMark : public QWidget {
+    Q_OBJECT
+
+public:
+    SymbolMark(Theme& theme, const char* symbol, double pointSize, const DynamicColor& color, QFont::Weight weight,
+        QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Theme& m_theme;
+    const char* m_symbol;
+    DynamicColor m_color;
+    QFont::Weight m_weight;
 };
 
 // A filled circle `size` across. With a halo, a ring 3 wide of the halo
