@@ -37,26 +37,14 @@ public:
         const char* dirs = std::getenv("XDG_DATA_DIRS");
         harness.machine.setEnv("XDG_DATA_DIRS",
             harness.machine.dataDir().string() + ":" + (dirs && *dirs ? dirs : "/usr/local/share:/usr/share"));
-        const struct {
-            const char* name;
-            std::string id;
-            bool browser;
-            QColor top;
-            QColor bottom;
-        } apps[] = {
-            {"Google Chrome", chromeWork.app, true, QColor(0x4C, 0x8B, 0xF5), QColor(0x1A, 0x5F, 0xD0)},
-            {"Firefox", firefoxBrowser.app, true, QColor(0xFF, 0x98, 0x3A), QColor(0xD3, 0x54, 0x00)},
-            {"Safari", Target::safari().app, true, QColor(0x5A, 0xC8, 0xFA), QColor(0x1F, 0x9B, 0xB5)},
-            {"Chat", chatApp, false, QColor(0x6C, 0xD0, 0x8C), QColor(0x2F, 0x8A, 0x5F)},
-            {"Mail", mailApp, false, QColor(0x8E, 0x8D, 0x88), QColor(0x5F, 0x5E, 0x5A)},
-        };
-        for (const auto& app : apps) {
-            const auto bundle = harness.machine.makeApp({.name = app.name,
-                .identifier = app.id,
-                .schemes = app.browser ? std::vector<std::string>{"http", "https"} : std::vector<std::string>{},
-                .iconFile = "Icon"});
-            writeIcon(bundle / "Contents/Resources/Icon.png", app.top, app.bottom, QString(app.name).left(1));
-        }
+        makeApps(harness,
+            {
+                {"Google Chrome", chromeWork.app, true, QColor(0x4C, 0x8B, 0xF5), QColor(0x1A, 0x5F, 0xD0)},
+                {"Firefox", firefoxBrowser.app, true, QColor(0xFF, 0x98, 0x3A), QColor(0xD3, 0x54, 0x00)},
+                {"Safari", Target::safari().app, true, QColor(0x5A, 0xC8, 0xFA), QColor(0x1F, 0x9B, 0xB5)},
+                {"Chat", chatApp, false, QColor(0x6C, 0xD0, 0x8C), QColor(0x2F, 0x8A, 0x5F)},
+                {"Mail", mailApp, false, QColor(0x8E, 0x8D, 0x88), QColor(0x5F, 0x5E, 0x5A)},
+            });
         harness.writeInAppSupport("Google/Chrome/Local State",
             R"({"profile": {"info_cache": {"Default": {"name": "Personal"}, "Profile 1": {"name": "Work"}}}})");
         harness.writeRules(R"({"version": 1, "fallback": {"app": "com.apple.Safari"}, "rules": [
@@ -113,6 +101,27 @@ public:
                     .screens = {{QRect(0, 0, 1440, 900), QRect(0, 28, 1440, 872)}}, .main = 0, .pointer = pointer};
             },
             [this] { ++quits; });
+    }
+
+    // An app whose icon is a rounded square shading from `top` to `bottom`
+    // with the first letter of its name; a browser takes web links.
+    struct IconApp {
+        const char* name;
+        std::string id;
+        bool browser;
+        QColor top;
+        QColor bottom;
+    };
+
+    static void makeApps(const ModelHarness& harness, const std::vector<IconApp>& apps)
+    {
+        for (const auto& app : apps) {
+            const auto bundle = harness.machine.makeApp({.name = app.name,
+                .identifier = app.id,
+                .schemes = app.browser ? std::vector<std::string>{"http", "https"} : std::vector<std::string>{},
+                .iconFile = "Icon"});
+            writeIcon(bundle / "Contents/Resources/Icon.png", app.top, app.bottom, QString(app.name).left(1));
+        }
     }
 
     static void writeIcon(const std::filesystem::path& path, QColor top, QColor bottom, const QString& letter)

@@ -38,14 +38,6 @@ inline const std::string machineDataDirs = [] {
 }();
 
 struct OnboardingMachine {
-    struct App {
-        const char* name;
-        std::string id;
-        bool browser;
-        QColor top;
-        QColor bottom;
-    };
-
     // `known`: install the known apps; without them there is nothing to suggest.
     explicit OnboardingMachine(Appearance appearance = Appearance::light, bool known = true, bool profiles = true)
         : ui(appearance)
@@ -64,7 +56,7 @@ struct OnboardingMachine {
             dataDirs += ":" + share.string();
         }
         harness.machine.setEnv("XDG_DATA_DIRS", dataDirs);
-        std::vector<App> apps{
+        std::vector<MenuMachine::IconApp> apps{
             {"Google Chrome", chromeWork.app, true, QColor(0x4C, 0x8B, 0xF5), QColor(0x1A, 0x5F, 0xD0)},
             {"Firefox", firefoxBrowser.app, true, QColor(0xFF, 0x98, 0x3A), QColor(0xD3, 0x54, 0x00)},
             {"Safari", Target::safari().app, true, QColor(0x5A, 0xC8, 0xFA), QColor(0x1F, 0x9B, 0xB5)},
@@ -82,14 +74,7 @@ struct OnboardingMachine {
                     {"Signal", signalApp, false, QColor(0x4A, 0x8A, 0xF0), QColor(0x2A, 0x5A, 0xC8)},
                 });
         }
-        for (const auto& app : apps) {
-            const auto bundle = harness.machine.makeApp({.name = app.name,
-                .identifier = app.id,
-                .schemes = app.browser ? std::vector<std::string>{"http", "https"} : std::vector<std::string>{},
-                .iconFile = "Icon"});
-            MenuMachine::writeIcon(
-                bundle / "Contents/Resources/Icon.png", app.top, app.bottom, QString(app.name).left(1));
-        }
+        MenuMachine::makeApps(harness, apps);
         if (profiles)
             harness.writeInAppSupport("Google/Chrome/Local State",
                 R"({"profile": {"info_cache": {"Default": {"name": "Personal"}, "Profile 1": {"name": "Work"}}}})");
