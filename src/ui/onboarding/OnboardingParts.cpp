@@ -5,6 +5,7 @@
 #include "ui/theme/AppIcons.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/Labels.h"
 #include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
@@ -56,9 +57,7 @@ void ThemedText::setColor(const DynamicColor& color)
 
 void ThemedText::applyTheme()
 {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, m_theme.color(m_color));
-    setPalette(palette);
+    setLabelColor(this, m_theme.color(m_color));
 }
 
 OnboardingIcon::OnboardingIcon(const QString& file, double drawn, double box, bool shadow, QWidget* parent)

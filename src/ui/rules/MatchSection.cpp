@@ -302,9 +302,7 @@ void MatchSection::animated(const std::function<void()>& change)
 void MatchSection::applyTheme()
 {
     m_any->setFont(Fonts::system(12));
-    QPalette palette = m_any->palette();
-    palette.setColor(QPalette::WindowText, m_theme.color(Theme::secondary));
-    m_any->setPalette(palette);
+    setLabelColor(m_any, m_theme.color(Theme::secondary));
 }
 
 } // namespace quarn
