@@ -13,6 +13,7 @@
 #include "ui/BrowsersPageFixture.h"
 #include "ui/PageMenus.h"
 #include "ui/pages/PickerOrderList.h"
+#include "ui/pages/PickerPreview.h"
 #include "ui/pages/TwoColumns.h"
 #include "ui/picker/PickerController.h"
 #include "ui/settings/SettingsChrome.h"
