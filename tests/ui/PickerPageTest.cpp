@@ -236,6 +236,23 @@ TEST_F(PickerPageTest, DraggingARowWritesTheOrderWhereItLands)
     EXPECT_FALSE(defaults().object("pickerOrder"));
 }
 
+TEST_F(PickerPageTest, ChangingTheTriggerEndsThePreviewsRun)
+{
+    show();
+    PickerPreviewState& preview = page->preview()->state();
+    preview.showMe();
+    machine.harness.scheduler.advance(std::chrono::milliseconds(3600));
+    ASSERT_EQ(preview.demo(), PickerPreviewState::Demo::open(0));
+    defaults().set("pickerTrigger", "always");
+    EXPECT_FALSE(preview.running());
+    EXPECT_EQ(preview.demo(), PickerPreviewState::Demo::idle());
+    EXPECT_EQ(preview.teach(), PickerPreviewState::Teach::none);
+    defaults().set("pickerCopies", false);
+    preview.linkOpened();
+    defaults().set("pickerPlacement", "center");
+    EXPECT_EQ(preview.demo(), PickerPreviewState::Demo::open(0)) << "only the trigger resets it";
+}
+
 TEST_F(PickerPageTest, TheColumnsFollowTheWindowsWidthClass)
 {
     SettingsChrome chrome;

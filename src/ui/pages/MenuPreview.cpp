@@ -72,9 +72,18 @@ double headingHeight()
     return 2.0 + lineHeight(headingFont()) + 2.0;
 }
 
+// The caption wraps rather than lose its end in a narrow menu.
+double captionTextHeight()
+{
+    constexpr double across = MenuPreview::menuWidth - 2 * (menuInset + lineInset);
+    return std::ceil(QFontMetricsF(captionFont())
+                         .boundingRect(QRectF(0, 0, across, 1000), Qt::TextWordWrap, MenuPreview::captionText)
+                         .height());
+}
+
 double captionHeight()
 {
-    return 2.0 + lineHeight(captionFont());
+    return 2.0 + captionTextHeight();
 }
 
 // Pause, settings and quit with the dividers before them.
@@ -394,9 +403,8 @@ void MenuPreview::paintMenu(QPainter& painter, const QRectF& menu)
             painter.setOpacity(base * caption);
             painter.setFont(captionFont());
             painter.setPen(m_theme.color(Theme::tertiary));
-            painter.drawText(QRectF(left, lowerTop - lineHeight(captionFont()), across, lineHeight(captionFont())),
-                Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetricsF(captionFont()).elidedText(captionText, Qt::ElideRight, across));
+            painter.drawText(QRectF(left, lowerTop - captionTextHeight(), across, captionTextHeight()),
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, captionText);
         }
         painter.restore();
     }

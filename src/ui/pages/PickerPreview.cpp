@@ -93,8 +93,10 @@ PickerPreview::PickerPreview(Theme& theme, AppModel& model, QWidget* parent)
     auto* row = new QHBoxLayout(m_footer);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(m_hint, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    // The hint takes what the buttons leave, up to its own width.
+    m_hint->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(m_hint, 1, Qt::AlignVCenter);
+    row->addStretch(0);
     row->addWidget(m_showMe, 0, Qt::AlignVCenter);
     row->addWidget(m_try, 0, Qt::AlignVCenter);
 
