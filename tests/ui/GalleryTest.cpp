@@ -1541,16 +1541,16 @@ TEST_F(GalleryTest, RendersTheMenuBarPage)
             scene.resize(1320, 940);
             auto* page = qobject_cast<MenuBarPage*>(scene.page());
             ASSERT_NE(page, nullptr);
-            page->shownSwitch()->click();
-            scene.settle();
-            save(scene.window(), "menubar-page-hidden-" + suffix);
-            save(*page->preview(), "menubar-preview-hidden-" + suffix);
             page->fillRecentMenu();
             QMenu* menu = page->recentPopup()->menu();
             menu->popup(QPoint(0, 0));
             QApplication::processEvents();
             save(*menu, "menubar-page-recent-menu-" + suffix);
             menu->close();
+            page->shownSwitch()->click();
+            scene.settle();
+            save(scene.window(), "menubar-page-hidden-" + suffix);
+            save(*page->preview(), "menubar-preview-hidden-" + suffix);
         }
         {
             BrowsersScene scene(appearance, SettingsPage::menuBar);

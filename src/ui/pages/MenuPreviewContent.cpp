@@ -51,7 +51,7 @@ std::vector<MenuPreviewContent::Row> MenuPreviewContent::examples(const std::vec
         example(AppTile::everythingElse, "www.theguardian.com", safari),
         example("com.apple.Notes", "github.com", browser),
         example("com.apple.iCal", "meet.google.com", browser),
-        example("com.apple.MobileSMS", "maps.apple.com", safari),
+        example("com.apple.MobileSMS", "www.openstreetmap.org", safari),
         example("com.apple.mail", "www.figma.com", browser),
         example("com.apple.Terminal", "127.0.0.1:8080", browser),
     };

@@ -2,6 +2,7 @@
 
 #include "app/Updater.h"
 #include "core/Url.h"
+#include "ui/pages/SoftShadow.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Shadow.h"
 #include "ui/theme/Theme.h"
@@ -224,7 +225,7 @@ void MockChat::paintEvent(QPaintEvent*)
     const Layout shape = layout(size());
     if (shape.window.isEmpty())
         return;
-    paintShadow(painter, shape.window, windowRadius, 0.08, 6.0, 3.0);
+    paintSoftShadow(painter, shape.window, windowRadius, 0.08, 6.0, 3.0);
     QPainterPath window;
     window.addRoundedRect(shape.window, windowRadius, windowRadius);
     painter.save();
