@@ -167,6 +167,10 @@ void MockChat::showEvent(QShowEvent*)
 
 void MockChat::hideEvent(QHideEvent*)
 {
+    // A press the window took away with it ends here, not 0.35 s later.
+    m_linkDown = false;
+    m_tapStart.reset();
+    m_press.release();
     runPulse();
 }
 
