@@ -186,6 +186,7 @@ inline constexpr std::string_view copies = "pickerCopies"; // copying the links 
 
 // The tray window's settings, read there and written by the Menu bar page.
 namespace MenuBarKeys {
+inline constexpr std::string_view shown = "menuBarShown"; // whether the tray icon is there at all
 inline constexpr std::string_view recentCount = "recentCount"; // how many recent links it lists
 inline constexpr std::string_view countInMenu = "countInMenu"; // today's count in the status line
 inline constexpr std::string_view optionClickPauses = "optionClickPauses"; // Alt-click on the icon pauses

@@ -24,8 +24,11 @@
 #include "ui/pages/BrowsersPage.h"
 #include "ui/pages/GeneralPage.h"
 #include "ui/pages/ImportSheet.h"
+#include "ui/pages/MenuBarPage.h"
+#include "ui/pages/MenuPreview.h"
 #include "ui/pages/PickerOrderList.h"
 #include "ui/pages/PickerPage.h"
+#include "ui/pages/PickerPreview.h"
 #include "ui/pages/ReportSheet.h"
 #include "ui/pages/Sheet.h"
 #include "ui/pages/TwoColumns.h"
@@ -1445,6 +1448,135 @@ TEST_F(GalleryTest, RendersTheBrowsersAndPickerPages)
         }
         for (const char* name : {"browsers-wide-", "browsers-narrow-", "picker-page-wide-", "picker-page-narrow-",
                  "browsers-attention-", "picker-page-dragging-"})
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+// The Picker page's preview in each state: at rest, the link held, the
+// mock picker open with the pointer on its second row, the toast, each step
+// of the "Show me" run (with Shift and with Alt), the picker switched off,
+// and in the middle of the screen with neither the remember box nor Ctrl+C.
+TEST_F(GalleryTest, RendersThePickerPreviewInEachState)
+{
+    using Steps = std::vector<std::pair<std::chrono::milliseconds, QString>>;
+    const struct {
+        const char* name;
+        std::function<void(UserDefaults&)> settings;
+        std::function<void(PickerPreviewState&)> act;
+        Steps run; // "Show me", shot at each time
+    } states[] = {
+        {"idle", {}, {}, {}},
+        {"holding", {}, [](PickerPreviewState& state) { state.linkPressing(true); }, {}},
+        {"open", {},
+            [](PickerPreviewState& state) {
+                state.linkOpened();
+                state.hoverRow(1);
+            },
+            {}},
+        {"picked", {}, [](PickerPreviewState& state) { state.pick("Firefox"); }, {}},
+        {"off", [](UserDefaults& defaults) { defaults.set("pickerTrigger", "never"); }, {}, {}},
+        {"center",
+            [](UserDefaults& defaults) {
+                defaults.set("pickerTrigger", "always");
+                defaults.set("pickerPlacement", "center");
+                defaults.set("pickerOffersRule", false);
+                defaults.set("pickerCopies", false);
+            },
+            [](PickerPreviewState& state) { state.linkOpened(); }, {}},
+        {"run", {}, {},
+            Steps{{500ms, "key"}, {1500ms, "click"}, {2800ms, "move"}, {3300ms, "press"}, {4000ms, "opened"},
+                {6000ms, "second-row"}, {7000ms, "toast"}}},
+        {"run-alt", [](UserDefaults& defaults) { defaults.set("pickerTrigger", "option"); }, {},
+            Steps{{500ms, "key"}, {3300ms, "press"}}},
+        {"run-always", [](UserDefaults& defaults) { defaults.set("pickerTrigger", "always"); }, {},
+            Steps{{500ms, "click"}, {1600ms, "move"}}},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const auto& state : states) {
+            BrowsersScene scene(appearance, SettingsPage::picker);
+            if (state.settings)
+                state.settings(scene.machine.harness.defaults);
+            scene.resize(1320, 940);
+            auto* page = qobject_cast<PickerPage*>(scene.page());
+            ASSERT_NE(page, nullptr);
+            PickerPreview& preview = *page->preview();
+            if (state.act) {
+                state.act(preview.state());
+                scene.settle();
+            }
+            const QString name = QString("picker-preview-") + state.name;
+            if (state.run.empty()) {
+                save(preview, name + "-" + suffix);
+                continue;
+            }
+            preview.state().showMe();
+            std::chrono::milliseconds at{0};
+            for (const auto& [time, step] : state.run) {
+                scene.machine.harness.scheduler.advance(time - at);
+                at = time;
+                scene.settle();
+                save(preview, name + "-" + step + "-" + suffix);
+            }
+        }
+        for (const char* name :
+            {"picker-preview-idle-", "picker-preview-open-", "picker-preview-run-press-", "picker-preview-off-"})
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+// The Menu bar page with the icon shown and hidden, wide and stacked; ten
+// examples with another glyph; the user's own links with today's count
+// left out.
+TEST_F(GalleryTest, RendersTheMenuBarPage)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        {
+            BrowsersScene scene(appearance, SettingsPage::menuBar);
+            scene.resize(1320, 940);
+            save(scene.window(), "menubar-page-wide-" + suffix);
+            scene.resize(760, 940);
+            save(scene.window(), "menubar-page-narrow-" + suffix);
+            scene.resize(1320, 940);
+            auto* page = qobject_cast<MenuBarPage*>(scene.page());
+            ASSERT_NE(page, nullptr);
+            page->fillRecentMenu();
+            QMenu* menu = page->recentPopup()->menu();
+            menu->popup(QPoint(0, 0));
+            QApplication::processEvents();
+            save(*menu, "menubar-page-recent-menu-" + suffix);
+            menu->close();
+            page->shownSwitch()->click();
+            scene.settle();
+            save(scene.window(), "menubar-page-hidden-" + suffix);
+            save(*page->preview(), "menubar-preview-hidden-" + suffix);
+        }
+        {
+            BrowsersScene scene(appearance, SettingsPage::menuBar);
+            scene.machine.harness.defaults.set("recentCount", 10);
+            scene.machine.harness.defaults.set("menuBarIcon", "globe");
+            scene.resize(1320, 1100);
+            auto* page = qobject_cast<MenuBarPage*>(scene.page());
+            ASSERT_NE(page, nullptr);
+            save(scene.window(), "menubar-page-ten-examples-" + suffix);
+            save(*page->preview(), "menubar-preview-ten-examples-" + suffix);
+        }
+        {
+            BrowsersScene scene(appearance, SettingsPage::menuBar);
+            UserDefaults& defaults = scene.machine.harness.defaults;
+            defaults.set("countInMenu", false);
+            defaults.set("menuBarIcon", "split");
+            scene.model->handle(*Url::parse("https://docs.example/design/review"), Source::app(test::chatID));
+            scene.model->handle(*Url::parse("https://news.example/today"), Source::unknown());
+            scene.model->handle(*Url::parse("mailto:someone@example.org"), Source::app(test::chatID));
+            scene.resize(1320, 940);
+            auto* page = qobject_cast<MenuBarPage*>(scene.page());
+            ASSERT_NE(page, nullptr);
+            save(*page->preview(), "menubar-preview-own-links-" + suffix);
+        }
+        for (const char* name : {"menubar-page-wide-", "menubar-page-narrow-", "menubar-page-hidden-",
+                 "menubar-preview-ten-examples-", "menubar-preview-own-links-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
     }
 }

@@ -13,6 +13,7 @@
 #include "ui/BrowsersPageFixture.h"
 #include "ui/PageMenus.h"
 #include "ui/pages/PickerOrderList.h"
+#include "ui/pages/PickerPreview.h"
 #include "ui/pages/TwoColumns.h"
 #include "ui/picker/PickerController.h"
 #include "ui/settings/SettingsChrome.h"
@@ -233,6 +234,23 @@ TEST_F(PickerPageTest, DraggingARowWritesTheOrderWhereItLands)
     defaults().remove("pickerOrder");
     test::click(list().rows()[0]);
     EXPECT_FALSE(defaults().object("pickerOrder"));
+}
+
+TEST_F(PickerPageTest, ChangingTheTriggerEndsThePreviewsRun)
+{
+    show();
+    PickerPreviewState& preview = page->preview()->state();
+    preview.showMe();
+    machine.harness.scheduler.advance(std::chrono::milliseconds(3600));
+    ASSERT_EQ(preview.demo(), PickerPreviewState::Demo::open(0));
+    defaults().set("pickerTrigger", "always");
+    EXPECT_FALSE(preview.running());
+    EXPECT_EQ(preview.demo(), PickerPreviewState::Demo::idle());
+    EXPECT_EQ(preview.teach(), PickerPreviewState::Teach::none);
+    defaults().set("pickerCopies", false);
+    preview.linkOpened();
+    defaults().set("pickerPlacement", "center");
+    EXPECT_EQ(preview.demo(), PickerPreviewState::Demo::open(0)) << "only the trigger resets it";
 }
 
 TEST_F(PickerPageTest, TheColumnsFollowTheWindowsWidthClass)

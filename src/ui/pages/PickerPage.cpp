@@ -4,27 +4,20 @@
 #include "platform/UserDefaults.h"
 #include "ui/pages/PageParts.h"
 #include "ui/pages/PickerOrderList.h"
+#include "ui/pages/PickerPreview.h"
 #include "ui/pages/TwoColumns.h"
 #include "ui/picker/PickerController.h"
 #include "ui/settings/PageChrome.h"
-#include "ui/theme/AppTile.h"
 #include "ui/theme/Containers.h"
-#include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNPopup.h"
 #include "ui/theme/QNSwitch.h"
-#include "ui/theme/SmallControls.h"
 #include "ui/theme/Theme.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <array>
-#include <cmath>
 
 namespace quarn {
 
@@ -35,11 +28,6 @@ namespace Texts = PickerPageTexts;
 QString text(std::string_view value)
 {
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
-
-int points(double value)
-{
-    return static_cast<int>(std::lround(value));
 }
 
 // The user defaults the page shows.
@@ -82,82 +70,7 @@ template <typename Choice> void fillMenu(QNPopup* popup, UserDefaults& defaults)
     fillChoiceMenu(popup->menu(), choices);
 }
 
-// One entry the preview will show: its number key, its tile, its name and
-// profile.
-QWidget* previewRow(Theme& theme, AppModel& model, std::size_t index, const PickerEntry& entry)
-{
-    auto* row = new QWidget;
-    row->setFixedHeight(34);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(10, 0, 10, 0);
-    line->setSpacing(9);
-    line->addWidget(new QNKey(theme, QString::number(index + 1)), 0, Qt::AlignVCenter);
-    line->addWidget(new AppTile(theme, model, entry.target.app, 20), 0, Qt::AlignVCenter);
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::RichText);
-    label->setFont(Fonts::system(13));
-    setTextColor(label, theme.color(Theme::ink));
-    label->setText(QStringLiteral("<span style=\"font-weight:600\">%1</span> <span style=\"color:%2\">%3</span>")
-                       .arg(QString::fromStdString(entry.name).toHtmlEscaped(),
-                           theme.color(Theme::secondary).name(QColor::HexArgb),
-                           QString::fromStdString(entry.sub).toHtmlEscaped()));
-    line->addWidget(label, 1, Qt::AlignVCenter);
-    return row;
-}
-
 } // namespace
-
-// PickerPreviewPlace
-
-PickerPreviewPlace::PickerPreviewPlace(Theme& theme, AppModel& model, QWidget* parent)
-    : QWidget(parent)
-    , m_theme(theme)
-    , m_model(model)
-    , m_list(nullptr)
-{
-    setFixedHeight(points(height));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(&m_theme, &Theme::changed, this, [this] { setInputs(m_inputs); });
-}
-
-void PickerPreviewPlace::setInputs(Texts::PreviewInputs inputs)
-{
-    m_inputs = std::move(inputs);
-    delete m_list;
-    auto* card = new QNGroup(m_theme, 4.0, this);
-    // As many as the mock picker has room for.
-    constexpr std::size_t shown = 6;
-    for (std::size_t i = 0; i < std::min(shown, m_inputs.entries.size()); ++i)
-        card->addWidget(previewRow(m_theme, m_model, i, m_inputs.entries[i]));
-    card->setVisible(!m_inputs.entries.empty());
-    m_list = card;
-    placeList();
-    update();
-}
-
-void PickerPreviewPlace::placeList()
-{
-    if (!m_list)
-        return;
-    m_list->setGeometry(points(listInset), points(listInset),
-        std::max(0, std::min(points(listWidth), width() - 2 * points(listInset))), m_list->sizeHint().height());
-}
-
-void PickerPreviewPlace::resizeEvent(QResizeEvent*)
-{
-    placeList();
-}
-
-void PickerPreviewPlace::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius, cornerRadius);
-    painter.fillPath(shape, m_theme.color(Theme::backdrop));
-    painter.setPen(QPen(QColor(0, 0, 0, 20), 0.5));
-    painter.drawPath(shape);
-}
 
 // PickerPage
 
@@ -179,7 +92,7 @@ PickerPage::PickerPage(Theme& theme, AppModel& model, WindowEnvironment* environ
     m_columns->addLeft(buildPlace());
     m_columns->addLeft(buildSwitches());
 
-    m_preview = new PickerPreviewPlace(theme, model);
+    m_preview = new PickerPreview(theme, model);
     m_columns->addRight(titled(text(Texts::previewSection), m_preview));
     m_order = new PickerOrderList(theme, model, PickerController::allEntries(model), orderRowHeight);
     m_columns->addRight(titled(text(Texts::orderSection), m_order));

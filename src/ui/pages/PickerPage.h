@@ -15,43 +15,13 @@ namespace quarn {
 class AppModel;
 class PageHeader;
 class PickerOrderList;
+class PickerPreview;
 class QNNote;
 class QNPopup;
 class QNSwitch;
 class Theme;
 class TwoColumns;
 class WindowEnvironment;
-
-// The preview's place in the page, 300 high: the mock picker at work goes
-// here. Until it does, it lists the entries the preview will show, and it
-// is handed the settings the preview follows each time they change.
-class PickerPreviewPlace : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr double height = 300.0;
-    static constexpr double cornerRadius = 12.0;
-
-    explicit PickerPreviewPlace(Theme& theme, AppModel& model, QWidget* parent = nullptr);
-
-    void setInputs(PickerPageTexts::PreviewInputs inputs);
-    const PickerPageTexts::PreviewInputs& inputs() const { return m_inputs; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    static constexpr double listInset = 22.0;
-    static constexpr double listWidth = 280.0;
-
-    void placeList();
-
-    Theme& m_theme;
-    AppModel& m_model;
-    PickerPageTexts::PreviewInputs m_inputs;
-    QWidget* m_list;
-};
 
 class PickerPage : public QWidget {
     Q_OBJECT
@@ -73,7 +43,7 @@ public:
     QNNote* startNote() const { return m_startNote; }
     QNSwitch* offersRuleSwitch() const { return m_offersRule; }
     QNSwitch* copiesSwitch() const { return m_copies; }
-    PickerPreviewPlace* preview() const { return m_preview; }
+    PickerPreview* preview() const { return m_preview; }
     PickerOrderList* orderList() const { return m_order; }
 
     // The menus as they would open now.
@@ -99,7 +69,7 @@ private:
     QNNote* m_startNote = nullptr;
     QNSwitch* m_offersRule = nullptr;
     QNSwitch* m_copies = nullptr;
-    PickerPreviewPlace* m_preview = nullptr;
+    PickerPreview* m_preview = nullptr;
     PickerOrderList* m_order = nullptr;
 };
 

@@ -1,0 +1,365 @@
+#include "ui/pages/MockChat.h"
+
+#include "app/Updater.h"
+#include "core/Url.h"
+#include "ui/pages/SoftShadow.h"
+#include "ui/theme/Fonts.h"
+#include "ui/theme/Shadow.h"
+#include "ui/theme/Theme.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLineF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace quarn {
+
+namespace {
+
+constexpr double windowRadius = 8.0;
+constexpr double headerHeight = 30.0;
+constexpr double inset = 12.0;
+constexpr double avatarSide = 30.0;
+constexpr double linkPadding = 2.0;
+constexpr int pulseFrame = 33; // milliseconds
+
+QFont messageFont()
+{
+    return Fonts::system(12);
+}
+
+double lineHeight(const QFont& font)
+{
+    return std::ceil(QFontMetricsF(font).height());
+}
+
+double seconds(Clock::Monotonic from, Clock::Monotonic to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+} // namespace
+
+const QString MockChat::workspace = QStringLiteral("Fennik");
+const QString MockChat::sender = QStringLiteral("Mira");
+const QString MockChat::message = QStringLiteral("Try our new app Quarn, it opens each link in the right browser:");
+const QString MockChat::linkTooltip = QStringLiteral("Press and hold to try the picker");
+
+const QColor& MockChat::sidebarColor()
+{
+    static const QColor color(63, 14, 64);
+    return color;
+}
+
+const QColor& MockChat::linkColor()
+{
+    static const QColor color(18, 100, 163);
+    return color;
+}
+
+QString MockChat::linkText()
+{
+    const auto url = Url::parse(Updater::website);
+    return url && url->host ? QString::fromStdString(*url->host) : QString();
+}
+
+MockChat::Layout MockChat::layout(QSizeF size)
+{
+    Layout layout;
+    layout.window = QRectF(sideMargin, topMargin, std::max(0.0, size.width() - 2 * sideMargin),
+        std::max(0.0, size.height() - topMargin - bottomMargin));
+    const double sidebar = std::min(sidebarWidth, layout.window.width());
+    layout.sidebar = QRectF(layout.window.topLeft(), QSizeF(sidebar, layout.window.height()));
+    layout.pane = layout.window.adjusted(sidebar, 0, 0, 0);
+
+    const double top = layout.pane.top() + headerHeight + inset;
+    const double column = layout.pane.left() + inset + avatarSide + 8.0;
+    const double width = std::max(1.0, layout.pane.right() - inset - column);
+    const double sender = lineHeight(Fonts::system(12, QFont::Bold));
+    const QFont font = messageFont();
+    const QRectF text = QFontMetricsF(font).boundingRect(
+        QRectF(column, top + sender + 2.0, width, 10000.0), Qt::TextWordWrap | Qt::AlignLeft, message);
+    layout.message = QRectF(column, text.top(), width, text.height());
+    const double linkWidth = std::min(width, QFontMetricsF(font).horizontalAdvance(linkText()) + 2 * linkPadding);
+    layout.link = QRectF(column, layout.message.bottom() + 2.0, linkWidth, lineHeight(font));
+    return layout;
+}
+
+MockChat::MockChat(Theme& theme, Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_press(scheduler, this)
+    , m_hot(theme.clock(), 0.0, this)
+{
+    m_press.onPress = [this](bool pressing) { emit this->pressing(pressing); };
+    m_press.onOpen = [this] { emit opened(); };
+    m_pulseFrames.setInterval(pulseFrame);
+    connect(&m_pulseFrames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_hot, &Animated::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+QRectF MockChat::linkRect() const
+{
+    return layout(size()).link;
+}
+
+void MockChat::setLinkHot(bool hot)
+{
+    m_hot.animateTo(hot ? 1.0 : 0.0, Animation::spring(0.36, 0.84));
+}
+
+void MockChat::setPulse(bool pulse)
+{
+    if (pulse == m_pulse)
+        return;
+    m_pulse = pulse;
+    // Each time it comes, the ring starts its swell afresh.
+    m_pulseStart = m_theme.clock().monotonicNow();
+    runPulse();
+    update();
+}
+
+MockChat::Ring MockChat::ring() const
+{
+    if (!m_pulse)
+        return {};
+    const double elapsed = std::fmod(std::max(0.0, seconds(m_pulseStart, m_theme.clock().monotonicNow())), pulsePeriod);
+    const double t = Animation::easeOut(pulsePeriod).fraction(elapsed);
+    return {0.6 * (1.0 - t), 1.0 + 0.08 * t};
+}
+
+void MockChat::runPulse()
+{
+    if (m_pulse && isVisible())
+        m_pulseFrames.start();
+    else
+        m_pulseFrames.stop();
+}
+
+void MockChat::reportLink()
+{
+    const QPointF centre = linkCentre();
+    if (m_reported == centre)
+        return;
+    m_reported = centre;
+    emit linkMoved(centre);
+}
+
+void MockChat::resizeEvent(QResizeEvent*)
+{
+    reportLink();
+}
+
+void MockChat::showEvent(QShowEvent*)
+{
+    reportLink();
+    runPulse();
+}
+
+void MockChat::hideEvent(QHideEvent*)
+{
+    // A press the window took away with it ends here, not 0.35 s later.
+    m_linkDown = false;
+    m_tapStart.reset();
+    m_press.release();
+    runPulse();
+}
+
+void MockChat::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Layout shape = layout(size());
+    if (shape.link.contains(event->position())) {
+        m_linkDown = true;
+        m_press.press(event->position());
+    } else if (shape.window.contains(event->position())) {
+        m_tapStart = event->position();
+    }
+}
+
+void MockChat::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_linkDown)
+        m_press.move(event->position());
+    if (m_tapStart && QLineF(*m_tapStart, event->position()).length() > LinkPress::maximumDistance)
+        m_tapStart.reset();
+}
+
+void MockChat::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_linkDown) {
+        m_linkDown = false;
+        m_press.release();
+    } else if (m_tapStart) {
+        m_tapStart.reset();
+        emit tapped();
+    }
+}
+
+bool MockChat::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (linkRect().contains(help->pos()))
+            QToolTip::showText(help->globalPos(), linkTooltip, this, linkRect().toAlignedRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MockChat::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Layout shape = layout(size());
+    if (shape.window.isEmpty())
+        return;
+    paintSoftShadow(painter, shape.window, windowRadius, 0.08, 6.0, 3.0);
+    QPainterPath window;
+    window.addRoundedRect(shape.window, windowRadius, windowRadius);
+    painter.save();
+    painter.setClipPath(window);
+    paintSidebar(painter, shape);
+    paintPane(painter, shape);
+    painter.restore();
+    painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(shape.window.adjusted(0.25, 0.25, -0.25, -0.25), windowRadius, windowRadius);
+}
+
+void MockChat::paintSidebar(QPainter& painter, const Layout& shape)
+{
+    const QRectF& bar = shape.sidebar;
+    painter.fillRect(bar, sidebarColor());
+    const double left = bar.left() + 8.0;
+    const double width = bar.width() - 16.0;
+    double y = bar.top() + 10.0;
+
+    MockAvatar::paint(painter, QRectF(left, y, 20, 20), 5.0);
+    const QFont name = Fonts::system(12, QFont::Bold);
+    painter.setFont(name);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(left + 26, y, width - 26, 20), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(name).elidedText(workspace, Qt::ElideRight, width - 26));
+    y += 20 + 8 + 2;
+
+    const QFont channel = Fonts::system(11.5);
+    painter.setFont(channel);
+    const double rowHeight = std::max(20.0, lineHeight(channel));
+    for (const QString& title : {QStringLiteral("general"), QStringLiteral("quarn"), QStringLiteral("design")}) {
+        const QRectF row(left, y, width, rowHeight);
+        const bool selected = title == QLatin1String("quarn");
+        if (selected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(linkColor());
+            painter.drawRoundedRect(row, 4, 4);
+        }
+        painter.setPen(selected ? QColor(Qt::white) : QColor(255, 255, 255, 178));
+        painter.drawText(row.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("# ") + title);
+        y += rowHeight + 2;
+    }
+}
+
+void MockChat::paintPane(QPainter& painter, const Layout& shape)
+{
+    const QRectF& pane = shape.pane;
+    painter.fillRect(pane, m_theme.color(Theme::card));
+
+    const QRectF header(pane.left(), pane.top(), pane.width(), headerHeight);
+    painter.setFont(Fonts::system(12, QFont::Bold));
+    painter.setPen(m_theme.color(Theme::ink));
+    painter.drawText(header.adjusted(inset, 0, -inset, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("# quarn"));
+    painter.fillRect(QRectF(header.left(), header.bottom() - 0.5, header.width(), 0.5), m_theme.color(Theme::hairline));
+
+    const double top = header.bottom() + inset;
+    MockAvatar::paint(painter, QRectF(pane.left() + inset, top, avatarSide, avatarSide), 6.0);
+
+    // The sender's name and the time, on one baseline.
+    const QFont name = Fonts::system(12, QFont::Bold);
+    const QFont time = Fonts::system(10);
+    const double baseline = top + QFontMetricsF(name).ascent();
+    painter.setFont(name);
+    painter.setPen(m_theme.color(Theme::ink));
+    painter.drawText(QPointF(shape.message.left(), baseline), sender);
+    painter.setFont(time);
+    painter.setPen(m_theme.color(Theme::tertiary));
+    painter.drawText(QPointF(shape.message.left() + QFontMetricsF(name).horizontalAdvance(sender) + 6.0, baseline),
+        QStringLiteral("10:42"));
+
+    const QFont font = messageFont();
+    painter.setFont(font);
+    painter.setPen(m_theme.color(Theme::keyText));
+    painter.drawText(shape.message, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, message);
+
+    const QRectF link = shape.link;
+    if (const double hot = std::clamp(m_hot.value(), 0.0, 1.0); hot > 0.0) {
+        QColor tint = m_theme.color(m_theme.accentColors().base);
+        tint.setAlphaF(static_cast<float>(0.14 * hot));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(link, 3, 3);
+    }
+    QFont underlined = font;
+    underlined.setUnderline(true);
+    painter.setFont(underlined);
+    painter.setPen(linkColor());
+    const QRectF text = link.adjusted(linkPadding, 0, -linkPadding, 0);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(underlined).elidedText(linkText(), Qt::ElideRight, text.width()));
+
+    if (const Ring pulse = ring(); pulse.opacity > 0.0) {
+        painter.save();
+        painter.translate(link.center());
+        painter.scale(pulse.scale, pulse.scale);
+        painter.translate(-link.center());
+        QColor accent = m_theme.color(m_theme.accentColors().base);
+        accent.setAlphaF(static_cast<float>(pulse.opacity));
+        painter.setPen(QPen(accent, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(link.adjusted(-3, -3, 3, 3), 5, 5);
+        painter.restore();
+    }
+}
+
+namespace MockAvatar {
+
+void paint(QPainter& painter, const QRectF& box, double radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(box, radius, radius);
+    painter.setClipPath(shape, Qt::IntersectClip);
+    QLinearGradient fill(box.topLeft(), box.bottomRight());
+    fill.setColorAt(0.0, QColor(0xF6, 0xB2, 0x4B));
+    fill.setColorAt(1.0, QColor(0xE0, 0x5A, 0x7A));
+    painter.fillRect(box, fill);
+    // A small hill under a sun.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 215));
+    painter.drawEllipse(QPointF(box.left() + 0.68 * box.width(), box.top() + 0.32 * box.height()), 0.14 * box.width(),
+        0.14 * box.width());
+    painter.setBrush(QColor(0x6A, 0x1F, 0x4E, 170));
+    painter.drawEllipse(QPointF(box.left() + 0.3 * box.width(), box.bottom() + 0.18 * box.height()), 0.62 * box.width(),
+        0.5 * box.height());
+    painter.restore();
+}
+
+} // namespace MockAvatar
+
+} // namespace quarn

@@ -1,0 +1,115 @@
+#pragma once
+
+// The chat app's window inside the picker preview: a workspace sidebar and
+// a channel where someone posted a link to Quarn's web site. It only
+// reports: a press on the link began or ended, a press lasted long enough
+// (LinkPress), a single tap elsewhere on the window, and where the link's
+// centre lies. The preview drives the link's tint and the pulsing ring
+// around it. It fills the preview, the window 12 in from the sides and top
+// and 52 above the bottom.
+
+#include "ui/pages/LinkPress.h"
+#include "ui/theme/Animated.h"
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+namespace quarn {
+
+class Theme;
+
+class MockChat : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double sideMargin = 12.0;
+    static constexpr double topMargin = 12.0;
+    static constexpr double bottomMargin = 52.0;
+    static constexpr double sidebarWidth = 104.0;
+    static constexpr double pulsePeriod = 1.4; // seconds
+
+    // The chat app's own two colours: its sidebar, and its links and
+    // selected channel.
+    static const QColor& sidebarColor();
+    static const QColor& linkColor();
+
+    static const QString workspace;
+    static const QString sender;
+    static const QString message;
+    static const QString linkTooltip;
+    // The link's text: the host of Quarn's web site.
+    static QString linkText();
+
+    // Where the pieces lie in a widget of `size`.
+    struct Layout {
+        QRectF window;
+        QRectF sidebar;
+        QRectF pane;
+        QRectF message; // the wrapped text
+        QRectF link; // with its 2 of padding at the sides
+    };
+    static Layout layout(QSizeF size);
+
+    MockChat(Theme& theme, Scheduler& scheduler, QWidget* parent = nullptr);
+
+    LinkPress& press() { return m_press; }
+    // The link's rectangle and centre now.
+    QRectF linkRect() const;
+    QPointF linkCentre() const { return linkRect().center(); }
+
+    void setLinkHot(bool hot);
+    void setPulse(bool pulse);
+    bool pulse() const { return m_pulse; }
+    // 0 to 1: how strongly the link is tinted now.
+    double hotAmount() const { return m_hot.value(); }
+    // The ring's opacity and scale at this moment of its swell.
+    struct Ring {
+        double opacity = 0.0;
+        double scale = 1.0;
+    };
+    Ring ring() const;
+
+signals:
+    void pressing(bool pressing);
+    void opened();
+    void tapped();
+    // The link's centre moved; in this widget's coordinates, which are the
+    // preview's.
+    void linkMoved(QPointF centre);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void reportLink();
+    void runPulse();
+    void paintSidebar(QPainter& painter, const Layout& layout);
+    void paintPane(QPainter& painter, const Layout& layout);
+
+    Theme& m_theme;
+    LinkPress m_press;
+    Animated m_hot;
+    bool m_pulse = false;
+    Clock::Monotonic m_pulseStart{};
+    QTimer m_pulseFrames;
+    bool m_linkDown = false;
+    std::optional<QPointF> m_tapStart;
+    std::optional<QPointF> m_reported;
+};
+
+// The square picture of the chat's workspace and its sender.
+namespace MockAvatar {
+void paint(QPainter& painter, const QRectF& box, double radius);
+} // namespace MockAvatar
+
+} // namespace quarn

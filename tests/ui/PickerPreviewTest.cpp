@@ -1,0 +1,153 @@
+// The picker preview's wiring: pressing and holding the chat window's link
+// opens the mock picker, the pointer and a click on its rows reach the
+// state, a tap elsewhere closes it, the link tells where it is, the footer
+// follows the trigger, "Show me" plays until the preview goes away, and
+// "Try the real picker" shows the real one.
+
+#include "ui/pages/PickerPreview.h"
+
+#include "app/Updater.h"
+#include "support/UiTheme.h"
+#include "support/WidgetHarness.h"
+#include "ui/BrowsersPageFixture.h"
+#include "ui/pages/MockChat.h"
+#include "ui/pages/MockPicker.h"
+#include "ui/picker/PickerController.h"
+#include "ui/theme/QNButton.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+using Demo = PickerPreviewState::Demo;
+
+class PickerPreviewTest : public test::WidgetTest {
+protected:
+    PickerPreviewTest()
+    {
+        model = &machine.start();
+        preview = std::make_unique<PickerPreview>(ui.theme, *model);
+        preview->resize(400, 300);
+        setTrigger(PickerTrigger::shift);
+        preview->show();
+        QApplication::processEvents();
+    }
+
+    void setTrigger(PickerTrigger trigger)
+    {
+        preview->setInputs({PickerPageTexts::previewEntries(PickerController::allEntries(*model)), trigger,
+            PickerPlacement::pointer, true, true});
+    }
+    PickerPreviewState& state() { return preview->state(); }
+    void advance(std::chrono::milliseconds step) { machine.harness.scheduler.advance(step); }
+    QPoint link() const { return preview->chat()->linkCentre().toPoint(); }
+    // A point of the chat window away from the link.
+    QPoint elsewhere() const { return QPoint(40, 200); }
+    QPoint row(int index) const
+    {
+        return MockPicker::layout(preview->picker()->shownRows().size()).row(index).center().toPoint();
+    }
+
+    test::UiTheme ui;
+    test::BrowsersMachine machine;
+    AppModel* model = nullptr;
+    std::unique_ptr<PickerPreview> preview;
+};
+
+TEST_F(PickerPreviewTest, HoldingTheLinkOpensTheMockPickerWhoseRowsTheMouseChooses)
+{
+    MockChat* chat = preview->chat();
+    test::press(chat, link());
+    EXPECT_EQ(state().demo(), Demo::holding());
+    EXPECT_TRUE(state().keyCapShown());
+    advance(349ms);
+    EXPECT_EQ(state().demo(), Demo::holding());
+    advance(1ms);
+    EXPECT_EQ(state().demo(), Demo::open(0));
+    test::release(chat, link());
+    EXPECT_EQ(state().demo(), Demo::open(0)) << "letting go keeps it open";
+
+    MockPicker* picker = preview->picker();
+    EXPECT_FALSE(picker->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(picker->pos(), state().pickerOrigin(preview->width()).toPoint());
+    ASSERT_EQ(picker->shownRows().size(), 5u);
+    test::moveTo(picker, row(2));
+    EXPECT_EQ(state().demo(), Demo::open(2));
+    test::click(picker, row(1));
+    EXPECT_EQ(state().demo(), Demo::picked(picker->shownRows()[1].name));
+    EXPECT_EQ(state().toast(), "Opened in " + QString::fromStdString(picker->shownRows()[1].name));
+    EXPECT_TRUE(picker->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a card on its way out takes nothing";
+    advance(1400ms);
+    EXPECT_EQ(state().demo(), Demo::idle());
+
+    // Released early, the press comes to nothing; a tap elsewhere closes.
+    test::press(chat, link());
+    advance(200ms);
+    test::release(chat, link());
+    EXPECT_EQ(state().demo(), Demo::idle());
+    advance(1s);
+    EXPECT_EQ(state().demo(), Demo::idle());
+    test::press(chat, link());
+    advance(400ms);
+    test::release(chat, link());
+    test::click(chat, elsewhere());
+    EXPECT_EQ(state().demo(), Demo::idle());
+}
+
+TEST_F(PickerPreviewTest, TheMockPickerFollowsTheLinkWhereverItIs)
+{
+    EXPECT_EQ(state().linkAt(), preview->chat()->linkCentre());
+    const QPointF before = state().linkAt();
+    preview->resize(620, 300);
+    QApplication::processEvents();
+    EXPECT_NE(state().linkAt(), before) << "the text wraps differently";
+    EXPECT_EQ(state().linkAt(), preview->chat()->linkCentre());
+    EXPECT_TRUE(preview->chat()->linkRect().contains(state().linkAt()));
+}
+
+TEST_F(PickerPreviewTest, TheFooterFollowsTheTrigger)
+{
+    EXPECT_EQ(preview->hintLabel()->text(), "Here, press and hold the link.");
+    EXPECT_TRUE(preview->showMeButton()->isEnabled());
+    EXPECT_TRUE(preview->chat()->pulse());
+
+    setTrigger(PickerTrigger::never);
+    EXPECT_EQ(preview->hintLabel()->text(), "The picker is off. Turn it on above.");
+    EXPECT_FALSE(preview->showMeButton()->isEnabled());
+    EXPECT_FALSE(preview->chat()->pulse());
+    test::press(preview->chat(), link());
+    advance(1s);
+    EXPECT_EQ(state().demo(), Demo::idle());
+}
+
+TEST_F(PickerPreviewTest, ShowMePlaysUntilThePreviewGoesAway)
+{
+    test::click(preview->showMeButton());
+    EXPECT_TRUE(state().running());
+    EXPECT_FALSE(preview->showMeButton()->isEnabled());
+    EXPECT_FALSE(preview->chat()->pulse()) << "not while the overlay shows";
+    advance(3600ms);
+    EXPECT_EQ(state().demo(), Demo::open(0));
+    preview->hide();
+    EXPECT_FALSE(state().running());
+    EXPECT_EQ(state().demo(), Demo::idle());
+    advance(10s);
+    EXPECT_EQ(state().demo(), Demo::idle());
+    EXPECT_EQ(state().teach(), PickerPreviewState::Teach::none);
+}
+
+TEST_F(PickerPreviewTest, TryTheRealPickerShowsTheRealOne)
+{
+    test::click(preview->tryButton());
+    ASSERT_EQ(machine.harness.windows.picker.shown.size(), 1u);
+    EXPECT_EQ(machine.harness.windows.picker.shown[0].url, std::string(Updater::website));
+    EXPECT_EQ(state().demo(), Demo::idle()) << "the mock is left alone";
+}
+
+} // namespace
+} // namespace quarn
