@@ -59,7 +59,7 @@ void KeyCap::paint(QPainter& painter, const QRectF& box, const QString& text, co
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor ink = theme.color(Theme::ink);
-    paintCard(painter, box, cornerRadius, withAlpha(ink, 0.08), withAlpha(ink, 0.10));
+    paintCard(painter, box, cornerRadius, withOpacity(ink, 0.08), withOpacity(ink, 0.10));
     painter.setPen(theme.color(Theme::secondary));
     painter.setFont(keyFont());
     painter.drawText(box, Qt::AlignCenter, text);
@@ -93,7 +93,7 @@ double HoverHighlightButton::paintHighlight(QPainter& painter, double radius) co
     const double alpha = 0.08 * hover;
     if (alpha > 0.0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(m_theme.color(Theme::ink), alpha));
+        painter.setBrush(withOpacity(m_theme.color(Theme::ink), alpha));
         painter.drawRoundedRect(QRectF(rect()), radius, radius);
     }
     return hover;
@@ -257,14 +257,14 @@ void paint(QPainter& painter, const QRectF& box, const Theme& theme, bool transl
 
     const QColor accent = theme.color(theme.accentColors().base);
     QLinearGradient wash(box.topLeft(), box.bottomRight());
-    wash.setColorAt(0.0, withAlpha(accent, 0.22));
-    wash.setColorAt(0.5, withAlpha(accent, 0.06));
-    wash.setColorAt(1.0, withAlpha(accent, 0.0));
+    wash.setColorAt(0.0, withOpacity(accent, 0.22));
+    wash.setColorAt(0.5, withOpacity(accent, 0.06));
+    wash.setColorAt(1.0, withOpacity(accent, 0.0));
     painter.fillRect(box, wash);
 
     QLinearGradient light(box.topLeft(), QPointF(box.left(), box.center().y()));
-    light.setColorAt(0.0, withAlpha(QColor(Qt::white), 0.08));
-    light.setColorAt(1.0, withAlpha(QColor(Qt::white), 0.0));
+    light.setColorAt(0.0, withOpacity(QColor(Qt::white), 0.08));
+    light.setColorAt(1.0, withOpacity(QColor(Qt::white), 0.0));
     painter.fillRect(box, light);
     painter.restore();
 }

@@ -225,7 +225,7 @@ void PickerRow::paintEvent(QPaintEvent*)
     const QColor ink = m_theme.color(Theme::ink);
     if (const double amount = m_highlight.value(); amount > 0.0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(ink, 0.09 * amount));
+        painter.setBrush(withOpacity(ink, 0.09 * amount));
         painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     }
 
@@ -239,7 +239,7 @@ void PickerRow::paintEvent(QPaintEvent*)
         const QRectF badge = badgeRect();
         const QColor accent = m_theme.color(m_theme.accentColors().base);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(accent, 0.14));
+        painter.setBrush(withOpacity(accent, 0.14));
         painter.drawRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
         painter.setPen(accent);
         painter.setFont(badgeFont());
@@ -446,13 +446,13 @@ void PickerView::paintEvent(QPaintEvent*)
     // The footer's band and the hairline over it.
     const QColor ink = m_theme.color(Theme::ink);
     const QRectF band(card.left(), card.bottom() - footerHeight, card.width(), footerHeight);
-    painter.fillRect(band, withAlpha(ink, 0.04));
-    painter.fillRect(QRectF(band.left(), band.top(), band.width(), 0.5), withAlpha(ink, 0.08));
+    painter.fillRect(band, withOpacity(ink, 0.04));
+    painter.fillRect(QRectF(band.left(), band.top(), band.width(), 0.5), withOpacity(ink, 0.08));
     painter.restore();
 
     // A light line just inside the edge and a dark one just outside it.
-    strokeEdge(painter, card, cornerRadius, withAlpha(QColor(Qt::white), 0.16));
-    painter.setPen(QPen(withAlpha(QColor(Qt::black), 0.18), 0.5));
+    strokeEdge(painter, card, cornerRadius, withOpacity(QColor(Qt::white), 0.16));
+    painter.setPen(QPen(withOpacity(QColor(Qt::black), 0.18), 0.5));
     const QRectF dark = card.adjusted(-0.25, -0.25, 0.25, 0.25);
     painter.drawRoundedRect(dark, cornerRadius + 0.25, cornerRadius + 0.25);
 }

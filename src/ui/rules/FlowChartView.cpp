@@ -642,7 +642,7 @@ void FlowChartView::paintLink(QPainter& painter, const ChartLink& link, double y
     const double x2 = m_chart.destinationX;
     QPainterPath path(QPointF(x1, y1));
     path.cubicTo(QPointF(x1 + FlowChart::curve, y1), QPointF(x2 - FlowChart::curve, y2), QPointF(x2, y2));
-    QPen pen(withAlpha(m_theme.color(link.color), link.opacity * std::clamp(presence, 0.0, 1.0)), link.width,
+    QPen pen(withOpacity(m_theme.color(link.color), link.opacity * std::clamp(presence, 0.0, 1.0)), link.width,
         Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
     pen.setMiterLimit(10.0);
     if (link.dashed) {
@@ -698,8 +698,8 @@ void FlowChartView::paintCard(
         painter.drawRoundedRect(frame.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
     };
     const QColor plain = blend(m_theme.color(rest.border), m_theme.color(hovered.border), h);
-    stroke(rest.borderWidth, rest.borderDashed, withAlpha(plain, 1.0 - s));
-    stroke(chosen.borderWidth, false, withAlpha(m_theme.color(chosen.border), s));
+    stroke(rest.borderWidth, rest.borderDashed, withOpacity(plain, 1.0 - s));
+    stroke(chosen.borderWidth, false, withOpacity(m_theme.color(chosen.border), s));
 }
 
 void FlowChartView::paintContent(QPainter& painter, const QRectF& frame, const std::optional<QString>& badge,

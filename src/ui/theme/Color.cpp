@@ -50,9 +50,9 @@ QColor blend(const QColor& from, const QColor& to, double t)
     return result;
 }
 
-QColor withAlpha(QColor color, double alpha)
+QColor withOpacity(QColor color, double factor)
 {
-    color.setAlphaF(float(std::clamp(color.alphaF() * alpha, 0.0, 1.0)));
+    color.setAlphaF(float(std::clamp(color.alphaF() * factor, 0.0, 1.0)));
     return color;
 }
 

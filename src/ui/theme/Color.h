@@ -48,7 +48,7 @@ std::uint32_t mix(std::uint32_t value, std::uint32_t target, double amount);
 // through grey.
 QColor blend(const QColor& from, const QColor& to, double t);
 
-// `color` with its opacity multiplied by `alpha`, kept between 0 and 1.
-QColor withAlpha(QColor color, double alpha);
+// `color` with its opacity multiplied by `factor`, kept between 0 and 1.
+QColor withOpacity(QColor color, double factor);
 
 } // namespace quarn
