@@ -237,9 +237,9 @@ void DefaultStatusRow::setStatus(const Texts::DefaultStatus& status)
 void DefaultStatusRow::applyTheme()
 {
     m_title->setFont(Fonts::system(13, QFont::DemiBold));
-    setTextColor(m_title, m_theme.color(Theme::ink));
+    setLabelColor(m_title, m_theme.color(Theme::ink));
     m_sub->setFont(Fonts::system(12));
-    setTextColor(m_sub, m_theme.color(Theme::secondary));
+    setLabelColor(m_sub, m_theme.color(Theme::secondary));
 }
 
 // ProfileRowView
@@ -295,11 +295,11 @@ double ProfileRowView::identityOpacity() const
 void ProfileRowView::applyTheme()
 {
     m_name->setFont(Fonts::system(13, QFont::Medium));
-    setTextColor(m_name, m_theme.color(Theme::ink));
+    setLabelColor(m_name, m_theme.color(Theme::ink));
     m_id->setFont(Fonts::system(11));
-    setTextColor(m_id, m_theme.color(Theme::tertiary));
+    setLabelColor(m_id, m_theme.color(Theme::tertiary));
     m_status->setFont(Fonts::system(12));
-    setTextColor(m_status, m_theme.color(Theme::tertiary));
+    setLabelColor(m_status, m_theme.color(Theme::tertiary));
 }
 
 // BrowserTile
@@ -385,16 +385,16 @@ void BrowserTile::applyTheme()
     // regular in the tertiary colour, a space between them.
     const QString version = m_theme.color(Theme::tertiary).name(QColor::HexArgb);
     m_name->setFont(Fonts::system(13));
-    setTextColor(m_name, m_theme.color(Theme::ink));
+    setLabelColor(m_name, m_theme.color(Theme::ink));
     m_name->setText(QStringLiteral("<span style=\"font-weight:600\">%1</span> <span style=\"color:%2\">%3</span>")
                         .arg(QString::fromStdString(m_app.name).toHtmlEscaped(), version, m_version.toHtmlEscaped()));
     m_identifier->setFont(Fonts::system(11));
-    setTextColor(m_identifier, m_theme.color(Theme::tertiary));
+    setLabelColor(m_identifier, m_theme.color(Theme::tertiary));
     m_usage->setFont(Fonts::system(12));
-    setTextColor(m_usage, m_theme.color(Theme::secondary));
+    setLabelColor(m_usage, m_theme.color(Theme::secondary));
     if (m_note) {
         m_note->setFont(Fonts::system(12));
-        setTextColor(m_note, m_theme.color(Theme::secondary));
+        setLabelColor(m_note, m_theme.color(Theme::secondary));
     }
 }
 

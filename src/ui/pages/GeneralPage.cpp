@@ -139,7 +139,7 @@ void DefaultPill::setOn(bool on, const QString& label)
 void DefaultPill::applyTheme()
 {
     m_text->setFont(Fonts::system(12));
-    setTextColor(m_text, m_theme.color(m_on ? Theme::greenText : Theme::amberText));
+    setLabelColor(m_text, m_theme.color(m_on ? Theme::greenText : Theme::amberText));
 }
 
 PrivacyStatement::PrivacyStatement(Theme& theme, QWidget* parent)
@@ -173,9 +173,9 @@ PrivacyStatement::PrivacyStatement(Theme& theme, QWidget* parent)
 void PrivacyStatement::applyTheme()
 {
     m_title->setFont(Fonts::system(13, QFont::DemiBold));
-    setTextColor(m_title, m_theme.color(Theme::ink));
+    setLabelColor(m_title, m_theme.color(Theme::ink));
     m_detail->setFont(Fonts::system(12));
-    setTextColor(m_detail, m_theme.color(Theme::secondary));
+    setLabelColor(m_detail, m_theme.color(Theme::secondary));
 }
 
 GeneralPage::GeneralPage(Theme& theme, AppModel& model, WindowEnvironment* environment, QWidget* parent)
@@ -524,12 +524,12 @@ void GeneralPage::confirmClearHistory()
     auto* sheet = new SheetFrame(m_theme, 380.0);
     auto* title = new QLabel(QStringLiteral("Clear the link history?"));
     title->setFont(Fonts::system(13, QFont::DemiBold));
-    setTextColor(title, m_theme.color(Theme::ink));
+    setLabelColor(title, m_theme.color(Theme::ink));
     auto* message
         = new QLabel(QStringLiteral("The flow chart’s counts start again from zero. Your rules stay as they are."));
     message->setWordWrap(true);
     message->setFont(Fonts::system(12));
-    setTextColor(message, m_theme.color(Theme::secondary));
+    setLabelColor(message, m_theme.color(Theme::secondary));
     auto* cancel = new QNButton(m_theme, QStringLiteral("Cancel"), {QNButtonStyle::Kind::normal, true});
     auto* clear = new QNButton(m_theme, QStringLiteral("Clear History"), {QNButtonStyle::Kind::danger, true});
     sheet->addBlock(title);

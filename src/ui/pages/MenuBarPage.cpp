@@ -66,12 +66,6 @@ double unit(double value)
     return std::clamp(value, 0.0, 1.0);
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * alpha, 0.0, 1.0)));
-    return color;
-}
-
 } // namespace
 
 // IconTile
@@ -193,12 +187,12 @@ void IconGrid::paintTile(QPainter& painter, const IconTile& tile)
 
     const QColor accent = m_theme.color(m_theme.accentColors().base);
     if (chosen < 1.0) {
-        painter.setPen(QPen(withAlpha(m_theme.color(Theme::hairline), 1.0 - chosen), 0.5));
+        painter.setPen(QPen(withOpacity(m_theme.color(Theme::hairline), 1.0 - chosen), 0.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius, cornerRadius);
     }
     if (chosen > 0.0) {
-        painter.setPen(QPen(withAlpha(accent, chosen), 2.0));
+        painter.setPen(QPen(withOpacity(accent, chosen), 2.0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
     }

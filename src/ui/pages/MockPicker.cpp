@@ -1,4 +1,5 @@
 #include "ui/pages/MockPicker.h"
+#include "ui/theme/Color.h"
 
 #include "app/Updater.h"
 #include "core/Url.h"
@@ -49,12 +50,6 @@ QFont pathFont()
 QFont footerFont()
 {
     return Fonts::system(10);
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * alpha, 0.0, 1.0)));
-    return color;
 }
 
 // The link as the real picker's header writes it: host, then path.
@@ -237,7 +232,7 @@ void MockPicker::paintRow(QPainter& painter, int index, const PickerEntry& entry
     const QColor ink = m_theme.color(Theme::ink);
     if (highlight > 0.0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(ink, 0.09 * highlight));
+        painter.setBrush(withOpacity(ink, 0.09 * highlight));
         painter.drawRoundedRect(row, 7, 7);
     }
     const QRectF inside = row.adjusted(rowInset, 0, -rowInset, 0);
@@ -250,7 +245,7 @@ void MockPicker::paintRow(QPainter& painter, int index, const PickerEntry& entry
     const QString digits = QString::number(index + 1);
     const double numberWidth = QFontMetricsF(number).horizontalAdvance(digits);
     painter.setFont(number);
-    painter.setPen(withAlpha(ink, 0.7));
+    painter.setPen(withOpacity(ink, 0.7));
     painter.drawText(QRectF(inside.right() - numberWidth, row.top(), numberWidth, row.height()),
         Qt::AlignRight | Qt::AlignVCenter, digits);
 

@@ -27,14 +27,6 @@ constexpr int spokes = 12;
 
 } // namespace
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 void styleScrollBar(Theme& theme, QAbstractScrollArea* area)
 {
     const auto apply = [&theme, area] {

@@ -6,6 +6,7 @@
 // spinning indicator of work under way.
 
 #include "core/Url.h"
+#include "ui/theme/Labels.h"
 
 #include <QString>
 #include <QTimer>
@@ -25,9 +26,6 @@ class QNGroup;
 class QNPopup;
 class QNRow;
 class Theme;
-
-// Sets the colour plain labels draw their text in.
-void setTextColor(QWidget* widget, const QColor& color);
 
 // Draws the area's vertical scroll bar as a thin rounded thumb on no track,
 // without arrows, in the theme's colours as they change.

@@ -295,7 +295,7 @@ void PickerOrderRow::setDragged(bool dragged)
 void PickerOrderRow::applyTheme()
 {
     m_badge->setFont(Fonts::system(12, QFont::DemiBold));
-    setTextColor(m_badge, m_theme.color(Theme::tertiary));
+    setLabelColor(m_badge, m_theme.color(Theme::tertiary));
     update();
 }
 

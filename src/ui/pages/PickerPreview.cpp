@@ -120,10 +120,10 @@ PickerPreview::PickerPreview(Theme& theme, AppModel& model, QWidget* parent)
     connect(&m_overlay, &TeachOverlay::changed, m_under, qOverload<>(&QWidget::update));
     connect(m_picker, &MockPicker::presenceChanged, m_under, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::changed, this, [this] {
-        setTextColor(m_hint, m_theme.color(Theme::secondary));
+        setLabelColor(m_hint, m_theme.color(Theme::secondary));
         update();
     });
-    setTextColor(m_hint, m_theme.color(Theme::secondary));
+    setLabelColor(m_hint, m_theme.color(Theme::secondary));
     refresh();
 }
 

@@ -228,8 +228,8 @@ void ReportSheet::applyTheme()
     for (QLabel* label : {m_always, m_fileName, m_note, m_failure})
         label->setFont(Fonts::system(12));
     for (QLabel* label : {m_always, m_fileName, m_note})
-        setTextColor(label, m_theme.color(Theme::secondary));
-    setTextColor(m_failure, m_theme.color(Theme::amberText));
+        setLabelColor(label, m_theme.color(Theme::secondary));
+    setLabelColor(m_failure, m_theme.color(Theme::amberText));
 }
 
 void ReportSheet::cancel()

@@ -17,12 +17,6 @@ namespace {
 
 using Teach = PickerPreviewState::Teach;
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * alpha, 0.0, 1.0)));
-    return color;
-}
-
 double between(double from, double to, double t)
 {
     return from + (to - from) * t;
@@ -100,7 +94,7 @@ void paint(QPainter& painter, const Theme& theme, QPointF point, double pressed)
     if (down > 0.0) {
         // The click ring grows in from 30% as it fades in.
         const double ring = 22.0 * between(0.3, 1.0, down);
-        painter.setPen(QPen(withAlpha(theme.color(theme.accentColors().base), 0.6 * down), 2.0));
+        painter.setPen(QPen(withOpacity(theme.color(theme.accentColors().base), 0.6 * down), 2.0));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(point, ring / 2.0, ring / 2.0);
     }
