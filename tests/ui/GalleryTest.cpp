@@ -1176,11 +1176,49 @@ TEST_F(GalleryTest, TrayWindowInEachState)
     }
 }
 
+// A settings window on a large screen over a machine of `Machine`'s kind,
+// with the frames of its animations run to their end.
+template <typename Machine> struct PageScene {
+    explicit PageScene(Appearance appearance)
+        : ui(appearance)
+    {
+    }
+
+    void open(SettingsPage shown)
+    {
+        settings = std::make_unique<SettingsWindow>(ui.theme, machine.harness.defaults, false, [] {
+            return ScreenLayout{
+                .screens = {{QRect(0, 0, 2000, 1400), QRect(0, 0, 2000, 1400)}}, .main = 0, .pointer = {}};
+        });
+        settings->show(*model, shown);
+    }
+    QWidget& window() const { return *settings->window(); }
+    void resize(int width, int height)
+    {
+        window().resize(width, height);
+        settle();
+    }
+    void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            ui.advance(2s);
+            test::drawFrame(window());
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    }
+
+    test::UiTheme ui;
+    Machine machine;
+    AppModel* model = nullptr;
+    std::unique_ptr<SettingsWindow> settings;
+};
+
 // The settings window on the General page of a machine with three
 // browsers, rules, a week of links and a few journal entries.
-struct GeneralScene {
+struct GeneralScene : PageScene<test::GeneralMachine> {
     explicit GeneralScene(Appearance appearance, bool isDefault = true)
-        : ui(appearance)
+        : PageScene(appearance)
     {
         machine.harness.setDefaultBrowser(isDefault);
         model = &machine.start(test::RulesMachine::twelveRules(), Target::safari(), test::RulesMachine::twelveCounts());
@@ -1200,17 +1238,12 @@ struct GeneralScene {
         for (const auto& entry : entries)
             model->journal().append(LogEntry{now - std::chrono::minutes(entry.minutesAgo), entry.text,
                 std::string(entry.host), std::string(entry.path)});
-        settings = std::make_unique<SettingsWindow>(ui.theme, machine.harness.defaults, false, [] {
-            return ScreenLayout{
-                .screens = {{QRect(0, 0, 2000, 1400), QRect(0, 0, 2000, 1400)}}, .main = 0, .pointer = {}};
-        });
-        settings->show(*model, SettingsPage::general);
+        open(SettingsPage::general);
         window().resize(1120, 900);
         page()->setLocaleTexts(LocaleTexts(*Calendar::named("UTC"), "en_US"));
         settle();
     }
 
-    QWidget& window() const { return *settings->window(); }
     GeneralPage* page() const { return qobject_cast<GeneralPage*>(settings->view()->page()); }
     void scrollTo(double fraction)
     {
@@ -1218,20 +1251,6 @@ struct GeneralScene {
         bar->setValue(static_cast<int>(bar->maximum() * fraction));
         settle();
     }
-    void settle()
-    {
-        for (int pass = 0; pass < 3; ++pass) {
-            ui.advance(2s);
-            test::drawFrame(window());
-            QApplication::sendPostedEvents();
-            QApplication::processEvents();
-        }
-    }
-
-    test::UiTheme ui;
-    test::GeneralMachine machine;
-    AppModel* model = nullptr;
-    std::unique_ptr<SettingsWindow> settings;
 };
 
 // The General page from top to bottom, one with things to attend to
@@ -1341,9 +1360,9 @@ TEST_F(GalleryTest, RendersTheGeneralPageSheets)
 // The settings window on the Browsers or Picker page of a machine with
 // three browsers (Chromium with three profiles, Firefox with two, the
 // system's browser) and a chat app, and rules that use some of them.
-struct BrowsersScene {
-    BrowsersScene(Appearance appearance, SettingsPage page, bool isDefault = true)
-        : ui(appearance)
+struct BrowsersScene : PageScene<test::BrowsersMachine> {
+    BrowsersScene(Appearance appearance, SettingsPage shown, bool isDefault = true)
+        : PageScene(appearance)
     {
         test::copyProgramImages(machine.harness.quarnBundle);
         machine.harness.setDefaultBrowser(isDefault);
@@ -1353,34 +1372,10 @@ struct BrowsersScene {
             test::BrowsersMachine::rule("r3", Target{test::firefoxID, std::nullopt}),
             test::BrowsersMachine::rule("r4", Target{test::chatID, std::nullopt}, false),
         });
-        settings = std::make_unique<SettingsWindow>(ui.theme, machine.harness.defaults, false, [] {
-            return ScreenLayout{
-                .screens = {{QRect(0, 0, 2000, 1400), QRect(0, 0, 2000, 1400)}}, .main = 0, .pointer = {}};
-        });
-        settings->show(*model, page);
+        open(shown);
     }
 
-    QWidget& window() const { return *settings->window(); }
     QWidget* page() const { return settings->view()->page(); }
-    void resize(int width, int height)
-    {
-        window().resize(width, height);
-        settle();
-    }
-    void settle()
-    {
-        for (int pass = 0; pass < 3; ++pass) {
-            ui.advance(2s);
-            test::drawFrame(window());
-            QApplication::sendPostedEvents();
-            QApplication::processEvents();
-        }
-    }
-
-    test::UiTheme ui;
-    test::BrowsersMachine machine;
-    AppModel* model = nullptr;
-    std::unique_ptr<SettingsWindow> settings;
 };
 
 // Both pages wide and narrow; the Browsers page again while Quarn is not
