@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxApps.h"
+#include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/FakeWindowManager.h"
 #include "support/ThrowawayMachine.h"
@@ -125,6 +126,14 @@ TEST_F(LinuxProcessesTest, DesktopAppsByTheirProgramOrScript)
     const auto made = machine.dataHome() / "app.quarn.Quarn/Desktop Apps";
 
     const ChildProcess chat(wrapper.string(), {"600"});
+    // Asked while the wrapper is in the middle of handing over, the system
+    // shows neither program for a moment: ask once its program runs.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            std::error_code error;
+            return fs::read_symlink("/proc/" + std::to_string(chat.pid()) + "/exe", error) == program;
+        },
+        std::chrono::seconds(5)));
     EXPECT_EQ(desktop.runningApplication(chat.pid()),
         (RunningApplication{chat.pid(), (made / "org.example.Chat.app").string(), "org.example.Chat"}));
     // The same program started on its own is still the app's.
