@@ -55,7 +55,8 @@ const SigningKeys& SigningKeys::shared()
 }
 
 SigningKeys::SigningKeys()
-    : maker(make("maker.pem"))
+    : m_dir(TempDir::startupTemporary()) // kept for the whole program, past any one test's machine
+    , maker(make("maker.pem"))
     , other(make("other.pem"))
 {
 }

@@ -9,9 +9,24 @@
 
 namespace quarn::test {
 
-TempDir::TempDir()
+namespace {
+// Read before main, so before any test has changed $TMPDIR.
+const std::filesystem::path startup = std::filesystem::temp_directory_path();
+} // namespace
+
+const std::filesystem::path& TempDir::startupTemporary()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarn-test-XXXXXX").string();
+    return startup;
+}
+
+TempDir::TempDir()
+    : TempDir(std::filesystem::temp_directory_path())
+{
+}
+
+TempDir::TempDir(const std::filesystem::path& parent)
+{
+    std::string pattern = (parent / "quarn-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a temporary folder");
     m_path = pattern;

@@ -11,7 +11,14 @@ namespace quarn::test {
 
 class TempDir {
 public:
+    // Under the temporary directory of the moment ($TMPDIR, which a
+    // throwaway machine points into itself).
     TempDir();
+    // Under `parent`, for folders that outlive the test that first asks
+    // for them (see startupTemporary).
+    explicit TempDir(const std::filesystem::path& parent);
+    // The temporary directory as it was when the test program started.
+    static const std::filesystem::path& startupTemporary();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

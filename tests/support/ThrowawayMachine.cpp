@@ -84,7 +84,7 @@ std::string shellQuoted(const std::string& text)
 ThrowawayMachine::ThrowawayMachine()
 {
     for (const auto& folder : {applications(), systemApplications(), homeApplications(), dataHome(), configHome(),
-             dataDir(), scratch(), m_dir.path() / "run"})
+             dataDir(), scratch(), m_dir.path() / "run", m_dir.path() / "tmp"})
         fs::create_directories(folder);
     fs::permissions(m_dir.path() / "run", fs::perms::owner_all);
     setEnv("QUARN_SYSTEM_ROOT", root().string());
@@ -97,6 +97,9 @@ ThrowawayMachine::ThrowawayMachine()
     setEnv("XDG_CONFIG_DIRS", (root() / "etc" / "xdg").string());
     setEnv("XDG_RUNTIME_DIR", (m_dir.path() / "run").string());
     setEnv("XDG_CURRENT_DESKTOP", std::nullopt);
+    // A temporary folder of its own: what one test makes and sweeps there
+    // (diagnostic report folders) is not another's.
+    setEnv("TMPDIR", (m_dir.path() / "tmp").string());
 }
 
 ThrowawayMachine::~ThrowawayMachine()
