@@ -77,8 +77,9 @@ TEST_F(XdgMailTest, OnlyAnEMailProgramGetsTheMessage)
     machine.installDesktopEntry("kde4/kmail.desktop", mailEntry);
     machine.installDesktopEntry("web-mail.desktop",
         "[Desktop Entry]\nType=Application\nName=Web\nExec=web %u\nMimeType=text/html;x-scheme-handler/mailto;\n");
-    machine.installDesktopEntry("surf.desktop", "[Desktop Entry]\nType=Application\nName=Surf\nExec=surf %u\n"
-                                                "MimeType=X-Scheme-Handler/HTTPS;x-scheme-handler/mailto;\n");
+    machine.installDesktopEntry("surf.desktop",
+        "[Desktop Entry]\nType=Application\nName=Surf\nExec=surf %u\n"
+        "MimeType=X-Scheme-Handler/HTTPS;x-scheme-handler/mailto;\n");
     machine.installDesktopEntry("chromium.desktop", mailEntry); // a known browser, whatever it lists
     machine.installDesktopEntry("app.quarn.Quarn.desktop", mailEntry);
     machine.installDesktopEntry(

@@ -162,7 +162,8 @@ void doubleClick(QFileDialog& dialog, const QString& name)
     ASSERT_TRUE(test::processEventsUntil([&] {
         file = files->index(dialog.directory().filePath(name));
         return file.isValid() && !list->visualRect(file).isEmpty();
-    })) << "the panel does not list " << name.toStdString();
+    })) << "the panel does not list "
+        << name.toStdString();
     const QPoint at = list->visualRect(file).center();
     QWidget* viewport = list->viewport();
     test::click(viewport, at);

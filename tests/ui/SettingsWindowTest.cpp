@@ -185,8 +185,7 @@ TEST(SettingsWindowFrameTest, AKeptFrameIsFittedToTheScreenItOpensOn)
         {"across two screens, on the one with more of it", QRect(1500, 100, 900, 700), twoScreens(),
             QRect(1920, 100, 900, 700)},
         {"on no screen: the pointer's", QRect(-5000, -5000, 900, 700), twoScreens(), QRect(1920, 30, 900, 700)},
-        {"on no screen, nor the pointer: the main one", QRect(-5000, 9000, 900, 700), outside,
-            QRect(0, 350, 900, 700)},
+        {"on no screen, nor the pointer: the main one", QRect(-5000, 9000, 900, 700), outside, QRect(0, 350, 900, 700)},
         {"a screen smaller than the minimum", QRect(2100, 50, 1400, 900), small, QRect(1920, 0, 1024, 620)},
         {"no screens at all", QRect(3000, 100, 900, 700), ScreenLayout{}, QRect(3000, 100, 900, 700)},
     };

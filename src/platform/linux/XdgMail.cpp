@@ -152,7 +152,8 @@ void XdgMail::compose(const Message& message, std::function<void(bool)> done)
         return pending->finish(false);
     auto* process = new QProcess(&m_lookups);
     process->setProgram(lookup);
-    process->setArguments({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
+    process->setArguments(
+        {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::errorOccurred, process, [process, pending](QProcess::ProcessError error) {
@@ -186,8 +187,8 @@ void XdgMail::compose(const Message& message, std::function<void(bool)> done)
 void XdgMail::send(
     const std::string& program, const std::vector<std::string>& arguments, const std::shared_ptr<Pending>& pending)
 {
-    const bool started = Commands::run(
-        program, arguments, [pending](std::optional<int> status) { pending->finish(status == 0); });
+    const bool started
+        = Commands::run(program, arguments, [pending](std::optional<int> status) { pending->finish(status == 0); });
     if (!started)
         return pending->finish(false);
     pending->deadline = m_scheduler.after(handOverTime, [pending] { pending->finish(true); });

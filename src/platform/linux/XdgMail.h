@@ -32,8 +32,8 @@ public:
 
 private:
     struct Pending;
-    void send(const std::string& program, const std::vector<std::string>& arguments,
-        const std::shared_ptr<Pending>& pending);
+    void send(
+        const std::string& program, const std::vector<std::string>& arguments, const std::shared_ptr<Pending>& pending);
 
     Scheduler& m_scheduler;
     // The lookups under way; they end with this object.
