@@ -214,10 +214,10 @@ bool saveReport(const fs::path& report, const Platform& platform)
     return FileIO::writeAtomically(*chosen, *bytes, {.ownerOnly = true});
 }
 
-bool mailReport(const fs::path& report, const Platform& platform)
+void mailReport(const fs::path& report, const Platform& platform, std::function<void(bool)> done)
 {
     if (!platform.mail)
-        return false;
+        return done(false);
     Mail::Message message;
     const auto& support = supportURL();
     if (support && support->scheme == "mailto") {
@@ -230,7 +230,7 @@ bool mailReport(const fs::path& report, const Platform& platform)
     message.subject = mailSubject;
     message.body = mailBody;
     message.attachments.push_back(report.string());
-    return platform.mail->compose(message);
+    platform.mail->compose(message, std::move(done));
 }
 
 std::string aboutText(const Platform& platform)

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,9 +60,10 @@ std::optional<std::filesystem::path> buildReport(const ReportParts& parts, const
 // the copy fails; a file already there is then as it was.
 bool saveReport(const std::filesystem::path& report, const Platform& platform);
 
-// Opens a new message to support with `report` attached. False when no e-mail
-// program takes it.
-bool mailReport(const std::filesystem::path& report, const Platform& platform);
+// Opens a new message to support with `report` attached, without waiting
+// for the e-mail program; `done` hears on the main thread whether one took
+// it.
+void mailReport(const std::filesystem::path& report, const Platform& platform, std::function<void(bool)> done);
 
 // Three lines: the program's version and build, the system, the machine.
 std::string aboutText(const Platform& platform);

@@ -3,6 +3,7 @@
 // A new message in the user's e-mail program, for the user to finish and
 // send: the program never sends mail itself.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,10 @@ public:
 
     virtual ~Mail() = default;
 
-    // Opens `message` in the user's e-mail program. False when there is none
-    // that takes it.
-    virtual bool compose(const Message& message) = 0;
+    // Opens `message` in the user's e-mail program without waiting for it;
+    // `done` runs once on the main thread, maybe before this returns, with
+    // false when there is no e-mail program that takes the message.
+    virtual void compose(const Message& message, std::function<void(bool)> done) = 0;
 };
 
 } // namespace quarn

@@ -99,8 +99,18 @@ std::optional<std::string> QtFilePanels::chooseSaveLocation(
         const QStringList files = self.selectedFiles();
         if (files.size() == 1) {
             const QString fixed = withAllowedExtension(files.front(), extensions);
-            if (fixed != files.front())
+            if (fixed != files.front()) {
+                // The dialog leaves the name field as it is while it has the
+                // focus, as it has when Return was pressed there.
+                QWidget* focused = QApplication::focusWidget();
+                if (focused && self.isAncestorOf(focused))
+                    focused->clearFocus();
+                else
+                    focused = nullptr;
                 self.selectFile(fixed);
+                if (focused)
+                    focused->setFocus();
+            }
         }
         return true;
     };

@@ -9,6 +9,7 @@
 #include "support/DiskFiles.h"
 #include "support/FakeSystemInfo.h"
 #include "support/ModelHarness.h"
+#include "support/QtApp.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -129,6 +130,24 @@ protected:
                 + test::shellQuoted(mailRecord().string()) + "\nexit " + std::to_string(status) + "\n");
         return bin() / "xdg-email";
     }
+    // Thunderbird as the desktop's e-mail program.
+    void installMailProgram()
+    {
+        h.machine.writeExecutable(bin() / "xdg-mime", "#!/bin/sh\necho thunderbird.desktop\n");
+        h.machine.installDesktopEntry("thunderbird.desktop",
+            "[Desktop Entry]\nType=Application\nName=Thunderbird\nExec=thunderbird %u\n"
+            "MimeType=message/rfc822;x-scheme-handler/mailto;\n");
+    }
+    // Mails the report; whether the e-mail program took it, none when no
+    // answer came.
+    std::optional<bool> mailReport(const fs::path& zip)
+    {
+        test::coreApplication();
+        auto answer = std::make_shared<std::optional<bool>>();
+        Diagnostics::mailReport(zip, h.platform, [answer](bool taken) { *answer = taken; });
+        test::processEventsUntil([&] { return answer->has_value(); }, std::chrono::seconds(10));
+        return *answer;
+    }
     fs::path mailRecord() const { return h.machine.scratch() / "xdg-email.record"; }
     std::vector<std::string> mailArguments() const
     {
@@ -141,7 +160,7 @@ protected:
 
     test::ModelHarness h;
     test::FakeSystemInfo systemInfo;
-    XdgMail mail;
+    XdgMail mail{h.scheduler};
     std::unique_ptr<AppModel> model;
 };
 
@@ -377,10 +396,11 @@ TEST_F(DiagnosticsTest, MailsTheReportToSupport)
     ASSERT_TRUE(supportURL());
     EXPECT_EQ(supportURL()->text(), "mailto:support@quarn.app");
     installMailHelper(0);
+    installMailProgram();
     const auto zip = Diagnostics::buildReport({}, *model);
     ASSERT_TRUE(zip);
 
-    EXPECT_TRUE(Diagnostics::mailReport(*zip, h.platform));
+    EXPECT_EQ(mailReport(*zip), true);
 
     EXPECT_EQ(mailArguments(),
         (std::vector<std::string>{"--utf8", "--subject", "Quarn diagnostic report", "--body",
@@ -393,11 +413,12 @@ TEST_F(DiagnosticsTest, WithoutAnEMailProgramTheReportCannotBeMailed)
     ASSERT_TRUE(zip);
 
     // No xdg-email at all.
-    EXPECT_FALSE(Diagnostics::mailReport(*zip, h.platform));
+    installMailProgram();
+    EXPECT_EQ(mailReport(*zip), false);
 
-    // One that finds no e-mail program to hand the message to.
+    // One that cannot hand the message to the e-mail program.
     installMailHelper(3);
-    EXPECT_FALSE(Diagnostics::mailReport(*zip, h.platform));
+    EXPECT_EQ(mailReport(*zip), false);
     EXPECT_FALSE(mailArguments().empty());
 }
 

@@ -23,25 +23,41 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace quarn::test {
 
-// The e-mail program: takes a message or not, as the test says.
+// The e-mail program: takes a message or not, as the test says, at once or,
+// while `holding`, when the test answers.
 class FakeMail : public Mail {
 public:
     bool takes = true;
+    bool holding = false;
     std::vector<Message> composed;
 
-    bool compose(const Message& message) override
+    void compose(const Message& message, std::function<void(bool)> done) override
     {
-        if (!takes)
-            return false;
         composed.push_back(message);
-        return true;
+        if (holding)
+            m_waiting.push_back(std::move(done));
+        else
+            done(takes);
     }
+
+    // Answers the messages held so far.
+    void answer(bool taken)
+    {
+        auto waiting = std::move(m_waiting);
+        m_waiting.clear();
+        for (auto& done : waiting)
+            done(taken);
+    }
+
+private:
+    std::vector<std::function<void(bool)>> m_waiting;
 };
 
 // The program's images, from this build's bundle, in a test bundle.

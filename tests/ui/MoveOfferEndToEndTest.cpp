@@ -1,15 +1,20 @@
-// The built program, end to end, on a throwaway machine: started from the
-// Downloads folder it offers to move itself into Applications; accepting
-// (the window presses its own main button when the environment asks, as no
-// one is there to click) moves the bundle into ~/Applications, sends the
+// The built program, end to end, on a throwaway machine with an X display
+// and a window manager of its own: started from the Downloads folder it
+// offers to move itself into Applications and waits for the person, whatever
+// the environment holds; Return in the offer (pressed on the X server, as a
+// person's keyboard would) moves the bundle into ~/Applications, sends the
 // older copy there to the Trash, and the program that runs afterwards is the
 // one in its new place.
 
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
+#include "support/DesktopSession.h"
 #include "support/DiskFiles.h"
 #include "support/ThrowawayMachine.h"
-#include "ui/move/MoveOffer.h"
+#include "support/VirtualDisplay.h"
+#include "support/WidgetHarness.h"
+
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -47,9 +52,18 @@ std::optional<pid_t> processRunning(const fs::path& program)
 
 TEST(MoveOfferEndToEndTest, MovesItselfFromDownloadsIntoApplicationsAndRelaunchesThere)
 {
+    test::widgetApplication(); // for QProcess; offscreen, in this process only
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
     ThrowawayMachine machine;
-    test::withoutDesktopSession(machine, std::nullopt);
-    machine.setEnv(moveOfferTestAnswer, "accept");
+    const test::VirtualDisplay display("1600x1000x24");
+    if (!display.problem().empty())
+        GTEST_SKIP() << "No X server for the test: " << display.problem();
+    test::withoutDesktopSession(machine, display.name());
+    const test::Openbox windowManager(display.name());
+    ASSERT_EQ(windowManager.problem(), "");
+    // Earlier builds answered the offer by themselves when this was set.
+    machine.setEnv("QUARN_TEST_MOVE_OFFER_ANSWER", "accept");
     // No Applications folder for everyone that this user may write to: the
     // program goes into the user's own.
     fs::remove_all(machine.applications());
@@ -63,8 +77,21 @@ TEST(MoveOfferEndToEndTest, MovesItselfFromDownloadsIntoApplicationsAndRelaunche
     const fs::path installed = machine.homeApplications() / "Quarn.app";
 
     test::ChildProcess first((downloaded / "Contents/MacOS/Quarn").string(), {});
-    // It offers, installs, starts the relaunch script and quits; the script
-    // waits for it to be gone (reaped) before it opens the new copy.
+    ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), first.pid()).empty(); }, 20s))
+        << "no offer came up";
+    const auto shown = test::shownWindowsOf(display.name(), first.pid());
+    ASSERT_EQ(shown.size(), 1u);
+    const QString offer = QString::number(shown[0].id);
+    ASSERT_TRUE(waitUntil([&] { return test::xdotool({"getactivewindow"}) == offer; }, 10s))
+        << "the offer did not take the keyboard";
+    // Nobody has answered: it waits.
+    EXPECT_FALSE(waitUntil([&] { return !fs::exists(downloaded); }, 2s)) << "it moved without being asked";
+    EXPECT_TRUE(test::isAlive(first.pid()));
+
+    // Return presses Move to Applications. It installs, starts the relaunch
+    // script and quits; the script waits for it to be gone (reaped) before
+    // it opens the new copy.
+    ASSERT_TRUE(test::xdotool({"key", "Return"}));
     ASSERT_EQ(test::waitForExit(first.pid(), 20s), 0) << "the copy in Downloads did not quit";
 
     std::optional<pid_t> relaunched;

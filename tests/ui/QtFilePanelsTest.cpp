@@ -1,15 +1,27 @@
 #include "ui/QtFilePanels.h"
+#include "support/QtApp.h"
 #include "support/TempDir.h"
+#include "support/WidgetHarness.h"
+
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace quarn {
 namespace {
 
-// The dialogs themselves are modal and wait for a person; what they decide
-// about names and bundles is tested here.
+// The panel's own decisions about names and bundles, and the save panel
+// itself worked as a person would.
 
 TEST(QtFilePanelsTest, FiltersAndCompletesNamesByTheAllowedExtensions)
 {
@@ -55,6 +67,151 @@ TEST(QtFilePanelsTest, AnApplicationIsAFolderNamedDotApp)
     // Made without a window: the dialogs exist only while they run.
     QtFilePanels panels({dir.path(), dir.path() / "missing"});
     (void)panels;
+}
+
+struct Saved {
+    std::optional<std::string> chosen;
+    // The questions the panel asked before it closed (each answered Yes).
+    std::vector<std::string> asked{};
+};
+
+// Opens the save panel in `folder` and, once it shows, lets `work` do
+// what a person would there.
+Saved saveIn(const std::filesystem::path& folder, const std::string& name, const std::vector<std::string>& extensions,
+    const std::function<void(QFileDialog&)>& work)
+{
+    test::widgetApplication();
+    Saved saved;
+    // The question about replacing a file is a window of its own, with a loop of its own.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            saved.asked.push_back(question->text().toStdString());
+            question->button(QMessageBox::Yes)->click();
+        }
+    });
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        // Active, as the panel comes forward for a person.
+        EXPECT_TRUE(test::processEventsUntil([dialog] { return dialog->isActiveWindow(); }));
+        dialog->setDirectory(QString::fromStdString(folder.string()));
+        answer.start();
+        work(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the panel stayed open";
+            dialog->reject();
+        }
+    });
+    poll.start();
+    QtFilePanels panels;
+    saved.chosen = panels.chooseSaveLocation(name, extensions);
+    return saved;
+}
+
+QLineEdit* nameField(QFileDialog& dialog)
+{
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    EXPECT_NE(field, nullptr);
+    return field;
+}
+
+// Types `text` as keys into the name field, in place of what it holds.
+void typeName(QFileDialog& dialog, const QString& text)
+{
+    QLineEdit* field = nameField(dialog);
+    field->setFocus();
+    EXPECT_TRUE(field->hasFocus());
+    field->selectAll();
+    test::key(field, Qt::Key_Delete);
+    for (const QChar c : text)
+        test::key(field, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    EXPECT_EQ(field->text(), text);
+}
+
+void pressReturn(QFileDialog& dialog)
+{
+    test::key(nameField(dialog), Qt::Key_Return);
+}
+
+void pressSave(QFileDialog& dialog)
+{
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QDialogButtonBox::Save)->click();
+}
+
+// Double-clicks the file named `name` where the panel lists it.
+void doubleClick(QFileDialog& dialog, const QString& name)
+{
+    QAbstractItemView* list = nullptr; // the list or the detailed view, whichever shows
+    for (const char* named : {"listView", "treeView"}) {
+        auto* view = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(named));
+        if (view && view->isVisible())
+            list = view;
+    }
+    ASSERT_NE(list, nullptr);
+    auto* files = qobject_cast<QFileSystemModel*>(list->model());
+    ASSERT_NE(files, nullptr);
+    QModelIndex file;
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        file = files->index(dialog.directory().filePath(name));
+        return file.isValid() && !list->visualRect(file).isEmpty();
+    })) << "the panel does not list "
+        << name.toStdString();
+    const QPoint at = list->visualRect(file).center();
+    QWidget* viewport = list->viewport();
+    test::click(viewport, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), test::globalOf(viewport, at), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &twice);
+    test::release(viewport, at);
+}
+
+TEST(QtFilePanelsTest, EveryWayOfSavingGivesANameWithItsExtension)
+{
+    test::TempDir dir;
+    dir.write("older.zip", "an earlier report");
+    const auto in = [&](const char* name) { return (dir.path() / name).string(); };
+
+    // Return in the name field, as most people save.
+    const Saved byReturn = saveIn(dir.path(), "quarn-rules.json", {"json"}, [](QFileDialog& dialog) {
+        typeName(dialog, QStringLiteral("exported2"));
+        pressReturn(dialog);
+    });
+    EXPECT_EQ(byReturn.chosen, in("exported2.json"));
+    EXPECT_TRUE(byReturn.asked.empty());
+
+    const Saved byButton = saveIn(dir.path(), "quarn-report.zip", {"zip"}, [](QFileDialog& dialog) {
+        typeName(dialog, QStringLiteral("report-out"));
+        pressSave(dialog);
+    });
+    EXPECT_EQ(byButton.chosen, in("report-out.zip"));
+
+    // A file the panel lists is taken as it is named, once the person
+    // agrees to replace it.
+    const Saved byDoubleClick = saveIn(dir.path(), "quarn-report.zip", {"zip"},
+        [](QFileDialog& dialog) { doubleClick(dialog, QStringLiteral("older.zip")); });
+    EXPECT_EQ(byDoubleClick.chosen, in("older.zip"));
+    EXPECT_EQ(byDoubleClick.asked.size(), 1u);
+}
+
+TEST(QtFilePanelsTest, ANameThatWillReplaceAFileAsksAboutThatFile)
+{
+    test::TempDir dir;
+    dir.write("exported2.json", "the user's rules");
+    const Saved saved = saveIn(dir.path(), "quarn-rules.json", {"json"}, [](QFileDialog& dialog) {
+        typeName(dialog, QStringLiteral("exported2"));
+        pressReturn(dialog);
+    });
+    ASSERT_EQ(saved.asked.size(), 1u);
+    EXPECT_NE(saved.asked[0].find("exported2.json"), std::string::npos) << saved.asked[0];
+    EXPECT_EQ(saved.chosen, (dir.path() / "exported2.json").string());
 }
 
 } // namespace

@@ -84,13 +84,20 @@ TEST(ReportSheetStateTest, SaveAndEmailCloseOnlyWhenTheReportGotOut)
         {"not made", notMade, yes, false, "Couldn’t make the report"},
         {"not delivered", made, no, false, "Mail isn’t set up. Save the report and attach it to your own email."},
     };
+    // The e-mail program answers when it has.
+    const auto sending = [](const ReportSheetState::Deliver& deliver) {
+        return [deliver](const fs::path& report, const std::function<void(bool)>& sent) { sent(deliver(report)); };
+    };
     for (const auto& c : cases) {
         ReportSheetState saving;
         EXPECT_EQ(saving.save(c.build, c.deliver), c.closes) << c.what;
         EXPECT_EQ(saving.failed(), std::nullopt) << "Save says nothing: " << c.what;
         ReportSheetState mailing;
-        EXPECT_EQ(mailing.email(c.build, c.deliver), c.closes) << c.what;
+        std::optional<bool> closes;
+        mailing.email(c.build, sending(c.deliver), [&closes](bool sent) { closes = sent; });
+        EXPECT_EQ(closes, c.closes) << c.what;
         EXPECT_EQ(mailing.failed(), c.emailFailure) << c.what;
+        EXPECT_FALSE(mailing.isMailing()) << c.what;
     }
 
     // The parts go as they stand; a failure stays through a failed Save.
@@ -101,7 +108,7 @@ TEST(ReportSheetStateTest, SaveAndEmailCloseOnlyWhenTheReportGotOut)
         asked = parts;
         return std::optional(zip);
     };
-    EXPECT_FALSE(state.email(record, no));
+    state.email(record, sending(no), [](bool) {});
     EXPECT_EQ(asked, state.parts());
     EXPECT_FALSE(state.save(record, no));
     EXPECT_TRUE(state.failed().has_value());
@@ -205,11 +212,37 @@ TEST_F(ReportSheetTest, EmailToSupportSaysWhyItCouldNotAndReturnPressesIt)
     machine.mail.takes = true;
     test::click(sheet->emailButton());
     EXPECT_EQ(closed, 1);
-    ASSERT_EQ(machine.mail.composed.size(), 1u);
-    const Mail::Message& message = machine.mail.composed[0];
+    ASSERT_EQ(machine.mail.composed.size(), 2u);
+    const Mail::Message& message = machine.mail.composed[1];
     EXPECT_EQ(message.recipients, std::vector<std::string>{"support@quarn.app"});
     ASSERT_EQ(message.attachments.size(), 1u);
     EXPECT_EQ(fs::path(message.attachments[0]).filename(), "quarn-report-2026-01-01.zip");
+}
+
+TEST_F(ReportSheetTest, EmailWaitsForTheMailProgramWithoutHoldingTheSheet)
+{
+    int closed = 0;
+    QObject::connect(sheet.get(), &ReportSheet::closed, [&closed] { ++closed; });
+    machine.mail.holding = true;
+    test::click(sheet->emailButton());
+    EXPECT_EQ(closed, 0) << "nothing said yet";
+    EXPECT_TRUE(sheet->state().isMailing());
+    test::key(sheet.get(), Qt::Key_Return);
+    EXPECT_EQ(machine.mail.composed.size(), 1u) << "one message at a time";
+
+    machine.mail.answer(false);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(sheet->failureLine()->text(), "Mail isn’t set up. Save the report and attach it to your own email.");
+    EXPECT_FALSE(sheet->failureLine()->isHidden());
+
+    test::click(sheet->emailButton());
+    machine.mail.answer(true);
+    EXPECT_EQ(closed, 1);
+
+    // An answer after the sheet went away reaches nothing.
+    test::click(sheet->emailButton());
+    sheet.reset();
+    machine.mail.answer(true);
 }
 
 TEST_F(ReportSheetTest, AReportThatCannotBeMadeIsToldByEmailAlone)

@@ -13,6 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+static void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.x() << " " << rect.y() << " " << rect.width() << " " << rect.height();
+}
+
 namespace quarn {
 namespace {
 
@@ -155,6 +162,54 @@ TEST_F(SettingsWindowTest, TheFrameIsKeptAcrossRuns)
     SettingsWindow fresh(ui.theme, h.defaults, false, [this] { return screens; });
     fresh.show(*model, std::nullopt);
     EXPECT_EQ(fresh.window()->geometry(), QRect((1920 - 1320) / 2, (1050 - 800) / 2, 1320, 800));
+}
+
+TEST(SettingsWindowFrameTest, AKeptFrameIsFittedToTheScreenItOpensOn)
+{
+    const QSize minimum(680, 620);
+    ScreenLayout outside = twoScreens();
+    outside.pointer = QPoint(-100, -100);
+    ScreenLayout small = twoScreens();
+    small.screens[1].available = QRect(1920, 0, 1024, 600);
+    const struct {
+        const char* what;
+        QRect kept;
+        ScreenLayout screens;
+        QRect opens;
+    } cases[] = {
+        {"a frame on its screen stays", QRect(40, 60, 900, 700), twoScreens(), QRect(40, 60, 900, 700)},
+        {"off the right edge", QRect(3000, 100, 900, 700), twoScreens(), QRect(2620, 100, 900, 700)},
+        {"under the second screen's panel", QRect(2000, 0, 900, 700), twoScreens(), QRect(2000, 30, 900, 700)},
+        {"larger than the screen", QRect(1200, 100, 2400, 1300), twoScreens(), QRect(1920, 30, 1600, 970)},
+        {"huge", QRect(100, 100, 40000, 30000), twoScreens(), QRect(0, 0, 1920, 1050)},
+        {"across two screens, on the one with more of it", QRect(1500, 100, 900, 700), twoScreens(),
+            QRect(1920, 100, 900, 700)},
+        {"on no screen: the pointer's", QRect(-5000, -5000, 900, 700), twoScreens(), QRect(1920, 30, 900, 700)},
+        {"on no screen, nor the pointer: the main one", QRect(-5000, 9000, 900, 700), outside, QRect(0, 350, 900, 700)},
+        {"a screen smaller than the minimum", QRect(2100, 50, 1400, 900), small, QRect(1920, 0, 1024, 620)},
+        {"no screens at all", QRect(3000, 100, 900, 700), ScreenLayout{}, QRect(3000, 100, 900, 700)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsWindow::fittedFrame(c.kept, minimum, c.screens), c.opens) << c.what;
+}
+
+TEST_F(SettingsWindowTest, AKeptFrameOpensOnTheScreen)
+{
+    screens = {.screens = {{QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000)}}, .main = 0, .pointer = QPoint(10, 10)};
+    const struct {
+        const char* kept;
+        QRect opens;
+    } cases[] = {
+        {"1200 100 2400 1300", QRect(0, 0, 1600, 1000)},
+        {"100 100 40000 30000", QRect(0, 0, 1600, 1000)},
+        {"1200 100 900 700", QRect(700, 100, 900, 700)},
+    };
+    for (const auto& c : cases) {
+        h.defaults.set(SettingsWindow::frameKey, c.kept);
+        SettingsWindow later(ui.theme, h.defaults, false, [this] { return screens; });
+        later.show(*model, std::nullopt);
+        EXPECT_EQ(later.window()->geometry(), c.opens) << c.kept;
+    }
 }
 
 TEST_F(SettingsWindowTest, WidthClassesLayOutSidebarCardAndHeader)

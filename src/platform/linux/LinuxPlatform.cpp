@@ -13,6 +13,7 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& hom
     , m_workspace(QDBusConnection::sessionBus())
     , m_loginItem(m_bundle)
     , m_systemEvents(QDBusConnection::systemBus())
+    , m_mail(m_scheduler)
 {
     // Timers stand still while the machine sleeps; on waking, whatever fell
     // due meanwhile runs.

@@ -1,52 +1,197 @@
 #include "platform/linux/XdgMail.h"
 
-#include "platform/FileIO.h"
+#include "core/Browsers.h"
+#include "core/KnownApps.h"
+#include "platform/Commands.h"
+#include "platform/MainBundle.h"
+#include "platform/linux/BundleFiles.h"
+#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/LinuxLaunchServices.h"
+#include "platform/linux/XdgPaths.h"
 
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QStringList>
+
+#include <map>
+#include <optional>
+
+namespace fs = std::filesystem;
 
 namespace quarn {
+namespace {
 
-bool XdgMail::compose(const Message& message)
+using Keys = std::map<std::string, std::string>;
+
+constexpr std::string_view entrySuffix = ".desktop";
+
+// The file of a desktop file ID in one applications folder, where
+// "a-b.desktop" may also be "b.desktop" in the folder "a".
+std::optional<fs::path> entryFileIn(const fs::path& folder, std::string_view id)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
-    if (program.isEmpty())
-        return false;
+    std::error_code error;
+    if (const auto path = folder / std::string(id); fs::is_regular_file(path, error))
+        return path;
+    for (auto dash = id.find('-'); dash != std::string_view::npos; dash = id.find('-', dash + 1)) {
+        const std::string_view prefix = id.substr(0, dash);
+        if (!BundleFiles::isPlainFileName(prefix) || !fs::is_directory(folder / std::string(prefix), error))
+            continue;
+        if (auto found = entryFileIn(folder / std::string(prefix), id.substr(dash + 1)))
+            return found;
+    }
+    return std::nullopt;
+}
 
+// The keys of the installed desktop entry `id`; none when there is none.
+std::optional<Keys> installedEntry(const std::string& id)
+{
+    if (!id.ends_with(entrySuffix) || !BundleFiles::isPlainFileName(id))
+        return std::nullopt;
+    std::vector<fs::path> folders{XdgPaths::dataHome() / "applications"};
+    for (const auto& dir : XdgPaths::dataDirs())
+        folders.push_back(dir / "applications");
+    for (const auto& folder : folders) {
+        if (const auto file = entryFileIn(folder, id))
+            return DesktopEntry::read(*file);
+    }
+    return std::nullopt;
+}
+
+bool isOwnIdentifier(std::string_view identifier)
+{
+    return identifier == MainBundle::releaseIdentifier || MainBundle::isDebugIdentifier(identifier);
+}
+
+std::string lowercased(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Whether the entry `id` is an e-mail program: neither this program (any
+// build of it), which would take the link as a web link, nor a web browser
+// by its name or by the web pages it opens.
+bool isMailProgram(const std::string& id, const Keys& keys)
+{
+    const std::string stem = id.substr(0, id.size() - entrySuffix.size());
+    if (isOwnIdentifier(stem))
+        return false;
+    if (const auto bundle = keys.find(LinuxLaunchServices::bundleKey); bundle != keys.end()) {
+        const auto info = BundleFiles::read(bundle->second);
+        if (info && info->identifier && isOwnIdentifier(*info->identifier))
+            return false;
+    }
+    if (Browsers::known().contains(KnownApps::identifierForDesktopID(stem)))
+        return false;
+    if (const auto types = keys.find("MimeType"); types != keys.end()) {
+        for (const auto& type : DesktopEntry::list(types->second)) {
+            const std::string lower = lowercased(type);
+            if (lower == "text/html" || lower == "x-scheme-handler/http" || lower == "x-scheme-handler/https")
+                return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> argumentsFor(const Mail::Message& message)
+{
     // The texts are UTF-8 already; without --utf8 the helper would convert
     // them from the locale's encoding.
-    QStringList arguments{QStringLiteral("--utf8")};
+    std::vector<std::string> arguments{"--utf8"};
     // The helper refuses an option with an empty value.
     if (!message.subject.empty())
-        arguments << QStringLiteral("--subject") << QString::fromStdString(message.subject);
+        arguments.insert(arguments.end(), {"--subject", message.subject});
     if (!message.body.empty())
-        arguments << QStringLiteral("--body") << QString::fromStdString(message.body);
+        arguments.insert(arguments.end(), {"--body", message.body});
     for (const auto& attachment : message.attachments)
-        arguments << QStringLiteral("--attach") << FileIO::qPath(attachment);
-    for (const auto& recipient : message.recipients)
-        arguments << QString::fromStdString(recipient);
+        arguments.insert(arguments.end(), {"--attach", attachment});
+    arguments.insert(arguments.end(), message.recipients.begin(), message.recipients.end());
+    return arguments;
+}
 
-    // Not owned by anyone once it outlives the wait: a QProcess going away
-    // would kill the e-mail program the helper is waiting on.
-    auto* process = new QProcess;
-    process->setProgram(program);
-    process->setArguments(arguments);
+} // namespace
+
+// One message on its way: the first answer counts.
+struct XdgMail::Pending {
+    std::function<void(bool)> done;
+    Scheduler::Handle deadline;
+
+    bool isOpen() const { return static_cast<bool>(done); }
+    void finish(bool handedOver)
+    {
+        if (!done)
+            return;
+        deadline.cancel();
+        auto answer = std::move(done);
+        done = nullptr;
+        answer(handedOver);
+    }
+};
+
+XdgMail::XdgMail(Scheduler& scheduler)
+    : m_scheduler(scheduler)
+{
+}
+
+void XdgMail::compose(const Message& message, std::function<void(bool)> done)
+{
+    auto pending = std::make_shared<Pending>();
+    pending->done = std::move(done);
+    const std::string program = QStandardPaths::findExecutable(QStringLiteral("xdg-email")).toStdString();
+    if (program.empty())
+        return pending->finish(false);
+    auto arguments = argumentsFor(message);
+    if (!qEnvironmentVariableIsEmpty("MAILER"))
+        return send(program, arguments, pending);
+
+    const QString lookup = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (lookup.isEmpty())
+        return pending->finish(false);
+    auto* process = new QProcess(&m_lookups);
+    process->setProgram(lookup);
+    process->setArguments(
+        {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, pending](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        pending->finish(false);
+    });
+    QObject::connect(process, &QProcess::finished, process,
+        [this, process, pending, program, arguments = std::move(arguments)](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if (!pending->isOpen())
+                return;
+            pending->deadline.cancel();
+            const QByteArray output = process->readAllStandardOutput();
+            const auto end = output.indexOf('\n');
+            const std::string id = output.left(end < 0 ? output.size() : end).trimmed().toStdString();
+            const auto keys = status == QProcess::NormalExit && code == 0 ? installedEntry(id) : std::nullopt;
+            if (!keys || !isMailProgram(id, *keys))
+                return pending->finish(false);
+            send(program, arguments, pending);
+        });
+    pending->deadline = m_scheduler.after(handOverTime, [pending, process = QPointer<QProcess>(process)] {
+        if (process)
+            process->kill();
+        pending->finish(false);
+    });
     process->start();
-    if (!process->waitForStarted()) {
-        delete process;
-        return false;
-    }
-    if (process->waitForFinished(static_cast<int>(handOverTime.count()))) {
-        const bool handedOver = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-        delete process;
-        return handedOver;
-    }
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    return true;
+}
+
+void XdgMail::send(
+    const std::string& program, const std::vector<std::string>& arguments, const std::shared_ptr<Pending>& pending)
+{
+    const bool started
+        = Commands::run(program, arguments, [pending](std::optional<int> status) { pending->finish(status == 0); });
+    if (!started)
+        return pending->finish(false);
+    pending->deadline = m_scheduler.after(handOverTime, [pending] { pending->finish(true); });
 }
 
 } // namespace quarn

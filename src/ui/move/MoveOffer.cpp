@@ -4,9 +4,6 @@
 #include "ui/move/MoveWindow.h"
 #include "ui/theme/AppIcons.h"
 
-#include <QPointer>
-#include <QTimer>
-
 namespace quarn {
 namespace {
 
@@ -15,12 +12,6 @@ public:
     ShownMoveWindow(Theme& theme, MoveToApplications& controller, const QString& iconFile)
         : m_window(theme, controller, iconFile)
     {
-        if (qEnvironmentVariable(moveOfferTestAnswer) == QLatin1String("accept")) {
-            QTimer::singleShot(0, &m_window, [window = QPointer<MoveWindow>(&m_window)] {
-                if (window)
-                    window->view()->pressPrimary();
-            });
-        }
     }
 
     void show() override { m_window.present(); }

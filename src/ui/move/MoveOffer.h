@@ -11,11 +11,6 @@ namespace quarn {
 
 class Theme;
 
-// The environment variable that makes the window, once shown, press its
-// main button by itself ("accept"): for end-to-end tests of the built
-// program, which have no one to click.
-inline constexpr const char* moveOfferTestAnswer = "QUARN_TEST_MOVE_OFFER_ANSWER";
-
 // The theme and the platform must outlive it.
 std::unique_ptr<MoveToApplications> makeMoveOffer(const Platform& platform, Theme& theme);
 

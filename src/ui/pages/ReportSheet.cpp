@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -250,12 +251,20 @@ void ReportSheet::save()
 void ReportSheet::email()
 {
     const Platform& platform = m_model.platform();
-    const bool sent
-        = m_state.email([this](const ReportParts& parts) { return Diagnostics::buildReport(parts, m_model); },
-            [&platform](const std::filesystem::path& report) { return Diagnostics::mailReport(report, platform); });
-    refresh();
-    if (sent)
-        emit closed();
+    // The sheet may be gone by the time the e-mail program answers.
+    const QPointer<ReportSheet> self(this);
+    m_state.email([this](const ReportParts& parts) { return Diagnostics::buildReport(parts, m_model); },
+        [&platform, self](const std::filesystem::path& report, std::function<void(bool)> sent) {
+            Diagnostics::mailReport(report, platform, [self, sent = std::move(sent)](bool done) {
+                if (self)
+                    sent(done);
+            });
+        },
+        [this](bool sent) {
+            refresh();
+            if (sent)
+                emit closed();
+        });
 }
 
 } // namespace quarn

@@ -43,18 +43,22 @@ bool ReportSheetState::save(const Build& build, const Deliver& save)
     return report && save(*report);
 }
 
-bool ReportSheetState::email(const Build& build, const Deliver& mail)
+void ReportSheetState::email(const Build& build, const Send& mail, std::function<void(bool)> done)
 {
+    if (m_mailing)
+        return;
     const auto report = build(m_parts);
     if (!report) {
         m_failed = std::string(couldNotMake);
-        return false;
+        return done(false);
     }
-    if (!mail(*report)) {
-        m_failed = std::string(noMail);
-        return false;
-    }
-    return true;
+    m_mailing = true;
+    mail(*report, [this, done = std::move(done)](bool sent) {
+        m_mailing = false;
+        if (!sent)
+            m_failed = std::string(noMail);
+        done(sent);
+    });
 }
 
 } // namespace quarn

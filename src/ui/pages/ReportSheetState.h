@@ -44,8 +44,11 @@ public:
 
     // Makes a report of the parts; its location, none when it cannot.
     using Build = std::function<std::optional<std::filesystem::path>(const ReportParts&)>;
-    // Saves or mails the report at a location; whether it did.
+    // Saves the report at a location; whether it did.
     using Deliver = std::function<bool(const std::filesystem::path&)>;
+    // Hands the report at a location to the e-mail program; the callback
+    // hears, maybe later, whether a message holds it.
+    using Send = std::function<void(const std::filesystem::path&, std::function<void(bool)>)>;
 
     // `recent`: the entries the preview shows.
     explicit ReportSheetState(std::vector<LogEntry> recent = {});
@@ -71,14 +74,17 @@ public:
 
     // Save to File…: true when the sheet closes (the report was saved).
     bool save(const Build& build, const Deliver& save);
-    // Email to Support…: true when the sheet closes (a message holds the
-    // report); otherwise the failure line says why.
-    bool email(const Build& build, const Deliver& mail);
+    // Email to Support…: `done` hears true when the sheet closes (a message
+    // holds the report); otherwise the failure line says why. The e-mail
+    // program may answer late: a press while one waits for it does nothing.
+    void email(const Build& build, const Send& mail, std::function<void(bool)> done);
+    bool isMailing() const { return m_mailing; }
 
 private:
     ReportParts m_parts{.log = true, .rules = true, .browsers = true, .fullLinks = false};
     std::vector<LogEntry> m_recent;
     std::optional<std::string> m_failed;
+    bool m_mailing = false;
 };
 
 } // namespace quarn

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <sstream>
 
 namespace quarn {
@@ -65,9 +66,10 @@ void SettingsWindow::make(AppModel& model)
     QRect frame(0, 0, initialWidth, initialHeight);
     if (screens.main && *screens.main < screens.screens.size())
         frame.moveCenter(screens.screens[*screens.main].available.center());
+    // The screens may have changed since, or the defaults been edited.
     if (const auto saved = m_defaults.text(frameKey)) {
         if (const auto restored = frameFrom(*saved))
-            frame = *restored;
+            frame = fittedFrame(*restored, QSize(minimumWidth, minimumHeight), screens);
     }
     m_window->setGeometry(frame);
     connect(m_window.get(), &FramelessWindow::hidden, this, &SettingsWindow::saveFrame);
@@ -104,6 +106,25 @@ std::optional<QRect> SettingsWindow::frameFrom(const std::string& text)
     if (width <= 0 || height <= 0 || !inRange(x) || !inRange(y) || !inRange(width) || !inRange(height))
         return std::nullopt;
     return QRect(int(x), int(y), int(width), int(height));
+}
+
+QRect SettingsWindow::fittedFrame(const QRect& frame, QSize minimum, const ScreenLayout& screens)
+{
+    auto screen = screens.screenOf(frame);
+    if (!screen)
+        screen = screens.underPointer();
+    if (!screen)
+        return frame;
+    const QRect area = screens.screens[*screen].available;
+    const int width = std::max(std::min(frame.width(), area.width()), minimum.width());
+    const int height = std::max(std::min(frame.height(), area.height()), minimum.height());
+    // A window larger than the area (held at its minimum) starts at the
+    // area's top left, where its own controls are.
+    const auto inside = [](int position, int size, int start, int room) {
+        return std::max(start, std::min(position, start + room - size));
+    };
+    return QRect(inside(frame.x(), width, area.x(), area.width()), inside(frame.y(), height, area.y(), area.height()),
+        width, height);
 }
 
 } // namespace quarn
