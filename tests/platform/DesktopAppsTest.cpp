@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace fs = std::filesystem;
 
 namespace quarn {
@@ -108,6 +110,28 @@ TEST_F(DesktopAppsTest, TheFirstEntryOfEachDesktopIDCountsUnlessHiddenOrNotInsta
             {"nodisplay.desktop", "App"},
             {"tryexec.desktop", "App"},
         }));
+}
+
+TEST_F(DesktopAppsTest, EachRealFolderIsReadOnceHoweverLinksLeadBackToIt)
+{
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=App\nExec=flatpak %u\n";
+    const auto applications = machine.installDesktopEntry("top.desktop", entry).parent_path();
+    machine.installDesktopEntry("kde/deep/low.desktop", entry);
+    fs::create_directory_symlink(".", applications / "a");
+    fs::create_directory_symlink(".", applications / "b");
+    fs::create_directory_symlink("../..", applications / "kde/deep/up");
+    // A folder elsewhere that two links lead to is read as the first of
+    // them, in name order, depth first.
+    const auto shared = machine.scratch() / "shared";
+    fs::create_directories(shared);
+    std::ofstream(shared / "shared.desktop") << entry;
+    fs::create_directory_symlink(shared, applications / "x");
+    fs::create_directory_symlink(shared, applications / "kde/y");
+
+    std::vector<std::string> found;
+    for (const auto& app : scan())
+        found.push_back(app.desktopID);
+    EXPECT_EQ(found, (std::vector<std::string>{"kde-deep-low.desktop", "kde-y-shared.desktop", "top.desktop"}));
 }
 
 TEST_F(DesktopAppsTest, WrapperScriptsLeadToTheirProgram)
