@@ -199,6 +199,15 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
         const auto it = keys->find(key);
         return it == keys->end() ? std::nullopt : std::optional(it->second);
     };
+    const auto name = DesktopEntry::localized(*keys, "Name", locales);
+    const auto icon = DesktopEntry::localized(*keys, "Icon", locales);
+    // Every path and text handed on ends at a NUL, so such a value would
+    // be taken for less than it says ("a\0b" would run "a").
+    for (const auto& used : {value("Type"), value("Hidden"), value(LinuxLaunchServices::bundleKey), value("TryExec"),
+             value("Exec"), value("MimeType"), value("X-Flatpak"), value("X-SnapInstanceName"), name, icon}) {
+        if (used && used->find('\0') != std::string::npos)
+            return std::nullopt;
+    }
     if (value("Type") != "Application" || value("Hidden") == "true" || value(LinuxLaunchServices::bundleKey))
         return std::nullopt;
     if (const auto tryExec = value("TryExec"); tryExec && !programs.find(*tryExec))
@@ -217,7 +226,7 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
         .desktopID = id,
         .identifier = KnownApps::identifierForDesktopID(stem),
         .file = file,
-        .name = DesktopEntry::localized(*keys, "Name", locales).value_or(stem),
+        .name = name.value_or(stem),
     };
     if (app.name.empty())
         app.name = stem;
@@ -229,7 +238,7 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
         if (std::find(app.schemes.begin(), app.schemes.end(), scheme) == app.schemes.end())
             app.schemes.push_back(std::move(scheme));
     }
-    if (const auto icon = DesktopEntry::localized(*keys, "Icon", locales))
+    if (icon)
         app.icon = icons.find(*icon);
     app.command = std::move(*command);
     // What comes from the entry is shown, kept in property lists and maybe

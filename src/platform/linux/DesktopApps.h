@@ -71,7 +71,8 @@ std::vector<EntryFolder> entryFolders(
 // entryFolders reads them), in precedence order: by folder, then by desktop
 // id. Of the entries with one desktop id only the first counts, and not at
 // all when it is Hidden, when its TryExec or Exec program is not installed,
-// when its id, name or command is not UTF-8 text, or when it is the entry of a registered bundle
+// when its id, name or command is not UTF-8 text, when a value it is read
+// for holds a NUL, or when it is the entry of a registered bundle
 // (LinuxLaunchServices::bundleKey), which is that bundle. Names are
 // localized for `locales` (DesktopEntry::localeNames()).
 std::vector<DesktopApp> scan(const std::vector<std::filesystem::path>& folders, const std::vector<std::string>& locales,
