@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace fs = std::filesystem;
 
 namespace quarn {
@@ -108,6 +110,55 @@ TEST_F(DesktopAppsTest, TheFirstEntryOfEachDesktopIDCountsUnlessHiddenOrNotInsta
             {"nodisplay.desktop", "App"},
             {"tryexec.desktop", "App"},
         }));
+}
+
+TEST_F(DesktopAppsTest, AnEntryWithANulInAValueItUsesIsLeftOut)
+{
+    using namespace std::string_literals;
+    // The first occurrence of a key counts: each case's line comes before
+    // the plain ones.
+    const auto entry = [](const std::string& line) {
+        return "[Desktop Entry]\n" + line
+            + "\nType=Application\nName=App\nExec=flatpak run %u\n"
+              "MimeType=x-scheme-handler/https;\nIcon=chromium\n";
+    };
+    // What follows the NUL would be lost: "flatpak\0x" runs flatpak.
+    machine.installDesktopEntry("exec.desktop", entry("Exec=flatpak\0--evil %u"s));
+    machine.installDesktopEntry("tryexec.desktop", entry("TryExec=flatpak\0x"s));
+    machine.installDesktopEntry("name.desktop", entry("Name=Ap\0p"s));
+    machine.installDesktopEntry("german.desktop", entry("Name[de]=Ap\0p"s));
+    machine.installDesktopEntry("mime.desktop", entry("MimeType=x-scheme-handler/ht\0tp;"s));
+    machine.installDesktopEntry("icon.desktop", entry("Icon=chromium\0x"s));
+    // Values the program never reads are no matter.
+    machine.installDesktopEntry("comment.desktop", entry("Comment=a\0b"s));
+    machine.installDesktopEntry("french.desktop", entry("Name[fr]=Ap\0p"s));
+
+    std::vector<std::string> found;
+    for (const auto& app : scan())
+        found.push_back(app.desktopID);
+    EXPECT_EQ(found, (std::vector<std::string>{"comment.desktop", "french.desktop"}));
+}
+
+TEST_F(DesktopAppsTest, EachRealFolderIsReadOnceHoweverLinksLeadBackToIt)
+{
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=App\nExec=flatpak %u\n";
+    const auto applications = machine.installDesktopEntry("top.desktop", entry).parent_path();
+    machine.installDesktopEntry("kde/deep/low.desktop", entry);
+    fs::create_directory_symlink(".", applications / "a");
+    fs::create_directory_symlink(".", applications / "b");
+    fs::create_directory_symlink("../..", applications / "kde/deep/up");
+    // A folder elsewhere that two links lead to is read as the first of
+    // them, in name order, depth first.
+    const auto shared = machine.scratch() / "shared";
+    fs::create_directories(shared);
+    std::ofstream(shared / "shared.desktop") << entry;
+    fs::create_directory_symlink(shared, applications / "x");
+    fs::create_directory_symlink(shared, applications / "kde/y");
+
+    std::vector<std::string> found;
+    for (const auto& app : scan())
+        found.push_back(app.desktopID);
+    EXPECT_EQ(found, (std::vector<std::string>{"kde-deep-low.desktop", "kde-y-shared.desktop", "top.desktop"}));
 }
 
 TEST_F(DesktopAppsTest, WrapperScriptsLeadToTheirProgram)

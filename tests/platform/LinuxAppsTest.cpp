@@ -4,10 +4,12 @@
 #include "platform/linux/LinuxLaunchServices.h"
 #include "platform/linux/LinuxMainBundle.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/TimerScheduler.h"
 #include "support/BinaryPlist.h"
 #include "support/DesktopEntries.h"
 #include "support/DiskFiles.h"
 #include "support/FakeFileEvents.h"
+#include "support/FakeTime.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 
@@ -248,11 +250,113 @@ TEST_F(LinuxAppsTest, KeepsItsIndexUntilTheFoldersChange)
     EXPECT_EQ(notices, 1);
 }
 
+TEST_F(LinuxAppsTest, WatchesEachRealFolderOnce)
+{
+    machine.installDesktopEntry(
+        "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true %F\n");
+    const auto applications = machine.dataHome() / "applications";
+    fs::create_directories(applications / "kde/deep");
+    fs::create_directory_symlink(".", applications / "a");
+    fs::create_directory_symlink(".", applications / "b");
+    fs::create_directory_symlink("../..", applications / "kde/deep/up");
+    // Through the data folder the loop reaches the bundles made for the
+    // desktop's apps, which the program itself writes.
+    fs::create_directory_symlink("..", applications / "data");
+    fs::create_directory_symlink(".", machine.applications() / "again");
+
+    test::FakeFileEvents events;
+    test::FakeScheduler scheduler;
+    LinuxApps kept(&events, "app.quarn.Quarn", &scheduler);
+    ASSERT_TRUE(kept.appWithBundleID("org.example.Editor"));
+    // Read again, now that the bundles are there.
+    events.fire(applications, FileEvents::written);
+    scheduler.advance(LinuxApps::refreshDelay);
+    for (const auto& folder : {applications, applications / "kde", applications / "kde/deep", applications / "data",
+             applications / "data/app.quarn.Quarn", machine.applications()})
+        EXPECT_EQ(events.watchCount(folder), 1) << folder;
+    for (const auto& link : {applications / "a", applications / "b", applications / "a/kde",
+             applications / "kde/deep/up", applications / "data/applications", machine.applications() / "again"})
+        EXPECT_EQ(events.watchCount(link), 0) << link;
+    const auto made = applications / "data/app.quarn.Quarn/Desktop Apps";
+    for (const auto& folder : {made, made / "org.example.Editor.app", made / "org.example.Editor.app/Contents"})
+        EXPECT_EQ(events.watchCount(folder), 0) << folder;
+}
+
+TEST_F(LinuxAppsTest, ABurstOfChangesIsReadOnce)
+{
+    const auto entry = [&](const std::string& name, const fs::path& dataDir = {}) {
+        machine.installDesktopEntry("org.example." + name + ".desktop",
+            "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true %F\n", dataDir);
+    };
+    entry("Editor");
+    fs::create_directories(machine.dataDir() / "applications");
+    test::FakeFileEvents events;
+    test::FakeScheduler scheduler;
+    LinuxApps kept(&events, "app.quarn.Quarn", &scheduler);
+    int notices = 0;
+    QObject::connect(&kept, &Apps::installedAppsChanged, [&] { ++notices; });
+
+    // Three folders tell of changes, one after the other.
+    entry("Mail");
+    EXPECT_EQ(events.fire(machine.dataHome() / "applications", FileEvents::written), 1);
+    machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    EXPECT_EQ(events.fire(machine.applications(), FileEvents::written), 1);
+    scheduler.advance(LinuxApps::refreshDelay / 2);
+    entry("Notes", machine.dataDir());
+    EXPECT_EQ(events.fire(machine.dataDir() / "applications", FileEvents::written), 1);
+    EXPECT_EQ(kept.appWithBundleID("com.example.browser"), std::nullopt);
+    EXPECT_EQ(notices, 0);
+
+    scheduler.advance(LinuxApps::refreshDelay / 2);
+    for (const char* id : {"org.example.Mail", "com.example.browser", "org.example.Notes"})
+        EXPECT_TRUE(kept.appWithBundleID(id)) << id;
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(scheduler.pending(), 0u);
+
+    // The next change is a burst of its own.
+    fs::remove(machine.dataDir() / "applications/org.example.Notes.desktop");
+    events.fire(machine.dataDir() / "applications", FileEvents::written);
+    scheduler.advance(LinuxApps::refreshDelay);
+    EXPECT_EQ(kept.appWithBundleID("org.example.Notes"), std::nullopt);
+    EXPECT_EQ(notices, 2);
+}
+
+TEST_F(LinuxAppsTest, TheBundlesItMakesNeverCallForAReading)
+{
+    // A link back to the data folder leads to where the bundles are made.
+    const auto applications = machine.dataHome() / "applications";
+    fs::create_directories(applications);
+    fs::create_directory_symlink("..", applications / "data");
+    machine.installDesktopEntry(
+        "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true %F\n");
+    test::coreApplication();
+    LinuxFileEvents events;
+    test::FakeScheduler scheduler;
+    const auto quiet = [&] {
+        // The events of what was written have a bounded time to arrive.
+        test::processEventsUntil([&] { return scheduler.pending() > 0; }, std::chrono::milliseconds(300));
+        return scheduler.pending() == 0;
+    };
+
+    LinuxApps kept(&events, "app.quarn.Quarn", &scheduler);
+    ASSERT_TRUE(kept.appWithBundleID("org.example.Editor"));
+    EXPECT_TRUE(quiet());
+
+    // A changed entry rewrites its bundle.
+    machine.installDesktopEntry(
+        "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Writer\nExec=/bin/true %F\n");
+    EXPECT_FALSE(quiet());
+    scheduler.advance(LinuxApps::refreshDelay);
+    EXPECT_EQ(kept.appWithBundleID("org.example.Editor")->displayName, "Writer");
+    EXPECT_TRUE(quiet());
+}
+
 TEST_F(LinuxAppsTest, SeesAppsInstalledAndRemovedWhileRunning)
 {
     test::coreApplication();
     LinuxFileEvents events;
-    LinuxApps kept(&events, "app.quarn.Quarn");
+    TimerScheduler scheduler;
+    LinuxApps kept(&events, "app.quarn.Quarn", &scheduler);
     int notices = 0;
     QObject::connect(&kept, &Apps::installedAppsChanged, [&] { ++notices; });
     const auto installed = [&](const std::string& id) {

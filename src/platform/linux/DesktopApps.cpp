@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -198,6 +199,15 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
         const auto it = keys->find(key);
         return it == keys->end() ? std::nullopt : std::optional(it->second);
     };
+    const auto name = DesktopEntry::localized(*keys, "Name", locales);
+    const auto icon = DesktopEntry::localized(*keys, "Icon", locales);
+    // Every path and text handed on ends at a NUL, so such a value would
+    // be taken for less than it says ("a\0b" would run "a").
+    for (const auto& used : {value("Type"), value("Hidden"), value(LinuxLaunchServices::bundleKey), value("TryExec"),
+             value("Exec"), value("MimeType"), value("X-Flatpak"), value("X-SnapInstanceName"), name, icon}) {
+        if (used && used->find('\0') != std::string::npos)
+            return std::nullopt;
+    }
     if (value("Type") != "Application" || value("Hidden") == "true" || value(LinuxLaunchServices::bundleKey))
         return std::nullopt;
     if (const auto tryExec = value("TryExec"); tryExec && !programs.find(*tryExec))
@@ -216,7 +226,7 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
         .desktopID = id,
         .identifier = KnownApps::identifierForDesktopID(stem),
         .file = file,
-        .name = DesktopEntry::localized(*keys, "Name", locales).value_or(stem),
+        .name = name.value_or(stem),
     };
     if (app.name.empty())
         app.name = stem;
@@ -228,7 +238,7 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
         if (std::find(app.schemes.begin(), app.schemes.end(), scheme) == app.schemes.end())
             app.schemes.push_back(std::move(scheme));
     }
-    if (const auto icon = DesktopEntry::localized(*keys, "Icon", locales))
+    if (icon)
         app.icon = icons.find(*icon);
     app.command = std::move(*command);
     // What comes from the entry is shown, kept in property lists and maybe
@@ -330,7 +340,58 @@ bool isName(std::string_view text)
             text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
+constexpr int maxEntryDepth = 8;
+
+// Adds `folder` and the folders below it, depth first by name, each real
+// folder once: links leading back up would make copies without end.
+void walk(const fs::path& folder, const fs::path& relative, int depth, std::set<FolderIdentity>& visited,
+    std::vector<EntryFolder>& found)
+{
+    const auto identity = folderIdentity(folder);
+    if (!identity || !visited.insert(*identity).second)
+        return;
+    found.push_back({folder, relative});
+    if (depth == maxEntryDepth)
+        return;
+    std::vector<fs::path> subfolders;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            subfolders.push_back(it->path());
+    }
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const auto& subfolder : subfolders)
+        walk(subfolder, relative / subfolder.filename(), depth + 1, visited, found);
+}
+
 } // namespace
+
+std::optional<FolderIdentity> folderIdentity(const fs::path& path)
+{
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return FolderIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+std::vector<EntryFolder> entryFolders(const std::vector<fs::path>& folders, const std::vector<fs::path>& excluded)
+{
+    std::set<FolderIdentity> left;
+    for (const auto& folder : excluded) {
+        if (const auto identity = folderIdentity(folder))
+            left.insert(*identity);
+    }
+    std::vector<EntryFolder> found;
+    for (const auto& folder : folders) {
+        // Each applications folder counts whole, though another one may
+        // have reached some of its folders already: desktop ids are
+        // relative to the applications folder.
+        std::set<FolderIdentity> visited = left;
+        walk(folder, fs::path(), 0, visited, found);
+    }
+    return found;
+}
 
 std::vector<fs::path> folders()
 {
@@ -340,7 +401,8 @@ std::vector<fs::path> folders()
     return result;
 }
 
-std::vector<DesktopApp> scan(const std::vector<fs::path>& folders, const std::vector<std::string>& locales)
+std::vector<DesktopApp> scan(const std::vector<fs::path>& folders, const std::vector<std::string>& locales,
+    const std::vector<fs::path>& excluded)
 {
     const IconFinder icons(folders);
     Programs programs;
@@ -348,17 +410,15 @@ std::vector<DesktopApp> scan(const std::vector<fs::path>& folders, const std::ve
     std::set<std::string> seen;
     for (const auto& folder : folders) {
         std::map<std::string, fs::path> entries; // by desktop id
-        std::error_code error;
-        for (fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink, error), end;
-             !error && it != end; it.increment(error)) {
-            if (it.depth() > 8) {
-                it.disable_recursion_pending();
-                continue;
+        for (const auto& entryFolder : entryFolders({folder}, excluded)) {
+            std::error_code error;
+            for (fs::directory_iterator it(entryFolder.path, error), end; !error && it != end; it.increment(error)) {
+                const fs::path& path = it->path();
+                std::error_code typeError;
+                if (path.extension() != ".desktop" || !it->is_regular_file(typeError))
+                    continue;
+                entries.emplace(DesktopEntry::desktopID(entryFolder.relative / path.filename()), path);
             }
-            const fs::path& path = it->path();
-            if (path.extension() != ".desktop" || !it->is_regular_file(error))
-                continue;
-            entries.emplace(DesktopEntry::desktopID(path.lexically_relative(folder)), path);
         }
         for (const auto& [id, file] : entries) {
             if (!seen.insert(id).second)

@@ -8,6 +8,8 @@
 
 #include "platform/linux/DesktopEntry.h"
 
+#include <compare>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,14 +42,41 @@ namespace DesktopApps {
 // those of $XDG_DATA_DIRS in order.
 std::vector<std::filesystem::path> folders();
 
-// The application entries of `folders` (and their subfolders), in
-// precedence order: by folder, then by desktop id. Of the entries with one
-// desktop id only the first counts, and not at all when it is Hidden, when
-// its TryExec or Exec program is not installed, when its id, name or command
-// is not UTF-8 text, or when it is the entry of a registered bundle
-// (LinuxLaunchServices::bundleKey), which is that bundle. Names are localized for `locales` (DesktopEntry::localeNames()).
-std::vector<DesktopApp> scan(
-    const std::vector<std::filesystem::path>& folders, const std::vector<std::string>& locales);
+// A real folder, however many paths lead to it.
+struct FolderIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    auto operator<=>(const FolderIdentity&) const = default;
+};
+// The folder `path` leads to, links followed; none when it is no folder.
+std::optional<FolderIdentity> folderIdentity(const std::filesystem::path& path);
+
+// A folder of desktop entries: an applications folder or one of its
+// subfolders, as the path it was first reached by.
+struct EntryFolder {
+    std::filesystem::path path;
+    std::filesystem::path relative; // to its applications folder: what desktop ids start with
+};
+
+// The folders of entries of each of `folders` down to eight below it, links
+// followed, in the order they are read: by applications folder, then depth
+// first by name. Within one applications folder each real folder comes
+// once, reached by its first path (links that lead back into it make no
+// copies). The `excluded` folders, and all below them, are left out.
+std::vector<EntryFolder> entryFolders(
+    const std::vector<std::filesystem::path>& folders, const std::vector<std::filesystem::path>& excluded = {});
+
+// The application entries of `folders` (and their subfolders, as
+// entryFolders reads them), in precedence order: by folder, then by desktop
+// id. Of the entries with one desktop id only the first counts, and not at
+// all when it is Hidden, when its TryExec or Exec program is not installed,
+// when its id, name or command is not UTF-8 text, when a value it is read
+// for holds a NUL, or when it is the entry of a registered bundle
+// (LinuxLaunchServices::bundleKey), which is that bundle. Names are
+// localized for `locales` (DesktopEntry::localeNames()).
+std::vector<DesktopApp> scan(const std::vector<std::filesystem::path>& folders, const std::vector<std::string>& locales,
+    const std::vector<std::filesystem::path>& excluded = {});
 
 // The executable file a command's program names: itself when it is an
 // absolute path, else the first in $PATH. None when there is no such file.

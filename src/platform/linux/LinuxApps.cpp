@@ -76,10 +76,14 @@ fs::path awaitedPart(const fs::path& bundle)
 }
 
 // The bundles in `folder` and its plain subfolders, by name, as
-// BundleFiles::bundlesIn finds them; the bundle folders that cannot be read
-// go to `unreadable`.
-void bundlesIn(const fs::path& folder, int depth, std::vector<BundleInfo>& found, std::vector<fs::path>& unreadable)
+// BundleFiles::bundlesIn finds them, but of each real folder once; the
+// bundle folders that cannot be read go to `unreadable`.
+void bundlesIn(const fs::path& folder, int depth, std::set<DesktopApps::FolderIdentity>& visited,
+    std::vector<BundleInfo>& found, std::vector<fs::path>& unreadable)
 {
+    const auto identity = DesktopApps::folderIdentity(folder);
+    if (!identity || !visited.insert(*identity).second)
+        return;
     std::vector<fs::path> entries;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
@@ -91,25 +95,12 @@ void bundlesIn(const fs::path& folder, int depth, std::vector<BundleInfo>& found
             continue;
         if (!name.ends_with(".app")) {
             if (depth > 0)
-                bundlesIn(entry, depth - 1, found, unreadable);
+                bundlesIn(entry, depth - 1, visited, found, unreadable);
         } else if (auto bundle = BundleFiles::read(entry)) {
             found.push_back(std::move(*bundle));
         } else {
             unreadable.push_back(entry);
         }
-    }
-}
-
-// The folders and subfolders of desktop entries.
-void addDesktopFolders(const fs::path& folder, int depth, std::vector<fs::path>& folders)
-{
-    folders.push_back(folder);
-    if (depth == 0)
-        return;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (isDirectory(it->path()))
-            addDesktopFolders(it->path(), depth - 1, folders);
     }
 }
 
@@ -122,8 +113,9 @@ bool isThisProgram(const BundleInfo& app)
 
 // The folders apps are installed in, with the plain subfolders that hold
 // bundles too, the folder of registered bundles, and the folders of
-// desktop entries.
-std::vector<fs::path> installFolders()
+// desktop entries but `excluded`. Folders that do not exist yet are among
+// them; one real folder may come by several paths.
+std::vector<fs::path> installFolders(const fs::path& excluded)
 {
     std::vector<fs::path> folders;
     for (const auto& folder : BundleFiles::applicationFolders()) {
@@ -135,16 +127,22 @@ std::vector<fs::path> installFolders()
                 folders.push_back(it->path());
         }
     }
-    for (const auto& folder : DesktopApps::folders())
-        addDesktopFolders(folder, 8, folders);
+    const auto desktopFolders = DesktopApps::folders();
+    for (const auto& folder : desktopFolders) {
+        if (!isDirectory(folder))
+            folders.push_back(folder);
+    }
+    for (const auto& folder : DesktopApps::entryFolders(desktopFolders, {excluded}))
+        folders.push_back(folder.path);
     return folders;
 }
 
 } // namespace
 
-LinuxApps::LinuxApps(FileEvents* fileEvents, std::string bundleID, QObject* parent)
+LinuxApps::LinuxApps(FileEvents* fileEvents, std::string bundleID, Scheduler* scheduler, QObject* parent)
     : Apps(parent)
     , m_fileEvents(fileEvents)
+    , m_scheduler(scheduler)
     , m_bundleID(std::move(bundleID))
     , m_previousDefault(&LinuxLaunchServices::previousDefaultBrowser)
 {
@@ -152,7 +150,10 @@ LinuxApps::LinuxApps(FileEvents* fileEvents, std::string bundleID, QObject* pare
         refresh();
 }
 
-LinuxApps::~LinuxApps() = default;
+LinuxApps::~LinuxApps()
+{
+    m_pendingRefresh.cancel();
+}
 
 std::shared_ptr<const LinuxApps::Index> LinuxApps::index() const
 {
@@ -178,10 +179,11 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::read() const
         if (seen.insert(identity(bundle.location)).second)
             index->add(std::move(bundle));
     };
+    std::set<DesktopApps::FolderIdentity> visited;
     for (const auto& folder : BundleFiles::applicationFolders()) {
         std::vector<BundleInfo> found;
         std::vector<fs::path> unreadable;
-        bundlesIn(folder, 1, found, unreadable);
+        bundlesIn(folder, 1, visited, found, unreadable);
         for (auto& bundle : found)
             add(std::move(bundle));
         for (const auto& location : unreadable)
@@ -193,7 +195,8 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::read() const
     }
 
     // The desktop's apps: each identifier once, and none a bundle has.
-    auto desktop = DesktopApps::scan(DesktopApps::folders(), DesktopEntry::localeNames());
+    const fs::path madeFolder = DesktopAppBundles::folder(m_bundleID);
+    auto desktop = DesktopApps::scan(DesktopApps::folders(), DesktopEntry::localeNames(), {madeFolder});
     std::vector<DesktopApp> made;
     std::set<std::string> identifiers;
     for (const auto& app : desktop) {
@@ -201,7 +204,7 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::read() const
             made.push_back(app);
     }
     // Made one per identifier in a folder of their own: none is another's copy.
-    for (auto& bundle : DesktopAppBundles::update(DesktopAppBundles::folder(m_bundleID), made))
+    for (auto& bundle : DesktopAppBundles::update(madeFolder, made))
         index->add(std::move(bundle));
     for (auto& app : desktop) {
         if (const auto it = index->byIdentifier.find(app.identifier); it != index->byIdentifier.end())
@@ -212,21 +215,37 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::read() const
 
 void LinuxApps::refresh()
 {
+    m_pendingRefresh.cancel();
+    // The bundles this program makes are left out of what is watched, by
+    // their folder; were it missing, the loop of a link through the data
+    // folder would see it made.
+    const fs::path madeFolder = DesktopAppBundles::folder(m_bundleID);
+    std::error_code error;
+    fs::create_directories(madeFolder, error);
+
     // Watched before reading, so that nothing changes unseen in between.
+    // One watch for each real folder, under the first path that leads to
+    // it: each of its watches would hear each change.
     std::map<fs::path, Watched> wanted;
-    for (const auto& folder : installFolders()) {
+    std::map<DesktopApps::FolderIdentity, fs::path> watchedAs;
+    const auto want = [&](const fs::path& path) -> Watched& {
+        if (const auto identity = DesktopApps::folderIdentity(path))
+            return wanted[watchedAs.emplace(*identity, path).first->second];
+        return wanted[path];
+    };
+    for (const auto& folder : installFolders(madeFolder)) {
         fs::path existing = folder;
         while (!isDirectory(existing) && existing.has_relative_path())
             existing = existing.parent_path();
         if (existing == folder)
-            wanted[folder].itself = true;
+            want(folder).itself = true;
         else
-            wanted[existing].awaited.push_back(folder);
+            want(existing).awaited.push_back(folder);
     }
     watch(wanted);
     auto fresh = read();
     for (const auto& path : fresh->unfinished)
-        wanted[path].itself = true;
+        want(path).itself = true;
     watch(std::move(wanted));
 
     bool same = false;
@@ -268,8 +287,17 @@ void LinuxApps::changed(const fs::path& path)
     bool matters = it->second.itself;
     for (const auto& awaited : it->second.awaited)
         matters = matters || isDirectory(awaited);
-    if (matters)
+    if (!matters)
+        return;
+    if (!m_scheduler) {
         refresh();
+        return;
+    }
+    // A change seldom comes alone (an installer puts many files in place,
+    // several folders may tell of it): those that come while one reading
+    // waits are read with it.
+    if (!m_pendingRefresh.isActive())
+        m_pendingRefresh = m_scheduler->after(refreshDelay, [this] { refresh(); });
 }
 
 std::optional<BundleInfo> LinuxApps::bundleAt(const std::string& location) const

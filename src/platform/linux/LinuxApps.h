@@ -15,11 +15,13 @@
 //
 // The apps are read once into an index in memory. Given a file-events
 // service, the index watches the folders apps are installed in and is read
-// again when something in them comes or goes; without one nothing would
-// tell it, so every call reads the folders afresh.
+// again when something in them comes or goes, refreshDelay after the first
+// change told of; without one nothing would tell it, so every call reads
+// the folders afresh.
 
 #include "platform/Apps.h"
 #include "platform/FileEvents.h"
+#include "platform/Scheduler.h"
 
 #include <filesystem>
 #include <functional>
@@ -32,12 +34,16 @@ namespace quarn {
 
 class LinuxApps : public Apps {
 public:
-    // Made on the main thread, where the watches deliver their events.
-    // `bundleID` names the program's folder for the bundles it makes
-    // (DesktopAppBundles::folder).
-    explicit LinuxApps(
-        FileEvents* fileEvents = nullptr, std::string bundleID = QUARN_BUNDLE_ID, QObject* parent = nullptr);
+    // Made on the main thread, where the watches deliver their events and
+    // `scheduler` runs the readings they call for (without one, each change
+    // is read at once). `bundleID` names the program's folder for the
+    // bundles it makes (DesktopAppBundles::folder).
+    explicit LinuxApps(FileEvents* fileEvents = nullptr, std::string bundleID = QUARN_BUNDLE_ID,
+        Scheduler* scheduler = nullptr, QObject* parent = nullptr);
     ~LinuxApps() override;
+
+    // How long after the first change of a burst the apps are read again.
+    static constexpr Scheduler::Duration refreshDelay = std::chrono::milliseconds(200);
 
     std::optional<BundleInfo> bundleAt(const std::string& location) const override;
     std::optional<BundleInfo> appWithBundleID(const std::string& bundleID) const override;
@@ -78,6 +84,7 @@ private:
     void changed(const std::filesystem::path& path);
 
     FileEvents* m_fileEvents;
+    Scheduler* m_scheduler;
     std::string m_bundleID;
     DesktopIDSource m_previousDefault;
     mutable std::mutex m_readMutex; // one reading at a time: it writes the bundles it makes
@@ -85,6 +92,7 @@ private:
     std::shared_ptr<const Index> m_index; // none when nothing keeps it
     std::map<std::filesystem::path, Watched> m_watched;
     std::map<std::filesystem::path, std::unique_ptr<FileEvents::Watch>> m_watches;
+    Scheduler::Handle m_pendingRefresh;
 };
 
 } // namespace quarn

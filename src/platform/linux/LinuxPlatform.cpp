@@ -8,7 +8,7 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& hom
     , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home)
     , m_fileEvents(&m_log)
     , m_notifications(QDBusConnection::sessionBus())
-    , m_apps(&m_fileEvents, m_bundle.identifier.value_or(QUARN_BUNDLE_ID))
+    , m_apps(&m_fileEvents, m_bundle.identifier.value_or(QUARN_BUNDLE_ID), &m_scheduler)
     , m_processes(&m_apps)
     , m_workspace(QDBusConnection::sessionBus())
     , m_loginItem(m_bundle)
