@@ -4,6 +4,7 @@
 
 #include "app/MoveToApplications.h"
 
+#include "platform/linux/XdgTrash.h"
 #include "support/DiskFiles.h"
 #include "support/FakeFiles.h"
 #include "support/MoveServices.h"
@@ -360,6 +361,29 @@ TEST_F(MoveToApplicationsTest, FindsTheImageToEjectForATranslocatedCopyByItsBuil
         MoveToApplications::diskImageToEject(InstallLocation::elsewhere(), "app.quarn.Quarn", "40", volumes, apps),
         std::nullopt);
     EXPECT_EQ(volumes.reads, reads);
+}
+
+TEST_F(MoveToApplicationsTest, ReplacesALinkThatLeadsNowhere)
+{
+    fs::remove_all(machine.applications());
+    fs::create_directories(machine.homeApplications());
+    const fs::path destination = machine.homeApplications() / "Quarn.app";
+    const fs::path nowhere = machine.scratch() / "gone" / "Quarn.app";
+    fs::create_symlink(nowhere, destination);
+    XdgTrash userTrash;
+    platform.trash = &userTrash;
+    ASSERT_TRUE(launch());
+    controller().move();
+
+    EXPECT_EQ(controller().state().error(), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(destination)));
+    EXPECT_NE(readFile(destination / "Contents/Info.plist").find("<string>40</string>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(*bundle.location)); // moved from Downloads
+    const fs::path trashed = machine.dataHome() / "Trash" / "files" / "Quarn.app";
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(trashed)));
+    EXPECT_EQ(fs::read_symlink(trashed), nowhere);
+    EXPECT_EQ(relaunches,
+        (std::vector<std::pair<std::string, std::optional<std::string>>>{{destination.string(), std::nullopt}}));
 }
 
 TEST_F(MoveToApplicationsTest, UndoesTheInstallWhenAStepFails)
