@@ -7,6 +7,7 @@
 #include "platform/linux/ProcRunningCopies.h"
 #include "platform/linux/XdgTrash.h"
 #include "support/ChildProcess.h"
+#include "support/CorePrinters.h"
 #include "support/DiskFiles.h"
 #include "support/ThrowawayMachine.h"
 
@@ -32,12 +33,14 @@ TEST(MountTableVolumesTest, ReadsTheTableOnEveryCall)
     test::TempDir dir;
     const auto table = dir.write("mountinfo", "28 1 254:0 / / rw - ext4 /dev/vda rw\n");
     const MountTableVolumes volumes(table);
-    EXPECT_TRUE(volumes.mountPoints().empty());
-    dir.write("mountinfo", "61 28 7:0 / /media/ana/Quarn ro - iso9660 /dev/loop0 ro\n");
-    EXPECT_EQ(volumes.mountPoints(), std::vector<std::string>{"/media/ana/Quarn"});
-    EXPECT_TRUE(MountTableVolumes(dir.path() / "missing").mountPoints().empty());
+    EXPECT_TRUE(volumes.volumes().empty());
+    dir.write("mountinfo",
+        "61 28 7:0 / /media/ana/Quarn ro - iso9660 /dev/loop0 ro\n"
+        "62 28 8:17 / /media/ana/STICK rw - vfat /dev/sdb1 rw\n");
+    EXPECT_EQ(volumes.volumes(), (std::vector<MountedVolume>{{"/media/ana/Quarn", true}, {"/media/ana/STICK", false}}));
+    EXPECT_TRUE(MountTableVolumes(dir.path() / "missing").volumes().empty());
     // This machine's own table can be read, whatever it holds.
-    MountTableVolumes().mountPoints();
+    MountTableVolumes().volumes();
 }
 
 TEST(ProcRunningCopiesTest, FindsTheProcessesRunningFromBundlesWithTheIdentifier)
