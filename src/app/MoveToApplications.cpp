@@ -330,15 +330,21 @@ std::optional<std::string> MoveToApplications::diskImageToEject(const InstallLoc
 {
     if (!location.copiesInstead())
         return std::nullopt;
-    const auto mounts = volumes.mountPoints();
+    // Only a disk image is ejected: a copy run from the user's own drive (a
+    // stick, another partition) is copied off it, and the drive stays.
+    std::vector<std::string> images;
+    for (auto& volume : volumes.volumes()) {
+        if (volume.diskImage)
+            images.push_back(std::move(volume.mountPoint));
+    }
     if (location.kind == InstallLocation::Kind::translocated) {
-        for (const auto& mount : mounts) {
+        for (const auto& mount : images) {
             if (volumeHoldsThisCopy(mount, bundleID, build, apps))
                 return mount;
         }
         return std::nullopt;
     }
-    if (std::find(mounts.begin(), mounts.end(), location.mountPath) != mounts.end())
+    if (std::find(images.begin(), images.end(), location.mountPath) != images.end())
         return location.mountPath;
     return std::nullopt;
 }
@@ -352,7 +358,9 @@ bool MoveToApplications::volumeHoldsThisCopy(const std::string& mount, const std
 
 std::vector<std::string> MoveToApplications::mountPoints() const
 {
-    return m_platform.diskImageVolumes ? m_platform.diskImageVolumes->mountPoints() : std::vector<std::string>();
+    if (!m_platform.diskImageVolumes)
+        return {};
+    return DiskImages::mountPoints(m_platform.diskImageVolumes->volumes());
 }
 
 std::string MoveToApplications::locationText() const

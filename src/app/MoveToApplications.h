@@ -166,9 +166,10 @@ public:
         const std::filesystem::path& systemApplications, const std::filesystem::path& home,
         const InstallServices& services);
     // The mount point of the disk image to eject once this copy has quit:
-    // for a copy on a volume that volume, while it is mounted; for a
-    // translocated copy the first mounted volume holding this very copy.
-    // None elsewhere. Blocking; any thread.
+    // for a copy on a volume that volume, while it is mounted and is a disk
+    // image; for a translocated copy the first mounted disk image holding
+    // this very copy. None elsewhere, and for a volume that is no disk
+    // image (a removable medium, another partition). Blocking; any thread.
     static std::optional<std::string> diskImageToEject(const InstallLocation& location,
         const std::optional<std::string>& bundleID, const std::optional<std::string>& build,
         const DiskImageVolumes& volumes, const Apps& apps);
@@ -195,6 +196,7 @@ private:
     void switchToThatOne(const std::string& url, const std::optional<std::string>& mount);
     // Starts the relaunch script and quits; the error when it can't start.
     std::optional<std::string> relaunch(const std::string& url, const std::optional<std::string>& mount);
+    // Where the volumes are mounted now, disk images or not.
     std::vector<std::string> mountPoints() const;
     std::string locationText() const;
 

@@ -2,9 +2,6 @@
 
 #include "platform/FileIO.h"
 
-#include <QDir>
-#include <QFileDevice>
-
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -84,18 +81,14 @@ void RulesStore::save(const RulesFile& file)
 
 void RulesStore::makeFolder() const
 {
-    const fs::path folder = m_url.parent_path();
-    std::error_code error;
-    fs::create_directories(folder.parent_path(), error);
-    // The folder holds the user's links (journal, counts): owner only. A
-    // folder that is already there is the user's business.
-    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    if (QDir().mkdir(FileIO::qPath(folder), ownerOnly))
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    // The folder holds the user's links (journal, counts): owner only, also
+    // when an earlier run left it open to others.
+    FileIO::makePrivateFolder(m_url.parent_path());
 }
 
 void RulesStore::watch()
 {
+    makeFolder(); // at every start, not only when the rules are saved
     m_watching = true;
     // Creating, replacing or deleting the file shows in its folder, among
     // the changes of the folder's other files.

@@ -215,10 +215,10 @@ bool isUnder(std::string_view path, std::string_view folder)
 
 } // namespace
 
-std::vector<std::string> DiskImages::volumesInMountTable(std::string_view mountInfo)
+std::vector<MountedVolume> DiskImages::volumesInMountTable(std::string_view mountInfo)
 {
     // "id parent major:minor root mount-point options [optional fields...] - type source super-options"
-    std::vector<std::string> mounts;
+    std::vector<MountedVolume> mounts;
     std::size_t start = 0;
     while (start < mountInfo.size()) {
         const auto end = std::min(mountInfo.find('\n', start), mountInfo.size());
@@ -233,9 +233,18 @@ std::vector<std::string> DiskImages::volumesInMountTable(std::string_view mountI
             continue;
         const bool loop = source.starts_with("/dev/loop");
         if (loop || isUnder(point, "/media") || isUnder(point, "/run/media"))
-            mounts.push_back(std::move(point));
+            mounts.push_back({std::move(point), loop});
     }
     return mounts;
+}
+
+std::vector<std::string> DiskImages::mountPoints(const std::vector<MountedVolume>& volumes)
+{
+    std::vector<std::string> points;
+    points.reserve(volumes.size());
+    for (const auto& volume : volumes)
+        points.push_back(volume.mountPoint);
+    return points;
 }
 
 bool InstalledCopy::keeps(bool running, std::int64_t build, std::int64_t over)

@@ -13,7 +13,7 @@ namespace quarn {
 
 struct InstallLocation {
     enum class Kind {
-        volume, // on a mounted disk image or removable medium; `mountPath` is where it is mounted
+        volume, // on a mounted disk image, removable medium or partition; `mountPath` is where it is mounted
         applications, // inside the system's or the user's Applications folder
         translocated, // inside a path the system's app translocation made
         elsewhere,
@@ -34,12 +34,12 @@ struct InstallLocation {
     // case is ignored.
     static InstallLocation of(std::string_view path, std::string_view home);
     // The same on a machine whose system folders lie under `root` ("/" on
-    // a real one) and where `volumes` are the mount points of disk images
-    // and removable media (DiskImages::volumesInMountTable). Inside one of
-    // them (the deepest) a bundle is on that volume, unless it is in
-    // Applications; the form "/Volumes/<name>" counts as before. Mount
-    // points are compared as written: this system's paths are
-    // case-sensitive.
+    // a real one) and where `volumes` are the mount points of disk images,
+    // removable media and other partitions the user mounted
+    // (DiskImages::volumesInMountTable). Inside one of them (the deepest) a
+    // bundle is on that volume, unless it is in Applications; the form
+    // "/Volumes/<name>" counts as before. Mount points are compared as
+    // written: this system's paths are case-sensitive.
     static InstallLocation of(
         std::string_view path, std::string_view home, std::string_view root, const std::vector<std::string>& volumes);
 
@@ -59,6 +59,17 @@ struct InstallLocation {
     static std::string standardized(std::string_view path, std::string_view home);
 };
 
+// A file system mounted where a copy of the program may be run from and
+// left behind: a disk image, a removable medium, another partition.
+struct MountedVolume {
+    std::string mountPoint;
+    // Mounted from a disk image (a loop device): the program that ran from
+    // it may eject it. Any other volume is the user's drive, never ejected.
+    bool diskImage = false;
+
+    bool operator==(const MountedVolume&) const = default;
+};
+
 namespace DiskImages {
 
 // The mount points under "/Volumes/" of the attached disk images, in the
@@ -66,13 +77,17 @@ namespace DiskImages {
 // Unreadable or unexpected input gives none.
 std::vector<std::string> volumes(std::string_view hdiutilInfo);
 
-// The same from this system's mount table (the text of
-// /proc/self/mountinfo): the mount points, in the table's order, of file
-// systems mounted from a loop device (a disk image) and of those mounted
-// anywhere under "/media" or "/run/media" (where removable media and
-// images the user opens are mounted). The table's escapes (\040 for a
-// space and the like) are decoded; malformed lines are skipped.
-std::vector<std::string> volumesInMountTable(std::string_view mountInfo);
+// The volumes of this system's mount table (the text of
+// /proc/self/mountinfo), in the table's order: file systems mounted from a
+// loop device (disk images, wherever they are mounted) and those mounted
+// anywhere under "/media" or "/run/media" (where the desktop mounts
+// removable media, other partitions and the images a user opens). The
+// table's escapes (\040 for a space and the like) are decoded; malformed
+// lines are skipped.
+std::vector<MountedVolume> volumesInMountTable(std::string_view mountInfo);
+
+// The mount points of `volumes`, in their order.
+std::vector<std::string> mountPoints(const std::vector<MountedVolume>& volumes);
 
 } // namespace DiskImages
 

@@ -1,9 +1,12 @@
 #pragma once
 
-// The mounted disk images of this machine, as the program looks for the one
-// it runs from: their volumes' mount points.
+// The volumes mounted on this machine that the program may run from, as it
+// looks for the one it runs from: disk images, which it may eject once it
+// has copied itself off one, and the user's removable media and partitions,
+// which it never ejects.
 
-#include <string>
+#include "core/InstallLocation.h"
+
 #include <vector>
 
 namespace quarn {
@@ -12,10 +15,9 @@ class DiskImageVolumes {
 public:
     virtual ~DiskImageVolumes() = default;
 
-    // The mount points of the disk images and removable media mounted now,
-    // in the order the system lists them; empty when that cannot be read.
-    // Safe to call from any thread.
-    virtual std::vector<std::string> mountPoints() const = 0;
+    // The volumes mounted now, in the order the system lists them; empty
+    // when that cannot be read. Safe to call from any thread.
+    virtual std::vector<MountedVolume> volumes() const = 0;
 };
 
 } // namespace quarn

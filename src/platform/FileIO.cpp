@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,9 +41,43 @@ std::optional<std::string> readAll(const fs::path& path)
     return bytes->toStdString();
 }
 
+bool makeFolders(const fs::path& folder, bool ownerOnly)
+{
+    if (!ownerOnly)
+        return QDir().mkpath(qPath(folder));
+    // The missing ones, outermost first. Each is made with its mode at
+    // once, so none is ever open to others.
+    std::vector<fs::path> missing;
+    std::error_code error;
+    for (fs::path at = folder; !at.empty() && !fs::exists(at, error); at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    constexpr auto ownerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        // Made meanwhile by someone else is as good.
+        if (!QDir().mkdir(qPath(*it), ownerAll) && !fs::is_directory(*it, error))
+            return false;
+    }
+    return fs::is_directory(folder, error);
+}
+
+bool makePrivateFolder(const fs::path& folder)
+{
+    if (!makeFolders(folder, true))
+        return false;
+    std::error_code error;
+    const auto status = fs::symlink_status(folder, error);
+    constexpr auto others = fs::perms::group_all | fs::perms::others_all;
+    if (!error && status.type() == fs::file_type::directory && (status.permissions() & others) != fs::perms::none)
+        fs::permissions(folder, others, fs::perm_options::remove, error);
+    return true;
+}
+
 bool writeAtomically(const fs::path& path, QByteArrayView bytes, const AtomicWrite& options)
 {
-    if (options.makeFolder && !QDir().mkpath(qPath(path.parent_path())))
+    if (options.makeFolder && !makeFolders(path.parent_path(), options.ownerOnly))
         return false;
     QSaveFile file(qPath(path));
     const auto failed = [&] {

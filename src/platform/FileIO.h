@@ -26,11 +26,15 @@ std::optional<QByteArray> readBytes(const std::filesystem::path& path);
 std::optional<std::string> readAll(const std::filesystem::path& path);
 
 struct AtomicWrite {
-    // Makes the missing folders above the file first; the write fails when
-    // they cannot be made.
+    // Makes the missing folders above the file first (owner only, as the
+    // file); the write fails when they cannot be made.
     bool makeFolder = false;
-    // The new file is readable and writable by its owner only.
-    bool ownerOnly = false;
+    // The file is readable and writable by its owner only, also when the
+    // file it replaces was not: every file of the program's own is private.
+    // The desktop's files (desktop entries, the list of default apps) are
+    // written with this off: they keep the permissions they had, and a new
+    // one gets the usual ones, so that the desktop can read them.
+    bool ownerOnly = true;
     // When given, receives Qt's description of the step that failed.
     QString* error = nullptr;
 };
@@ -39,6 +43,18 @@ struct AtomicWrite {
 // (QSaveFile), so a failed write leaves the old file whole. False when
 // nothing was replaced.
 bool writeAtomically(const std::filesystem::path& path, QByteArrayView bytes, const AtomicWrite& options = {});
+
+// Makes `folder` and the folders above it that are missing. With
+// `ownerOnly` those it makes are for their owner only. False when `folder`
+// is not a folder afterwards.
+bool makeFolders(const std::filesystem::path& folder, bool ownerOnly);
+
+// Makes the program's own folder at `folder` (and the missing ones above
+// it) for its owner only, and takes from a folder already there whatever
+// its group and others may do. A link in its place, and what it leads to,
+// are left as they are: where the folder lives is then the user's choice.
+// False when `folder` is not a folder afterwards.
+bool makePrivateFolder(const std::filesystem::path& folder);
 
 enum class Existing { replace, keep };
 

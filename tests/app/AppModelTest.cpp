@@ -1,7 +1,9 @@
 #include "app/AppModel.h"
 #include "core/RulesCoding.h"
+#include "platform/linux/PlistDefaults.h"
 #include "support/CorePrinters.h"
 #include "support/DesktopEntries.h"
+#include "support/DiskFiles.h"
 #include "support/ModelHarness.h"
 #include "support/TempDir.h"
 
@@ -396,6 +398,48 @@ TEST_F(AppModelTest, ProfilesAreReadWhereLinuxBrowsersKeepThem)
     const auto model = h.makeModel();
     model->refreshProfiles();
     EXPECT_EQ(model->profiles(), (ProfilesByBrowser{{"org.chromium.Chromium", {{"Profile 1", "Work", true}}}}));
+}
+
+TEST_F(AppModelTest, ItsOwnFilesAndFoldersAreForTheUserAlone)
+{
+    const test::UsualFileModeMask mask;
+    fs::remove_all(h.machine.home() / "Library"); // made by the program, not by the test machine
+    const auto model = h.makeModel();
+    model->start(); // the first start writes rules.json
+    model->handle(Url::parse("https://example.com/").value(), Source::unknown());
+    h.scheduler.advance(2s); // counts.json
+    PlistDefaults preferences(test::ModelHarness::bundleID, h.machine.home());
+    preferences.set("accent", "Pink");
+
+    const fs::path library = h.machine.home() / "Library";
+    const fs::path files[] = {h.rulesPath(), h.folder() / "counts.json", h.folder() / "quarn-log.jsonl",
+        PlistDefaults::filePath(test::ModelHarness::bundleID, h.machine.home())};
+    for (const auto& file : files)
+        EXPECT_EQ(test::modeOf(file), fs::perms::owner_read | fs::perms::owner_write) << file;
+    for (const auto& folder : {h.folder(), h.appSupport(), library, library / "Preferences"})
+        EXPECT_EQ(test::modeOf(folder), fs::perms::owner_all) << folder;
+
+    // Left open to others by an earlier run: the program's folder is closed
+    // at the next start, and each file at its next save.
+    test::ModelHarness again;
+    again.writeRules(R"({"version": 1, "fallback": {"app": "com.apple.Safari"}, "cleanLinks": true, "rules": []})");
+    const fs::path shared = again.machine.home() / "Library" / "Preferences";
+    const fs::path preferencesFile = PlistDefaults::filePath(test::ModelHarness::bundleID, again.machine.home());
+    fs::create_directories(shared);
+    std::ofstream(preferencesFile) << "";
+    for (const auto& path : {again.folder(), shared})
+        fs::permissions(path, fs::perms(0755), fs::perm_options::replace);
+    for (const auto& path : {again.rulesPath(), preferencesFile})
+        fs::permissions(path, fs::perms(0644), fs::perm_options::replace);
+    const auto started = again.makeModel();
+    started->start();
+    EXPECT_EQ(test::modeOf(again.folder()), fs::perms::owner_all);
+    started->setCleanLinks(false);
+    PlistDefaults(test::ModelHarness::bundleID, again.machine.home()).set("accent", "Pink");
+    EXPECT_EQ(test::modeOf(again.rulesPath()), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::modeOf(preferencesFile), fs::perms::owner_read | fs::perms::owner_write);
+    // The preferences folder is every program's: it stays as it was.
+    EXPECT_EQ(test::modeOf(shared), fs::perms(0755));
 }
 
 TEST_F(AppModelTest, CountsThatCannotBeReadStartEmpty)

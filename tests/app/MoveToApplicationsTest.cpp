@@ -4,6 +4,8 @@
 
 #include "app/MoveToApplications.h"
 
+#include "platform/linux/MountTableVolumes.h"
+#include "platform/linux/XdgTrash.h"
 #include "support/DiskFiles.h"
 #include "support/FakeFiles.h"
 #include "support/MoveServices.h"
@@ -189,7 +191,7 @@ TEST_F(MoveToApplicationsTest, RemembersNotNowForThePathItWasAnsweredAt)
 TEST_F(MoveToApplicationsTest, AsksFromAMountedVolumeAndRemembersTranslocationAsOne)
 {
     const fs::path mount = machine.scratch() / "media" / "ana" / "Quarn 1.4";
-    volumes.mounts = {mount.string()};
+    volumes.mounts = {test::diskImage(mount)};
     bundle.location = makeQuarn(mount, "40").string();
     ASSERT_TRUE(launch());
     EXPECT_EQ(controller().location(), InstallLocation::volume(mount.string()));
@@ -324,7 +326,7 @@ TEST_F(MoveToApplicationsTest, MovesFromDownloadsTrashingAnOlderCopyAndRelaunche
 TEST_F(MoveToApplicationsTest, CopiesFromAMountedImageIntoTheSystemFolderAndEjectsIt)
 {
     const fs::path mount = machine.scratch() / "media" / "ana" / "Quarn";
-    volumes.mounts = {"/media/ana/Other", mount.string()};
+    volumes.mounts = {test::diskImage("/media/ana/Other"), test::diskImage(mount)};
     bundle.location = makeQuarn(mount, "40").string();
     ASSERT_TRUE(launch());
     controller().move();
@@ -338,13 +340,61 @@ TEST_F(MoveToApplicationsTest, CopiesFromAMountedImageIntoTheSystemFolderAndEjec
     EXPECT_TRUE(logged("Installed at <private>; ejecting a disk image: true"));
 }
 
+TEST_F(MoveToApplicationsTest, CopiesFromTheUsersDriveAndLeavesItMounted)
+{
+    const fs::path mount = machine.scratch() / "media" / "ana" / "STICK";
+    volumes.mounts = {test::drive(mount)};
+    bundle.location = makeQuarn(mount, "40").string();
+    ASSERT_TRUE(launch());
+    EXPECT_EQ(controller().location(), InstallLocation::volume(mount.string()));
+    controller().move();
+
+    const fs::path installed = machine.applications() / "Quarn.app";
+    EXPECT_TRUE(fs::exists(installed / "Contents/Info.plist"));
+    EXPECT_TRUE(fs::exists(*bundle.location)); // copied, as from an image
+    EXPECT_EQ(relaunches,
+        (std::vector<std::pair<std::string, std::optional<std::string>>>{{installed.string(), std::nullopt}}));
+    EXPECT_TRUE(logged("Installed at <private>; ejecting a disk image: false"));
+}
+
+TEST_F(MoveToApplicationsTest, OfTheMountTableOnlyDiskImagesAreEjected)
+{
+    const fs::path table = machine.scratch() / "mountinfo";
+    fs::create_directories(table.parent_path());
+    std::ofstream(table) << "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+                            "61 28 7:0 / /media/ana/Quarn ro,nosuid shared:210 - iso9660 /dev/loop0 ro\n"
+                            "62 28 8:17 / /media/ana/STICK rw,nosuid shared:212 - vfat /dev/sdb1 rw\n"
+                            "63 28 8:2 / /run/media/ana/Data rw,nosuid - ext4 /dev/sda2 rw\n";
+    const MountTableVolumes mounted(table);
+    const auto points = DiskImages::mountPoints(mounted.volumes());
+    const struct {
+        const char* mount;
+        std::optional<std::string> ejected;
+    } cases[] = {
+        {"/media/ana/Quarn", "/media/ana/Quarn"},
+        {"/media/ana/STICK", std::nullopt},
+        {"/run/media/ana/Data", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mount);
+        const std::string path = std::string(c.mount) + "/Quarn.app";
+        const auto location = InstallLocation::of(path, machine.home().string(), machine.root().string(), points);
+        ASSERT_EQ(location, InstallLocation::volume(c.mount));
+        EXPECT_TRUE(location.copiesInstead());
+        EXPECT_EQ(MoveToApplications::diskImageToEject(location, "app.quarn.Quarn", "40", mounted, apps), c.ejected);
+    }
+}
+
 TEST_F(MoveToApplicationsTest, FindsTheImageToEjectForATranslocatedCopyByItsBuild)
 {
     const fs::path other = machine.scratch() / "media/Quarn 1.3";
     const fs::path same = machine.scratch() / "media/Quarn 1.4";
+    const fs::path stick = machine.scratch() / "media/STICK";
     makeQuarn(other, "39");
     makeQuarn(same, "40");
-    volumes.mounts = {(machine.scratch() / "media/empty").string(), other.string(), same.string()};
+    makeQuarn(stick, "40"); // this very copy, on the user's drive
+    volumes.mounts = {test::diskImage(machine.scratch() / "media/empty"), test::drive(stick), test::diskImage(other),
+        test::diskImage(same)};
     const auto translocated = InstallLocation::translocated();
     EXPECT_EQ(
         MoveToApplications::diskImageToEject(translocated, "app.quarn.Quarn", "40", volumes, apps), same.string());
@@ -360,6 +410,29 @@ TEST_F(MoveToApplicationsTest, FindsTheImageToEjectForATranslocatedCopyByItsBuil
         MoveToApplications::diskImageToEject(InstallLocation::elsewhere(), "app.quarn.Quarn", "40", volumes, apps),
         std::nullopt);
     EXPECT_EQ(volumes.reads, reads);
+}
+
+TEST_F(MoveToApplicationsTest, ReplacesALinkThatLeadsNowhere)
+{
+    fs::remove_all(machine.applications());
+    fs::create_directories(machine.homeApplications());
+    const fs::path destination = machine.homeApplications() / "Quarn.app";
+    const fs::path nowhere = machine.scratch() / "gone" / "Quarn.app";
+    fs::create_symlink(nowhere, destination);
+    XdgTrash userTrash;
+    platform.trash = &userTrash;
+    ASSERT_TRUE(launch());
+    controller().move();
+
+    EXPECT_EQ(controller().state().error(), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(destination)));
+    EXPECT_NE(readFile(destination / "Contents/Info.plist").find("<string>40</string>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(*bundle.location)); // moved from Downloads
+    const fs::path trashed = machine.dataHome() / "Trash" / "files" / "Quarn.app";
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(trashed)));
+    EXPECT_EQ(fs::read_symlink(trashed), nowhere);
+    EXPECT_EQ(relaunches,
+        (std::vector<std::pair<std::string, std::optional<std::string>>>{{destination.string(), std::nullopt}}));
 }
 
 TEST_F(MoveToApplicationsTest, UndoesTheInstallWhenAStepFails)
@@ -461,7 +534,7 @@ TEST_F(MoveToApplicationsTest, MoveSwitchesToACopyThatAppearedMeanwhile)
 TEST_F(MoveToApplicationsTest, OpensTheOtherCopyAndQuitsOrSaysWhyNot)
 {
     const fs::path mount = machine.scratch() / "media/Quarn";
-    volumes.mounts = {mount.string()};
+    volumes.mounts = {test::diskImage(mount)};
     bundle.location = makeQuarn(mount, "40").string();
     const auto newer = makeQuarn(machine.homeApplications(), "41");
     ASSERT_TRUE(launch());

@@ -106,14 +106,31 @@ TEST_F(RulesStoreTest, FirstStartWritesTheDefaultFileInAPrivateFolder)
     EXPECT_EQ(*again, RulesFile{});
 }
 
-TEST_F(RulesStoreTest, AFolderThatIsThereKeepsItsMode)
+TEST_F(RulesStoreTest, AFolderAndFileOpenToOthersAreClosed)
 {
+    const test::UsualFileModeMask mask;
     fs::create_directories(folder());
-    fs::permissions(folder(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::permissions(folder(), fs::perms(0755), fs::perm_options::replace);
+    writeFile(url(), encoded(RulesFile{}));
+    fs::permissions(url(), fs::perms(0644), fs::perm_options::replace);
 
+    // Watching starts with every run: the folder is closed then.
     ASSERT_TRUE(store.load());
-    EXPECT_TRUE(fs::exists(url()));
-    EXPECT_EQ(modeOf(folder()), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    store.watch();
+    EXPECT_EQ(modeOf(folder()), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(url()), fs::perms(0644)); // not written yet
+    store.save(withRule("R1", "com.example.browser"));
+    EXPECT_EQ(modeOf(url()), fs::perms::owner_read | fs::perms::owner_write);
+
+    // A folder the user linked elsewhere is theirs to arrange.
+    fs::remove_all(folder());
+    const fs::path elsewhere = dir.path() / "Synced";
+    fs::create_directories(elsewhere);
+    fs::permissions(elsewhere, fs::perms(0755), fs::perm_options::replace);
+    fs::create_directory_symlink(elsewhere, folder());
+    store.save(RulesFile{});
+    EXPECT_EQ(modeOf(elsewhere), fs::perms(0755));
+    EXPECT_EQ(modeOf(elsewhere / "rules.json"), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(RulesStoreTest, ABurstOfEventsGivesOneReloadAfterTheLastEvent)

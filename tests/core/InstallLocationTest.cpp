@@ -1,4 +1,5 @@
 #include "core/InstallLocation.h"
+#include "support/CorePrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ TEST(InstallLocationTest, ReadsTheVolumesOfDiskImages)
 
 TEST(InstallLocationTest, ReadsTheVolumesOfImagesAndRemovableMediaInTheMountTable)
 {
-    using List = std::vector<std::string>;
+    using List = std::vector<MountedVolume>;
     const std::string table
         = "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
           "40 28 0:6 / /dev rw,relatime - devtmpfs devtmpfs rw\n"
@@ -183,8 +184,13 @@ TEST(InstallLocationTest, ReadsTheVolumesOfImagesAndRemovableMediaInTheMountTabl
           "66 28 8:3 / /home rw - ext4 /dev/sda3 rw\n"
           "malformed line without a separator\n"
           "67 28 7:2 / /mnt/short ro - squashfs\n";
-    EXPECT_EQ(DiskImages::volumesInMountTable(table),
-        (List{"/media/ana/Quarn 1.4", "/run/media/bo/STICK", "/mnt/image", "/media/cdrom0"}));
+    // Only what comes from a loop device is a disk image; the user's
+    // drives under /media are volumes all the same.
+    const List volumes{
+        {"/media/ana/Quarn 1.4", true}, {"/run/media/bo/STICK", false}, {"/mnt/image", true}, {"/media/cdrom0", false}};
+    EXPECT_EQ(DiskImages::volumesInMountTable(table), volumes);
+    EXPECT_EQ(DiskImages::mountPoints(volumes),
+        (std::vector<std::string>{"/media/ana/Quarn 1.4", "/run/media/bo/STICK", "/mnt/image", "/media/cdrom0"}));
     EXPECT_EQ(DiskImages::volumesInMountTable(""), List{});
 }
 

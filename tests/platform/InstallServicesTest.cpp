@@ -7,6 +7,7 @@
 #include "platform/linux/ProcRunningCopies.h"
 #include "platform/linux/XdgTrash.h"
 #include "support/ChildProcess.h"
+#include "support/CorePrinters.h"
 #include "support/DiskFiles.h"
 #include "support/ThrowawayMachine.h"
 
@@ -32,12 +33,14 @@ TEST(MountTableVolumesTest, ReadsTheTableOnEveryCall)
     test::TempDir dir;
     const auto table = dir.write("mountinfo", "28 1 254:0 / / rw - ext4 /dev/vda rw\n");
     const MountTableVolumes volumes(table);
-    EXPECT_TRUE(volumes.mountPoints().empty());
-    dir.write("mountinfo", "61 28 7:0 / /media/ana/Quarn ro - iso9660 /dev/loop0 ro\n");
-    EXPECT_EQ(volumes.mountPoints(), std::vector<std::string>{"/media/ana/Quarn"});
-    EXPECT_TRUE(MountTableVolumes(dir.path() / "missing").mountPoints().empty());
+    EXPECT_TRUE(volumes.volumes().empty());
+    dir.write("mountinfo",
+        "61 28 7:0 / /media/ana/Quarn ro - iso9660 /dev/loop0 ro\n"
+        "62 28 8:17 / /media/ana/STICK rw - vfat /dev/sdb1 rw\n");
+    EXPECT_EQ(volumes.volumes(), (std::vector<MountedVolume>{{"/media/ana/Quarn", true}, {"/media/ana/STICK", false}}));
+    EXPECT_TRUE(MountTableVolumes(dir.path() / "missing").volumes().empty());
     // This machine's own table can be read, whatever it holds.
-    MountTableVolumes().mountPoints();
+    MountTableVolumes().volumes();
 }
 
 TEST(ProcRunningCopiesTest, FindsTheProcessesRunningFromBundlesWithTheIdentifier)
@@ -93,6 +96,44 @@ TEST(XdgTrashTest, MovesAFolderIntoTheUsersTrashWithItsInfoFile)
     EXPECT_EQ(test::namesIn(folder / "files").size(), 2u);
 
     EXPECT_NE(trash.moveToTrash(machine.scratch() / "missing.app"), std::nullopt);
+}
+
+TEST(XdgTrashTest, MovesALinkItselfIntoTheTrashWhereverItLeads)
+{
+    ThrowawayMachine machine;
+    fs::create_directories(machine.homeApplications());
+    const fs::path nowhere = machine.scratch() / "gone" / "Quarn.app";
+    const fs::path dangling = machine.homeApplications() / "Quarn.app";
+    fs::create_symlink(nowhere, dangling);
+    const auto target = machine.makeApp({.name = "Other", .identifier = "com.example.other"}, machine.scratch());
+    const fs::path live = machine.homeApplications() / "My Other.app";
+    fs::create_directory_symlink(target, live);
+
+    XdgTrash trash;
+    ASSERT_EQ(trash.moveToTrash(dangling), std::nullopt);
+    ASSERT_EQ(trash.moveToTrash(live), std::nullopt);
+    const fs::path folder = machine.dataHome() / "Trash";
+    EXPECT_EQ(test::namesIn(machine.homeApplications()), std::vector<std::string>{});
+    EXPECT_EQ(fs::read_symlink(folder / "files/Quarn.app"), nowhere);
+    EXPECT_EQ(fs::read_symlink(folder / "files/My Other.app"), target);
+    EXPECT_TRUE(fs::exists(target / "Contents/Info.plist")); // what it led to stays
+    EXPECT_EQ(test::modeOf(folder), fs::perms::owner_all);
+
+    const std::string info = readFile(folder / "info/My Other.app.trashinfo");
+    EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + machine.homeApplications().string() + "/My%20Other.app\n"))
+        << info;
+    const auto date = info.find("DeletionDate=");
+    ASSERT_NE(date, std::string::npos) << info;
+    // Local time to the second, without a zone: 2026-01-01T12:00:00.
+    EXPECT_EQ(info.size() - date, std::string("DeletionDate=2026-01-01T12:00:00\n").size()) << info;
+    EXPECT_EQ(info[date + 23], 'T') << info;
+
+    // A second link of the same name keeps the first.
+    fs::create_symlink("elsewhere", dangling);
+    ASSERT_EQ(trash.moveToTrash(dangling), std::nullopt);
+    EXPECT_EQ(fs::read_symlink(folder / "files/Quarn.app"), nowhere);
+    EXPECT_EQ(fs::read_symlink(folder / "files/Quarn.app-0001"), "elsewhere");
+    EXPECT_TRUE(fs::exists(folder / "info/Quarn.app-0001.trashinfo"));
 }
 
 TEST(LinuxExtendedAttributesTest, RemovesTheAttributeThroughoutWithoutFollowingLinks)

@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxLaunchServices.h"
+#include "support/DiskFiles.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,24 @@ TEST_F(LinuxLaunchServicesTest, RemembersTheDefaultBrowserFromBeforeTakingOver)
     EXPECT_EQ(contentOf(LinuxLaunchServices::previousDefaultPath()), "firefox-esr.desktop\n");
     EXPECT_EQ(LinuxLaunchServices::previousDefaultPath(),
         machine.configHome() / "app.quarn.Quarn" / "previous-default-browser");
+}
+
+TEST_F(LinuxLaunchServicesTest, TheDesktopsFilesStayReadableAndTheRecordIsPrivate)
+{
+    const test::UsualFileModeMask mask;
+    const auto quarn
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+    writeFile(systemApplications() / "chromium.desktop", chromiumEntry);
+    writeFile(mimeApps(), "[Default Applications]\nx-scheme-handler/https=chromium.desktop\n");
+    fs::permissions(mimeApps(), fs::perms(0640), fs::perm_options::replace);
+    ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "https"));
+
+    // The desktop reads its entries and its list as it always did.
+    EXPECT_EQ(test::modeOf(machine.dataHome() / "applications/app.quarn.Quarn.desktop"), fs::perms(0644));
+    EXPECT_EQ(test::modeOf(mimeApps()), fs::perms(0640));
+    // The record is the program's own.
+    EXPECT_EQ(test::modeOf(LinuxLaunchServices::previousDefaultPath()), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::modeOf(LinuxLaunchServices::previousDefaultPath().parent_path()), fs::perms::owner_all);
 }
 
 TEST_F(LinuxLaunchServicesTest, AsksTheDesktopWhenNoListNamesTheDefault)

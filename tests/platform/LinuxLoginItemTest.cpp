@@ -46,6 +46,7 @@ protected:
 
 TEST_F(LinuxLoginItemTest, EnablingWritesAnAutostartEntryThatRunsTheBundle)
 {
+    const test::UsualFileModeMask mask;
     LinuxLoginItem item(bundle);
     EXPECT_FALSE(item.isEnabled());
     EXPECT_EQ(item.setEnabled(true), std::nullopt);
@@ -71,6 +72,7 @@ TEST_F(LinuxLoginItemTest, EnablingWritesAnAutostartEntryThatRunsTheBundle)
     EXPECT_NE(text.find("\nExec=\"" + quoted + "\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nName="), std::string::npos) << text;
     EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
+    EXPECT_EQ(test::modeOf(entry()), fs::perms(0644)); // the desktop's file, as its others
 
     // Enabling again leaves one entry; disabling removes it, twice is fine.
     EXPECT_EQ(item.setEnabled(true), std::nullopt);

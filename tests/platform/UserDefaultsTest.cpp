@@ -1,6 +1,7 @@
 #include "platform/linux/BundleFiles.h"
 #include "platform/linux/PlistDefaults.h"
 #include "support/BinaryPlist.h"
+#include "support/DiskFiles.h"
 #include "support/FakeDefaults.h"
 #include "support/TempDir.h"
 
@@ -185,6 +186,25 @@ TEST_F(PlistDefaultsTest, EveryTypeSurvivesSaveAndLoad)
     for (const auto& [key, value] : values)
         EXPECT_EQ(loaded.object(key), value) << key;
     EXPECT_EQ(loaded.object("registered"), std::nullopt);
+}
+
+TEST_F(PlistDefaultsTest, TheFileIsForItsOwnerAlone)
+{
+    const test::UsualFileModeMask mask;
+    {
+        PlistDefaults defaults("app.quarn.Test", home.path());
+        defaults.set("accent", "Pink");
+    }
+    EXPECT_EQ(test::modeOf(file()), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // The folders it made for it are closed too.
+    EXPECT_EQ(test::modeOf(folder()), std::filesystem::perms::owner_all);
+    EXPECT_EQ(test::modeOf(folder().parent_path()), std::filesystem::perms::owner_all);
+
+    // A file left open to others is closed at the next save.
+    std::filesystem::permissions(file(), std::filesystem::perms(0644), std::filesystem::perm_options::replace);
+    PlistDefaults defaults("app.quarn.Test", home.path());
+    defaults.set("accent", "Blue");
+    EXPECT_EQ(test::modeOf(file()), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(PlistDefaultsTest, RemovalIsSaved)

@@ -5,6 +5,7 @@
 
 #include "core/Browsers.h"
 #include "core/ImportMatcher.h"
+#include "core/InstallLocation.h"
 #include "core/KnownApps.h"
 #include "core/Matcher.h"
 #include "core/ProfileLaunch.h"
@@ -13,6 +14,11 @@
 #include <ostream>
 
 namespace quarn {
+
+inline void PrintTo(const MountedVolume& volume, std::ostream* out)
+{
+    *out << volume.mountPoint << (volume.diskImage ? " (disk image)" : " (drive)");
+}
 
 inline void PrintTo(const Target& target, std::ostream* out)
 {

@@ -1,5 +1,7 @@
 #include "support/DiskFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -26,6 +28,16 @@ std::vector<std::string> namesIn(const fs::path& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+UsualFileModeMask::UsualFileModeMask()
+    : m_old(::umask(022))
+{
+}
+
+UsualFileModeMask::~UsualFileModeMask()
+{
+    ::umask(static_cast<mode_t>(m_old));
 }
 
 } // namespace quarn::test

@@ -1,7 +1,7 @@
 #pragma once
 
 // Fakes of the platform services the move into Applications uses: mounted
-// disk images, running copies, the Trash and extended attributes. Tables the
+// volumes, running copies, the Trash and extended attributes. Tables the
 // test fills in, and records of what was asked.
 
 #include "platform/DiskImageVolumes.h"
@@ -19,15 +19,25 @@ namespace quarn::test {
 
 class FakeDiskImageVolumes : public DiskImageVolumes {
 public:
-    std::vector<std::string> mounts;
+    std::vector<MountedVolume> mounts;
     mutable int reads = 0;
 
-    std::vector<std::string> mountPoints() const override
+    std::vector<MountedVolume> volumes() const override
     {
         ++reads;
         return mounts;
     }
 };
+
+// A disk image mounted at `path`, and a drive of the user's.
+inline MountedVolume diskImage(const std::filesystem::path& path)
+{
+    return {.mountPoint = path.string(), .diskImage = true};
+}
+inline MountedVolume drive(const std::filesystem::path& path)
+{
+    return {.mountPoint = path.string(), .diskImage = false};
+}
 
 // Lists the applications in `running` that have the identifier asked for.
 class FakeRunningCopies : public RunningCopies {

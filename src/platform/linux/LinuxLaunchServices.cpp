@@ -360,7 +360,9 @@ bool LinuxLaunchServices::registerBundle(const std::string& location)
             }
         }
     }
-    return FileIO::writeAtomically(desktopEntryPath(*bundle->identifier), entry, {.makeFolder = true});
+    // The desktop's file, readable as the desktop's other entries are.
+    return FileIO::writeAtomically(
+        desktopEntryPath(*bundle->identifier), entry, {.makeFolder = true, .ownerOnly = false});
 }
 
 std::optional<BundleInfo> LinuxLaunchServices::defaultApplication(const std::string& scheme) const
@@ -400,7 +402,8 @@ bool LinuxLaunchServices::setDefaultApplication(const std::string& location, con
     }
     const auto updated = MimeAppsList::withDefault(
         std::string_view(old.constData(), std::size_t(old.size())), "x-scheme-handler/" + lowercased(scheme), ownID);
-    return FileIO::writeAtomically(path, updated, {.makeFolder = true});
+    // The desktop's file: it keeps the permissions it has.
+    return FileIO::writeAtomically(path, updated, {.makeFolder = true, .ownerOnly = false});
 }
 
 } // namespace quarn

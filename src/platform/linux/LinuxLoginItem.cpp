@@ -96,7 +96,8 @@ std::optional<std::string> LinuxLoginItem::setEnabled(bool enabled)
         + DesktopEntry::escapeValue(bundle->displayName) + "\n" + "Exec="
         + DesktopEntry::escapeValue(execLine(*bundle->executablePath())) + "\n" + "X-GNOME-Autostart-enabled=true\n";
     QString failure;
-    if (!FileIO::writeAtomically(path, text, {.error = &failure}))
+    // The desktop's file, readable as the desktop's other entries are.
+    if (!FileIO::writeAtomically(path, text, {.ownerOnly = false, .error = &failure}))
         return "Couldn’t write " + path.string() + ": " + failure.toStdString();
     return std::nullopt;
 }

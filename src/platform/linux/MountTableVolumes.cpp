@@ -10,7 +10,7 @@ MountTableVolumes::MountTableVolumes(std::filesystem::path table)
 {
 }
 
-std::vector<std::string> MountTableVolumes::mountPoints() const
+std::vector<MountedVolume> MountTableVolumes::volumes() const
 {
     const auto table = FileIO::readStream(m_table);
     if (!table)

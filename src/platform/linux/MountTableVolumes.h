@@ -1,9 +1,9 @@
 #pragma once
 
-// The disk-image volumes of this machine, from its mount table
-// (/proc/self/mountinfo): file systems mounted from a loop device, and
-// whatever is mounted under /media or /run/media, where the desktop mounts
-// removable media and the images a user opens.
+// The volumes of this machine, from its mount table (/proc/self/mountinfo):
+// file systems mounted from a loop device (disk images), and whatever is
+// mounted under /media or /run/media, where the desktop mounts removable
+// media, other partitions and the images a user opens.
 
 #include "platform/DiskImageVolumes.h"
 
@@ -16,7 +16,7 @@ public:
     // `table` is read on every call; tests give a file of their own.
     explicit MountTableVolumes(std::filesystem::path table = "/proc/self/mountinfo");
 
-    std::vector<std::string> mountPoints() const override;
+    std::vector<MountedVolume> volumes() const override;
 
 private:
     std::filesystem::path m_table;
