@@ -55,9 +55,15 @@ int main(int argc, char** argv)
     const auto folder = LinkChannel::folder(QUARN_BUNDLE_ID);
     if (const auto* failure = std::get_if<LinkChannel::Failure>(&folder))
         return fail(failure->message);
-    auto claimed = LinkChannel::claimOrSend(std::get<std::filesystem::path>(folder), LinkChannel::itemsFor(texts));
-    if (const auto* sent = std::get_if<LinkChannel::Sent>(&claimed))
-        return sent->kind == LinkChannel::Sent::Kind::delivered ? 0 : fail(sent->message);
+    const auto items = LinkChannel::itemsFor(texts);
+    auto claimed = LinkChannel::claimOrSend(std::get<std::filesystem::path>(folder), items);
+    if (const auto* sent = std::get_if<LinkChannel::Sent>(&claimed)) {
+        if (sent->kind != LinkChannel::Sent::Kind::delivered)
+            return fail(sent->message);
+        for (const auto& refusal : LinkChannel::refusals(items, sent->refused))
+            fail(refusal);
+        return sent->refused.empty() ? 0 : 1;
+    }
 
     if (!hasDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
         std::fprintf(stderr,
@@ -82,10 +88,16 @@ int main(int argc, char** argv)
     Notifier::shared().setPlatform(platform);
 
     LinkSocketServer links(std::move(std::get<LinkChannel::Claim>(claimed)), platform.log);
-    links.addOwnLinks(texts, sender);
+    links.setExecutor(platform.executor);
+    links.setClock(platform.clock);
+    // Journaled too, once the program runs.
+    for (const auto& refusal : LinkChannel::refusals(items, links.addOwnLinks(texts, sender)))
+        fail(refusal);
 
     DesktopAppearance appearance;
     QuarnApp quarn(platform, links, appearance.current(), Compositor::isActive());
+    // Beside the journal: the links answered for and not opened yet.
+    links.keepPendingLinksIn(quarn.delegate().model().countsURL().parent_path());
     QObject::connect(&appearance, &DesktopAppearance::appearanceChanged, &quarn,
         [&quarn](Appearance changed) { quarn.setAppearance(changed); });
     quarn.launch();

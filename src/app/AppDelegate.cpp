@@ -2,21 +2,66 @@
 
 #include "app/SourceApp.h"
 #include "app/Updater.h"
+#include "core/LogEntry.h"
+#include "core/Text.h"
 #include "core/Url.h"
+#include "platform/Clock.h"
+#include "platform/Executor.h"
 #include "platform/LaunchServices.h"
 #include "platform/MainBundle.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
+
+#include <memory>
+#include <string_view>
 
 namespace quarn {
 namespace {
 
+// Enough of a text that is no link to recognise it; the rest could be anything.
+constexpr std::size_t excerptLimit = 300;
+
 void assertMainThread()
 {
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+}
+
+// A text from outside as the journal can hold and show it: valid UTF-8, at
+// most about `excerptLimit` bytes ("…" marks a cut), never cut within a
+// character, with bytes that are no UTF-8 and control characters as U+FFFD.
+std::string excerpt(std::string_view text)
+{
+    static constexpr std::string_view replacement = "\uFFFD";
+    std::string out;
+    while (!text.empty()) {
+        if (out.size() >= excerptLimit)
+            return out + "…";
+        // The first character's bytes are enough to tell: the text may be long.
+        const std::size_t valid = Text::validUtf8Prefix(text.substr(0, 4));
+        if (valid == 0) {
+            out += replacement;
+            text.remove_prefix(1);
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text.front());
+        if (c < 0x20 || c == 0x7F) {
+            out += replacement;
+            text.remove_prefix(1);
+            continue;
+        }
+        // One character at a time, so a cut falls between characters.
+        std::size_t length = 1;
+        while (length < valid && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            ++length;
+        out.append(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+    return out;
 }
 
 } // namespace
@@ -25,6 +70,7 @@ AppDelegate::AppDelegate(
     const Platform& platform, IncomingLinks& links, Windows& windows, Notifier& notifier, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
+    , m_log(platform.log, "routing")
     , m_links(links)
     , m_launcher(platform)
     , m_model(platform, m_launcher, notifier, windows)
@@ -44,10 +90,16 @@ void AppDelegate::applicationWillFinishLaunching()
     m_model.start();
     const QPointer<AppDelegate> weak(this);
     m_links.install({
+        .identify = [weak](ProcessID sender) { return weak ? sourceApp(weak->m_platform, sender) : std::nullopt; },
         .getURL =
-            [weak](const std::string& text, ProcessID sender) {
+            [weak](const IncomingLinks::Link& link) {
                 if (weak)
-                    weak->handleGetURL(text, sender);
+                    weak->handleGetURL(link);
+            },
+        .dropped =
+            [weak](const IncomingLinks::Link& link, IncomingLinks::Dropped why) {
+                if (weak)
+                    weak->linkDropped(link, why);
             },
         .reopen =
             [weak] {
@@ -92,18 +144,78 @@ bool AppDelegate::applicationShouldHandleReopen(bool)
 void AppDelegate::applicationWillTerminate()
 {
     assertMainThread();
+    // The senders were told these links were taken.
+    const auto deadline = std::chrono::steady_clock::now() + quitBound;
+    m_links.finish(deadline);
+    waitForOpening(deadline);
     m_model.flushCounts();
 }
 
-void AppDelegate::handleGetURL(const std::string& text, ProcessID sender)
+void AppDelegate::waitForOpening(std::chrono::steady_clock::time_point deadline)
+{
+    if (!m_platform.executor)
+        return;
+    QEventLoop loop;
+    const QPointer<QEventLoop> weakLoop(&loop);
+    const auto idle = std::make_shared<bool>(false);
+    m_platform.executor->whenIdle([idle, weakLoop] {
+        *idle = true;
+        if (weakLoop)
+            weakLoop->quit();
+    });
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (*idle || left.count() <= 0)
+        return;
+    QTimer::singleShot(left, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void AppDelegate::handleGetURL(const IncomingLinks::Link& link)
 {
     assertMainThread();
-    const auto url = Url::parse(text);
-    if (!url)
+    const auto url = Url::parse(link.text);
+    if (!url) {
+        linkDropped(link, IncomingLinks::Dropped::notALink);
         return;
-    const auto source = sourceApp(m_platform, sender);
-    m_model.logIncomingEvent(sender, source);
-    m_model.handle(*url, source ? Source::app(*source) : Source::unknown());
+    }
+    m_model.logIncomingEvent(link.sender, link.source);
+    m_model.handle(*url, link.source ? Source::app(*link.source) : Source::unknown());
+}
+
+void AppDelegate::linkDropped(const IncomingLinks::Link& link, IncomingLinks::Dropped why)
+{
+    assertMainThread();
+    const std::string source = link.source.value_or("unknown app");
+    const Date now = m_platform.clock->now();
+    switch (why) {
+    case IncomingLinks::Dropped::notALink: {
+        const std::string text = excerpt(link.text);
+        m_model.journal().append(
+            LogEntry{.t = now, .text = "Not a link, so not opened: “" + text + "” from " + source});
+        m_log.error("Not a link from %{public}s: %{private}s", {source, text});
+        m_model.logDetail([&] { return "Not a link: “" + text + "”"; });
+        return;
+    }
+    case IncomingLinks::Dropped::tooLate: {
+        const auto url = Url::parse(link.text);
+        if (!url) {
+            linkDropped(link, IncomingLinks::Dropped::notALink);
+            return;
+        }
+        // As the journal has the links it opens.
+        const std::optional<std::string> host = url->host && !url->host->empty() ? url->host : std::nullopt;
+        std::string path = url->path;
+        if (const auto query = url->queryText(); query && m_model.isDetailedLogOn())
+            path += "?" + *query;
+        m_model.journal().append(LogEntry{.t = now,
+            .text = "Link from " + source + " not opened: the program ended before it could open it",
+            .host = host,
+            .path = path});
+        m_log.error("Link from %{public}s not opened: the program ended before it could open it: %{public}s%{private}s",
+            {source, host.value_or(""), url->path});
+        return;
+    }
+    }
 }
 
 } // namespace quarn

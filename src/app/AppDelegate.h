@@ -14,6 +14,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <string>
 
 namespace quarn {
@@ -22,6 +23,9 @@ class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
+    // How long quitting may take to open the links the program answered for.
+    static constexpr std::chrono::seconds quitBound{5};
+
     // Makes the model, which reads no file yet. `links` is where links and
     // reopens arrive from; the platform, the windows and the notifier must
     // outlive the delegate.
@@ -41,17 +45,25 @@ public:
     // The user opened the program again: the settings window, on the page it
     // showed last. False: nothing more is to be done.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
-    // Writes counts a delayed save still holds.
+    // Opens the links the program answered for (at most `quitBound`; what
+    // is left then waits for the next start), then writes counts a delayed
+    // save still holds.
     void applicationWillTerminate();
 
-    // One incoming link: `text` that is no link is dropped without a trace;
-    // otherwise the link goes to the model from the app behind `sender`.
-    void handleGetURL(const std::string& text, ProcessID sender);
+    // One incoming link: it goes to the model from its sender's app. A text
+    // that is no link is journaled and logged as such.
+    void handleGetURL(const IncomingLinks::Link& link);
+    // A link that is not opened: journaled and logged, so that none goes
+    // without a trace.
+    void linkDropped(const IncomingLinks::Link& link, IncomingLinks::Dropped why);
 
 private:
     void continueLaunch();
+    // Handles events until the work the links started is done, at most until `deadline`.
+    void waitForOpening(std::chrono::steady_clock::time_point deadline);
 
     Platform m_platform;
+    Logger m_log;
     IncomingLinks& m_links;
     Launcher m_launcher;
     AppModel m_model;

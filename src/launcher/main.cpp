@@ -7,9 +7,10 @@
 //
 // Exit status: 0 once the instance took the links (it answers when it has
 // read them, before it opens them, so the wait does not grow with their
-// number), 1 when they could not be handed over (the reason on standard
-// error). The instance drops a request whose answer it can no longer
-// deliver, so links this launcher gave up on are not opened later.
+// number), 1 when they could not be handed over, or some of them were no
+// links it could read (the reason, and which, on standard error; the
+// others were taken). The instance drops a request whose answer it can no
+// longer deliver, so links this launcher gave up on are not opened later.
 
 #include "platform/linux/LinkChannel.h"
 
@@ -40,10 +41,13 @@ int main(int argc, char** argv)
     if (const auto* failure = std::get_if<LinkChannel::Failure>(&folder))
         return fail(failure->message);
 
-    const auto sent = LinkChannel::send(std::get<std::filesystem::path>(folder), LinkChannel::itemsFor(arguments));
+    const auto items = LinkChannel::itemsFor(arguments);
+    const auto sent = LinkChannel::send(std::get<std::filesystem::path>(folder), items);
     switch (sent.kind) {
     case LinkChannel::Sent::Kind::delivered:
-        return 0;
+        for (const auto& refusal : LinkChannel::refusals(items, sent.refused))
+            fail(refusal);
+        return sent.refused.empty() ? 0 : 1;
     case LinkChannel::Sent::Kind::failed:
         return fail(sent.message);
     case LinkChannel::Sent::Kind::noInstance:

@@ -15,6 +15,11 @@ public:
     // Runs `work` on a worker thread, then `done` on the main thread.
     virtual void run(std::function<void()> work, std::function<void()> done) = 0;
 
+    // Runs `action` on the main thread once no work handed to run() is left,
+    // its `done` included (work that `done` hands on counts too): at once
+    // when none is.
+    virtual void whenIdle(std::function<void()> action) { action(); }
+
     // Runs `work` off the main thread and hands its result to `done` on the
     // main thread.
     template <typename T>

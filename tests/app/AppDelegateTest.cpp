@@ -2,6 +2,9 @@
 
 #include "support/DiskFiles.h"
 #include "support/ModelHarness.h"
+#include "support/QtApp.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,8 +31,16 @@ public:
         modelRunning = AppModel::current() != nullptr;
         registered = m_harness.launchServices.registered;
     }
+    void finish(std::chrono::steady_clock::time_point deadline) override
+    {
+        finishedWith = deadline;
+        if (onFinish)
+            onFinish();
+    }
 
     std::optional<Handler> handler;
+    std::optional<std::chrono::steady_clock::time_point> finishedWith;
+    std::function<void()> onFinish;
     int installs = 0;
     bool modelRunning = false;
     std::vector<std::string> registered;
@@ -54,6 +65,16 @@ protected:
     }
 
     std::size_t journalSize() const { return delegate->model().journal().entries(Date{}).size(); }
+    std::vector<std::string> journalTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& entry : delegate->model().journal().entries(Date{}))
+            texts.push_back(entry.text);
+        return texts;
+    }
+    // A link as the intake hands it on: read, with the app its sender was
+    // found to be while it ran.
+    IncomingLinks::Link fromMail(const std::string& text) const { return {text, mailPID, mailID}; }
 
     test::ModelHarness h;
     FakeIncomingLinks links{h};
@@ -72,29 +93,98 @@ TEST_F(AppDelegateTest, TheModelStartsAndTheBundleIsRegisteredBeforeLinksAreTake
     EXPECT_EQ(delegate->model().rules().rules.size(), 1u);
 }
 
-TEST_F(AppDelegateTest, ALinkGoesToTheModelFromTheSendersAppAndAnythingElseLeavesNoTrace)
+TEST_F(AppDelegateTest, ALinkGoesToTheModelFromTheAppItsSenderWasFoundToBe)
 {
     delegate->applicationWillFinishLaunching();
-    const std::size_t before = journalSize(); // the start may have journaled problems
-    h.log.clear();
+    // The intake asks while the sender still runs...
+    EXPECT_EQ(links.handler->identify(mailPID), mailID);
+    // ...and a sender that tells nothing is the frontmost app, or none.
+    EXPECT_EQ(links.handler->identify(0), std::nullopt);
 
-    for (const char* text : {"", "not a link", "https://bad host.example/", "\xff://x"})
-        links.handler->getURL(text, mailPID);
-    EXPECT_EQ(journalSize(), before);
-    EXPECT_TRUE(h.log.lines().empty());
-    EXPECT_TRUE(delegate->model().recentLinks().empty());
-    EXPECT_TRUE(h.workspace.opens.empty());
-
-    links.handler->getURL("https://example.com/a", mailPID);
+    links.handler->getURL(fromMail("https://example.com/a"));
     ASSERT_EQ(delegate->model().recentLinks().size(), 1u);
     EXPECT_EQ(delegate->model().recentLinks().front().source, Source::app(mailID));
-    EXPECT_EQ(journalSize(), before + 1);
     ASSERT_EQ(h.workspace.opens.size(), 1u);
     EXPECT_EQ(h.workspace.opens[0].appLocation, browser);
 
-    // A sender that tells nothing: the frontmost app, and otherwise no source.
-    links.handler->getURL("https://example.com/b", 0);
+    links.handler->getURL({"https://example.com/b", 0, std::nullopt});
     EXPECT_EQ(delegate->model().recentLinks().front().source, Source::unknown());
+}
+
+TEST_F(AppDelegateTest, ABatchSentAtOnceStaysOneWhenItsSenderEndsMeanwhile)
+{
+    delegate->applicationWillFinishLaunching();
+    h.keyboard.hold(Modifier::shift);
+    // Six links in one request: the app is found as it is read.
+    const auto source = links.handler->identify(mailPID);
+    links.handler->getURL({"https://example.com/0", mailPID, source});
+    // The sender ends as soon as its launcher has the answer.
+    h.processes.applications.erase(mailPID);
+    h.processes.parents.erase(mailPID);
+    h.keyboard.releaseAll();
+    for (int i = 1; i < 6; ++i)
+        links.handler->getURL({"https://example.com/" + std::to_string(i), mailPID, source});
+
+    // One picker for all six, each from the app.
+    const auto& shown = h.windows.picker.shown;
+    ASSERT_EQ(shown.size(), 6u);
+    for (const auto& link : shown) {
+        EXPECT_EQ(link.batch, shown[0].batch) << link.url;
+        EXPECT_EQ(link.source, mailID) << link.url;
+    }
+    h.windows.picker.answer(Target{.app = "com.example.browser", .profile = std::nullopt});
+    EXPECT_EQ(h.workspace.opens.size(), 6u);
+}
+
+TEST_F(AppDelegateTest, ALinkThatIsNotOpenedLeavesATraceAndAnExcerptOfItsText)
+{
+    delegate->applicationWillFinishLaunching();
+    h.defaults.set("detailedLog", "on");
+    const std::size_t before = journalSize();
+    h.log.clear();
+
+    std::string huge = "https://bad host.example/";
+    while (huge.size() < 2000)
+        huge += "ü";
+    huge.back() = '\xff'; // half a character, and then none at all
+    for (const std::string& text : {std::string("not a link"), std::string("bad\n\x1b[2Jtext"), huge})
+        links.handler->dropped({text, mailPID, mailID}, IncomingLinks::Dropped::notALink);
+    // One the intake took for a link that is none after all is no different.
+    links.handler->getURL(fromMail("https://still bad/"));
+    links.handler->getURL({"", 0, std::nullopt});
+
+    const auto texts = journalTexts();
+    ASSERT_EQ(texts.size(), before + 5);
+    EXPECT_EQ(texts[before], "Not a link, so not opened: “not a link” from com.example.mail");
+    EXPECT_EQ(texts[before + 1], "Not a link, so not opened: “bad\uFFFD\uFFFD[2Jtext” from com.example.mail");
+    const std::string& cut = texts[before + 2];
+    EXPECT_TRUE(cut.starts_with("Not a link, so not opened: “https://bad host.example/üü")) << cut;
+    EXPECT_TRUE(cut.ends_with("ü…” from com.example.mail")) << cut;
+    EXPECT_LT(cut.size(), 400u);
+    EXPECT_EQ(texts[before + 3], "Not a link, so not opened: “https://still bad/” from com.example.mail");
+    EXPECT_EQ(texts[before + 4], "Not a link, so not opened: “” from unknown app");
+    EXPECT_TRUE(delegate->model().recentLinks().empty());
+    EXPECT_TRUE(h.workspace.opens.empty());
+
+    // The log says so (the text itself is private), and so does the detail line.
+    const auto messages = h.log.messages();
+    EXPECT_NE(
+        std::find(messages.begin(), messages.end(), "Not a link from com.example.mail: <private>"), messages.end());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Detail: Not a link: “not a link”"), messages.end())
+        << ::testing::PrintToString(messages);
+}
+
+TEST_F(AppDelegateTest, ALinkAnEarlierRunCouldNotOpenInTimeIsJournaledAsNotOpened)
+{
+    delegate->applicationWillFinishLaunching();
+    const std::size_t before = journalSize();
+    links.handler->dropped(fromMail("https://example.com/a?q=1"), IncomingLinks::Dropped::tooLate);
+    const auto entries = delegate->model().journal().entries(Date{});
+    ASSERT_EQ(entries.size(), before + 1);
+    EXPECT_EQ(entries.back().text, "Link from com.example.mail not opened: the program ended before it could open it");
+    EXPECT_EQ(entries.back().host, "example.com");
+    EXPECT_EQ(entries.back().path, "/a");
+    EXPECT_TRUE(h.workspace.opens.empty());
 }
 
 TEST_F(AppDelegateTest, TheRestOfTheLaunchWaitsForTheMoveOffer)
@@ -133,11 +223,68 @@ TEST_F(AppDelegateTest, QuittingWritesCountsWhoseSaveWasStillWaiting)
     delegate->applicationWillFinishLaunching();
     const fs::path counts = h.folder() / "counts.json";
     fs::remove(counts);
-    links.handler->getURL("https://example.com/a", mailPID);
+    links.handler->getURL(fromMail("https://example.com/a"));
     EXPECT_FALSE(fs::exists(counts)); // saved 2 s later
     delegate->applicationWillTerminate();
     const std::string text = test::readFile(counts);
     EXPECT_NE(text.find("\"R1\":1"), std::string::npos) << text;
+}
+
+// Work that ends on the main loop a moment after it was handed in, as
+// opening a link with a browser does.
+class LaterExecutor : public Executor {
+public:
+    void run(std::function<void()> work, std::function<void()> done) override
+    {
+        ++m_outstanding;
+        QTimer::singleShot(20, [this, work = std::move(work), done = std::move(done)] {
+            work();
+            done();
+            if (--m_outstanding == 0) {
+                for (auto& action : std::exchange(m_whenIdle, {}))
+                    action();
+            }
+        });
+    }
+    using Executor::run;
+    void whenIdle(std::function<void()> action) override
+    {
+        if (m_outstanding == 0)
+            action();
+        else
+            m_whenIdle.push_back(std::move(action));
+    }
+
+private:
+    int m_outstanding = 0;
+    std::vector<std::function<void()>> m_whenIdle;
+};
+
+TEST_F(AppDelegateTest, QuittingOpensEveryLinkTheProgramAnsweredForBeforeItEnds)
+{
+    test::coreApplication();
+    LaterExecutor executor;
+    h.platform.executor = &executor;
+    delegate.reset();
+    delegate = std::make_unique<AppDelegate>(h.platform, links, h.windows.windows, h.notifier);
+    delegate->applicationWillFinishLaunching();
+    const fs::path counts = h.folder() / "counts.json";
+    fs::remove(counts);
+
+    // The links still waiting for their turn are handed on when quitting.
+    links.onFinish = [&] {
+        for (int i = 0; i < 3; ++i)
+            links.handler->getURL(fromMail("https://example.com/" + std::to_string(i)));
+    };
+    const auto started = std::chrono::steady_clock::now();
+    delegate->applicationWillTerminate();
+    ASSERT_TRUE(links.finishedWith);
+    // Bounded: what is not handed on by then waits for the next start.
+    EXPECT_GE(*links.finishedWith - started, AppDelegate::quitBound);
+    EXPECT_LE(*links.finishedWith - started, AppDelegate::quitBound + std::chrono::seconds(1));
+    // All of them opened before it returned, and counted.
+    EXPECT_EQ(h.workspace.opens.size(), 3u);
+    EXPECT_NE(test::readFile(counts).find("\"R1\":3"), std::string::npos) << test::readFile(counts);
 }
 
 } // namespace

@@ -174,5 +174,14 @@ TEST_F(LinkChannelTest, AStartedProgramHandsOverItsLinksOrAReopen)
     EXPECT_TRUE(std::holds_alternative<LinkChannel::Claim>(result));
 }
 
+TEST_F(LinkChannelTest, RefusedTextsAreNamedAsATerminalCanShowThem)
+{
+    using LinkMessages::Item;
+    const std::vector<Item> items{Item::url("https://a.example/"), Item::url("no link\x1b[2J"), Item::url("ünd")};
+    EXPECT_EQ(LinkChannel::refusals(items, {1, 2}),
+        (std::vector<std::string>{"not a link, so not opened: “no link\\x1B[2J”", "not a link, so not opened: “ünd”"}));
+    EXPECT_TRUE(LinkChannel::refusals(items, {}).empty());
+}
+
 } // namespace
 } // namespace quarn

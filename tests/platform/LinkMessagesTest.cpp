@@ -78,7 +78,25 @@ TEST(LinkMessagesTest, ALongestLinkFitsButTheRequestIsBounded)
          sent += item.size())
         status = flood.feed(item);
     EXPECT_EQ(status, Reader::Status::invalid);
-    EXPECT_EQ(flood.error(), "request too long");
+    EXPECT_EQ(flood.error(), "request too long: at most 4 MiB");
+}
+
+TEST(LinkMessagesTest, ARequestHoldsAtMostSoManyItems)
+{
+    std::vector<Item> items(LinkMessages::maxItems, Item::url("x"));
+    Reader full;
+    EXPECT_EQ(full.feed(LinkMessages::encode(items)), Reader::Status::complete);
+    EXPECT_EQ(full.items().size(), LinkMessages::maxItems);
+
+    for (const Item& oneMore : {Item::url("x"), Item::reopen()}) {
+        auto over = items;
+        over.push_back(oneMore);
+        Reader reader;
+        // Refused as soon as the item too many begins, not at the end.
+        const std::string request = LinkMessages::encode(over);
+        EXPECT_EQ(reader.feed(request.substr(0, request.size() - 4)), Reader::Status::invalid);
+        EXPECT_EQ(reader.error(), "too many links: at most 4096 in one request");
+    }
 }
 
 TEST(LinkMessagesTest, Answers)
@@ -90,6 +108,46 @@ TEST(LinkMessagesTest, Answers)
     EXPECT_FALSE(refused->ok);
     EXPECT_EQ(refused->reason, "two lines");
     EXPECT_FALSE(LinkMessages::readAnswer("okay\n")->ok);
+
+    // Some items were not links: the others were taken.
+    EXPECT_EQ(LinkMessages::refusedAnswer({}), "ok\n");
+    EXPECT_EQ(LinkMessages::refusedAnswer({1, 4}), "refused 2 5\n");
+    const auto partly = LinkMessages::readAnswer("refused 2 5\n");
+    ASSERT_TRUE(partly);
+    EXPECT_TRUE(partly->ok);
+    EXPECT_EQ(partly->refused, (std::vector<std::size_t>{1, 4}));
+    for (const char* garbled : {"refused\n", "refused \n", "refused 0\n", "refused 2 2\n", "refused 3 2\n",
+             "refused 2,5\n", "refused 2 \n", "refused x\n"}) {
+        const auto read = LinkMessages::readAnswer(garbled);
+        ASSERT_TRUE(read) << garbled;
+        EXPECT_FALSE(read->ok) << garbled;
+        EXPECT_EQ(read->reason, "unreadable answer") << garbled;
+    }
+}
+
+TEST(LinkMessagesTest, TextsArePrintedSoThatNoneCanSteerTheTerminal)
+{
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"https://bücher.example/", "https://bücher.example/"},
+        {"https://例え.jp/ a", "https://例え.jp/ a"},
+        {"a\nb\tc\rd\\e", "a\\nb\\tc\\rd\\\\e"},
+        {"\x1b]0;title\x07\x7f", "\\x1B]0;title\\x07\\x7F"},
+        {"\302\23331m\302\240", "\\xC2\\x9B31m\302\240"}, // a C1 control; a no-break space
+        {"\xff\xc3(\xed\xa0\x80", "\\xFF\\xC3(\\xED\\xA0\\x80"}, // no UTF-8; a surrogate
+        {std::string("nul\0", 4), "nul\\x00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkMessages::printable(c.text), c.shown) << c.text;
+
+    // Cut, never within a character.
+    EXPECT_EQ(LinkMessages::printable(std::string(400, 'a')), std::string(300, 'a') + "…");
+    std::string umlauts;
+    for (int i = 0; i < 200; ++i)
+        umlauts += "ü";
+    EXPECT_EQ(LinkMessages::printable(umlauts, 5), "üüü…");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/linux/LinkSocketServer.h"
 
+#include "support/DiskFiles.h"
 #include "support/FakeTime.h"
 #include "support/QtApp.h"
 #include "support/RecordingLog.h"
@@ -17,18 +18,24 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace quarn {
 namespace {
 
+using namespace std::chrono_literals;
+
 using test::ThrowawayMachine;
 
 struct Received {
     std::string text;
     ProcessID sender = 0;
+    std::optional<std::string> source{};
 
     bool operator==(const Received&) const = default;
 };
@@ -36,7 +43,38 @@ struct Received {
 void PrintTo(const Received& received, std::ostream* out)
 {
     *out << '"' << received.text << "\" from " << received.sender;
+    if (received.source)
+        *out << " (" << *received.source << ")";
 }
+
+// An executor whose work the test finishes when it wants to.
+class HeldExecutor : public Executor {
+public:
+    void run(std::function<void()> work, std::function<void()> done) override
+    {
+        work();
+        m_done.push_back(std::move(done));
+    }
+    using Executor::run;
+    void whenIdle(std::function<void()> action) override
+    {
+        if (m_done.empty())
+            action();
+        else
+            m_whenIdle.push_back(std::move(action));
+    }
+    void finishAll()
+    {
+        for (auto& done : std::exchange(m_done, {}))
+            done();
+        for (auto& action : std::exchange(m_whenIdle, {}))
+            action();
+    }
+
+private:
+    std::vector<std::function<void()>> m_done;
+    std::vector<std::function<void()>> m_whenIdle;
+};
 
 // A client made with plain calls: it connects and sends at once, without
 // any event loop, and reads what has come without waiting.
@@ -63,6 +101,12 @@ public:
         char buffer[256];
         const ssize_t count = recv(m_fd, buffer, sizeof(buffer), MSG_DONTWAIT);
         return count > 0 ? std::string(buffer, std::size_t(count)) : std::string();
+    }
+    // The other end has closed, and nothing is left to read.
+    bool isClosed() const
+    {
+        char byte = 0;
+        return recv(m_fd, &byte, 1, MSG_DONTWAIT) == 0;
     }
     void close()
     {
@@ -100,6 +144,15 @@ struct LauncherRun {
     std::string errors;
 };
 
+std::vector<std::string> linesOf(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 class LinkSocketServerTest : public ::testing::Test {
 protected:
     LinkSocketServerTest()
@@ -114,9 +167,18 @@ protected:
     void install()
     {
         server->install({
+            .identify =
+                [this](ProcessID sender) {
+                    identified.push_back(sender);
+                    return sourceOf(sender);
+                },
             .getURL =
-                [this](const std::string& text, ProcessID sender) {
-                    received.push_back({text, sender});
+                [this](const IncomingLinks::Link& link) {
+                    received.push_back({link.text, link.sender, link.source});
+                },
+            .dropped =
+                [this](const IncomingLinks::Link& link, IncomingLinks::Dropped why) {
+                    dropped.push_back({{link.text, link.sender, link.source}, why});
                 },
             .reopen = [this] { ++reopens; },
         });
@@ -154,28 +216,91 @@ protected:
     test::RecordingLog log;
     fs::path folder;
     std::unique_ptr<LinkSocketServer> server;
+    std::function<std::optional<std::string>(ProcessID)> sourceOf = [](ProcessID) { return std::nullopt; };
+    std::vector<ProcessID> identified;
     std::vector<Received> received;
+    std::vector<std::pair<Received, IncomingLinks::Dropped>> dropped;
     int reopens = 0;
 };
 
 TEST_F(LinkSocketServerTest, LinksFromALauncherArriveInOrderWithItsParentAsSender)
 {
-    server->addOwnLinks({"https://own.example/"}, 4242);
+    sourceOf = [](ProcessID pid) { return std::optional<std::string>("app-of-" + std::to_string(pid)); };
+    EXPECT_EQ(server->addOwnLinks({"https://own.example/", "https://own host/", " https://own.example/ü"}, 4242),
+        std::vector<std::size_t>{1});
     install();
-    EXPECT_EQ(received, (std::vector<Received>{{"https://own.example/", 4242}}));
-
-    const auto run = runLauncher({"https://a.example/", "not a link", "https://b.example/?q=1"});
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    // Not checked here: dropping what is no link is the receiver's business.
-    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 4; }));
+    const std::string own = "app-of-4242";
     EXPECT_EQ(received,
-        (std::vector<Received>{{"https://own.example/", 4242}, {"https://a.example/", ProcessID(getpid())},
-            {"not a link", ProcessID(getpid())}, {"https://b.example/?q=1", ProcessID(getpid())}}));
+        (std::vector<Received>{{"https://own.example/", 4242, own}, {"https://own.example/%C3%BC", 4242, own}}));
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].first, (Received{"https://own host/", 4242, own}));
+    EXPECT_EQ(dropped[0].second, IncomingLinks::Dropped::notALink);
+    received.clear();
+    dropped.clear();
+
+    const auto run = runLauncher({"https://a.example/", "https://b.example/?q=1", "https://bücher.example/a b"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 3; }));
+    const ProcessID self = ProcessID(getpid());
+    const std::string app = "app-of-" + std::to_string(self);
+    EXPECT_EQ(received,
+        (std::vector<Received>{{"https://a.example/", self, app}, {"https://b.example/?q=1", self, app},
+            {"https://xn--bcher-kva.example/a%20b", self, app}}));
+    EXPECT_EQ(identified, (std::vector<ProcessID>{4242, self})); // once a request
     EXPECT_EQ(reopens, 0);
 
     EXPECT_EQ(runLauncher({}).exitCode, 0);
     EXPECT_TRUE(test::processEventsUntil([&] { return reopens == 1; }));
-    EXPECT_EQ(received.size(), 4u);
+    EXPECT_EQ(received.size(), 3u);
+    EXPECT_EQ(identified.size(), 2u); // a reopen has no links to tell the app of
+}
+
+TEST_F(LinkSocketServerTest, TextsThatAreNoLinksAreNamedInTheAnswerAndTheOthersTaken)
+{
+    install();
+    const auto run
+        = runLauncher({"https://a.example/", "not a link", "https://bad host.example/", "https://b.example/"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors,
+        "Quarn: not a link, so not opened: “not a link”\n"
+        "Quarn: not a link, so not opened: “https://bad host.example/”\n");
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 2; }));
+    const ProcessID self = ProcessID(getpid());
+    EXPECT_EQ(received, (std::vector<Received>{{"https://a.example/", self}, {"https://b.example/", self}}));
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_EQ(dropped[0].first, (Received{"not a link", self}));
+    EXPECT_EQ(dropped[1].first, (Received{"https://bad host.example/", self}));
+
+    // The answer names them by their place in the request.
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(LinkChannel::socketPath(folder).string()));
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    EXPECT_EQ(exchange(socket, "quarn 1\nurl 1\nxreopen\nurl 5\nhttp:url 0\nend\n"), "refused 1 4\n");
+}
+
+TEST_F(LinkSocketServerTest, TheSendersAppIsAskedBeforeItsLauncherIsAnswered)
+{
+    // A sender often ends as soon as its launcher does: after that, there
+    // is no app to ask about.
+    QProcess launcher;
+    bool launcherWaited = false;
+    sourceOf = [&](ProcessID) {
+        launcherWaited = launcher.state() == QProcess::Running && !launcher.waitForFinished(100);
+        return std::optional<std::string>("com.example.sender");
+    };
+    install();
+    QStringList links;
+    for (int i = 0; i < 6; ++i)
+        links << QStringLiteral("https://example.com/%1").arg(i);
+    launcher.start(QStringLiteral(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn"), links);
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 6; }));
+    EXPECT_TRUE(launcherWaited);
+    EXPECT_TRUE(launcher.waitForFinished(5000));
+    test::stopProcess(launcher);
+    EXPECT_EQ(launcher.exitCode(), 0);
+    EXPECT_EQ(identified.size(), 1u);
+    for (const auto& link : received)
+        EXPECT_EQ(link.source, "com.example.sender") << link.text;
 }
 
 TEST_F(LinkSocketServerTest, APeerOfAnotherUserIsRefused)
@@ -248,12 +373,14 @@ TEST_F(LinkSocketServerTest, ALauncherIsAnsweredBeforeItsLinksAreHandledAndTheyA
     QProcess launcher;
     bool answeredFirst = false;
     server->install({
+        .identify = {},
         .getURL =
-            [&](const std::string& text, ProcessID sender) {
+            [&](const IncomingLinks::Link& link) {
                 if (received.empty())
                     answeredFirst = launcher.waitForFinished(5000);
-                received.push_back({text, sender});
+                received.push_back({link.text, link.sender});
             },
+        .dropped = {},
         .reopen = {},
     });
     launcher.start(QStringLiteral(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn"), arguments);
@@ -268,17 +395,19 @@ TEST_F(LinkSocketServerTest, RequestsAreAnsweredWhileEarlierLinksWaitAndLinksKee
 {
     const fs::path socketFile = LinkChannel::socketPath(folder);
     RawClient first(socketFile);
-    first.send("quarn 1\nurl 1\naurl 1\nbend\n");
+    first.send("quarn 1\nurl 2\na:url 2\nb:end\n");
     RawClient second(socketFile);
-    second.send("quarn 1\nreopen\nurl 1\ncend\n");
+    second.send("quarn 1\nreopen\nurl 2\nc:end\n");
     std::vector<std::string> answersAtFirstLink;
     server->install({
+        .identify = {},
         .getURL =
-            [&](const std::string& text, ProcessID sender) {
+            [&](const IncomingLinks::Link& link) {
                 if (received.empty())
                     answersAtFirstLink = {first.received(), second.received()};
-                received.push_back({text, sender});
+                received.push_back({link.text, link.sender});
             },
+        .dropped = {},
         .reopen =
             [&] {
                 received.push_back({"reopen", 0});
@@ -287,7 +416,55 @@ TEST_F(LinkSocketServerTest, RequestsAreAnsweredWhileEarlierLinksWaitAndLinksKee
     EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 4; }));
     EXPECT_EQ(answersAtFirstLink, (std::vector<std::string>{"ok\n", "ok\n"}));
     const ProcessID sender = ProcessID(getppid());
-    EXPECT_EQ(received, (std::vector<Received>{{"a", sender}, {"b", sender}, {"reopen", 0}, {"c", sender}}));
+    EXPECT_EQ(received, (std::vector<Received>{{"a:", sender}, {"b:", sender}, {"reopen", 0}, {"c:", sender}}));
+}
+
+TEST_F(LinkSocketServerTest, AHugeRequestHoldsUpNoOtherAndOneTooLargeIsRefused)
+{
+    // Requests take turns: a later one does not wait for all of an earlier one.
+    const fs::path socketFile = LinkChannel::socketPath(folder);
+    std::string huge = "quarn 1\n";
+    for (std::size_t i = 0; i < LinkMessages::maxItems; ++i)
+        huge += "url 4\nh:" + std::to_string(i % 100 / 10) + std::to_string(i % 10);
+    huge += "end\n";
+    RawClient first(socketFile);
+    first.send(huge);
+    RawClient second(socketFile);
+    second.send("quarn 1\nurl 7\nlater:1end\n");
+    install();
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == LinkMessages::maxItems + 1; }, 20s));
+    const auto later = std::find(received.begin(), received.end(), Received{"later:1", ProcessID(getppid())});
+    ASSERT_NE(later, received.end());
+    EXPECT_EQ(later - received.begin(), std::ptrdiff_t(LinkSocketServer::itemsPerTurn));
+    // Each request's links stay in their order, and a batch sent at once together.
+    EXPECT_EQ(received.front().text, "h:00");
+    EXPECT_EQ(received.back().text, "h:95");
+
+    // One link too many, or too many bytes: refused, and the launcher says why.
+    QStringList tooMany;
+    for (std::size_t i = 0; i <= LinkMessages::maxItems; ++i)
+        tooMany << QStringLiteral("https://example.com/%1").arg(i);
+    received.clear();
+    auto run = runLauncher(tooMany);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(
+        run.errors, "Quarn: the running instance refused the links: too many links: at most 4096 in one request\n");
+    // More bytes than a program's arguments can hold: refused once they
+    // pass the bound, before the rest is sent, and the sender learns why.
+    LinkChannel::Sent sent;
+    std::atomic<bool> done = false;
+    std::thread sender([&] {
+        const std::vector<LinkMessages::Item> items(LinkMessages::maxRequestLength / 100000 + 1,
+            LinkMessages::Item::url("https://" + std::string(100000, 'a')));
+        sent = LinkChannel::send(folder, items);
+        done = true;
+    });
+    EXPECT_TRUE(test::processEventsUntil([&] { return done.load(); }, 20s));
+    sender.join();
+    EXPECT_EQ(sent.kind, LinkChannel::Sent::Kind::failed);
+    EXPECT_EQ(sent.message, "the running instance refused the links: request too long: at most 4 MiB");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(received.empty());
 }
 
 TEST_F(LinkSocketServerTest, ARequestWhoseSenderStoppedWaitingIsNotHandled)
@@ -295,14 +472,14 @@ TEST_F(LinkSocketServerTest, ARequestWhoseSenderStoppedWaitingIsNotHandled)
     // A launcher that gave up (the instance was stopped for a while) has
     // told its sender the links were not taken; it may send them again.
     RawClient gone(LinkChannel::socketPath(folder));
-    gone.send("quarn 1\nurl 1\naend\n");
+    gone.send("quarn 1\nurl 2\na:end\n");
     gone.close();
     RawClient waiting(LinkChannel::socketPath(folder));
-    waiting.send("quarn 1\nurl 1\nbend\n");
+    waiting.send("quarn 1\nurl 2\nb:end\n");
     install();
     EXPECT_TRUE(test::processEventsUntil([&] { return !received.empty(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(received, (std::vector<Received>{{"b", ProcessID(getppid())}}));
+    EXPECT_EQ(received, (std::vector<Received>{{"b:", ProcessID(getppid())}}));
     EXPECT_EQ(waiting.received(), "ok\n");
 }
 
@@ -312,7 +489,7 @@ TEST_F(LinkSocketServerTest, RunningOutOfDescriptorsPausesTakingConnectionsInste
     server->setScheduler(&scheduler);
     install();
     RawClient client(LinkChannel::socketPath(folder));
-    client.send("quarn 1\nurl 1\naend\n");
+    client.send("quarn 1\nurl 2\na:end\n");
     const auto failedAccepts = [&] {
         const auto messages = log.messages();
         return std::count_if(messages.begin(), messages.end(),
@@ -326,14 +503,184 @@ TEST_F(LinkSocketServerTest, RunningOutOfDescriptorsPausesTakingConnectionsInste
             QCoreApplication::processEvents();
         EXPECT_EQ(failedAccepts(), 1);
         EXPECT_EQ(log.messages().at(0), "Cannot take a connection (Too many open files): trying again in 1000 ms");
-        scheduler.advance(LinkSocketServer::pauseWhenOutOfDescriptors);
-        EXPECT_EQ(failedAccepts(), 2);
+        // Said once for the whole shortage, however often it is tried again.
+        for (int i = 0; i < 5; ++i)
+            scheduler.advance(LinkSocketServer::pauseWhenOutOfDescriptors);
+        EXPECT_EQ(failedAccepts(), 1);
     }
     EXPECT_TRUE(received.empty());
     scheduler.advance(LinkSocketServer::pauseWhenOutOfDescriptors);
     EXPECT_TRUE(test::processEventsUntil([&] { return !received.empty(); }));
-    EXPECT_EQ(received, (std::vector<Received>{{"a", ProcessID(getppid())}}));
+    EXPECT_EQ(received, (std::vector<Received>{{"a:", ProcessID(getppid())}}));
     EXPECT_EQ(client.received(), "ok\n");
+
+    // A new shortage, once connections were taken again, is said again.
+    RawClient another(LinkChannel::socketPath(folder));
+    another.send("quarn 1\nurl 2\nb:end\n");
+    {
+        DescriptorsUsedUp exhausted;
+        EXPECT_TRUE(test::processEventsUntil([&] { return failedAccepts() == 2; }));
+        scheduler.advance(LinkSocketServer::pauseWhenOutOfDescriptors);
+        EXPECT_EQ(failedAccepts(), 2);
+    }
+    scheduler.advance(LinkSocketServer::pauseWhenOutOfDescriptors);
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 2; }));
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+class KeptLinksTest : public LinkSocketServerTest {
+protected:
+    KeptLinksTest()
+    {
+        server->setClock(&clock);
+        server->setExecutor(&executor);
+        server->keepPendingLinksIn(programFolder);
+    }
+
+    fs::path keptFile() const { return programFolder / PendingLinks::fileName; }
+
+    // The links the kept file holds and that are not marked handled.
+    std::vector<std::string> keptTexts() const
+    {
+        PendingLinks reader(programFolder);
+        std::vector<std::string> texts;
+        for (const auto& entry : reader.takeOver())
+            texts.push_back(entry.link.text);
+        return texts;
+    }
+
+    test::FakeClock clock;
+    HeldExecutor executor;
+    fs::path programFolder = machine.home() / "Library" / "Application Support" / "Quarn";
+};
+
+TEST_F(KeptLinksTest, AnsweredLinksAreKeptUntilTheWorkTheyStartedIsDone)
+{
+    std::vector<std::vector<std::string>> keptAtEachLink;
+    std::vector<bool> privateAtEachLink;
+    server->install({
+        .identify = [](ProcessID) { return std::optional<std::string>("com.example.sender"); },
+        .getURL =
+            [&](const IncomingLinks::Link& link) {
+                privateAtEachLink.push_back(
+                    fs::status(keptFile()).permissions() == (fs::perms::owner_read | fs::perms::owner_write));
+                keptAtEachLink.push_back(linesOf(keptFile()));
+                received.push_back({link.text, link.sender, link.source});
+                // Opening the link takes work the executor runs.
+                executor.run([] {}, [] {});
+            },
+        .dropped = {},
+        .reopen = {},
+    });
+    const auto run = runLauncher({"https://a.example/", "https://b.example/"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 2; }));
+    // Both were in the file when the first was handed on, with their sender's app.
+    ASSERT_EQ(keptAtEachLink.size(), 2u);
+    ASSERT_EQ(keptAtEachLink[0].size(), 2u);
+    EXPECT_NE(keptAtEachLink[0][1].find(R"("text":"https://b.example/")"), std::string::npos);
+    EXPECT_NE(keptAtEachLink[0][1].find(R"("source":"com.example.sender")"), std::string::npos);
+    EXPECT_EQ(privateAtEachLink, (std::vector<bool>{true, true}));
+    EXPECT_EQ(test::modeOf(programFolder), fs::perms::owner_all);
+    // Handled, but still opening: a process that died now would leave them.
+    EXPECT_EQ(keptTexts().size(), 2u);
+    executor.finishAll();
+    EXPECT_FALSE(fs::exists(keptFile()));
+}
+
+TEST_F(KeptLinksTest, ANextStartOpensWhatAnEarlierRunAnsweredForWithinAMinute)
+{
+    // When each was answered for, that many seconds ago.
+    const auto ago = [&](int seconds) { return std::to_string(secondsSince1970(clock.now()) - seconds); };
+    fs::create_directories(programFolder);
+    std::ofstream(keptFile()) << R"({"id":1,"t":)" << ago(61)
+                              << R"(,"text":"https://old.example/","sender":5,"source":"com.example.old"})"
+                              << "\n"
+                              << R"({"id":2,"t":)" << ago(59)
+                              << R"(,"text":"https://young.example/","sender":6,"source":"com.example.young"})"
+                              << "\n"
+                              << R"({"id":3,"t":)" << ago(5) << R"(,"text":"https://handled.example/","sender":6})"
+                              << "\n"
+                              << R"({"done":3})"
+                              << "\n"
+                              << R"({"id":4,"t":)" << ago(1) << R"(,"text":"https://young.example/second","sender":0})"
+                              << "\n"
+                              << R"({"id":5,"t":)" << ago(0)
+                              << R"(,"text":"https://cut.example/)"; // where the process died
+    server->addOwnLinks({"https://own.example/"}, 4242);
+    install();
+    // The earlier run's first, then this start's own.
+    EXPECT_EQ(received,
+        (std::vector<Received>{{"https://young.example/", 6, "com.example.young"}, {"https://young.example/second", 0},
+            {"https://own.example/", 4242}}));
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].first, (Received{"https://old.example/", 5, "com.example.old"}));
+    EXPECT_EQ(dropped[0].second, IncomingLinks::Dropped::tooLate);
+    EXPECT_FALSE(fs::exists(keptFile()));
+
+    // Quitting before their turn came, with no time left: they wait for
+    // the next start, which opens them if it comes soon enough.
+    received.clear();
+    std::vector<LinkMessages::Item> items;
+    std::vector<Received> all;
+    for (int i = 0; i < 200; ++i) {
+        items.push_back(LinkMessages::Item::url("l:" + std::to_string(i)));
+        all.push_back({items.back().text, ProcessID(getppid())});
+    }
+    RawClient client(LinkChannel::socketPath(folder));
+    client.send(LinkMessages::encode(items));
+    EXPECT_TRUE(test::processEventsUntil([&] { return client.received() == "ok\n"; }));
+    server->finish(std::chrono::steady_clock::now());
+    const std::size_t left = all.size() - received.size();
+    ASSERT_GT(left, 0u);
+    EXPECT_EQ(keptTexts().size(), left);
+    EXPECT_EQ(log.messages().back(),
+        "Quit with " + std::to_string(left) + " links not opened yet: the next start opens them");
+
+    server.reset();
+    auto claimed = LinkChannel::claim(folder);
+    server = std::make_unique<LinkSocketServer>(std::move(std::get<LinkChannel::Claim>(claimed)), &log);
+    server->setClock(&clock);
+    server->keepPendingLinksIn(programFolder);
+    clock.advance(std::chrono::seconds(59));
+    install();
+    EXPECT_EQ(received, all); // each once, in order
+    EXPECT_FALSE(fs::exists(keptFile()));
+}
+
+TEST_F(LinkSocketServerTest, QuittingHandsOnEveryAnsweredLinkAtOnceAndTakesNoMoreRequests)
+{
+    const fs::path socketFile = LinkChannel::socketPath(folder);
+    RawClient first(socketFile);
+    first.send("quarn 1\nurl 2\na:url 2\nb:end\n");
+    RawClient second(socketFile);
+    second.send("quarn 1\nreopen\nurl 2\nc:end\n");
+    RawClient unfinished(socketFile);
+    unfinished.send("quarn 1\nurl 2\nd:");
+    install();
+    EXPECT_TRUE(received.empty()); // their turn has not come yet
+
+    server->finish(std::chrono::steady_clock::now() + 5s);
+    const ProcessID sender = ProcessID(getppid());
+    EXPECT_EQ(received, (std::vector<Received>{{"a:", sender}, {"b:", sender}, {"c:", sender}}));
+    EXPECT_EQ(reopens, 0); // nothing shows any more
+    EXPECT_EQ(first.received(), "ok\n");
+    // Cut off: its launcher tells its sender the links were not taken.
+    EXPECT_TRUE(unfinished.isClosed());
+
+    // Later programs find nobody listening but the lock still held: they
+    // wait for the next instance rather than become a second one.
+    EXPECT_FALSE(fs::exists(socketFile));
+    EXPECT_EQ(LinkChannel::send(folder, {LinkMessages::Item::url("e:")}).kind, LinkChannel::Sent::Kind::noInstance);
+    EXPECT_TRUE(std::holds_alternative<LinkChannel::AnotherInstance>(LinkChannel::claim(folder)));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(received.size(), 3u);
 }
 
 } // namespace

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace quarn {
 namespace {
 
@@ -41,6 +47,32 @@ TEST(LinuxPlatformTest, WakingFromSleepReachesTheScheduler)
     platform.scheduler->after(std::chrono::milliseconds(0), [&] { fired = true; });
     emit platform.systemEvents->didWake();
     EXPECT_TRUE(fired);
+}
+
+TEST(LinuxPlatformTest, GoingAwayWaitsForRunningWorkBeforeTheServicesItUses)
+{
+    test::coreApplication();
+    test::TempDir home;
+    std::atomic<bool> started = false;
+    std::atomic<bool> servicesGoneWhileWorking = false;
+    {
+        LinuxPlatform services(MainBundle{.identifier = "app.quarn.Quarn"}, home.path());
+        const Platform platform = services.platform();
+        const QPointer<QObject> apps(platform.apps);
+        platform.executor->run(
+            [&, apps] {
+                started = true;
+                // Work that takes a while, using the apps all along, as opening a link does.
+                for (int i = 0; i < 30; ++i) {
+                    if (apps.isNull())
+                        servicesGoneWhileWorking = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            },
+            [] {});
+        while (!started) { }
+    }
+    EXPECT_FALSE(servicesGoneWhileWorking);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <QThread>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace quarn {
@@ -30,6 +33,32 @@ TEST(PoolExecutorTest, WorksOffTheMainThreadAndFinishesOnIt)
     EXPECT_EQ(result, 42);
     EXPECT_NE(workThread, mainThread);
     EXPECT_EQ(doneThread, mainThread);
+}
+
+TEST(PoolExecutorTest, IdleOnceEveryCompletionRanAndWhatItHandedOnToo)
+{
+    test::coreApplication();
+    PoolExecutor executor;
+    int idle = 0;
+    executor.whenIdle([&] { ++idle; });
+    EXPECT_EQ(idle, 1); // nothing to wait for
+
+    std::vector<std::string> order;
+    executor.run([] {},
+        [&] {
+            order.push_back("first done");
+            // A step that goes on with more work.
+            executor.run([] {}, [&] { order.push_back("second done"); });
+        });
+    executor.run([] {}, [&] { order.push_back("other done"); });
+    executor.whenIdle([&] {
+        order.push_back("idle");
+        ++idle;
+    });
+    EXPECT_EQ(idle, 1);
+    EXPECT_TRUE(test::processEventsUntil([&] { return idle == 2; }));
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order.back(), "idle");
 }
 
 } // namespace

@@ -128,6 +128,33 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
+Sent readAnswer(int fd, Clock::time_point deadline)
+{
+    std::string answer;
+    while (true) {
+        if (const auto read = LinkMessages::readAnswer(answer)) {
+            if (read->ok)
+                return {Sent::Kind::delivered, {}, read->refused};
+            return {Sent::Kind::failed, "the running instance refused the links: " + read->reason};
+        }
+        char buffer[4096];
+        const ssize_t count = recv(fd, buffer, sizeof(buffer), 0);
+        if (count > 0) {
+            answer.append(buffer, std::size_t(count));
+            continue;
+        }
+        if (count == 0 || errno == ECONNRESET || errno == EPIPE)
+            return {Sent::Kind::failed, "the running instance closed the connection without an answer"};
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN && waitFor(fd, POLLIN, deadline))
+            continue;
+        if (errno == EAGAIN)
+            return {Sent::Kind::failed, "the running instance does not answer"};
+        return {Sent::Kind::failed, describe("cannot read the answer", errno)};
+    }
+}
+
 } // namespace
 
 fs::path folderPath(const std::string& bundleID, uid_t owner)
@@ -204,34 +231,24 @@ Sent send(const fs::path& folder, const std::vector<LinkMessages::Item>& items, 
             continue;
         if (count < 0 && errno == EAGAIN)
             return {Sent::Kind::failed, "the running instance does not take the links"};
+        // Refused before it read everything: its answer says why.
         if (count < 0 && (errno == EPIPE || errno == ECONNRESET))
-            return {Sent::Kind::failed, "the running instance closed the connection without an answer"};
+            return readAnswer(fd.get(), deadline);
         return {Sent::Kind::failed, describe("cannot send the links", errno)};
     }
 
-    std::string answer;
-    while (true) {
-        if (const auto read = LinkMessages::readAnswer(answer)) {
-            if (read->ok)
-                return {Sent::Kind::delivered, {}};
-            return {Sent::Kind::failed, "the running instance refused the links: " + read->reason};
-        }
-        char buffer[256];
-        const ssize_t count = recv(fd.get(), buffer, sizeof(buffer), 0);
-        if (count > 0) {
-            answer.append(buffer, std::size_t(count));
-            continue;
-        }
-        if (count == 0 || errno == ECONNRESET)
-            return {Sent::Kind::failed, "the running instance closed the connection without an answer"};
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN && waitFor(fd.get(), POLLIN, deadline))
-            continue;
-        if (errno == EAGAIN)
-            return {Sent::Kind::failed, "the running instance does not answer"};
-        return {Sent::Kind::failed, describe("cannot read the answer", errno)};
+    return readAnswer(fd.get(), deadline);
+}
+
+std::vector<std::string> refusals(
+    const std::vector<LinkMessages::Item>& items, const std::vector<std::size_t>& positions)
+{
+    std::vector<std::string> lines;
+    for (const std::size_t position : positions) {
+        const std::string text = position < items.size() ? items[position].text : std::string();
+        lines.push_back("not a link, so not opened: “" + LinkMessages::printable(text) + "”");
     }
+    return lines;
 }
 
 Claim::Claim(int listener, int lock, fs::path socket)
@@ -262,6 +279,14 @@ Claim& Claim::operator=(Claim&& other) noexcept
 Claim::~Claim()
 {
     release();
+}
+
+void Claim::stopListening()
+{
+    if (m_listener < 0)
+        return;
+    close(std::exchange(m_listener, -1));
+    unlink(m_socket.c_str());
 }
 
 void Claim::release()

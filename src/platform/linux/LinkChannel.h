@@ -43,18 +43,25 @@ std::filesystem::path lockPath(const std::filesystem::path& folder);
 // The outcome of handing links to an instance.
 struct Sent {
     enum class Kind {
-        delivered, // the instance answered ok
+        delivered, // the instance took the items, all but those of `refused`
         noInstance, // nothing listens: no socket, or a stale one
         failed, // `message` says why
     };
     Kind kind = Kind::failed;
     std::string message{};
+    // The positions of the items the instance could not read as links and did not take.
+    std::vector<std::size_t> refused{};
 };
 
 // Connects to the socket in `folder`, sends `items` and waits at most
 // `timeout` for the answer.
 Sent send(const std::filesystem::path& folder, const std::vector<LinkMessages::Item>& items,
     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// What to tell the user, one line each, about the items of `items` at
+// these positions, which are no links (Sent::refused).
+std::vector<std::string> refusals(
+    const std::vector<LinkMessages::Item>& items, const std::vector<std::size_t>& positions);
 
 // The instance's hold on the channel: the listening socket and the lock.
 // Moves only. Going away stops listening, removes the socket file and then
@@ -70,6 +77,10 @@ public:
     ~Claim();
 
     bool isValid() const { return m_listener >= 0; }
+    // Stops listening and removes the socket file, but keeps the lock: a
+    // program started meanwhile waits for this one to end, rather than
+    // becoming a second instance or handing its links to one that quits.
+    void stopListening();
     // Non-blocking and close-on-exec, listening already.
     int listener() const { return m_listener; }
     const std::filesystem::path& socket() const { return m_socket; }

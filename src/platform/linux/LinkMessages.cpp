@@ -19,6 +19,39 @@ std::optional<std::size_t> parseLength(std::string_view digits)
     return value;
 }
 
+// The length of the well-formed UTF-8 sequence `text` starts with; 0 when it
+// starts with none (a stray byte, an overlong form, a surrogate, past U+10FFFF).
+std::size_t utf8SequenceLength(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (text.size() < length || at(1) < low || at(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (at(i) < 0x80 || at(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
 } // namespace
 
 std::string encode(const std::vector<Item>& items)
@@ -46,6 +79,16 @@ std::string errorAnswer(std::string_view reason)
     return answer + "\n";
 }
 
+std::string refusedAnswer(const std::vector<std::size_t>& positions)
+{
+    if (positions.empty())
+        return std::string(okAnswer);
+    std::string answer = "refused";
+    for (const std::size_t position : positions)
+        answer += " " + std::to_string(position + 1);
+    return answer + "\n";
+}
+
 RequestReader::Status RequestReader::fail(std::string reason)
 {
     m_status = Status::invalid;
@@ -65,7 +108,7 @@ RequestReader::Status RequestReader::feed(std::string_view bytes)
     }
     m_received += bytes.size();
     if (m_received > maxRequestLength)
-        return fail("request too long");
+        return fail("request too long: at most " + std::to_string(maxRequestLength >> 20) + " MiB");
     m_buffer.append(bytes);
     while (m_status == Status::incomplete && step()) { }
     if (m_status == Status::complete && !m_buffer.empty())
@@ -113,6 +156,10 @@ bool RequestReader::step()
         m_status = Status::complete;
         return false;
     }
+    if ((line == "reopen" || line.starts_with("url ")) && m_items.size() == maxItems) {
+        fail("too many links: at most " + std::to_string(maxItems) + " in one request");
+        return false;
+    }
     if (line == "reopen") {
         m_items.push_back(Item::reopen());
         return true;
@@ -141,10 +188,75 @@ std::optional<Answer> readAnswer(std::string_view bytes)
         return std::nullopt;
     const auto line = bytes.substr(0, lineEnd);
     if (line == "ok")
-        return Answer{true, {}};
+        return Answer{true, {}, {}};
     if (line.starts_with("error "))
-        return Answer{false, std::string(line.substr(6))};
-    return Answer{false, "unreadable answer"};
+        return Answer{false, std::string(line.substr(6)), {}};
+    if (line.starts_with("refused ")) {
+        Answer answer{true, {}, {}};
+        auto rest = line.substr(8);
+        while (true) {
+            const auto space = rest.find(' ');
+            const auto position = parseLength(rest.substr(0, space));
+            if (!position || *position == 0 || (!answer.refused.empty() && *position <= answer.refused.back() + 1))
+                return Answer{false, "unreadable answer", {}};
+            answer.refused.push_back(*position - 1);
+            if (space == std::string_view::npos)
+                return answer;
+            rest = rest.substr(space + 1);
+        }
+    }
+    return Answer{false, "unreadable answer", {}};
+}
+
+std::string printable(std::string_view text, std::size_t limit)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (out.size() >= limit)
+            return out + "…";
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = utf8SequenceLength(text.substr(i));
+        if (length > 1 && !(byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        ++i;
+        switch (byte) {
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        case '\\':
+            out += "\\\\";
+            continue;
+        default:
+            break;
+        }
+        if (length == 1 && byte >= 0x20 && byte != 0x7F) {
+            out += char(byte);
+            continue;
+        }
+        // A control character (C1 ones as their UTF-8 bytes) or no UTF-8 at all.
+        if (length == 2) {
+            out += "\\xC2\\x";
+            out += hex[static_cast<unsigned char>(text[i]) >> 4];
+            out += hex[static_cast<unsigned char>(text[i]) & 0xF];
+            ++i;
+            continue;
+        }
+        out += "\\x";
+        out += hex[byte >> 4];
+        out += hex[byte & 0xF];
+    }
+    return out;
 }
 
 } // namespace quarn::LinkMessages

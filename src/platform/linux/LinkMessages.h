@@ -11,11 +11,15 @@
 //     reopen\n                   the program was opened again without links
 //     end\n                      the request is complete
 //
-// with any number of url and reopen items, in the order to handle them. The
-// answer, as soon as the instance has read the whole request (it handles the
-// items afterwards, in order): "ok\n"; a request it cannot read or whose
-// version it does not speak: "error <reason>\n". After the answer the
-// instance closes the connection.
+// with any number of url and reopen items (at most `maxItems`, the request
+// at most `maxRequestLength` bytes), in the order to handle them. The
+// answer, as soon as the instance has read the whole request and its links
+// (it handles the items afterwards, in order): "ok\n" when it took them all;
+// "refused <position>...\n" when the items at these positions (counted
+// from 1, in ascending order) cannot be read as links and were not taken,
+// the others were; a request it cannot read, whose version it does not
+// speak or that is too large: "error <reason>\n", and nothing was taken.
+// After the answer the instance closes the connection.
 
 #include <cstddef>
 #include <optional>
@@ -28,7 +32,10 @@ namespace quarn::LinkMessages {
 constexpr int version = 1;
 // Longer than any argument the kernel passes to a program (128 KiB).
 constexpr std::size_t maxURLLength = 1 << 20;
-constexpr std::size_t maxRequestLength = 16 << 20;
+// Far beyond any batch of links a user opens at once, and small enough that
+// one sender cannot keep the instance busy for long.
+constexpr std::size_t maxRequestLength = 4 << 20;
+constexpr std::size_t maxItems = 4096;
 constexpr std::string_view okAnswer = "ok\n";
 
 struct Item {
@@ -47,6 +54,9 @@ struct Item {
 std::string encode(const std::vector<Item>& items);
 // "error <reason>\n"; line breaks in the reason become spaces.
 std::string errorAnswer(std::string_view reason);
+// "refused ...\n" for the items at these positions of the request (from 0,
+// ascending); "ok\n" for none.
+std::string refusedAnswer(const std::vector<std::size_t>& positions);
 
 // Reads a request as its bytes arrive.
 class RequestReader {
@@ -78,11 +88,18 @@ private:
 };
 
 // Reads the instance's answer: none while it is incomplete (no line feed
-// yet); true for "ok", false with the reason for anything else.
+// yet). `ok` when the request was taken, all of it but the items at the
+// positions of `refused` (from 0); otherwise the reason.
 struct Answer {
     bool ok = false;
     std::string reason{};
+    std::vector<std::size_t> refused{};
 };
 std::optional<Answer> readAnswer(std::string_view bytes);
+
+// A text as a message on a terminal shows it: at most about `limit` bytes
+// of it ("…" marks a cut), with control characters and bytes that are not
+// UTF-8 written as escapes (\n, \x1B), so that no text can steer the terminal.
+std::string printable(std::string_view text, std::size_t limit = 300);
 
 } // namespace quarn::LinkMessages

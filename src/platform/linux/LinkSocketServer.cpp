@@ -1,8 +1,11 @@
 #include "platform/linux/LinkSocketServer.h"
 
+#include "platform/linux/LinkText.h"
 #include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/SystemClock.h"
 #include "platform/linux/TimerScheduler.h"
 
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -37,6 +40,8 @@ LinkSocketServer::LinkSocketServer(LinkChannel::Claim claim, Log* log, QObject* 
     , m_log(log, "links")
     , m_peerUID(geteuid())
     , m_parentOf([](ProcessID pid) { return LinuxProcesses().parentPID(pid); })
+    , m_ownClock(std::make_unique<SystemClock>())
+    , m_clock(m_ownClock.get())
     , m_ownScheduler(std::make_unique<TimerScheduler>())
     , m_scheduler(m_ownScheduler.get())
 {
@@ -47,10 +52,26 @@ LinkSocketServer::~LinkSocketServer()
     m_resumeListening.cancel();
 }
 
-void LinkSocketServer::addOwnLinks(const std::vector<std::string>& texts, ProcessID sender)
+std::vector<std::size_t> LinkSocketServer::addOwnLinks(const std::vector<std::string>& texts, ProcessID sender)
 {
-    for (const auto& text : texts)
-        m_ownLinks.emplace_back(text, sender);
+    m_ownSender = sender;
+    std::vector<std::size_t> notLinks;
+    for (const auto& text : texts) {
+        m_ownLinks.push_back({text, LinkText::read(text)});
+        if (!m_ownLinks.back().link)
+            notLinks.push_back(m_ownLinks.size() - 1);
+    }
+    return notLinks;
+}
+
+void LinkSocketServer::keepPendingLinksIn(const std::filesystem::path& folder)
+{
+    m_pending = std::make_unique<PendingLinks>(folder);
+}
+
+std::optional<std::string> LinkSocketServer::identify(ProcessID sender) const
+{
+    return m_handler && m_handler->identify ? m_handler->identify(sender) : std::nullopt;
 }
 
 void LinkSocketServer::install(Handler handler)
@@ -58,21 +79,48 @@ void LinkSocketServer::install(Handler handler)
     if (m_handler)
         return;
     m_handler = std::move(handler);
-    for (const auto& [text, sender] : std::exchange(m_ownLinks, {})) {
-        if (m_handler->getURL)
-            m_handler->getURL(text, sender);
+    takeOverPendingLinks();
+    if (!m_ownLinks.empty()) {
+        const auto source = identify(m_ownSender);
+        for (auto& own : std::exchange(m_ownLinks, {})) {
+            if (own.link)
+                deliver({.kind = LinkMessages::Item::Kind::url, .link = {*own.link, m_ownSender, source}});
+            else if (m_handler->dropped)
+                m_handler->dropped({own.text, m_ownSender, source}, Dropped::notALink);
+        }
     }
-    if (!m_claim.isValid())
+    if (!m_claim.isValid() || m_finished)
         return;
     m_listening = std::make_unique<QSocketNotifier>(m_claim.listener(), QSocketNotifier::Read);
     connect(m_listening.get(), &QSocketNotifier::activated, this, [this] { acceptAll(); });
     // Connections made before now wait in the backlog.
     acceptAll();
+    scheduleHandling();
+}
+
+void LinkSocketServer::takeOverPendingLinks()
+{
+    if (!m_pending)
+        return;
+    const auto left = m_pending->takeOver();
+    if (left.empty())
+        return;
+    m_log.notice("The last run ended before it opened %ld of the links it took", {std::int64_t(left.size())});
+    const Date now = m_clock->now();
+    for (const auto& entry : left) {
+        if (now - entry.at < pendingLifetime) {
+            deliver({.kind = LinkMessages::Item::Kind::url, .link = entry.link, .pendingID = entry.id});
+            continue;
+        }
+        if (m_handler->dropped)
+            m_handler->dropped(entry.link, Dropped::tooLate);
+        m_pending->handled({entry.id});
+    }
 }
 
 void LinkSocketServer::acceptAll()
 {
-    while (true) {
+    while (!m_finished) {
         const int fd = accept4(m_claim.listener(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
@@ -82,6 +130,7 @@ void LinkSocketServer::acceptAll()
                 pauseListening(error);
             return; // EAGAIN: none left
         }
+        m_outOfDescriptors = false;
         ucred peer{};
         socklen_t length = sizeof(peer);
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof(peer)) {
@@ -115,9 +164,15 @@ void LinkSocketServer::pauseListening(int error)
     // The connection stays in the backlog, and the listening socket stays
     // readable: watching it now would wake us at once, over and over.
     m_listening->setEnabled(false);
-    m_log.error("Cannot take a connection (%{public}s): trying again in %d ms",
-        {std::strerror(error), std::int64_t(pauseWhenOutOfDescriptors.count())});
+    // Once for the whole shortage, however many tries it lasts.
+    if (!m_outOfDescriptors) {
+        m_outOfDescriptors = true;
+        m_log.error("Cannot take a connection (%{public}s): trying again in %d ms",
+            {std::strerror(error), std::int64_t(pauseWhenOutOfDescriptors.count())});
+    }
     m_resumeListening = m_scheduler->after(pauseWhenOutOfDescriptors, [this] {
+        if (!m_listening)
+            return;
         m_listening->setEnabled(true);
         acceptAll();
     });
@@ -145,17 +200,70 @@ void LinkSocketServer::readFrom(Connection* connection)
         answer(connection, LinkMessages::errorAnswer(connection->reader.error()));
         return;
     }
+    take(connection);
+}
+
+void LinkSocketServer::take(Connection* connection)
+{
+    const std::vector<LinkMessages::Item> items = connection->reader.items();
+    const ProcessID sender = connection->sender;
+
+    // Now, while the sender waits for its launcher: it often ends as soon
+    // as the launcher does.
+    std::optional<std::string> source;
+    if (std::any_of(items.begin(), items.end(),
+            [](const LinkMessages::Item& item) { return item.kind == LinkMessages::Item::Kind::url; }))
+        source = identify(sender);
+
+    Request request;
+    std::vector<Link> links;
+    std::vector<Link> notLinks;
+    std::vector<std::size_t> refused;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind == LinkMessages::Item::Kind::reopen) {
+            request.items.push_back({.kind = LinkMessages::Item::Kind::reopen});
+            continue;
+        }
+        if (auto link = LinkText::read(items[i].text)) {
+            links.push_back({std::move(*link), sender, source});
+            request.items.push_back({.kind = LinkMessages::Item::Kind::url, .link = links.back()});
+        } else {
+            notLinks.push_back({items[i].text, sender, source});
+            refused.push_back(i);
+        }
+    }
+
+    // Kept before the answer: once the sender is told the links were taken,
+    // they are opened, by this run or the next.
+    std::vector<std::uint64_t> ids;
+    if (m_pending && !links.empty()) {
+        bool kept = true;
+        for (const auto& entry : m_pending->add(links, m_clock->now(), &kept))
+            ids.push_back(entry.id);
+        if (!kept)
+            m_log.error("Couldn’t keep the links for the next start in %{public}s", {m_pending->file().string()});
+        std::size_t next = 0;
+        for (auto& item : request.items) {
+            if (item.kind == LinkMessages::Item::Kind::url)
+                item.pendingID = ids[next++];
+        }
+    }
+
     // The launcher waits for this answer alone, so its wait does not grow
     // with the number of links. One that is gone by now has told its sender
     // the links were not taken: they are not.
-    const std::vector<LinkMessages::Item> items = connection->reader.items();
-    const ProcessID sender = connection->sender;
-    if (!answer(connection, LinkMessages::okAnswer)) {
+    if (!answer(connection, LinkMessages::refusedAnswer(refused))) {
         m_log.error("Dropped a request whose sender stopped waiting for the answer");
+        if (m_pending)
+            m_pending->handled(ids);
         return;
     }
-    for (const auto& item : items)
-        m_queue.push_back({item, sender});
+    if (m_handler->dropped) {
+        for (const auto& link : notLinks)
+            m_handler->dropped(link, Dropped::notALink);
+    }
+    if (!request.items.empty())
+        m_requests.push_back(std::move(request));
     scheduleHandling();
 }
 
@@ -163,7 +271,7 @@ bool LinkSocketServer::answer(Connection* connection, std::string_view text)
 {
     if (connection->fd < 0)
         return false;
-    // A few bytes into an empty socket buffer: one send takes them all,
+    // A short line into an empty socket buffer: one send takes it all,
     // unless the launcher has gone.
     const ssize_t sent = send(connection->fd, text.data(), text.size(), MSG_NOSIGNAL);
     drop(connection);
@@ -187,7 +295,7 @@ void LinkSocketServer::drop(Connection* connection)
 
 void LinkSocketServer::scheduleHandling()
 {
-    if (m_handlingScheduled || m_queue.empty())
+    if (m_handlingScheduled || m_requests.empty() || m_finished)
         return;
     m_handlingScheduled = true;
     // One item per turn of the event loop: connections are taken and
@@ -200,15 +308,37 @@ void LinkSocketServer::handleNext()
     m_handlingScheduled = false;
     // A handler running an event loop of its own gets no second item
     // before it returns: items are handled one after the other, in order.
-    if (m_handling || m_queue.empty())
+    if (m_handling || m_finished)
         return;
-    Queued next = std::move(m_queue.front());
-    m_queue.pop_front();
+    if (const auto item = next())
+        deliver(*item);
+    scheduleHandling();
+}
+
+std::optional<LinkSocketServer::Queued> LinkSocketServer::next()
+{
+    if (m_requests.empty())
+        return std::nullopt;
+    Request& request = m_requests.front();
+    Queued item = std::move(request.items.front());
+    request.items.pop_front();
+    if (request.items.empty()) {
+        m_requests.pop_front();
+    } else if (++request.handledThisTurn == itemsPerTurn && m_requests.size() > 1) {
+        request.handledThisTurn = 0;
+        m_requests.push_back(std::move(request));
+        m_requests.pop_front();
+    }
+    return item;
+}
+
+void LinkSocketServer::deliver(const Queued& item)
+{
     m_handling = true;
-    switch (next.item.kind) {
+    switch (item.kind) {
     case LinkMessages::Item::Kind::url:
         if (m_handler->getURL)
-            m_handler->getURL(next.item.text, next.sender);
+            m_handler->getURL(item.link);
         break;
     case LinkMessages::Item::Kind::reopen:
         if (m_handler->reopen)
@@ -216,7 +346,60 @@ void LinkSocketServer::handleNext()
         break;
     }
     m_handling = false;
-    scheduleHandling();
+    if (item.pendingID)
+        handled(*item.pendingID);
+}
+
+void LinkSocketServer::handled(std::uint64_t pendingID)
+{
+    if (!m_pending)
+        return;
+    m_unconfirmed.push_back(pendingID);
+    if (!m_executor) {
+        m_pending->handled(std::exchange(m_unconfirmed, {}));
+        return;
+    }
+    if (m_confirming)
+        return;
+    // The link is opened once the work it started is done: until then it
+    // stays kept, and a process that dies meanwhile leaves it to the next.
+    m_confirming = true;
+    const QPointer<LinkSocketServer> weak(this);
+    m_executor->whenIdle([weak] {
+        if (!weak)
+            return;
+        weak->m_confirming = false;
+        weak->m_pending->handled(std::exchange(weak->m_unconfirmed, {}));
+    });
+}
+
+void LinkSocketServer::finish(std::chrono::steady_clock::time_point deadline)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    // Later launchers wait for the lock, and so for the next instance.
+    m_resumeListening.cancel();
+    m_listening.reset();
+    m_claim.stopListening();
+    // A launcher cut off in the middle of its request says so to its sender.
+    while (!m_connections.empty())
+        drop(m_connections.front().get());
+    if (!m_handler)
+        return;
+
+    std::size_t left = 0;
+    while (const auto item = next()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            left += item->kind == LinkMessages::Item::Kind::url ? 1 : 0;
+            continue;
+        }
+        // Nothing is shown any more.
+        if (item->kind == LinkMessages::Item::Kind::url)
+            deliver(*item);
+    }
+    if (left > 0)
+        m_log.error("Quit with %ld links not opened yet: the next start opens them", {std::int64_t(left)});
 }
 
 } // namespace quarn

@@ -1,28 +1,38 @@
 #pragma once
 
 // The running instance's end of the link socket (LinkChannel.h): takes
-// connections only from processes of our own user (SO_PEERCRED), reads each
-// request (LinkMessages.h) and answers as soon as the whole request is read,
-// however many links it carries. Only once the answer is out are its items
-// queued, behind those of earlier requests, so a launcher that gave up
-// waiting has not had its links opened behind its back. The queue is handed
-// to the handler one item per turn of the event loop, in order, with the
-// sender taken as the connecting process's parent (the app that asked to
-// open the link, read from /proc, never from the message); other requests
-// are read and answered in between. A reopen is handed on as it is.
+// connections only from processes of our own user (SO_PEERCRED) and reads
+// each request (LinkMessages.h). The sender is the connecting process's
+// parent (the app that asked to open the links, read from /proc, never from
+// the message). Once the whole request is in, and before the launcher is
+// answered, while the sender still waits for it: the handler names the
+// sender's app, each text is read as a link (LinkText.h), and the links are
+// kept where a next start finds them (PendingLinks.h). Then the answer goes
+// out, naming the texts that are no links, however many links the request
+// carries. Only once it is out are the request's items queued, so a
+// launcher that gave up waiting has not had its links opened behind its
+// back. Queued items are handed to the handler one per turn of the event
+// loop, each request's in order, the requests taking turns so that a large
+// one holds up no other for long; other requests are read and answered in
+// between. A reopen is handed on as it is.
 
+#include "platform/Clock.h"
+#include "platform/Executor.h"
 #include "platform/IncomingLinks.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "platform/linux/LinkChannel.h"
 #include "platform/linux/LinkMessages.h"
+#include "platform/linux/PendingLinks.h"
 
 #include <QObject>
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,15 +54,32 @@ public:
     // backlog this long before the next try, rather than the listening
     // socket waking us again at once, for ever.
     static constexpr std::chrono::milliseconds pauseWhenOutOfDescriptors{1000};
+    // Links a run answered for but could not open are opened by the next
+    // start when it comes within this time; later ones would surprise the user.
+    static constexpr std::chrono::seconds pendingLifetime{60};
+    // How many items of one request are handled before the next request's
+    // turn: a batch of links sent at once stays together.
+    static constexpr std::size_t itemsPerTurn = 64;
 
     // Listens on the claimed socket; connections wait until install().
     explicit LinkSocketServer(LinkChannel::Claim claim, Log* log = nullptr, QObject* parent = nullptr);
     ~LinkSocketServer() override;
 
     // The links this process was started with, sent by `sender`: handed to
-    // the handler first when it is installed.
-    void addOwnLinks(const std::vector<std::string>& texts, ProcessID sender);
+    // the handler first when it is installed (after those an earlier run
+    // left). The positions of the texts that cannot be read as links; the
+    // handler learns of them as dropped.
+    std::vector<std::size_t> addOwnLinks(const std::vector<std::string>& texts, ProcessID sender);
 
+    // Keeps the links answered for in the program's folder `folder` until
+    // they are handled, and takes over what an earlier run left there when
+    // installed. Without it links are kept in memory only.
+    void keepPendingLinksIn(const std::filesystem::path& folder);
+    // Where the links' opening runs: a link counts as handled once the work
+    // it started there is done. Without one, as soon as the handler returns.
+    void setExecutor(Executor* executor) { m_executor = executor; }
+    // The wall clock that dates kept links (the system's by default).
+    void setClock(const Clock* clock) { m_clock = clock; }
     // Only processes of this user may send (ours by default).
     void setPeerUID(uid_t uid) { m_peerUID = uid; }
     // How a sender's parent is found (from /proc by default).
@@ -61,36 +88,64 @@ public:
     void setScheduler(Scheduler* scheduler) { m_scheduler = scheduler; }
 
     void install(Handler handler) override;
+    void finish(std::chrono::steady_clock::time_point deadline) override;
 
 private:
     struct Connection;
 
     struct Queued {
-        LinkMessages::Item item;
-        ProcessID sender = 0;
+        LinkMessages::Item::Kind kind = LinkMessages::Item::Kind::url;
+        Link link{};
+        std::optional<std::uint64_t> pendingID{};
+    };
+    // The items of one request not handed on yet.
+    struct Request {
+        std::deque<Queued> items;
+        std::size_t handledThisTurn = 0;
+    };
+    struct OwnLink {
+        std::string text;
+        std::optional<std::string> link; // none when the text is no link
     };
 
+    void takeOverPendingLinks();
     void acceptAll();
     void pauseListening(int error);
     void readFrom(Connection* connection);
+    void take(Connection* connection);
     bool answer(Connection* connection, std::string_view text);
     void drop(Connection* connection);
     void scheduleHandling();
     void handleNext();
+    // The next item in turn; none when nothing waits.
+    std::optional<Queued> next();
+    void deliver(const Queued& item);
+    void handled(std::uint64_t pendingID);
+    std::optional<std::string> identify(ProcessID sender) const;
 
     LinkChannel::Claim m_claim;
     Logger m_log;
     uid_t m_peerUID;
     std::function<std::optional<ProcessID>(ProcessID)> m_parentOf;
     std::optional<Handler> m_handler;
-    std::vector<std::pair<std::string, ProcessID>> m_ownLinks;
+    std::vector<OwnLink> m_ownLinks;
+    ProcessID m_ownSender = 0;
+    std::unique_ptr<PendingLinks> m_pending;
+    Executor* m_executor = nullptr;
+    std::unique_ptr<Clock> m_ownClock;
+    const Clock* m_clock;
     std::unique_ptr<Scheduler> m_ownScheduler;
     Scheduler* m_scheduler;
     Scheduler::Handle m_resumeListening;
+    bool m_outOfDescriptors = false; // the current shortage is logged already
     std::unique_ptr<QSocketNotifier> m_listening;
-    std::deque<Queued> m_queue;
+    std::deque<Request> m_requests;
     bool m_handling = false;
     bool m_handlingScheduled = false;
+    bool m_finished = false;
+    // Handled links whose work may still run: confirmed once it is done.
+    std::vector<std::uint64_t> m_unconfirmed;
+    bool m_confirming = false;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<std::unique_ptr<Connection>> m_closing;
 };

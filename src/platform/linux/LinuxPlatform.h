@@ -51,7 +51,6 @@ private:
     MainBundle m_bundle;
     SystemClock m_clock;
     TimerScheduler m_scheduler;
-    PoolExecutor m_executor;
     PlistDefaults m_defaults;
     StderrLog m_log;
     QtKeyboard m_keyboard;
@@ -71,6 +70,9 @@ private:
     ProcRunningCopies m_runningCopies;
     XdgTrash m_trash;
     LinuxExtendedAttributes m_extendedAttributes;
+    // Declared last, so it goes first: going away waits for the work still
+    // running, and that work uses the services above.
+    PoolExecutor m_executor;
 };
 
 } // namespace quarn

@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <cstddef>
+#include <vector>
+
 namespace quarn {
 
 class PoolExecutor : public Executor {
@@ -18,10 +21,16 @@ public:
 
     void run(std::function<void()> work, std::function<void()> done) override;
     using Executor::run;
+    void whenIdle(std::function<void()> action) override;
 
 private:
+    void finished();
+
     QObject m_mainThread; // declared first: outlives the pool's last work
     QThreadPool m_pool;
+    // Work handed to run() whose completion has not run yet; main thread only.
+    std::size_t m_outstanding = 0;
+    std::vector<std::function<void()>> m_whenIdle;
 };
 
 } // namespace quarn

@@ -1,0 +1,248 @@
+// The built program taking links end to end, on a throwaway machine: texts
+// as Linux apps write them reach the browser of their rule, sent by an app
+// that is gone by the time they are opened; texts that are no links are
+// reported; and every link the program answered for is opened, whether it
+// is asked to quit at once or killed.
+
+#include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
+#include "support/DiskFiles.h"
+#include "support/QtApp.h"
+#include "support/ThrowawayMachine.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::builtLauncher;
+using test::ThrowawayMachine;
+using test::waitUntil;
+
+// A program that appends each argument it is started with, one a line, to
+// `record`: every start counts, however many come at once.
+std::string appendingScript(const fs::path& record)
+{
+    return "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " + test::shellQuoted(record.string()) + "\n";
+}
+
+struct Finished {
+    std::optional<int> exitCode; // none when it did not end normally in time
+    std::string errors;
+};
+
+// Runs a program to its end (at most 10 s) and keeps what it said on standard error.
+Finished runCapturing(const std::string& program, const std::vector<std::string>& arguments)
+{
+    test::coreApplication();
+    QStringList list;
+    for (const auto& argument : arguments)
+        list << QString::fromStdString(argument);
+    QProcess process;
+    process.start(QString::fromStdString(program), list);
+    if (!process.waitForFinished(10000)) {
+        test::stopProcess(process);
+        return {std::nullopt, process.readAllStandardError().toStdString()};
+    }
+    const auto errors = process.readAllStandardError().toStdString();
+    if (process.exitStatus() != QProcess::NormalExit)
+        return {std::nullopt, errors};
+    return {process.exitCode(), errors};
+}
+
+class LinkIntakeEndToEndTest : public ::testing::Test {
+protected:
+    LinkIntakeEndToEndTest()
+    {
+        test::withoutDesktopSession(machine, std::nullopt);
+        reader = machine.makeApp({.name = "Reader",
+            .identifier = "com.example.reader",
+            .schemes = {"http", "https"},
+            .script = appendingScript(readerRecord())});
+        fallback = machine.makeApp({.name = "Fallback",
+            .identifier = "com.example.fallback",
+            .schemes = {"http", "https"},
+            .script = appendingScript(fallbackRecord())});
+        // An app that opens links as Linux apps do, by starting the
+        // program's launcher, and ends as soon as the launcher has its
+        // answer (the exit keeps the shell from replacing itself with it).
+        notes = machine.makeApp({.name = "Notes",
+                    .identifier = "com.example.notes",
+                    .script = "#!/bin/sh\n" + test::shellQuoted(builtLauncher) + " \"$@\"\nexit $?\n"})
+            / "Contents" / "MacOS" / "Notes";
+        folder = test::makeProgramFolder(machine);
+        test::writeBuiltCopySettings(machine, true);
+        std::ofstream(folder / "rules.json") << R"({"version": 1, "fallback": {"app": "com.example.fallback"},
+            "rules": [{"id": "notes", "from": "com.example.notes", "match": {"kind": "any"},
+                       "open": {"app": "com.example.reader"}}]})";
+    }
+
+    ~LinkIntakeEndToEndTest() override
+    {
+        if (instance)
+            kill(instance->pid(), SIGTERM);
+    }
+
+    fs::path readerRecord() const { return machine.scratch() / "reader.record"; }
+    fs::path fallbackRecord() const { return machine.scratch() / "fallback.record"; }
+
+    static std::vector<std::string> lines(const fs::path& file)
+    {
+        std::ifstream in(file);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+
+    // Starts the program without links, as from the desktop's menu, and
+    // waits until it takes links.
+    void startInstance()
+    {
+        instance = std::make_unique<test::ChildProcess>(builtLauncher, std::vector<std::string>{});
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(test::programSocket(machine)); }, 15s));
+    }
+
+    // Waits until the reader was started with `expected` (in any order) and
+    // then a moment longer, so that a link opened twice would show.
+    std::vector<std::string> readerLinksOnceThere(std::size_t expected)
+    {
+        waitUntil([&] { return lines(readerRecord()).size() >= expected; }, 15s);
+        std::this_thread::sleep_for(300ms);
+        auto opened = lines(readerRecord());
+        std::sort(opened.begin(), opened.end());
+        return opened;
+    }
+
+    ThrowawayMachine machine;
+    fs::path reader, fallback, notes, folder;
+    std::unique_ptr<test::ChildProcess> instance;
+};
+
+TEST_F(LinkIntakeEndToEndTest, LinksAsAppsWriteThemReachTheBrowserOfTheRuleOfTheirGoneSenderOnce)
+{
+    startInstance();
+    const std::vector<std::pair<std::string, std::string>> links{
+        {"https://bücher.example/straße", "https://xn--bcher-kva.example/stra%C3%9Fe"},
+        {"https://de.wikipedia.org/wiki/Straße", "https://de.wikipedia.org/wiki/Stra%C3%9Fe"},
+        {"https://search.example/?q=ü", "https://search.example/?q=%C3%BC"},
+        {"https://docs.example/guide#Überblick", "https://docs.example/guide#%C3%9Cberblick"},
+        {"https://例え.jp/", "https://xn--r8jz45g.jp/"},
+        {"https://files.example/my file.pdf", "https://files.example/my%20file.pdf"},
+        {"https://odd.example/{}|\"^\\<>`", "https://odd.example/%7B%7D%7C%22%5E%5C%3C%3E%60"},
+        {"https://stray.example/100%zz", "https://stray.example/100%25zz"},
+        {"https://hash.example/a#b#c", "https://hash.example/a#b%23c"},
+        {"  https://padded.example/x\n", "https://padded.example/x"},
+        {"https://kept.example/A%41?b=%42#%43", "https://kept.example/A%41?b=%42#%43"},
+    };
+    std::vector<std::string> texts, expected;
+    for (const auto& [text, link] : links) {
+        texts.push_back(text);
+        expected.push_back(link);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    // The sender is gone (and reaped) by the time the program opens the links.
+    EXPECT_EQ(test::run(notes.string(), texts, 10s), 0);
+    EXPECT_EQ(readerLinksOnceThere(expected.size()), expected);
+    EXPECT_FALSE(fs::exists(fallbackRecord())) << ::testing::PrintToString(lines(fallbackRecord()));
+}
+
+TEST_F(LinkIntakeEndToEndTest, TextsThatAreNoLinksAreReportedAndJournaledWhileTheOthersOpen)
+{
+    // The program started with them: it says so, and journals them.
+    QProcess first;
+    first.setStandardErrorFile(QString::fromStdString((machine.scratch() / "first.err").string()));
+    first.start(QString::fromStdString(builtLauncher),
+        {QStringLiteral("https://own.example/a"), QStringLiteral("https://own host.example/")});
+    const auto journalHas = [&](const std::string& part) {
+        const auto texts = test::journalTexts(folder);
+        return std::any_of(
+            texts.begin(), texts.end(), [&](const std::string& text) { return text.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(waitUntil([&] { return journalHas("https://own host.example/"); }, 15s))
+        << ::testing::PrintToString(test::journalTexts(folder));
+    EXPECT_NE(test::readFile(machine.scratch() / "first.err").find("“https://own host.example/”"), std::string::npos)
+        << test::readFile(machine.scratch() / "first.err");
+
+    // Handed to the running program: the launcher says which and fails; the
+    // link among them still opens.
+    const auto sent = runCapturing(notes.string(), {"https://ok.example/b", "https://bad host.example/", "not a link"});
+    EXPECT_EQ(sent.exitCode, 1);
+    EXPECT_NE(sent.errors.find("“https://bad host.example/”"), std::string::npos) << sent.errors;
+    EXPECT_NE(sent.errors.find("“not a link”"), std::string::npos) << sent.errors;
+    EXPECT_EQ(sent.errors.find("ok.example"), std::string::npos) << sent.errors;
+    EXPECT_TRUE(journalHas("https://bad host.example/"));
+    EXPECT_TRUE(journalHas("not a link"));
+    EXPECT_EQ(readerLinksOnceThere(1), std::vector<std::string>{"https://ok.example/b"});
+    EXPECT_EQ(lines(fallbackRecord()), std::vector<std::string>{"https://own.example/a"});
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    EXPECT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+}
+
+// Links the sender was told were taken, more than are opened in a moment.
+std::vector<std::string> manyLinks()
+{
+    std::vector<std::string> links;
+    for (int i = 0; i < 300; ++i)
+        links.push_back("https://many.example/" + std::to_string(i));
+    std::sort(links.begin(), links.end());
+    return links;
+}
+
+TEST_F(LinkIntakeEndToEndTest, QuittingRightAfterTheAnswerOpensEveryAnsweredLinkFirst)
+{
+    startInstance();
+    const auto links = manyLinks();
+    ASSERT_EQ(test::run(notes.string(), links, 10s), 0);
+    ASSERT_EQ(kill(instance->pid(), SIGTERM), 0);
+    EXPECT_EQ(test::waitForExit(instance->pid(), 15s), 0) << "it did not quit cleanly";
+    EXPECT_EQ(readerLinksOnceThere(links.size()), links);
+    // Nothing is left over for a next start.
+    EXPECT_FALSE(fs::exists(folder / "pending-links.jsonl"));
+}
+
+TEST_F(LinkIntakeEndToEndTest, LinksAnsweredBeforeAKillAreOpenedByTheNextStart)
+{
+    startInstance();
+    const auto links = manyLinks();
+    ASSERT_EQ(test::run(notes.string(), links, 10s), 0);
+    ASSERT_EQ(kill(instance->pid(), SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(instance->pid(), &status, 0), instance->pid());
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    startInstance();
+    // A link whose opening had begun when the program died may open twice;
+    // none is lost.
+    waitUntil(
+        [&] {
+            auto opened = lines(readerRecord());
+            return std::set<std::string>(opened.begin(), opened.end()).size() == links.size();
+        },
+        15s);
+    const auto opened = lines(readerRecord());
+    const std::set<std::string> distinct(opened.begin(), opened.end());
+    EXPECT_EQ(std::vector<std::string>(distinct.begin(), distinct.end()), links);
+    EXPECT_FALSE(fs::exists(fallbackRecord())) << "the sender's app went with each link";
+}
+
+} // namespace
+} // namespace quarn
