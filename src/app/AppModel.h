@@ -261,9 +261,9 @@ public:
     void flushCounts();
     // Removes the journal and empties the counts, in memory and in counts.json.
     void clearHistory();
-    // Asks to become the default browser, then checks the default again.
-    // Returns at once.
-    void makeDefault();
+    // Asks to become the default browser, then checks the default again and
+    // calls `answered`, if any, once that check is in. Returns at once.
+    void makeDefault(std::function<void()> answered = nullptr);
     // Starts at login or not; opensAtLogin shows the real state afterwards.
     void setOpensAtLogin(bool on);
     // Shows rules.json in the file manager.

@@ -94,12 +94,14 @@ void AppModel::clearHistory()
     saveCounts();
 }
 
-void AppModel::makeDefault()
+void AppModel::makeDefault(std::function<void()> answered)
 {
     const QPointer<AppModel> weak(this);
-    m_launcher->setAsDefaultBrowser([weak] {
+    m_launcher->setAsDefaultBrowser([weak, answered = std::move(answered)] {
         if (weak)
             weak->checkDefault();
+        if (answered)
+            answered();
     });
 }
 

@@ -354,33 +354,114 @@ TEST_F(LinuxLaunchServicesTest, TheDesktopsFilesStayReadableAndTheRecordIsPrivat
     EXPECT_EQ(test::modeOf(LinuxLaunchServices::previousDefaultPath().parent_path()), fs::perms::owner_all);
 }
 
-TEST_F(LinuxLaunchServicesTest, AsksTheDesktopWhenNoListNamesTheDefault)
+// A fresh home: the desktop sends web links to Chromium by its own order of
+// preference (no list names a default), and its settings tool answers with
+// this program as soon as this program's entry is installed.
+TEST_F(LinuxLaunchServicesTest, RemembersTheDesktopsBrowserThoughItsOwnEntryWouldAnswer)
 {
     const auto quarn
         = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
     writeFile(systemApplications() / "firefox-esr.desktop", firefoxEsrEntry);
-    const struct {
-        const char* answer;
-        std::optional<std::string> recorded;
-    } cases[] = {
-        {"echo firefox-esr.desktop", "firefox-esr.desktop"},
-        {"echo app.quarn.Quarn.desktop", "firefox-esr.desktop"}, // its own entry: the record stays
-        {"echo ../chromium.desktop", "firefox-esr.desktop"},
-        {"echo chromium.desktop; exit 3", "firefox-esr.desktop"},
-        {"echo chromium.desktop", "chromium.desktop"},
-    };
-    for (const auto& c : cases) {
-        fs::remove(mimeApps());
-        fs::remove(machine.scratch() / "asked");
-        fakeSettingsTool(std::string(c.answer) + "\n");
-        ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "https"));
-        EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), c.recorded) << c.answer;
-        EXPECT_EQ(askedOfSettingsTool(), "get default-web-browser\n");
-    }
+    writeFile(systemApplications() / "chromium.desktop", chromiumEntry);
+    fakeSettingsTool("if [ -e " + test::shellQuoted(LinuxLaunchServices::desktopEntryPath("app.quarn.Quarn").string())
+        + " ]; then echo app.quarn.Quarn.desktop; else echo chromium.desktop; fi\n");
+
+    // At start, registering the program's entry.
+    ASSERT_TRUE(services.registerBundle(quarn.string()));
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), "chromium.desktop");
+
+    fs::remove(LinuxLaunchServices::previousDefaultPath());
+    ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "http"));
+    ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "https"));
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), "chromium.desktop");
+    ASSERT_EQ(LinuxLaunchServices::defaultDesktopID("https"), "app.quarn.Quarn.desktop");
+    // Nothing on the way waits for the desktop's settings tool.
+    EXPECT_EQ(askedOfSettingsTool(), "");
+
+    // Started again as the default: the record stays.
+    ASSERT_TRUE(services.registerBundle(quarn.string()));
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), "chromium.desktop");
 
     // A record that is not a desktop id is none.
     writeFile(LinuxLaunchServices::previousDefaultPath(), "firefox esr\n");
     EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), std::nullopt);
+}
+
+TEST_F(LinuxLaunchServicesTest, TheDesktopsOwnOrderNamesTheBrowserNoListNames)
+{
+    enum Folder { configHome, dataHome, dataDir, scratch };
+    const struct {
+        const char* what;
+        bool browsers; // the entries of Chromium and Firefox ESR are installed
+        std::vector<std::tuple<Folder, std::string, std::string>> files;
+        std::optional<std::string> menuPrefix; // $XDG_MENU_PREFIX
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"the first of the entries alike, by name", true, {}, std::nullopt, "chromium.desktop"},
+        {"the system's index", true,
+            {{dataDir, "mimeinfo.cache",
+                "[MIME Cache]\nx-scheme-handler/https=gone.desktop;firefox-esr.desktop;chromium.desktop;\n"}},
+            std::nullopt, "firefox-esr.desktop"},
+        {"the system's defaults before its index", true,
+            {{dataDir, "mimeinfo.cache", "[MIME Cache]\nx-scheme-handler/https=firefox-esr.desktop;\n"},
+                {dataDir, "defaults.list", "[Default Applications]\nx-scheme-handler/https=chromium.desktop\n"}},
+            std::nullopt, "chromium.desktop"},
+        {"the menu's own index first", true,
+            {{dataDir, "mimeinfo.cache", "[MIME Cache]\nx-scheme-handler/https=chromium.desktop;\n"},
+                {dataDir, "gnome-mimeinfo.cache", "[MIME Cache]\nx-scheme-handler/https=firefox-esr.desktop;\n"}},
+            "gnome-", "firefox-esr.desktop"},
+        {"the home's index naming this program first", true,
+            {{dataHome, "mimeinfo.cache",
+                 "[MIME Cache]\nx-scheme-handler/https=app.quarn.Quarn.desktop;app.quarn.Quarn.debug.desktop;"
+                 "firefox-esr.desktop;\n"},
+                {dataHome, "app.quarn.Quarn.debug.desktop",
+                    "[Desktop Entry]\nExec=quarn %u\nMimeType=x-scheme-handler/https;\n"}},
+            std::nullopt, "firefox-esr.desktop"},
+        {"a list naming this program first", true,
+            {{configHome, "mimeapps.list",
+                "[Default Applications]\nx-scheme-handler/https=app.quarn.Quarn.desktop;firefox-esr.desktop;\n"}},
+            std::nullopt, "firefox-esr.desktop"},
+        {"the highest initial preference", true,
+            {{dataDir, "vendor/zeta.desktop",
+                "[Desktop Entry]\nExec=zeta %u\nInitialPreference=5\nMimeType=x-scheme-handler/https;\n"}},
+            std::nullopt, "vendor-zeta.desktop"},
+        {"a hidden entry hides the system's", true, {{dataHome, "chromium.desktop", "[Desktop Entry]\nHidden=true\n"}},
+            std::nullopt, "firefox-esr.desktop"},
+        {"the distribution's chosen browser where no entry takes web links", false,
+            {{dataDir, "text-browser.desktop", "[Desktop Entry]\nExec=text-browser %u\nMimeType=text/html;\n"},
+                {scratch, "browsers/text-browser", ""}},
+            std::nullopt, "text-browser.desktop"},
+        {"nothing takes web links", false, {{dataDir, "editor.desktop", "[Desktop Entry]\nExec=vi %f\n"}}, std::nullopt,
+            std::nullopt},
+    };
+    for (const auto& c : cases) {
+        test::ThrowawayMachine box;
+        box.setEnv("XDG_MENU_PREFIX", c.menuPrefix);
+        // The programs of this box only: the machine's own x-www-browser stays out.
+        const fs::path bin = box.scratch() / "bin";
+        box.setEnv("PATH", bin.string());
+        const auto quarn
+            = box.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+        if (c.browsers) {
+            writeFile(box.dataDir() / "applications/firefox-esr.desktop", firefoxEsrEntry);
+            writeFile(box.dataDir() / "applications/chromium.desktop", chromiumEntry);
+        }
+        const fs::path folders[]
+            = {box.configHome(), box.dataHome() / "applications", box.dataDir() / "applications", box.scratch()};
+        for (const auto& [folder, name, text] : c.files) {
+            if (folder == scratch) {
+                // A program, reached through Debian's alternative link.
+                const auto program = box.writeExecutable(folders[folder] / name, "#!/bin/sh\n");
+                fs::create_directories(bin);
+                fs::create_symlink(program, bin / "text-browser");
+                fs::create_symlink(bin / "text-browser", bin / "x-www-browser");
+                continue;
+            }
+            writeFile(folders[folder] / name, text);
+        }
+        ASSERT_TRUE(LinuxLaunchServices().registerBundle(quarn.string())) << c.what;
+        EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), c.expected) << c.what;
+    }
 }
 
 } // namespace

@@ -1644,6 +1644,12 @@ TEST_F(GalleryTest, OnboardingPages)
     } states[] = {
         {"welcome", 0, [](test::OnboardingMachine&, OnboardingWindow&) {}},
         {"default-ask", 1, [](test::OnboardingMachine&, OnboardingWindow&) {}},
+        // Asked, and the desktop has not answered yet.
+        {"default-asking", 1,
+            [](test::OnboardingMachine&, OnboardingWindow& window) {
+                window.state().setAskingDefault(true);
+                window.state().setAskedDefault(true);
+            }},
         // Asked, and another browser is still the default.
         {"default-again", 1,
             [](test::OnboardingMachine& m, OnboardingWindow& window) {

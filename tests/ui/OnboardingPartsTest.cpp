@@ -94,10 +94,19 @@ TEST(OnboardingTextsTest, TheSystemIsNamedByItsDistribution)
 TEST(OnboardingTextsTest, TheDefaultBrowserPagesStatus)
 {
     using Status = OnboardingTexts::DefaultStatus;
-    EXPECT_EQ(OnboardingTexts::defaultStatus(true, false), Status::isDefault);
-    EXPECT_EQ(OnboardingTexts::defaultStatus(true, true), Status::isDefault);
-    EXPECT_EQ(OnboardingTexts::defaultStatus(false, false), Status::ask);
-    EXPECT_EQ(OnboardingTexts::defaultStatus(false, true), Status::askAgain);
+    const struct {
+        bool isDefault, asked, asking;
+        Status status;
+    } cases[] = {
+        {true, false, false, Status::isDefault},
+        {true, true, true, Status::isDefault}, // the answer is in before the request has ended
+        {false, false, false, Status::ask},
+        {false, true, true, Status::asking},
+        {false, true, false, Status::askAgain},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OnboardingTexts::defaultStatus(c.isDefault, c.asked, c.asking), c.status)
+            << c.isDefault << c.asked << c.asking;
 }
 
 class OnboardingAppsTest : public test::WidgetTest {

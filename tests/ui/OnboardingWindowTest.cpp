@@ -3,6 +3,7 @@
 // flow, the default-browser page following what the desktop really says,
 // and the program's composition showing it at the first launch.
 
+#include "platform/Executor.h"
 #include "platform/linux/LinuxLaunchServices.h"
 #include "support/DiskFiles.h"
 #include "ui/OnboardingFixture.h"
@@ -22,12 +23,16 @@
 #include "ui/theme/QNCheck.h"
 #include "ui/theme/QNSwitch.h"
 
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace quarn {
 namespace {
@@ -240,12 +245,10 @@ TEST_F(OnboardingWindowTest, AllSetSwitchesAndTheTrayDemo)
 }
 
 // The page against the desktop's real default-browser settings: the Linux
-// launch services over this machine's mimeapps.list, and xdg-settings
-// changing the default behind the page's back.
+// launch services over this machine's mimeapps.list, and the desktop's
+// settings changing the default behind the page's back.
 TEST_F(OnboardingWindowTest, TheDefaultBrowserPageFollowsWhatTheDesktopSays)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdg-settings")).isEmpty())
-        GTEST_SKIP() << "xdg-settings is not installed";
     LinuxLaunchServices services;
     Platform platform = m.harness.platform;
     platform.launchServices = &services;
@@ -253,16 +256,16 @@ TEST_F(OnboardingWindowTest, TheDefaultBrowserPageFollowsWhatTheDesktopSays)
     ASSERT_TRUE(services.registerBundle(m.harness.quarnBundle.string()));
     m.harness.machine.installDesktopEntry("other.desktop",
         "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %u\n"
-        // All a browser's types, which xdg-settings would otherwise add itself, slowly.
-        "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/about;"
-        "x-scheme-handler/unknown;\n");
-    const auto xdgSettings = [](const QStringList& arguments) {
-        QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(QStringLiteral("xdg-settings"), arguments);
-        return process.waitForFinished(10000) && process.exitCode() == 0;
+        "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n");
+    // What "xdg-settings set default-web-browser other.desktop" leaves, without
+    // waiting for the tool, which takes seconds on a busy machine.
+    const auto otherTakesOver = [this] {
+        std::filesystem::create_directories(m.harness.machine.configHome());
+        std::ofstream(m.harness.machine.configHome() / "mimeapps.list", std::ios::trunc)
+            << "[Default Applications]\ntext/html=other.desktop\nx-scheme-handler/http=other.desktop\n"
+               "x-scheme-handler/https=other.desktop\n";
     };
-    ASSERT_TRUE(xdgSettings({"set", "default-web-browser", "other.desktop"}));
+    otherTakesOver();
     auto model = std::make_unique<AppModel>(platform, launcher, m.harness.notifier, m.harness.windows.windows);
     model->start();
     ASSERT_FALSE(model->isDefault());
@@ -287,7 +290,7 @@ TEST_F(OnboardingWindowTest, TheDefaultBrowserPageFollowsWhatTheDesktopSays)
 
     // Another browser takes over behind its back; coming to the front, the
     // program checks again and the page asks once more.
-    ASSERT_TRUE(xdgSettings({"set", "default-web-browser", "other.desktop"}));
+    otherTakesOver();
     m.harness.systemEvents.becomeActive();
     EXPECT_FALSE(model->isDefault());
     EXPECT_EQ(page->statusTitle(), QString::fromUtf8("Another browser is still the default"));
@@ -298,6 +301,94 @@ TEST_F(OnboardingWindowTest, TheDefaultBrowserPageFollowsWhatTheDesktopSays)
     test::click(page->statusButton());
     EXPECT_TRUE(model->isDefault());
     EXPECT_EQ(page->statusTitle(), "Quarn is your default browser");
+}
+
+// Work handed over stays with it until the test lets it run: the desktop
+// taking its time to answer.
+class HeldExecutor : public Executor {
+public:
+    void run(std::function<void()> work, std::function<void()> done) override
+    {
+        m_held.emplace_back(std::move(work), std::move(done));
+    }
+    using Executor::run;
+
+    void release()
+    {
+        auto held = std::move(m_held);
+        m_held.clear();
+        for (auto& [work, done] : held) {
+            work();
+            done();
+        }
+    }
+
+private:
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> m_held;
+};
+
+TEST_F(OnboardingWindowTest, TheDefaultBrowserPageClaimsNoOutcomeBeforeTheAnswer)
+{
+    HeldExecutor desktop;
+    Platform platform = m.harness.platform;
+    platform.executor = &desktop;
+    const Launcher launcher(platform);
+    auto model = std::make_unique<AppModel>(platform, launcher, m.harness.notifier, m.harness.windows.windows);
+    model->start();
+    auto onboarding = m.makeWindow();
+    onboarding->show(*model);
+    onboarding->state().setStep(OnboardingState::defaultBrowser);
+    auto* page = qobject_cast<DefaultBrowserPage*>(onboarding->view()->page());
+    ASSERT_NE(page, nullptr);
+    // Each form the page takes, noted after it has redrawn.
+    std::vector<std::string> shown;
+    const auto note = [&] {
+        QNButton* button = page->statusButton();
+        if (!page->statusTitle().isEmpty() || !button)
+            shown.push_back(page->statusTitle().toStdString());
+        else
+            shown.push_back(button->text().toStdString() + (button->isEnabled() ? "" : " (off)"));
+    };
+    QObject::connect(model.get(), &AppModel::changed, page, note);
+    QObject::connect(&onboarding->state(), &OnboardingState::changed, page, note);
+    const std::string asking = "Make Quarn the default (off)";
+    const std::string refused = "Another browser is still the default";
+    const std::string done = "Quarn is your default browser";
+
+    // Until the desktop has answered, the request is neither done nor refused.
+    test::click(page->statusButton());
+    EXPECT_EQ(m.harness.launchServices.requests.size(), 0u);
+    ASSERT_NE(page->statusButton(), nullptr);
+    EXPECT_FALSE(page->statusButton()->isEnabled());
+    EXPECT_EQ(page->statusTitle(), QString());
+    onboarding->flow()->makeDefault();
+    onboarding->flow()->tryDefaultAgain();
+    desktop.release();
+    EXPECT_EQ(m.harness.launchServices.requests.size(), 2u) << "asked once";
+    EXPECT_EQ(page->statusTitle().toStdString(), done);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), refused), 0);
+    EXPECT_EQ(shown.back(), done);
+
+    // Refused: only the answer turns the page amber, and "Try again" waits
+    // for its own answer the same way.
+    m.harness.setDefaultBrowser(false);
+    m.harness.launchServices.refused = {"http", "https"};
+    m.harness.systemEvents.becomeActive();
+    ASSERT_EQ(page->statusTitle().toStdString(), refused);
+    ASSERT_NE(page->statusButton(), nullptr);
+    shown.clear();
+    test::click(page->statusButton());
+    EXPECT_EQ(shown, std::vector<std::string>{asking});
+    desktop.release();
+    EXPECT_EQ(shown.back(), refused);
+    EXPECT_EQ(page->statusButton()->text(), "Try again");
+
+    m.harness.launchServices.refused.clear();
+    shown.clear();
+    test::click(page->statusButton());
+    desktop.release();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), refused), 0);
+    EXPECT_EQ(page->statusTitle().toStdString(), done);
 }
 
 TEST_F(OnboardingWindowTest, TheDefaultBrowserPictureShowsInstalledApps)

@@ -317,7 +317,12 @@ TEST_F(RealBrowsersTest, LinksOpenInTheProfilesTheRulesSay)
     };
 
     // With the default rules file, a link no rule takes opens in the
-    // system's browser: Firefox ESR, in the profile it opens by default.
+    // system's browser, the one the desktop sends web links to: Firefox ESR
+    // here, in the profile it opens by default.
+    fs::create_directories(machine.configHome());
+    std::ofstream(machine.configHome() / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/http=firefox-esr.desktop\n"
+           "x-scheme-handler/https=firefox-esr.desktop\n";
     const std::string plain = server.link("/no-rule");
     {
         const test::ChildProcess instance(builtLauncher, {plain});

@@ -10,11 +10,15 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <charconv>
+#include <functional>
 #include <map>
+#include <set>
+#include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -131,6 +135,56 @@ bool listsType(const std::map<std::string, std::string>& keys, std::string_view 
     return false;
 }
 
+bool isWebScheme(const std::string& scheme)
+{
+    const auto lower = lowercased(scheme);
+    return lower == "http" || lower == "https";
+}
+
+// Whether an entry the lists name can be used: not hidden (deleted), and
+// its TryExec program, if any, is there.
+bool isUsable(const std::map<std::string, std::string>& keys)
+{
+    if (isTrue(keys, "Hidden"))
+        return false;
+    const auto tryExec = keys.find("TryExec");
+    return tryExec == keys.end() || isInstalledProgram(tryExec->second);
+}
+
+// An entry's InitialPreference; 0 when it has none that reads as a number.
+long initialPreference(const std::map<std::string, std::string>& keys)
+{
+    const auto it = keys.find("InitialPreference");
+    if (it == keys.end())
+        return 0;
+    long value = 0;
+    const auto& text = it->second;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+// The file a program name runs, every link followed: a path as it is, a bare
+// name looked up in $PATH. None when there is no such program.
+std::optional<fs::path> programFile(const std::string& program)
+{
+    if (program.empty())
+        return std::nullopt;
+    fs::path path;
+    if (program.find('/') != std::string::npos) {
+        path = program;
+    } else {
+        const QString found = QStandardPaths::findExecutable(QString::fromStdString(program));
+        if (found.isEmpty())
+            return std::nullopt;
+        path = FileIO::stdPath(found);
+    }
+    std::error_code error;
+    auto file = fs::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    return file;
+}
+
 // The freedesktop lookup of default applications: the mimeapps.list files
 // of the configuration folders and then of the applications folders, each
 // folder's desktop-specific lists before its plain one, and the desktop
@@ -153,6 +207,7 @@ public:
         std::size_t folder = 0; // index into the folders
         std::map<std::string, std::string> keys;
     };
+    using LeftOut = std::function<bool(const std::string& id, const Entry& entry)>;
 
     // The installed entry of a desktop file ID: the first file of that ID in
     // the applications folders, unless it is hidden (deleted) or its TryExec
@@ -166,10 +221,7 @@ public:
             if (!file)
                 continue;
             auto keys = DesktopEntry::read(*file);
-            if (!keys || isTrue(*keys, "Hidden"))
-                return std::nullopt;
-            if (const auto tryExec = keys->find("TryExec");
-                tryExec != keys->end() && !isInstalledProgram(tryExec->second))
+            if (!keys || !isUsable(*keys))
                 return std::nullopt;
             return Entry{i, std::move(*keys)};
         }
@@ -177,8 +229,8 @@ public:
     }
 
     // The first entry listed as a default for the type that is installed and
-    // associated with the type.
-    std::optional<std::string> defaultFor(const std::string& mimeType)
+    // associated with the type, but those `leftOut` names.
+    std::optional<std::string> defaultFor(const std::string& mimeType, const LeftOut& leftOut = {})
     {
         for (std::size_t i = 0; i < m_folders.size(); ++i) {
             std::vector<std::string> names;
@@ -188,10 +240,69 @@ public:
             for (const auto& name : names) {
                 for (const auto& id : MimeAppsList::defaults(text(m_folders[i] / name), mimeType)) {
                     const auto found = entry(id);
-                    if (found && isAssociated(id, *found, mimeType))
+                    if (found && isAssociated(id, *found, mimeType) && !(leftOut && leftOut(id, *found)))
                         return id;
                 }
             }
+        }
+        return std::nullopt;
+    }
+
+    // The application the desktop opens the type with, but those `leftOut`
+    // names, as the xdg tools find it on any desktop: the lists'
+    // default; else the first installed entry of the older indexes of the
+    // applications folders (defaults.list, then the mimeinfo.cache
+    // update-desktop-database writes; the menu's own, by $XDG_MENU_PREFIX,
+    // first); else the entry declaring the type with the highest
+    // InitialPreference, the first in the folders' order of those alike;
+    // else, for web links, the entry of the distribution's chosen browser
+    // (the x-www-browser alternative).
+    std::optional<std::string> desktopChoice(const std::string& mimeType, const LeftOut& leftOut)
+    {
+        const auto wanted = [&](const std::string& id, const Entry& found) { return !leftOut(id, found); };
+        if (auto id = defaultFor(mimeType, leftOut))
+            return id;
+
+        std::vector<std::string> prefixes;
+        const std::string menuPrefix = qEnvironmentVariable("XDG_MENU_PREFIX").toStdString();
+        if (!menuPrefix.empty() && menuPrefix.find('/') == std::string::npos)
+            prefixes.push_back(menuPrefix);
+        prefixes.emplace_back();
+        for (std::size_t i = m_firstApplications; i < m_folders.size(); ++i) {
+            for (const auto& prefix : prefixes) {
+                for (const auto& [name, group] : {std::pair{"defaults.list", MimeAppsList::defaultApplications},
+                         std::pair{"mimeinfo.cache", MimeAppsList::mimeCache}}) {
+                    for (const auto& id : MimeAppsList::listed(text(m_folders[i] / (prefix + name)), group, mimeType)) {
+                        if (const auto found = entry(id); found && wanted(id, *found))
+                            return id;
+                    }
+                }
+            }
+        }
+
+        const auto installed = installedEntries();
+        const std::pair<std::string, Entry>* best = nullptr;
+        for (const auto& candidate : installed) {
+            if (!listsType(candidate.second.keys, mimeType) || !wanted(candidate.first, candidate.second))
+                continue;
+            if (!best || initialPreference(candidate.second.keys) > initialPreference(best->second.keys))
+                best = &candidate;
+        }
+        if (best)
+            return best->first;
+
+        if (mimeType != "x-scheme-handler/http" && mimeType != "x-scheme-handler/https")
+            return std::nullopt;
+        const auto browser = programFile("x-www-browser");
+        if (!browser)
+            return std::nullopt;
+        for (const auto& [id, found] : installed) {
+            const auto exec = found.keys.find("Exec");
+            if (isTrue(found.keys, "NoDisplay") || exec == found.keys.end() || !wanted(id, found))
+                continue;
+            if (const auto command = DesktopEntry::parseExec(exec->second);
+                command && programFile(command->head.front()) == browser)
+                return id;
         }
         return std::nullopt;
     }
@@ -217,6 +328,45 @@ private:
         return listsType(entry.keys, mimeType);
     }
 
+    // Every installed entry of the applications folders, in the order the
+    // xdg tools come upon them: folder by folder, in each the files by name
+    // and then the subfolders by name. An ID counts once, where it is first
+    // seen, so a hidden entry hides the same ID in later folders.
+    std::vector<std::pair<std::string, Entry>> installedEntries() const
+    {
+        std::vector<std::pair<std::string, Entry>> found;
+        std::set<std::string> seen;
+        for (std::size_t i = m_firstApplications; i < m_folders.size(); ++i)
+            collectEntries(i, m_folders[i], {}, 0, seen, found);
+        return found;
+    }
+
+    void collectEntries(std::size_t folder, const fs::path& path, const fs::path& relative, int depth,
+        std::set<std::string>& seen, std::vector<std::pair<std::string, Entry>>& found) const
+    {
+        constexpr int maxDepth = 8;
+        std::vector<fs::path> files, subfolders;
+        std::error_code error;
+        for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+            const auto& child = it->path();
+            if (child.extension() == ".desktop" && it->is_regular_file(error))
+                files.push_back(child);
+            else if (depth < maxDepth && it->is_directory(error) && !it->is_symlink(error))
+                subfolders.push_back(child);
+        }
+        std::sort(files.begin(), files.end());
+        std::sort(subfolders.begin(), subfolders.end());
+        for (const auto& file : files) {
+            const std::string id = DesktopEntry::desktopID(relative / file.filename());
+            if (!isDesktopID(id) || !seen.insert(id).second)
+                continue;
+            if (auto keys = DesktopEntry::read(file); keys && isUsable(*keys))
+                found.emplace_back(id, Entry{folder, std::move(*keys)});
+        }
+        for (const auto& subfolder : subfolders)
+            collectEntries(folder, subfolder, relative / subfolder.filename(), depth + 1, seen, found);
+    }
+
     // The file's text; empty when it is missing or cannot be read.
     const std::string& text(const fs::path& path)
     {
@@ -232,55 +382,72 @@ private:
     std::map<fs::path, std::string> m_texts;
 };
 
-// Whether a desktop file ID is one of this program's: the entry of the bundle
-// being made the default, or any entry leading back to a bundle.
-bool isOwnEntry(const std::string& id, const std::string& ownID)
+// Whether an entry is one of this program's: the entry of the bundle being
+// registered, an entry named for any build of the program, or any entry
+// leading back to a bundle.
+bool isOwnEntry(const std::string& id, const Associations::Entry& entry, const std::string& ownID)
 {
-    if (id == ownID)
+    if (id == ownID || entry.keys.contains(LinuxLaunchServices::bundleKey))
         return true;
-    const auto found = Associations().entry(id);
-    return found && found->keys.contains(LinuxLaunchServices::bundleKey);
+    std::string_view name = id;
+    if (!name.ends_with(".desktop"))
+        return false;
+    name.remove_suffix(std::string_view(".desktop").size());
+    return name == MainBundle::releaseIdentifier || MainBundle::isDebugIdentifier(name);
 }
 
-// The desktop's own answer for the default browser, from its settings tool;
-// none when it has none, fails or takes too long.
-std::optional<std::string> desktopDefaultBrowser()
-{
-    constexpr int timeLimit = 5000; // ms
-    QProcess process;
-    process.setProgram(QStringLiteral("xdg-settings"));
-    process.setArguments({QStringLiteral("get"), QStringLiteral("default-web-browser")});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(timeLimit))
-        return std::nullopt;
-    if (!process.waitForFinished(timeLimit)) {
-        process.kill();
-        process.waitForFinished(timeLimit);
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    const QByteArray output = process.readAllStandardOutput();
-    const auto end = output.indexOf('\n');
-    const std::string id = output.left(end < 0 ? output.size() : end).trimmed().toStdString();
-    if (!isDesktopID(id))
-        return std::nullopt;
-    return id;
-}
-
-// Keeps the default browser from before this program took over, unless that
-// is one of this program's entries (a claim made while one of them already
-// is the default keeps the earlier record).
+// Keeps the browser the desktop opens web links with while this program is
+// not in the way: worked out leaving this program's entries out, so that
+// neither its own registration nor a desktop that already answers with it
+// can take the place of the browser from before. Once one of this
+// program's entries is the default, the earlier record stays.
 void rememberPreviousDefault(const std::string& ownID)
 {
-    auto current = Associations().defaultFor("x-scheme-handler/https");
-    if (!current)
-        current = desktopDefaultBrowser();
-    if (!current || isOwnEntry(*current, ownID) || current == LinuxLaunchServices::previousDefaultBrowser())
+    Associations lookup;
+    const std::string type = "x-scheme-handler/https";
+    const auto previous = LinuxLaunchServices::previousDefaultBrowser();
+    if (const auto current = lookup.defaultFor(type); current && previous) {
+        if (const auto entry = lookup.entry(*current); entry && isOwnEntry(*current, *entry, ownID))
+            return;
+    }
+    const auto before = lookup.desktopChoice(
+        type, [&](const std::string& id, const Associations::Entry& entry) { return isOwnEntry(id, entry, ownID); });
+    if (!before || before == previous)
         return;
-    FileIO::writeAtomically(LinuxLaunchServices::previousDefaultPath(), *current + "\n", {.makeFolder = true});
+    FileIO::writeAtomically(LinuxLaunchServices::previousDefaultPath(), *before + "\n", {.makeFolder = true});
+}
+
+// Writes the desktop entry of a readable bundle with a usable identifier.
+bool writeEntry(const BundleInfo& bundle)
+{
+    std::string entry = desktopEntry(bundle);
+    // The bundle's icon, where it is a picture the desktop can draw.
+    if (bundle.iconFile) {
+        std::error_code error;
+        const fs::path resources = fs::path(bundle.location) / "Contents" / "Resources";
+        for (const auto& name : {*bundle.iconFile, *bundle.iconFile + ".png", *bundle.iconFile + ".svg"}) {
+            if ((name.ends_with(".png") || name.ends_with(".svg")) && fs::is_regular_file(resources / name, error)) {
+                entry += "Icon=" + DesktopEntry::escapeValue((resources / name).string()) + "\n";
+                break;
+            }
+        }
+    }
+    // The desktop's file, readable as the desktop's other entries are.
+    return FileIO::writeAtomically(
+        LinuxLaunchServices::desktopEntryPath(*bundle.identifier), entry, {.makeFolder = true, .ownerOnly = false});
+}
+
+// The bundle at `location` when it can be registered.
+std::optional<BundleInfo> registrable(const std::string& location)
+{
+    std::error_code error;
+    const auto absolute = fs::absolute(location, error);
+    if (error)
+        return std::nullopt;
+    auto bundle = BundleFiles::read(absolute);
+    if (!bundle || !bundle->identifier || !isUsableBundleID(*bundle->identifier) || !bundle->executable)
+        return std::nullopt;
+    return bundle;
 }
 
 } // namespace
@@ -342,27 +509,14 @@ std::vector<fs::path> LinuxLaunchServices::registeredBundles()
 
 bool LinuxLaunchServices::registerBundle(const std::string& location)
 {
-    std::error_code error;
-    const auto absolute = fs::absolute(location, error);
-    if (error)
+    const auto bundle = registrable(location);
+    if (!bundle)
         return false;
-    const auto bundle = BundleFiles::read(absolute);
-    if (!bundle || !bundle->identifier || !isUsableBundleID(*bundle->identifier) || !bundle->executable)
-        return false;
-    std::string entry = desktopEntry(*bundle);
-    // The bundle's icon, where it is a picture the desktop can draw.
-    if (bundle->iconFile) {
-        const fs::path resources = fs::path(bundle->location) / "Contents" / "Resources";
-        for (const auto& name : {*bundle->iconFile, *bundle->iconFile + ".png", *bundle->iconFile + ".svg"}) {
-            if ((name.ends_with(".png") || name.ends_with(".svg")) && fs::is_regular_file(resources / name, error)) {
-                entry += "Icon=" + DesktopEntry::escapeValue((resources / name).string()) + "\n";
-                break;
-            }
-        }
-    }
-    // The desktop's file, readable as the desktop's other entries are.
-    return FileIO::writeAtomically(
-        desktopEntryPath(*bundle->identifier), entry, {.makeFolder = true, .ownerOnly = false});
+    // Before the entry is there: a bundle that takes web links may take
+    // over from the desktop's browser, which is noted while it is known.
+    if (std::any_of(bundle->urlSchemes.begin(), bundle->urlSchemes.end(), isWebScheme))
+        rememberPreviousDefault(*bundle->identifier + ".desktop");
+    return writeEntry(*bundle);
 }
 
 std::optional<BundleInfo> LinuxLaunchServices::defaultApplication(const std::string& scheme) const
@@ -381,14 +535,16 @@ std::optional<BundleInfo> LinuxLaunchServices::defaultApplication(const std::str
 
 bool LinuxLaunchServices::setDefaultApplication(const std::string& location, const std::string& scheme)
 {
-    if (!isScheme(scheme) || !registerBundle(location))
+    if (!isScheme(scheme))
         return false;
-    const auto bundle = BundleFiles::read(location); // registered, so it is readable and has an identifier
-    if (!bundle || !bundle->identifier)
+    const auto bundle = registrable(location);
+    if (!bundle)
         return false;
     const std::string ownID = *bundle->identifier + ".desktop";
-    if (const auto lower = lowercased(scheme); lower == "http" || lower == "https")
+    if (isWebScheme(scheme))
         rememberPreviousDefault(ownID);
+    if (!writeEntry(*bundle))
+        return false;
 
     const auto path = mimeAppsListPath();
     QByteArray old;

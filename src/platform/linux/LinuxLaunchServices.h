@@ -40,8 +40,17 @@ public:
     // no list names such an entry.
     static std::optional<std::string> defaultDesktopID(const std::string& scheme);
 
-    // The desktop id ("firefox-esr.desktop") that was the default for https before this program made itself the
-    // default, as recorded when it did; none when never recorded.
+    // The desktop id ("firefox-esr.desktop") of the browser the desktop
+    // opened web links with before this program took over; none when none
+    // was ever found. It is noted whenever a bundle taking web links is
+    // registered (at every start) or made the default for http or https,
+    // except while one of this program's entries is the default and a
+    // browser is noted already: the desktop's https default worked out with
+    // this program's entries left
+    // out, from the mimeapps.list files as above, else the applications
+    // folders' defaults.list and mimeinfo.cache, else the entry declaring
+    // the type with the highest InitialPreference, else the entry of the
+    // x-www-browser alternative. This program's own entries are never noted.
     static std::optional<std::string> previousDefaultBrowser();
     // Where that record is kept: a file in the configuration home's folder
     // named for the release bundle identifier, shared by every build, so a

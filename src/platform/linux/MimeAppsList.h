@@ -1,8 +1,9 @@
 #pragma once
 
 // The text of a mimeapps.list file (freedesktop MIME applications
-// associations): which desktop entries are the defaults for a type, and
-// changing that one entry while keeping the rest of the file as it was.
+// associations), or of the older defaults.list and mimeinfo.cache that share
+// its form: which desktop entries are the defaults for a type, and changing
+// that one entry while keeping the rest of the file as it was.
 
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace quarn::MimeAppsList {
 inline constexpr std::string_view defaultApplications = "Default Applications";
 inline constexpr std::string_view addedAssociations = "Added Associations";
 inline constexpr std::string_view removedAssociations = "Removed Associations";
+// The one group of mimeinfo.cache, the index update-desktop-database writes
+// of the types each folder's entries declare.
+inline constexpr std::string_view mimeCache = "MIME Cache";
 
 // The desktop file IDs listed for `mimeType` in `group` (its first line for
 // the type), in order.

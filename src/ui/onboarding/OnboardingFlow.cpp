@@ -96,18 +96,35 @@ std::optional<QRect> OnboardingFlow::settingsFrameOn(
 
 void OnboardingFlow::makeDefault()
 {
+    if (m_state.askingDefault())
+        return;
+    // Asking first: asked and not asking is the refusal's form.
+    m_state.setAskingDefault(true);
     m_state.setAskedDefault(true);
-    m_model.makeDefault();
+    askForDefault();
 }
 
 void OnboardingFlow::tryDefaultAgain()
 {
-    m_model.makeDefault();
+    if (m_state.askingDefault())
+        return;
+    m_state.setAskingDefault(true);
+    askForDefault();
+}
+
+void OnboardingFlow::askForDefault()
+{
+    // The model's flag holds the answer from before the request until the
+    // check after it is in; only then does the page show it as the outcome.
+    m_model.makeDefault([state = QPointer<OnboardingState>(&m_state)] {
+        if (state)
+            state->setAskingDefault(false);
+    });
 }
 
 OnboardingTexts::DefaultStatus OnboardingFlow::defaultStatus() const
 {
-    return OnboardingTexts::defaultStatus(m_model.isDefault(), m_state.askedDefault());
+    return OnboardingTexts::defaultStatus(m_model.isDefault(), m_state.askedDefault(), m_state.askingDefault());
 }
 
 std::vector<Suggestion> OnboardingFlow::suggestions() const

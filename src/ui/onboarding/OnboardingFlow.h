@@ -92,6 +92,7 @@ public:
         const ScreenArea& screen, const ScreenLayout& screens, const QRect& settingsFrame);
 
 private:
+    void askForDefault();
     void finish();
     UserDefaults& defaults() const;
 

@@ -174,9 +174,10 @@ void DefaultBrowserPage::refresh()
     m_button = nullptr;
     m_statusTitle = nullptr;
 
-    if (status == OnboardingTexts::DefaultStatus::ask) {
+    if (status == OnboardingTexts::DefaultStatus::ask || status == OnboardingTexts::DefaultStatus::asking) {
         m_button = new QNButton(theme, OnboardingTexts::makeDefaultButton, {QNButtonStyle::Kind::primary, true});
         m_button->setFocusPolicy(Qt::NoFocus);
+        m_button->setEnabled(status == OnboardingTexts::DefaultStatus::ask);
         connect(m_button, &QAbstractButton::clicked, this, [this] { m_context.flow.makeDefault(); });
         layout->addStretch();
         layout->addWidget(m_button);

@@ -36,6 +36,11 @@ void OnboardingState::setAskedDefault(bool asked)
     assign(m_askedDefault, asked);
 }
 
+void OnboardingState::setAskingDefault(bool asking)
+{
+    assign(m_askingDefault, asking);
+}
+
 void OnboardingState::setListAtEnd(bool atEnd)
 {
     assign(m_listAtEnd, atEnd);

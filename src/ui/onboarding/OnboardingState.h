@@ -2,7 +2,8 @@
 
 // What the four onboarding pages share while the program runs: the step
 // shown, the starter suggestions ticked, whether the user has asked to make
-// Quarn the default browser, the starter list's scroll state, where the
+// Quarn the default browser and whether that request still awaits its
+// answer, the starter list's scroll state, where the
 // window's buttons sit, the tray demo's open menu and the login choice.
 // Every change is announced, so the pages redraw. Main thread only.
 
@@ -33,6 +34,11 @@ public:
     bool askedDefault() const { return m_askedDefault; }
     void setAskedDefault(bool asked);
 
+    // From a request to become the default until the check after it has
+    // answered.
+    bool askingDefault() const { return m_askingDefault; }
+    void setAskingDefault(bool asking);
+
     bool listAtEnd() const { return m_listAtEnd; }
     void setListAtEnd(bool atEnd);
 
@@ -62,6 +68,7 @@ private:
     int m_step = welcome;
     std::map<std::string, bool> m_picked;
     bool m_askedDefault = false;
+    bool m_askingDefault = false;
     bool m_listAtEnd = false;
     double m_lightsMidY = 16.0;
     bool m_demoOpen = false;

@@ -73,10 +73,12 @@ QString defaultSubtitle(const QString& system)
         .arg(system);
 }
 
-DefaultStatus defaultStatus(bool isDefault, bool askedDefault)
+DefaultStatus defaultStatus(bool isDefault, bool askedDefault, bool askingDefault)
 {
     if (isDefault)
         return DefaultStatus::isDefault;
+    if (askingDefault)
+        return DefaultStatus::asking;
     return askedDefault ? DefaultStatus::askAgain : DefaultStatus::ask;
 }
 

@@ -63,9 +63,12 @@ QString defaultSubtitle(const QString& system);
 enum class DefaultStatus {
     isDefault, // the green card
     ask, // the button that asks to become the default
+    asking, // that button, disabled, while the desktop has not answered yet
     askAgain, // the amber card with "Try again"
 };
-DefaultStatus defaultStatus(bool isDefault, bool askedDefault);
+// Until the request's answer is in, the page claims neither success nor
+// failure: the question is still open.
+DefaultStatus defaultStatus(bool isDefault, bool askedDefault, bool askingDefault);
 
 struct StatusCard {
     QString title;
