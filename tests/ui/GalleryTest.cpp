@@ -710,6 +710,15 @@ TEST_F(GalleryTest, RendersTheInspectors)
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + shot.name + "-" + suffix + ".png"));
 
             Inspector* inspector = shot.layout.wide ? page->inspectorColumn() : page->inspectorOverlay();
+            if (shot.name == "inspector-rule-column") {
+                // The warning folding away once the rule is moved above the one that shadows it.
+                test::click(inspector->ruleInspector()->shadowWarning()->moveAboveButton());
+                ui.advance(120ms);
+                test::drawFrame(window);
+                QApplication::processEvents();
+                save(window, "inspector-warning-folding-" + suffix);
+                ui.advance(1s);
+            }
             QMenu* menu = nullptr;
             QString menuName;
             if (shot.name == "inspector-rule-column") {
