@@ -312,6 +312,27 @@ TEST_F(RulesPageTest, ReturnAndEscapeWorkAfterADayIsClicked)
     EXPECT_EQ(calendar.day(page->state().range.start), weekAgo);
 }
 
+// Translucent, the popover's shadow lies around its card: a click there is
+// a click outside it.
+TEST_F(RulesPageTest, AClickOnThePopoversShadowClosesItLikeCancel)
+{
+    auto* popover = new RangePickerPopup(ui.theme, RangePickerState(machine.harness.clock.now(), Calendar::current()));
+    popover->setTranslucent(true);
+    popover->show();
+    popover->adjustSize();
+    int applied = 0;
+    bool closed = false;
+    QObject::connect(popover, &RangePickerPopup::applied, [&applied] { ++applied; });
+    QObject::connect(popover, &RangePickerPopup::closed, [&closed] { closed = true; });
+    const QRect card = popover->cardRect().toAlignedRect();
+    ASSERT_TRUE(QRect(popover->rect()).contains(card.adjusted(-8, -8, 8, 8)));
+    test::click(popover, card.center());
+    EXPECT_FALSE(closed);
+    test::click(popover, card.bottomLeft() + QPoint(card.width() / 2, 6));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(applied, 0);
+}
+
 TEST_F(RulesPageTest, TheInspectorStandsBesideTheChartOrOverIt)
 {
     machine.start(threeRules());

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -391,6 +392,16 @@ void RangePickerPopup::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     emit closed();
+}
+
+void RangePickerPopup::mousePressEvent(QMouseEvent* event)
+{
+    // The shadow around the card is outside the popover for the user.
+    if (!cardRect().contains(event->position())) {
+        close();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void RangePickerPopup::paintEvent(QPaintEvent*)
