@@ -159,6 +159,24 @@ protected:
         const QString path = test::screenshotFolder() + "/" + name + "@2x.png";
         EXPECT_TRUE(sharp.save(path));
     }
+
+    // A window that shows what lies behind it, or is cut to a shape (its
+    // mask), drawn over `backdrop` as the desktop would show it.
+    static void saveOnBackdrop(QWidget& widget, const QColor& backdrop, const QString& name)
+    {
+        for (const int ratio : {1, 2}) {
+            QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(backdrop);
+            QPainter painter(&image);
+            widget.render(&painter, QPoint(), widget.mask().isEmpty() ? QRegion(widget.rect()) : widget.mask(),
+                QWidget::DrawChildren);
+            painter.end();
+            const QString path
+                = test::screenshotFolder() + "/" + name + (ratio == 2 ? QStringLiteral("@2x") : QString()) + ".png";
+            EXPECT_TRUE(image.save(path));
+        }
+    }
 };
 
 QString kindName(Kind kind)
@@ -610,11 +628,17 @@ TEST_F(GalleryTest, RendersTheRulesPage)
         const Calendar calendar = Calendar::current();
         const Date now = dateFromSeconds1970(1772800000); // early March 2026
         RangePickerState state(now, calendar);
-        RangePickerPopup popover(ui.theme, state);
-        popover.show();
-        popover.adjustSize();
-        save(popover, "rules-range-popover-" + suffix);
-        popover.close();
+        // Where a compositor shows what lies behind it, and where the
+        // popover is cut to its card.
+        for (bool translucent : {true, false}) {
+            RangePickerPopup popover(ui.theme, state);
+            popover.setTranslucent(translucent);
+            popover.show();
+            popover.adjustSize();
+            saveOnBackdrop(popover, ui.theme.color(Theme::page),
+                QString(translucent ? "rules-range-popover-" : "rules-range-popover-opaque-") + suffix);
+            popover.close();
+        }
     }
 }
 
@@ -686,6 +710,15 @@ TEST_F(GalleryTest, RendersTheInspectors)
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + shot.name + "-" + suffix + ".png"));
 
             Inspector* inspector = shot.layout.wide ? page->inspectorColumn() : page->inspectorOverlay();
+            if (shot.name == "inspector-rule-column") {
+                // The warning folding away once the rule is moved above the one that shadows it.
+                test::click(inspector->ruleInspector()->shadowWarning()->moveAboveButton());
+                ui.advance(120ms);
+                test::drawFrame(window);
+                QApplication::processEvents();
+                save(window, "inspector-warning-folding-" + suffix);
+                ui.advance(1s);
+            }
             QMenu* menu = nullptr;
             QString menuName;
             if (shot.name == "inspector-rule-column") {
@@ -1344,6 +1377,17 @@ TEST_F(GalleryTest, RendersTheGeneralPageSheets)
             QApplication::processEvents();
             save(*menu, "general-import-menu-" + suffix);
             menu->close();
+        }
+        {
+            // One gap: the sheet fits without scrolling.
+            GeneralScene scene(appearance);
+            RulesFile file;
+            file.rules = test::RulesMachine::twelveRules();
+            scene.model->setPendingImport(
+                PendingImport{"one", file, {{ImportGap::Kind::missingApp, "com.vivaldi.Vivaldi", "", {0}}}});
+            scene.settle();
+            ASSERT_NE(scene.page()->importSheet(), nullptr);
+            save(scene.window(), "general-import-sheet-one-gap-" + suffix);
         }
         {
             GeneralScene scene(appearance);

@@ -8,6 +8,7 @@
 
 #include "app/AppModel.h"
 #include "platform/UserDefaults.h"
+#include "support/ShadowCheck.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/GeneralPageFixture.h"
@@ -143,6 +144,22 @@ TEST_F(GeneralPageTest, TheDefaultBrowserRowFollowsTheModelAndMakeDefaultAsksFor
     EXPECT_EQ(shown.defaultPill()->text(), "On");
     EXPECT_TRUE(shown.makeDefaultButton()->isHidden()) << "no desktop pane to open here";
     EXPECT_EQ(shown.fallbackPicker()->label()->text(), "Safari");
+}
+
+// Make Default is hidden while Quarn is the default browser, and the
+// Updates row's other buttons are hidden before the row is first laid out.
+TEST_F(GeneralPageTest, NoShadowLiesWhereNoControlIs)
+{
+    GeneralPage& shown = show(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(shown.makeDefaultButton()->isHidden());
+    EXPECT_TRUE(test::shadowsFollowTheirCasters(shown));
+
+    machine.harness.setDefaultBrowser(false);
+    model->checkDefault();
+    QApplication::processEvents();
+    EXPECT_FALSE(shown.makeDefaultButton()->isHidden());
+    EXPECT_TRUE(test::shadowsFollowTheirCasters(shown));
 }
 
 TEST_F(GeneralPageTest, OpenAtLoginAndLinkCleaningShowWhatTheModelHoldsAfterEachChange)

@@ -10,12 +10,16 @@
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/GeneralPageFixture.h"
+#include "ui/pages/Sheet.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNPopup.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +282,34 @@ TEST_F(ImportSheetTest, ReturnImportsWithTheDefaultsOfTheMomentAndEscapeCancels)
     test::key(&again, Qt::Key_Escape);
     EXPECT_EQ(model.pendingImport(), std::nullopt);
     EXPECT_EQ(model.rules(), before);
+}
+
+// A sheet of one gap fits a tall window whole: no scroll bar, nothing cut
+// at its side or foot. In a short one it scrolls, still at its full width.
+TEST_F(ImportSheetTest, FitsItsWindowWithoutAScrollBarWhenThereIsRoom)
+{
+    RulesFile file;
+    file.rules = {test::makeRule("x", "*", test::redBrowser)};
+    QWidget window;
+    window.resize(1100, 900);
+    window.show();
+    auto* one = new ImportSheet(
+        ui.theme, model, PendingImport{"one", file, {{Gap::Kind::missingApp, "com.vivaldi.Vivaldi", "", {0}}}});
+    auto* overlay = new SheetOverlay(ui.theme, &window, one);
+    QApplication::processEvents();
+    auto* scroll = overlay->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const int whole = one->heightForWidth(one->width());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->viewport()->size(), QSize(600, whole));
+    EXPECT_EQ(one->size(), QSize(600, whole)) << "the foot's margin is there";
+
+    window.resize(1100, 180);
+    QApplication::processEvents();
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->viewport()->width(), 600);
+    EXPECT_EQ(one->size(), QSize(600, whole));
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), whole - scroll->viewport()->height());
 }
 
 } // namespace

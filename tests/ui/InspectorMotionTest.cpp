@@ -8,6 +8,9 @@
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 
+#include <QImage>
+#include <QPalette>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -110,6 +113,37 @@ TEST_F(RevealTest, ASlotFoldsWithItsFadeAndHidesOnlyOnceFaded)
     slot.setShown(false, std::nullopt);
     EXPECT_FALSE(slot.isVisible());
     EXPECT_EQ(gone, 2);
+}
+
+// Half folded, the slot is half as high, but what it holds is drawn whole
+// (faded) rather than cut at the slot's edge.
+TEST_F(RevealTest, WhatAFoldingSlotHoldsIsDrawnWhole)
+{
+    QWidget column;
+    column.resize(200, 100);
+    auto* content = new QWidget;
+    content->setFixedHeight(40);
+    content->setAutoFillBackground(true);
+    QPalette red = content->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    content->setPalette(red);
+    auto* slot = new Reveal(ui.theme.clock(), content, &column);
+    slot->setGeometry(0, 0, 200, 40);
+    column.show();
+
+    slot->setShown(false, Animation::linear(0.2));
+    after(100ms, column);
+    slot->resize(200, slot->heightForWidth(200));
+    ASSERT_EQ(slot->height(), 20);
+    QImage drawn(column.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    column.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int y : {10, 30}) {
+        const QColor seen = drawn.pixelColor(100, y);
+        EXPECT_NEAR(seen.alphaF(), 0.5, 0.05) << "at y " << y;
+        EXPECT_EQ(seen.red(), 255) << "at y " << y;
+    }
+    EXPECT_EQ(drawn.pixelColor(100, 50).alpha(), 0) << "nothing past what it holds";
 }
 
 TEST_F(RevealTest, AChipGrowsFromItsSmallScaleAsItFadesIn)

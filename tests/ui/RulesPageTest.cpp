@@ -4,6 +4,7 @@
 
 #include "ui/rules/RulesPage.h"
 
+#include "support/ShadowCheck.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/RulesPageFixture.h"
@@ -17,10 +18,12 @@
 #include "ui/theme/QNPopup.h"
 #include "ui/theme/SmallControls.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +253,84 @@ TEST_F(RulesPageTest, TheCustomRangePopoverAppliesOrCancels)
     EXPECT_EQ(
         calendar.day(page->state().range.start), (CalendarDay{earliest.year(), earliest.month(), earliest.day()}));
     EXPECT_EQ(daysBetween(page->state().range.start, now, calendar), 29);
+}
+
+// Built while links are not counted, the range menu is hidden before the
+// page first shows, and the inspector's match editor is made in its parent.
+TEST_F(RulesPageTest, NoShadowLiesWhereNoControlIs)
+{
+    machine.harness.defaults.set("countLinks", false);
+    machine.start(threeRules());
+    show();
+    settle();
+    QApplication::processEvents();
+    ASSERT_TRUE(page->inspectorColumn()->isVisible());
+    EXPECT_TRUE(test::shadowsFollowTheirCasters(*page));
+
+    machine.harness.defaults.set("countLinks", true);
+    QApplication::processEvents();
+    EXPECT_TRUE(page->showsRangeMenu());
+    EXPECT_TRUE(test::shadowsFollowTheirCasters(*page));
+}
+
+// Once a day is clicked the calendar has the keyboard; Return and Escape
+// still answer for the popover.
+TEST_F(RulesPageTest, ReturnAndEscapeWorkAfterADayIsClicked)
+{
+    machine.start(threeRules());
+    show();
+    const Date now = machine.harness.clock.now();
+    const Calendar calendar = Calendar::current();
+    const CalendarDay weekAgo = calendar.day(calendar.addingDays(-7, now).value());
+
+    // Clicks the day before the one From shows.
+    const auto clickDayBefore = [this] {
+        auto* days = page->rangePicker()->fromCalendar()->findChild<QTableView*>();
+        EXPECT_NE(days, nullptr);
+        const QModelIndex shown = days->currentIndex();
+        const QModelIndex before = shown.column() > 0
+            ? shown.sibling(shown.row(), shown.column() - 1)
+            : shown.sibling(shown.row() - 1, days->model()->columnCount() - 1);
+        test::click(days->viewport(), days->visualRect(before).center());
+        return days;
+    };
+
+    menuItem("Custom range…")->trigger();
+    QTableView* days = clickDayBefore();
+    EXPECT_EQ(calendar.day(page->rangePicker()->state().start()), weekAgo);
+    test::key(days, Qt::Key_Escape);
+    EXPECT_FALSE(page->rangePicker());
+    EXPECT_FALSE(page->state().customOpen);
+    EXPECT_EQ(page->state().range, CountRange::week());
+
+    menuItem("Custom range…")->trigger();
+    days = clickDayBefore();
+    test::key(days, Qt::Key_Return);
+    EXPECT_FALSE(page->rangePicker());
+    EXPECT_FALSE(page->state().customOpen);
+    ASSERT_TRUE(page->state().range.isCustom());
+    EXPECT_EQ(calendar.day(page->state().range.start), weekAgo);
+}
+
+// Translucent, the popover's shadow lies around its card: a click there is
+// a click outside it.
+TEST_F(RulesPageTest, AClickOnThePopoversShadowClosesItLikeCancel)
+{
+    auto* popover = new RangePickerPopup(ui.theme, RangePickerState(machine.harness.clock.now(), Calendar::current()));
+    popover->setTranslucent(true);
+    popover->show();
+    popover->adjustSize();
+    int applied = 0;
+    bool closed = false;
+    QObject::connect(popover, &RangePickerPopup::applied, [&applied] { ++applied; });
+    QObject::connect(popover, &RangePickerPopup::closed, [&closed] { closed = true; });
+    const QRect card = popover->cardRect().toAlignedRect();
+    ASSERT_TRUE(QRect(popover->rect()).contains(card.adjusted(-8, -8, 8, 8)));
+    test::click(popover, card.center());
+    EXPECT_FALSE(closed);
+    test::click(popover, card.bottomLeft() + QPoint(card.width() / 2, 6));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(applied, 0);
 }
 
 TEST_F(RulesPageTest, TheInspectorStandsBesideTheChartOrOverIt)

@@ -3,7 +3,6 @@
 #include "app/AppModel.h"
 #include "ui/menubar/MenuBarGlyph.h"
 #include "ui/menubar/QuarnGlyph.h"
-#include "ui/pages/SoftShadow.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Shadow.h"
 #include "ui/theme/Symbols.h"
@@ -338,7 +337,7 @@ void MenuPreview::paintStrip(QPainter& painter)
 
 void MenuPreview::paintMenu(QPainter& painter, const QRectF& menu)
 {
-    paintSoftShadow(painter, menu, menuRadius, 0.16, 15.0, 12.0);
+    paintShadow(painter, menu, menuRadius, 0.16, 15.0, 12.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_theme.color(Theme::menuGlass));
     painter.drawRoundedRect(menu, menuRadius, menuRadius);
@@ -435,7 +434,7 @@ void MenuPreview::paintCard(QPainter& painter, const QRectF& card)
 {
     // A search field that finds Quarn, and how to get back here.
     const QRectF field(card.left(), card.top(), card.width(), 46.0);
-    paintSoftShadow(painter, field, 12.0, 0.16, 15.0, 12.0);
+    paintShadow(painter, field, 12.0, 0.16, 15.0, 12.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_theme.color(Theme::menuGlass));
     painter.drawRoundedRect(field, 12, 12);

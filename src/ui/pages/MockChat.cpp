@@ -2,7 +2,6 @@
 
 #include "app/Updater.h"
 #include "core/Url.h"
-#include "ui/pages/SoftShadow.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Shadow.h"
 #include "ui/theme/Theme.h"
@@ -229,7 +228,7 @@ void MockChat::paintEvent(QPaintEvent*)
     const Layout shape = layout(size());
     if (shape.window.isEmpty())
         return;
-    paintSoftShadow(painter, shape.window, windowRadius, 0.08, 6.0, 3.0);
+    paintShadow(painter, shape.window, windowRadius, 0.08, 6.0, 3.0);
     QPainterPath window;
     window.addRoundedRect(shape.window, windowRadius, windowRadius);
     painter.save();

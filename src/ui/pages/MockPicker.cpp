@@ -3,7 +3,6 @@
 
 #include "app/Updater.h"
 #include "core/Url.h"
-#include "ui/pages/SoftShadow.h"
 #include "ui/picker/PickerContent.h"
 #include "ui/picker/PickerControls.h"
 #include "ui/theme/Fonts.h"
@@ -174,7 +173,7 @@ void MockPicker::paintShadow(QPainter& painter) const
     painter.translate(anchor());
     painter.scale(scale, scale);
     painter.translate(-anchor());
-    paintSoftShadow(painter, QRectF(rect()), cornerRadius, 0.16 * shown, 15.0, 12.0);
+    quarn::paintShadow(painter, QRectF(rect()), cornerRadius, 0.16 * shown, 15.0, 12.0);
     painter.restore();
 }
 

@@ -12,11 +12,13 @@
 #include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -147,31 +149,68 @@ private:
     std::function<void()> m_resized;
 };
 
-// The soft shadow under the row being dragged, drawn beyond its edges.
+// Where the dragged row's shadow is drawn: the page's scrolling content
+// (or the window), over the list, so that the list's card does not cut the
+// shadow off at its edges.
+QWidget* layerFor(QWidget* list)
+{
+    for (QWidget* widget = list; widget; widget = widget->parentWidget()) {
+        QWidget* parent = widget->parentWidget();
+        if (!parent)
+            return widget;
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+        if (area && area->viewport() == parent)
+            return widget;
+    }
+    return list;
+}
+
+// The soft shadow under the row being dragged. It lies over the list, the
+// row's own shape left clear so that the row shows as if above it.
 class DragShadow : public QWidget {
 public:
-    static constexpr int room = 14;
+    static constexpr int room = 16;
 
-    explicit DragShadow(QWidget* parent)
-        : QWidget(parent)
+    DragShadow()
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
         hide();
     }
 
-    void follow(const QWidget* row)
+    void follow(QWidget* row, QWidget* list)
     {
-        setGeometry(row->geometry().adjusted(-room, -room, room, room));
-        stackUnder(const_cast<QWidget*>(row));
+        QWidget* layer = layerFor(list);
+        if (parentWidget() != layer)
+            setParent(layer);
+        const QRect place(row->mapTo(layer, QPoint(0, 0)), row->size());
+        setGeometry(place.adjusted(-room, -room, room, room));
+        raise();
+        show();
+        update();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        const double ratio = devicePixelRatioF();
+        QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(ratio);
+        layer.fill(Qt::transparent);
+        const QRectF row = QRectF(rect()).adjusted(room, room, -room, -room);
+        const double corner = PickerOrderRow::cornerRadius;
+        {
+            QPainter shadow(&layer);
+            shadow.setRenderHint(QPainter::Antialiasing);
+            paintShadow(shadow, row, corner, 0.14, 8.0, 4.0);
+            shadow.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            shadow.setPen(Qt::NoPen);
+            shadow.setBrush(Qt::black);
+            shadow.drawRoundedRect(row, corner, corner);
+        }
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintShadow(
-            painter, QRectF(rect()).adjusted(room, room, -room, -room), PickerOrderRow::cornerRadius, 0.14, 8.0, 4.0);
+        painter.drawImage(QPointF(0, 0), layer);
     }
 };
 
@@ -350,10 +389,16 @@ PickerOrderList::PickerOrderList(
     , m_defaults(*model.platform().defaults)
     , m_state({}, rowHeight)
     , m_area(new RowsArea([this] { layRows(); }))
-    , m_shadow(new DragShadow(m_area))
+    , m_shadow(new DragShadow)
 {
     addWidget(m_area);
     setAll(std::move(all));
+}
+
+PickerOrderList::~PickerOrderList()
+{
+    // It lies in another widget while a row is dragged.
+    delete m_shadow;
 }
 
 PickerOrderRow* PickerOrderList::row(const std::string& key) const
@@ -427,9 +472,10 @@ void PickerOrderList::layRows()
         if (row->isDragged())
             dragged = row;
     }
-    m_shadow->setVisible(dragged != nullptr);
     if (dragged)
-        static_cast<DragShadow*>(m_shadow)->follow(dragged);
+        static_cast<DragShadow*>(m_shadow.data())->follow(dragged, this);
+    else if (m_shadow)
+        m_shadow->hide();
 }
 
 void PickerOrderList::dragChanged(double translation, const std::string& key, int index)

@@ -12,6 +12,7 @@
 #include "ui/theme/Containers.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -93,6 +94,7 @@ public:
     // model's user defaults. Theme and model must outlive the list.
     PickerOrderList(
         Theme& theme, AppModel& model, std::vector<PickerEntryItem> all, double rowHeight, QWidget* parent = nullptr);
+    ~PickerOrderList() override;
 
     const PickerOrderState& state() const { return m_state; }
     // A new list, after the user's lists changed: rows are kept by key and
@@ -118,7 +120,8 @@ private:
     UserDefaults& m_defaults;
     PickerOrderState m_state;
     QWidget* m_area;
-    QWidget* m_shadow;
+    // The dragged row's shadow, which lies over the list in the page.
+    QPointer<QWidget> m_shadow;
     std::vector<PickerOrderRow*> m_rows;
 };
 

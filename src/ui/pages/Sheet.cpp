@@ -173,6 +173,10 @@ void SheetOverlay::place()
     const int sheetWidth = std::max(m_sheet->minimumWidth(), m_sheet->sizeHint().width());
     const int wanted
         = m_sheet->hasHeightForWidth() ? m_sheet->heightForWidth(sheetWidth) : m_sheet->sizeHint().height();
+    // The scroll area holds the sheet to its minimum size hint, which is
+    // measured at a narrower width where texts wrap onto more lines: at its
+    // own width it needs only `wanted`, and anything more would scroll.
+    m_sheet->setMinimumHeight(wanted);
     const bool scrolls = wanted > room;
     const int bar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
     const int shownWidth = std::min(width(), sheetWidth + bar);

@@ -1,6 +1,5 @@
 #include "ui/pages/TeachOverlay.h"
 
-#include "ui/pages/SoftShadow.h"
 #include "ui/theme/Color.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Shadow.h"
@@ -64,7 +63,7 @@ void paint(
     painter.setRenderHint(QPainter::Antialiasing);
     // A hard edge under the cap and a soft shadow around it; both shrink as
     // the key goes down.
-    paintSoftShadow(painter, cap, radius, between(0.12, 0.06, down), between(7.0, 2.0, down), between(4.0, 1.0, down));
+    paintShadow(painter, cap, radius, between(0.12, 0.06, down), between(7.0, 2.0, down), between(4.0, 1.0, down));
     paintShadow(painter, cap, radius, 0.2, 0.0, between(3.0, 1.0, down));
     painter.setPen(Qt::NoPen);
     painter.setBrush(blend(theme.color(Theme::card), theme.color(Theme::well), down));

@@ -82,10 +82,7 @@ void LegendPill::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = pillRect();
     const double radius = pill.height() / 2.0;
-    // Three passes of the theme's shadow, at a third, two thirds and all of
-    // the radius, blur its rings into one.
-    for (int pass = 1; pass <= 3; ++pass)
-        paintShadow(painter, pill, radius, 0.08 / 3.0, 8.0 * pass / 3.0, 3.0);
+    paintShadow(painter, pill, radius, 0.08, 8.0, 3.0);
     paintCard(painter, pill, radius, m_theme.color(Theme::card), m_theme.color(Theme::hairline));
 
     const QFont font = Fonts::system(ChartLegend::fontSize);

@@ -676,10 +676,7 @@ void FlowChartView::paintCard(
         = mix(mix(mix(rest.shadow.radius, hovered.shadow.radius, h), chosen.shadow.radius, s), lifted.shadow.radius, l);
     shadow.y = mix(mix(mix(rest.shadow.y, hovered.shadow.y, h), chosen.shadow.y, s), lifted.shadow.y, l);
     const double radius = FlowChart::cornerRadius;
-    // Three softer passes of the theme's shadow at a third, two thirds and
-    // all of the radius blur its rings into one.
-    for (int pass = 1; pass <= 3; ++pass)
-        paintShadow(painter, frame, radius, shadow.opacity / 3.0, shadow.radius * pass / 3.0, shadow.y);
+    paintShadow(painter, frame, radius, shadow.opacity, shadow.radius, shadow.y);
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_theme.color(Theme::card));

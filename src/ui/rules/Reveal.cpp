@@ -19,11 +19,45 @@ void FadeEffect::setLook(double opacity, double scale)
         return;
     m_opacity = opacity;
     m_scale = scale;
+    if (m_whole)
+        updateBoundingRect();
     update();
+}
+
+void FadeEffect::setWhole(QWidget* whole)
+{
+    m_whole = whole;
+    updateBoundingRect();
+}
+
+QRectF FadeEffect::boundingRectFor(const QRectF& rect) const
+{
+    return m_whole ? rect.united(QRectF(m_whole->geometry())) : rect;
 }
 
 void FadeEffect::draw(QPainter* painter)
 {
+    if (m_whole) {
+        if (m_opacity <= 0.0)
+            return;
+        // Drawn afresh here: a grab() made in the middle of a paint is cut to
+        // what the widget shows.
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pixmap(m_whole->size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        m_whole->render(&pixmap, QPoint(), QRegion(m_whole->rect()), QWidget::DrawChildren);
+        const QRectF place(m_whole->geometry());
+        painter->save();
+        painter->setOpacity(painter->opacity() * std::min(m_opacity, 1.0));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(place.center());
+        painter->scale(m_scale, m_scale);
+        painter->translate(-place.center());
+        painter->drawPixmap(place.topLeft(), pixmap);
+        painter->restore();
+        return;
+    }
     if (m_opacity >= 1.0 && m_scale == 1.0) {
         drawSource(painter);
         return;
@@ -103,6 +137,9 @@ void Presence::step()
         if (m_gone)
             return;
         m_gone = true;
+        // What was drawn past the widget's edges goes with it.
+        if (m_whole && m_widget->parentWidget())
+            m_widget->parentWidget()->update(m_whole->geometry().translated(m_widget->pos()));
         if (m_effect && m_widget->graphicsEffect() == m_effect)
             m_widget->setGraphicsEffect(nullptr);
         m_widget->hide();
@@ -117,6 +154,7 @@ void Presence::step()
     } else {
         if (!m_effect) {
             m_effect = new FadeEffect(m_widget);
+            m_effect->setWhole(m_whole);
             m_widget->setGraphicsEffect(m_effect);
         }
         m_effect->setLook(opacity(), scale());
@@ -137,6 +175,7 @@ Reveal::Reveal(const Clock& clock, QWidget* content, QWidget* parent)
     setSizePolicy(policy);
     setMinimumHeight(0);
     m_content->installEventFilter(this);
+    m_presence->drawWhole(m_content);
     connect(m_presence, &Presence::changed, this, &Reveal::contentChanged);
 }
 

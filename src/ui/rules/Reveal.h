@@ -26,13 +26,18 @@ public:
     double opacity() const { return m_opacity; }
     double scale() const { return m_scale; }
     void setLook(double opacity, double scale);
+    // Draws the widget's child `whole` at its own size, past the widget's
+    // edges where the widget is smaller, instead of the widget as it is cut.
+    void setWhole(QWidget* whole);
 
 protected:
+    QRectF boundingRectFor(const QRectF& rect) const override;
     void draw(QPainter* painter) override;
 
 private:
     double m_opacity = 1.0;
     double m_scale = 1.0;
+    QPointer<QWidget> m_whole;
 };
 
 // Whether a widget is there, as an amount from 0 (gone) to 1 (there) that
@@ -51,6 +56,9 @@ public:
     void enter(const std::optional<Animation>& animation);
     // Comes (from where it is now, or from nothing when it was gone) or goes.
     void setShown(bool shown, const std::optional<Animation>& animation);
+
+    // While it moves, `child` is drawn whole, not cut by the widget's edges.
+    void drawWhole(QWidget* child) { m_whole = child; }
 
     // Where it is heading.
     bool isShown() const { return m_shown; }
@@ -76,11 +84,13 @@ private:
     bool m_shown = true;
     bool m_gone = false;
     QPointer<FadeEffect> m_effect;
+    QPointer<QWidget> m_whole;
 };
 
 // A slot of a column for one widget that fades in and out; its height is the
 // widget's own times how far it is there, so the slot opens and closes with
-// the fade.
+// the fade. The widget is drawn whole as it fades, over what moves up
+// beneath the closing slot, rather than cut off by it.
 class Reveal : public QWidget {
     Q_OBJECT
 

@@ -1,13 +1,16 @@
 #include "ui/rules/RulesHeader.h"
 
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNPopup.h"
+#include "ui/theme/Shadow.h"
 #include "ui/theme/SmallControls.h"
 #include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
+#include <QAbstractSpinBox>
 #include <QCalendarWidget>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -15,7 +18,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -36,6 +42,14 @@ CalendarDay calendarDay(const QDate& date)
 {
     return {date.year(), date.month(), date.day()};
 }
+
+// The popover's own inset, and the shadow around its card.
+constexpr int padding = 16;
+constexpr double shadowOpacity = 0.15;
+constexpr double shadowRadius = 12.0;
+constexpr double shadowDrop = 6.0;
+// Room for that shadow: its reach, less its drop at the top, plus it below.
+const QMargins shadowRoom(18, 12, 18, 24);
 
 } // namespace
 
@@ -173,7 +187,7 @@ RangePickerPopup::RangePickerPopup(Theme& theme, RangePickerState state, QWidget
 {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(12);
 
     auto* pickers = new QHBoxLayout;
@@ -219,6 +233,26 @@ RangePickerPopup::RangePickerPopup(Theme& theme, RangePickerState state, QWidget
         syncCalendars();
     });
     syncCalendars();
+    // A calendar keeps Return for itself once a day is clicked; the
+    // popover's keys come first wherever the keyboard is.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void RangePickerPopup::setTranslucent(bool translucent)
+{
+    m_translucent = translucent;
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    m_shadowRoom = translucent ? shadowRoom : QMargins();
+    layout()->setContentsMargins(QMargins(padding, padding, padding, padding) + m_shadowRoom);
+    if (translucent)
+        clearMask();
+    update();
+}
+
+QRectF RangePickerPopup::cardRect() const
+{
+    return QRectF(rect()).marginsRemoved(QMarginsF(m_shadowRoom));
 }
 
 void RangePickerPopup::styleCalendar(QCalendarWidget* calendar)
@@ -294,9 +328,10 @@ void RangePickerPopup::syncCalendars()
 
 void RangePickerPopup::popUnder(QWidget* anchor)
 {
+    setTranslucent(anchor->window()->testAttribute(Qt::WA_TranslucentBackground));
     adjustSize();
     const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-    QRect frame(QPoint(below.x() - width() / 2, below.y() + 6), size());
+    QRect frame(QPoint(below.x() - width() / 2, below.y() + 6 - m_shadowRoom.top()), size());
     if (const QScreen* screen = anchor->screen()) {
         const QRect room = screen->availableGeometry();
         frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
@@ -318,19 +353,39 @@ void RangePickerPopup::apply()
     close();
 }
 
-void RangePickerPopup::keyPressEvent(QKeyEvent* event)
+bool RangePickerPopup::takeKey(const QKeyEvent& event)
 {
-    switch (event->key()) {
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (event.key()) {
     case Qt::Key_Escape:
         cancel();
-        return;
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         apply();
-        return;
+        return true;
     default:
-        QWidget::keyPressEvent(event);
+        return false;
     }
+}
+
+bool RangePickerPopup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    // The calendar's year field and month menu finish their own editing.
+    for (auto* widget = qobject_cast<QWidget*>(watched); widget && widget != this; widget = widget->parentWidget()) {
+        if (widget->isWindow() || qobject_cast<QAbstractSpinBox*>(widget))
+            return QWidget::eventFilter(watched, event);
+    }
+    return takeKey(*static_cast<QKeyEvent*>(event)) || QWidget::eventFilter(watched, event);
+}
+
+void RangePickerPopup::keyPressEvent(QKeyEvent* event)
+{
+    if (!takeKey(*event))
+        QWidget::keyPressEvent(event);
 }
 
 void RangePickerPopup::hideEvent(QHideEvent* event)
@@ -339,14 +394,40 @@ void RangePickerPopup::hideEvent(QHideEvent* event)
     emit closed();
 }
 
+void RangePickerPopup::mousePressEvent(QMouseEvent* event)
+{
+    // The shadow around the card is outside the popover for the user.
+    if (!cardRect().contains(event->position())) {
+        close();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void RangePickerPopup::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), m_theme.color(Theme::card));
-    painter.setPen(QPen(m_theme.color(Theme::border), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    const QRectF card = cardRect();
+    const QColor fill = m_theme.color(Theme::card);
+    if (m_translucent) {
+        paintShadow(painter, card, cornerRadius, shadowOpacity, shadowRadius, shadowDrop);
+    } else {
+        // The window is cut to the card, a pixel at a time: what the cut
+        // leaves of the corners is the card's own colour.
+        painter.fillRect(rect(), fill);
+    }
+    paintCard(painter, card, cornerRadius, fill, m_theme.color(Theme::hairline));
+}
+
+void RangePickerPopup::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_translucent)
+        return;
+    QPainterPath shape;
+    shape.addRoundedRect(cardRect(), cornerRadius, cornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 } // namespace quarn

@@ -77,11 +77,15 @@ private:
 };
 
 // The custom-range popover: a calendar for each end, a note, Cancel and
-// Show. Escape cancels, Return shows; a click outside closes it like Cancel.
+// Show, on a rounded card with a hairline edge. Escape cancels and Return
+// shows wherever the keyboard is in it (a calendar included); a click
+// outside closes it like Cancel.
 class RangePickerPopup : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr double cornerRadius = 10.0;
+
     RangePickerPopup(Theme& theme, RangePickerState state, QWidget* parent = nullptr);
 
     const RangePickerState& state() const { return m_state; }
@@ -90,8 +94,16 @@ public:
     QNButton* cancelButton() const { return m_cancel; }
     QNButton* showButton() const { return m_show; }
 
-    // Opens under `anchor`, centred on it, within its screen.
+    // Opens under `anchor`, centred on it, within its screen; translucent
+    // when the anchor's window is.
     void popUnder(QWidget* anchor);
+    // Translucent, the popover's soft shadow falls around the card; opaque
+    // (no compositor to show what lies behind), it is cut to the card's
+    // rounded shape. Set before it shows.
+    void setTranslucent(bool translucent);
+    bool isTranslucent() const { return m_translucent; }
+    // The card within the popover.
+    QRectF cardRect() const;
 
     void cancel();
     // "Show".
@@ -104,13 +116,18 @@ signals:
     void closed();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void syncCalendars();
     void styleCalendar(QCalendarWidget* calendar);
+    // Escape and Return; false for any other key.
+    bool takeKey(const QKeyEvent& event);
 
     Theme& m_theme;
     RangePickerState m_state;
@@ -118,6 +135,8 @@ private:
     QCalendarWidget* m_to;
     QNButton* m_cancel;
     QNButton* m_show;
+    QMargins m_shadowRoom;
+    bool m_translucent = false;
     bool m_syncing = false;
 };
 
