@@ -31,7 +31,8 @@ namespace Matcher {
 
 // A link from a source, about to be tested against many rules: its host in
 // the form domains are compared in and its match target are worked out
-// once, when a rule first needs them. It refers to the link, which must outlive it.
+// once, when a rule first needs them. It refers to the link, which must
+// outlive it.
 class Subject {
 public:
     Subject(const Source& source, const Url& url)
