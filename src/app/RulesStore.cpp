@@ -68,6 +68,7 @@ void RulesStore::save(const RulesFile& file)
     // Recorded before writing, so the events of this write are recognised
     // as our own even when they arrive first.
     m_lastWritten = *bytes;
+    m_known.emplace(*bytes);
 
     // Through a link the new file takes the place of the one the link leads
     // to, and the link stays.
@@ -190,10 +191,12 @@ void RulesStore::reloadIfChanged()
 {
     m_pending.reset();
     auto bytes = FileIO::readAll(m_url);
-    if (bytes && m_lastWritten && *bytes == *m_lastWritten)
+    if (bytes && m_known && *m_known == bytes)
         return; // our own write, or a write of the same bytes
     if (!onChange)
         return;
+    if (m_known)
+        *m_known = bytes;
     const auto action = onChange; // the action may replace itself
     const std::weak_ptr<RulesStore*> weak = m_self;
     m_readAhead = std::move(bytes);

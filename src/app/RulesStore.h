@@ -92,6 +92,12 @@ private:
     std::optional<std::filesystem::path> m_linkTarget;
     std::unique_ptr<FileEvents::Watch> m_linkSource;
     std::optional<std::string> m_lastWritten;
+    // What the file holds as far as the store knows: the bytes of its latest
+    // save, then those of each change it reported since (none when the file
+    // could not be read). A reload that reads the same bytes is the echo of
+    // a save or no change at all; putting back earlier bytes is a change.
+    // Unknown before the first save, when every event is reported.
+    std::optional<std::optional<std::string>> m_known;
     // What the delayed reload read, for the load that the change leads to:
     // the file is read once per reload (none inside: it could not be read).
     std::optional<std::optional<std::string>> m_readAhead;

@@ -9,14 +9,20 @@ namespace quarn::Insight {
 
 namespace {
 
-std::string trimmedDomain(std::string_view entry)
+std::string trimmed(const std::string& text)
 {
-    auto lower = Text::lowercased(entry);
-    const auto first = lower.find_first_not_of(". ");
+    const auto first = text.find_first_not_of(". ");
     if (first == std::string::npos)
         return {};
-    const auto last = lower.find_last_not_of(". ");
-    return lower.substr(first, last - first + 1);
+    const auto last = text.find_last_not_of(". ");
+    return text.substr(first, last - first + 1);
+}
+
+// In the form the matcher compares domains in, so that a domain written in
+// its own script and in ASCII is one domain here too.
+std::string trimmedDomain(std::string_view entry)
+{
+    return trimmed(Matcher::comparableDomain(trimmed(std::string(entry))));
 }
 
 bool domainsCover(const std::vector<std::string>& earlier, const std::vector<std::string>& later)
@@ -27,7 +33,7 @@ bool domainsCover(const std::vector<std::string>& earlier, const std::vector<std
             usable.push_back(std::move(trimmed));
     }
     return std::all_of(later.begin(), later.end(), [&](const std::string& entry) {
-        const auto lower = Text::lowercased(entry);
+        const auto lower = Matcher::comparableDomain(entry);
         return std::any_of(usable.begin(), usable.end(), [&](const std::string& domain) {
             return lower == domain
                 || (lower.size() > domain.size() && lower.ends_with(domain)

@@ -1,6 +1,7 @@
 #include "core/Matcher.h"
 
 #include "core/Text.h"
+#include "core/Url.h"
 
 namespace quarn::Matcher {
 
@@ -117,6 +118,13 @@ bool hostUnder(std::string_view host, std::string_view entry, bool lowerEntry)
     return true;
 }
 
+// Plain ASCII, the form of nearly every host and entry: lower-casing is all
+// comparableDomain() would do to it.
+bool isPlainAscii(std::string_view text)
+{
+    return isAscii(text) && text.find('%') == std::string_view::npos;
+}
+
 bool domainTakes(std::string_view host, std::string_view rawEntry)
 {
     // Lower-casing never makes or removes a "." or a blank, so trimming first
@@ -124,9 +132,12 @@ bool domainTakes(std::string_view host, std::string_view rawEntry)
     const auto entry = trimmedEntry(rawEntry);
     if (entry.empty())
         return false;
-    if (isAscii(entry))
+    if (isPlainAscii(entry))
         return hostUnder(host, entry, true);
-    return hostUnder(host, Text::lowercased(entry), false);
+    // The ASCII form may end in a dot that was a full stop of another script.
+    const std::string comparable = comparableDomain(entry);
+    const auto trimmed = trimmedEntry(comparable);
+    return !trimmed.empty() && hostUnder(host, trimmed, false);
 }
 
 bool matchTakes(const Match& match, const Subject& subject)
@@ -141,7 +152,7 @@ bool matchTakes(const Match& match, const Subject& subject)
         }
         return false;
     case Match::Kind::domains: {
-        const auto& host = subject.lowercasedHost();
+        const auto& host = subject.domainHost();
         if (!host)
             return false;
         for (const auto& entry : match.values) {
@@ -161,11 +172,11 @@ bool fromFits(const Rule& rule, const Subject& subject)
 
 } // namespace
 
-const std::optional<std::string>& Subject::lowercasedHost() const
+const std::optional<std::string>& Subject::domainHost() const
 {
     if (!m_host) {
         if (m_url.host)
-            m_host.emplace(Text::lowercased(*m_url.host));
+            m_host.emplace(comparableDomain(*m_url.host));
         else
             m_host.emplace(std::nullopt);
     }
@@ -214,6 +225,21 @@ Verdict check(const Rule& rule, const Subject& subject)
 bool takes(const Rule& rule, const Subject& subject)
 {
     return rule.enabled && fromFits(rule, subject) && matchTakes(rule.match, subject);
+}
+
+std::string comparableDomain(std::string_view name)
+{
+    if (isPlainAscii(name))
+        return asciiLowercased(name);
+    std::optional<std::string> decoded;
+    if (name.find('%') != std::string_view::npos)
+        decoded = percentDecode(name);
+    const std::string_view unicode = decoded ? std::string_view(*decoded) : name;
+    if (!isAscii(unicode)) {
+        if (auto ascii = Text::asciiDomain(unicode))
+            return std::move(*ascii);
+    }
+    return Text::lowercased(name);
 }
 
 std::string matchTarget(const Url& url)

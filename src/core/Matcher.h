@@ -29,9 +29,10 @@ struct Verdict {
 
 namespace Matcher {
 
-// A link from a source, about to be tested against many rules: its
-// lower-cased host and its match target are worked out once, when a rule
-// first needs them. It refers to the link, which must outlive it.
+// A link from a source, about to be tested against many rules: its host in
+// the form domains are compared in and its match target are worked out
+// once, when a rule first needs them. It refers to the link, which must
+// outlive it.
 class Subject {
 public:
     Subject(const Source& source, const Url& url)
@@ -43,8 +44,9 @@ public:
 
     // The source's bundle identifier; none for an unknown source.
     const std::optional<std::string>& sourceID() const { return m_sourceID; }
-    // The host as written (percent-encoded), lower-cased; none without a host.
-    const std::optional<std::string>& lowercasedHost() const;
+    // The host as domain entries are compared with it (comparableDomain);
+    // none without a host.
+    const std::optional<std::string>& domainHost() const;
     // matchTarget(url()).
     const std::string& target() const;
     // wildcard(pattern, target()), with the target prepared only once.
@@ -68,6 +70,14 @@ Verdict check(const Rule& rule, const Subject& subject);
 
 // True when check() would say `match`; for callers that need no more.
 bool takes(const Rule& rule, const Subject& subject);
+
+// A domain name in the one form in which hosts and domain entries are
+// compared: lower-cased, and a name with letters beyond ASCII (written as
+// such or percent-encoded) in its ASCII form, so that "bücher.de" and
+// "xn--bcher-kva.de" are the same domain. Other text stays as written
+// (escapes of ASCII characters are not resolved); a name that is no valid
+// international domain name is only lower-cased.
+std::string comparableDomain(std::string_view name);
 
 // What patterns are tested against: the lower-cased host as written, ":" and
 // the port in decimal when one is written, then the path as written.

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <unicode/brkiter.h>
+#include <unicode/bytestream.h>
+#include <unicode/idna.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -103,6 +105,33 @@ std::vector<std::string> characters(std::string_view text)
         u.tempSubStringBetween(start, end).toUTF8String(piece);
         out.push_back(std::move(piece));
     }
+    return out;
+}
+
+std::optional<std::string> asciiDomain(std::string_view name)
+{
+    // The options and the errors let pass are those of the URL standard's
+    // domain-to-ASCII: hyphens anywhere and any label or name length.
+    static const std::unique_ptr<icu::IDNA> idna = []() -> std::unique_ptr<icu::IDNA> {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::IDNA> made(icu::IDNA::createUTS46Instance(
+            UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, status));
+        if (U_FAILURE(status))
+            return nullptr;
+        return made;
+    }();
+    constexpr uint32_t tolerated = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG
+        | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN
+        | UIDNA_ERROR_HYPHEN_3_4;
+    if (!idna || !isValidUtf8(name))
+        return std::nullopt;
+    std::string out;
+    icu::StringByteSink<std::string> sink(&out);
+    icu::IDNAInfo info;
+    UErrorCode status = U_ZERO_ERROR;
+    idna->nameToASCII_UTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())), sink, info, status);
+    if (U_FAILURE(status) || (info.getErrors() & ~tolerated) != 0)
+        return std::nullopt;
     return out;
 }
 

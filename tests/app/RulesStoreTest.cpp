@@ -255,6 +255,52 @@ TEST_F(RulesStoreTest, TheStoresOwnSavesAreNotReloaded)
     EXPECT_EQ(changes, 1);
 }
 
+// Once a hand edit has been reported, the file going back to the bytes of
+// the store's latest save (an editor's undo, a copy) is a change as well:
+// the rules must follow it, and a broken file put right unblocks editing.
+TEST_F(RulesStoreTest, PuttingBackTheLatestSaveAfterAnEditIsReported)
+{
+    ASSERT_TRUE(store.load());
+    store.watch();
+    const auto saved = withRule("r1", "org.example.Browser");
+    store.save(saved);
+    fireReplaced();
+    scheduler.advance(1s);
+    ASSERT_EQ(changes, 0);
+
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        bool loads;
+    } cases[] = {
+        {"broken", [&] { writeFile(url(), "{\"rules\": ["); }, false},
+        {"deleted", [&] { fs::remove(url()); }, false},
+        {"another rule", [&] { writeFile(url(), encoded(withRule("r1", "org.example.Other"))); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        changes = 0;
+        c.edit();
+        fireReplaced();
+        scheduler.advance(200ms);
+        EXPECT_EQ(changes, 1);
+        ASSERT_TRUE(lastLoad);
+        EXPECT_EQ(lastLoad->has_value(), c.loads);
+
+        writeFile(url(), encoded(saved));
+        fireReplaced();
+        scheduler.advance(200ms);
+        EXPECT_EQ(changes, 2);
+        ASSERT_TRUE(*lastLoad);
+        EXPECT_EQ(**lastLoad, saved);
+
+        // Back where the store left it: the same bytes again are no change.
+        events.fire(url(), FileEvents::written);
+        scheduler.advance(1s);
+        EXPECT_EQ(changes, 2);
+    }
+}
+
 TEST_F(RulesStoreTest, AnUnencodableFileIsNoSave)
 {
     fs::create_directories(folder());

@@ -87,6 +87,42 @@ TEST(MatcherTest, DomainsTakeTheHostAndWhatLiesUnderIt)
         Matcher::check(rule("*", Match::domains({"\xC3\x89XAMPLE.com"})), Source::unknown(), url), Verdict::match());
 }
 
+// A domain typed in its own script and a host in ASCII form (as links
+// arrive), or the other way round, are the same domain.
+TEST(MatcherTest, InternationalDomainsMatchInEitherForm)
+{
+    const struct {
+        std::vector<std::string> entries;
+        const char* url;
+        bool takes;
+    } cases[] = {
+        {{"bücher.de"}, "https://xn--bcher-kva.de/", true}, {{"bücher.de"}, "https://shop.xn--bcher-kva.de/x", true},
+        {{"BÜCHER.DE"}, "https://XN--BCHER-KVA.DE/", true}, {{" .bücher.de. "}, "https://www.xn--bcher-kva.de/", true},
+        {{"bücher。de"}, "https://xn--bcher-kva.de/", true}, // an ideographic full stop
+        {{"bücher.de"}, "https://axn--bcher-kva.de/", false},
+        {{"bücher.de"}, "https://xn--bcher-kva.de.evil.test/", false}, {{"bücher.de"}, "https://bucher.de/", false},
+        {{"bücherei.de", "bücher.de"}, "https://xn--bcher-kva.de/", true},
+        {{"faß.de"}, "https://xn--fa-hia.de/", true}, // as browsers read it, "ß" stays
+        {{"faß.de"}, "https://fass.de/", false},
+        {{"xn--bcher-kva.de"}, "https://www.b%C3%BCcher.de/", true}, // the host percent-encoded
+        {{"bücher.de"}, "https://B%C3%9CCHER.de/", true},
+        {{"b%c3%bccher.de"}, "https://xn--bcher-kva.de/", true}, // a pasted link's host
+    };
+    for (const auto& c : cases) {
+        const auto verdict = Matcher::check(rule("*", Match::domains(c.entries)), Source::unknown(), link(c.url));
+        EXPECT_EQ(verdict, c.takes ? Verdict::match() : Verdict::notMatched()) << c.entries.front() << " " << c.url;
+    }
+
+    // A host in its own script, as a link made in code may have it.
+    auto url = link("https://placeholder/");
+    url.host = "Shop.Bücher.de";
+    for (const char* entry : {"xn--bcher-kva.de", "bücher.de", "BÜCHER.de"})
+        EXPECT_EQ(Matcher::check(rule("*", Match::domains({entry})), Source::unknown(), url), Verdict::match())
+            << entry;
+    EXPECT_EQ(Matcher::comparableDomain("Shop.Bücher.de"), "shop.xn--bcher-kva.de");
+    EXPECT_EQ(Matcher::comparableDomain("Ex%61mple.COM"), "ex%61mple.com"); // ASCII escapes stay as written
+}
+
 TEST(MatcherTest, AnyTakesEveryLinkAndEmptyListsNone)
 {
     for (const char* text : {"https://example.com/", "mailto:someone@example.com", "about:blank"}) {

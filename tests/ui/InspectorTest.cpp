@@ -13,8 +13,10 @@
 #include "ui/rules/DestinationInspector.h"
 #include "ui/rules/FallbackInspector.h"
 #include "ui/rules/FallbackPicker.h"
+#include "ui/rules/MatchSection.h"
 #include "ui/rules/Reveal.h"
 #include "ui/rules/RuleInspector.h"
+#include "ui/rules/TrySection.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
@@ -22,7 +24,9 @@
 #include "ui/theme/QNSwitch.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,19 @@ protected:
         return *inspector;
     }
 
+    // The same in a window with a field of its own beside it, as the page's
+    // search field is: focus has somewhere to go when an inspector hides.
+    Inspector& showInWindow(const ChartSelection& selection)
+    {
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->addWidget(new QLineEdit);
+        column->addWidget(&show(selection));
+        window->resize(360, 740);
+        window->show();
+        return *inspector;
+    }
+
     RuleInspector& rule() const
     {
         RuleInspector* shown = inspector->ruleInspector();
@@ -77,6 +94,8 @@ protected:
 
     test::UiTheme ui;
     test::RulesMachine machine;
+    // Before the inspector, which leaves the window as it goes first.
+    std::unique_ptr<QWidget> window;
     std::unique_ptr<Inspector> inspector;
     std::vector<ChartSelection> selected;
 
@@ -180,6 +199,48 @@ TEST_F(InspectorTest, TheBarMovesDuplicatesDeletesAndSwitchesTheRule)
     EXPECT_FALSE(machine.model->rules().rules.back().enabled);
     EXPECT_FALSE(rule().onSwitch()->isChecked());
     EXPECT_EQ(rule().hero()->caption(), "Off, so it’s skipped");
+}
+
+// Focus moves for real here: the window is active, and the inspector that
+// goes hands the field's focus on to the window's next field as it hides.
+TEST_F(InspectorTest, TextTypedForARuleGoesWhenAnotherRuleIsSelected)
+{
+    machine.start(fiveRules());
+    showInWindow(ChartSelection::rule("r2"));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(inspector->isActiveWindow());
+    const auto typeInField = [this](const QString& text) {
+        QWidget* field = rule().matchSection()->field();
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        for (const QChar character : text)
+            test::key(field, character.unicode(), Qt::NoModifier, QString(character));
+        ASSERT_EQ(rule().drafts().draft, text.toStdString());
+    };
+    const auto values = [this](std::size_t index) { return machine.model->rules().rules.at(index).match.values; };
+
+    // Duplicate selects the copy; neither rule takes the text.
+    typeInField("dup.example");
+    test::click(rule().duplicateButton());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(ids().size(), 6u);
+    EXPECT_EQ(inspector->title(), "Rule 3");
+    EXPECT_EQ(values(1), (std::vector<std::string>{"r2.com"}));
+    EXPECT_EQ(values(2), (std::vector<std::string>{"r2.com"}));
+    EXPECT_EQ(rule().drafts().draft, "");
+    EXPECT_EQ(rule().matchSection()->field()->text(), "");
+
+    // So does any other change of selection.
+    typeInField("other.example");
+    inspector->setValues(ChartSelection::rule("r4"), {}, "today");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(values(2), (std::vector<std::string>{"r2.com"}));
+    EXPECT_EQ(values(4), (std::vector<std::string>{"r4.com"}));
+
+    // Leaving the field for another one of the same rule adds the text.
+    typeInField("kept.example");
+    rule().trySection()->linkField()->setFocus();
+    EXPECT_EQ(values(4), (std::vector<std::string>{"r4.com", "kept.example"}));
 }
 
 TEST_F(InspectorTest, DeletingTheOnlyRuleSelectsTheFallback)

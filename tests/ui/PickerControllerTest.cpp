@@ -274,6 +274,53 @@ TEST_F(PickerControllerTest, ThePointerSelectsAndPicksRowsAndTheHintsAct)
     EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/4", std::nullopt, false}}));
 }
 
+// The panel can come up under a pointer that rests where a row then is: in
+// the middle of the screen, or pushed under it near the screen's corner.
+// The enter event of the mapping (and a move to the same place) is no
+// choice of that row; a real move is.
+TEST_F(PickerControllerTest, HoverSelectsOnlyOnceThePointerMoves)
+{
+    const struct {
+        const char* placement;
+        QPoint firstPointer;
+    } cases[] = {{"center", QPoint(10, 40)}, {"pointer", QPoint(1700, 1079)}};
+    int batch = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placement);
+        h.defaults.set("pickerPlacement", std::string(c.placement));
+        screens.pointer = c.firstPointer;
+        show("https://a.example/1", ++batch);
+        const QPoint place = panel()->pos();
+        const PickerRow* third = view()->rows()[2];
+        // The pointer rests on the third row's middle as the next panel comes up there.
+        screens.pointer = third->mapToGlobal(third->rect().center());
+        show("https://a.example/2", ++batch);
+        ASSERT_EQ(panel()->pos(), place);
+        PickerRow* row = view()->rows()[2];
+        ASSERT_EQ(row->mapToGlobal(row->rect().center()), screens.pointer);
+        answers.clear();
+
+        test::hover(row);
+        EXPECT_EQ(controller->state()->selected(), 1);
+        press(Qt::Key_Return);
+        EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/2", beta, false}}));
+
+        answers.clear();
+        show("https://a.example/3", ++batch);
+        row = view()->rows()[2];
+        test::hover(row);
+        EXPECT_EQ(controller->state()->selected(), 1);
+        test::moveTo(row, row->rect().center() + QPoint(6, 1));
+        EXPECT_EQ(controller->state()->selected(), 2);
+        // Once it has moved, entering a row selects it.
+        test::hover(view()->rows()[0]);
+        EXPECT_EQ(controller->state()->selected(), 0);
+        test::hover(row);
+        press(Qt::Key_Return);
+        EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/3", gamma, false}}));
+    }
+}
+
 TEST_F(PickerControllerTest, LosingTheKeyboardCancelsButGoingAwayDoesNot)
 {
     show("https://a.example/1", 1);

@@ -137,7 +137,10 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
             weak->finish(std::nullopt, false);
     };
     connect(view, &PickerView::sizeChanged, panel, &PickerPanel::fitContent);
-    panel->move(origin(panel->size()));
+    const PickerScreens screens = m_screens();
+    panel->move(PickerFrame::topLeft(panel->size(), screens, PickerPlacement::read(m_defaults)));
+    // The panel may come up under the pointer; that chooses no row.
+    view->holdHoverAt(screens.pointer);
 
     m_panel = panel;
     panel->show();

@@ -11,9 +11,11 @@
 #include "ui/theme/Labels.h"
 #include "ui/theme/Theme.h"
 
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -154,6 +156,8 @@ PickerRow::PickerRow(Theme& theme, AppModel& model, PickerContent::Row row, QWid
     , m_highlight(theme.clock(), 0.0)
 {
     setFocusPolicy(Qt::NoFocus);
+    // Moves without a button held tell the card that the pointer really moved.
+    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(m_row.name + QStringLiteral(", ") + m_row.sub);
     m_tile->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -214,8 +218,14 @@ void PickerRow::resizeEvent(QResizeEvent* event)
 
 void PickerRow::enterEvent(QEnterEvent* event)
 {
-    emit hovered();
+    emit pointerAt(event->globalPosition(), true);
     QAbstractButton::enterEvent(event);
+}
+
+void PickerRow::mouseMoveEvent(QMouseEvent* event)
+{
+    emit pointerAt(event->globalPosition(), false);
+    QAbstractButton::mouseMoveEvent(event);
 }
 
 void PickerRow::paintEvent(QPaintEvent*)
@@ -322,7 +332,8 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
     for (std::size_t i = 0; i < first.rows.size(); ++i) {
         auto* row = new PickerRow(theme, model, first.rows[i]);
         const int index = static_cast<int>(i);
-        connect(row, &PickerRow::hovered, this, [this, index] { m_state->setSelected(index); });
+        connect(row, &PickerRow::pointerAt, this,
+            [this, index](QPointF global, bool entered) { pointerOverRow(index, global, entered); });
         connect(row, &QAbstractButton::clicked, this, [this, index] { m_state->choose(index); });
         m_rows.push_back(row);
         rows->addWidget(row);
@@ -356,6 +367,30 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
     // The first selection shows at once (the card is not on screen yet);
     // later ones fade.
     refresh();
+}
+
+void PickerView::holdHoverAt(QPoint global)
+{
+    m_restingPointer = QPointF(global);
+}
+
+void PickerView::pointerOverRow(int index, QPointF global, bool entered)
+{
+    const bool held = m_restingPointer.has_value();
+    if (held) {
+        // The desktop reports the pointer where the card maps under it (an
+        // enter event, maybe a move to the same place); a pixel of slack
+        // absorbs rounding under display scaling.
+        const QPointF offset = global - *m_restingPointer;
+        if (std::abs(offset.x()) <= 1.0 && std::abs(offset.y()) <= 1.0)
+            return;
+        m_restingPointer.reset();
+    }
+    // Hovering selects as the pointer comes over a row, and the first real
+    // move selects the row it happens over; moving on within a row leaves
+    // a selection made with the keys.
+    if (entered || held)
+        m_state->setSelected(index);
 }
 
 void PickerView::refresh()

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -65,8 +66,9 @@ private:
 };
 
 // One entry's row: its app's tile, name and second line, the rule badge and
-// the key cap, on a highlight while it is the selected row. The pointer
-// entering it selects it; a click picks it.
+// the key cap, on a highlight while it is the selected row. It tells where
+// the pointer enters and moves over it (the card decides whether that
+// selects it); a click picks it.
 class PickerRow : public QAbstractButton {
     Q_OBJECT
 
@@ -93,11 +95,14 @@ public:
     QSize sizeHint() const override;
 
 signals:
-    void hovered();
+    // The pointer at `global`, in screen coordinates; `entered` when it has
+    // just come over the row.
+    void pointerAt(QPointF global, bool entered);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -147,6 +152,11 @@ public:
     // cardWidth wide, as high as the content at that width.
     QSize sizeHint() const override;
 
+    // The pointer rests at `global` as the card comes up: a row that then
+    // lies under it is not selected until the pointer moves away from
+    // there, so that Return still opens the suggestion.
+    void holdHoverAt(QPoint global);
+
 signals:
     // The card needs another height (a link joined, the header grew).
     void sizeChanged();
@@ -156,11 +166,14 @@ protected:
 
 private:
     void refresh();
+    void pointerOverRow(int index, QPointF global, bool entered);
 
     Theme& m_theme;
     std::shared_ptr<PickerState> m_state;
     bool m_translucent;
     PickerContent m_content;
+    // Where the pointer rested as the card came up, until it moves.
+    std::optional<QPointF> m_restingPointer;
 
     AppTile* m_sourceTile;
     QLabel* m_sourceLabel;

@@ -79,6 +79,10 @@ void Inspector::choose(bool rebuild)
 {
     const InspectorChoice choice = InspectorChoice::of(m_selection, m_model.rules().rules, m_counts);
     if (rebuild || !m_current || !choice.sameInspector(m_choice)) {
+        // What is typed belongs to the rule shown: another selection drops
+        // it, rather than adding it as the old field loses its focus.
+        if (RuleInspector* leaving = ruleInspector(); leaving && !choice.sameInspector(m_choice))
+            leaving->discardTyping();
         // The old inspector may be the one whose button led here: it goes
         // once the event is over.
         if (m_current) {

@@ -271,6 +271,12 @@ void MatchSection::commitDraft()
         m_model.updateRule(m_rule.id, [&changed](Rule& rule) { rule.match = *changed; });
 }
 
+void MatchSection::discardDraft()
+{
+    m_drafts.draft.clear();
+    m_field->clear();
+}
+
 void MatchSection::removeValue(const std::string& value)
 {
     if (const auto changed = MatchEditing::removing(m_rule.match, value))

@@ -97,6 +97,8 @@ public:
     // theirs in the quick animation of a value coming or going.
     void setMatchKind(int position);
     void commitDraft();
+    // Empties the field and what is typed, adding nothing.
+    void discardDraft();
     void removeValue(const std::string& value);
     // Backspace in the field: true when it removed the last chip.
     bool deleteLastChip();

@@ -342,6 +342,11 @@ void RuleInspector::duplicate()
     });
 }
 
+void RuleInspector::discardTyping()
+{
+    m_match->discardDraft();
+}
+
 void RuleInspector::remove()
 {
     // The neighbour is worked out from the rules as they stand before the

@@ -117,6 +117,10 @@ public:
     void remove();
     void moveAboveShadow();
     void onlySomeDomains();
+    // Another selection is taking its place: what is typed in the match
+    // field goes without being added, also when the field then loses its
+    // focus as this inspector hides.
+    void discardTyping();
     // A source app chosen in the "From" menu.
     void chooseSource(const std::string& id);
     // Lets the user pick an app in the Applications folder and applies
