@@ -52,8 +52,8 @@ private:
     SystemClock m_clock;
     TimerScheduler m_scheduler;
     PoolExecutor m_executor;
+    StderrLog m_log; // before the services that log while they are made
     PlistDefaults m_defaults;
-    StderrLog m_log;
     QtKeyboard m_keyboard;
     LinuxFileEvents m_fileEvents;
     LinuxNotifications m_notifications;
