@@ -1,9 +1,9 @@
 // What the largest property lists within the reading bounds cost: the
 // settings store made from such a file (read, checked, converted), and an
 // app's Info.plist read as a bundle. Each shape is grown to the largest
-// size the bounds still let through. Run one shape at a time
-// (--benchmark_filter) for its peak memory: the peakMB counter is the
-// process's.
+// size the bounds still let through. peakMB is how much more memory the
+// process held at its peak while the file was read, over what it held
+// before.
 
 #include "platform/linux/BundleFiles.h"
 #include "platform/linux/PlistDefaults.h"
@@ -11,12 +11,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,8 @@ std::string repeated(std::string_view text, std::size_t times)
 
 std::string binaryPlist(BinaryPlist& plist, BinaryPlist::Object value)
 {
-    return plist.bytes(plist.dict({{plist.ascii("CFBundleIdentifier"), plist.ascii("com.example.large")},
-        {plist.ascii("a"), value}}));
+    return plist.bytes(
+        plist.dict({{plist.ascii("CFBundleIdentifier"), plist.ascii("com.example.large")}, {plist.ascii("a"), value}}));
 }
 
 // Each shape's file for a size `n`; larger `n`, larger file.
@@ -57,17 +59,21 @@ const std::vector<std::pair<const char*, std::function<std::string(std::size_t)>
             return xmlPlist(body + "</dict>\n");
         }},
     {"xmlArray",
-        [](std::size_t n) { return xmlPlist("<key>a</key><array>" + repeated("<integer>1</integer>", n) + "</array>"); }},
+        [](std::size_t n) {
+            return xmlPlist("<key>a</key><array>" + repeated("<integer>1</integer>", n) + "</array>");
+        }},
     {"xmlText", [](std::size_t n) { return xmlPlist("<key>a</key><string>" + std::string(n, 'x') + "</string>"); }},
-    {"xmlEntities",
-        [](std::size_t n) { return xmlPlist("<key>a</key><string>" + repeated("&amp;", n) + "</string>"); }},
+    {"xmlEscapes",
+        [](std::size_t n) {
+            // Each escape moves what follows it in its text: the longest text after the most escapes.
+            return xmlPlist("<key>a</key><string>" + repeated("&amp;", n)
+                + std::string(BundleFiles::maxPlistSize - 5 * n - 200, 'x') + "</string>");
+        }},
     {"xmlCommentedText",
         [](std::size_t n) { return xmlPlist("<key>a</key><string>" + repeated("x<!---->", n) + "</string>"); }},
     {"xmlData", [](std::size_t n) { return xmlPlist("<key>a</key><data>" + repeated("AAAA", n) + "</data>"); }},
     {"xmlDeep",
-        [](std::size_t n) {
-            return xmlPlist("<key>a</key>" + repeated("<array>", n) + repeated("</array>", n));
-        }},
+        [](std::size_t n) { return xmlPlist("<key>a</key>" + repeated("<array>", n) + repeated("</array>", n)); }},
     {"binaryKeys",
         [](std::size_t n) {
             BinaryPlist plist;
@@ -130,41 +136,61 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-double peakMegabytes()
+// The memory the process gained at its peak since resetPeak(), in MB.
+long residentKilobytes(const char* field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field))
+            return std::atol(line.c_str() + std::strlen(field));
+    }
+    return 0;
+}
+
+long resetPeak()
+{
+    // Memory freed earlier would be taken again without the process growing.
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return residentKilobytes("VmRSS:");
+}
+
+double peakMegabytesSince(long baseline)
+{
+    return double(residentKilobytes("VmHWM:") - baseline) / 1024;
 }
 
 void readSettings(benchmark::State& state, const std::string& bytes)
 {
     const auto home = freshFolder();
     writeFile(PlistDefaults::filePath("app.quarn.Bench", home), bytes);
+    const long baseline = resetPeak();
     for (auto _ : state) {
         PlistDefaults defaults("app.quarn.Bench", home);
         if (!defaults.object("a"))
             state.SkipWithError("not read");
         benchmark::DoNotOptimize(defaults);
     }
-    std::filesystem::remove_all(home);
+    state.counters["peakMB"] = peakMegabytesSince(baseline);
     state.counters["bytes"] = double(bytes.size());
-    state.counters["peakMB"] = peakMegabytes();
+    std::filesystem::remove_all(home);
 }
 
 void readInfoPlist(benchmark::State& state, const std::string& bytes)
 {
     const auto folder = freshFolder();
     writeFile(folder / "Large.app" / "Contents" / "Info.plist", bytes);
+    const long baseline = resetPeak();
     for (auto _ : state) {
         const auto bundle = BundleFiles::read(folder / "Large.app");
         if (!bundle)
             state.SkipWithError("not read");
         benchmark::DoNotOptimize(bundle);
     }
-    std::filesystem::remove_all(folder);
+    state.counters["peakMB"] = peakMegabytesSince(baseline);
     state.counters["bytes"] = double(bytes.size());
-    state.counters["peakMB"] = peakMegabytes();
+    std::filesystem::remove_all(folder);
 }
 
 // Every change saves the whole store: what that costs once such a file was read.
@@ -173,23 +199,41 @@ void saveSettings(benchmark::State& state, const std::string& bytes)
     const auto home = freshFolder();
     writeFile(PlistDefaults::filePath("app.quarn.Bench", home), bytes);
     PlistDefaults defaults("app.quarn.Bench", home);
+    const long baseline = resetPeak();
     std::int64_t count = 0;
     for (auto _ : state)
         defaults.set("count", ++count);
+    state.counters["peakMB"] = peakMegabytesSince(baseline);
     std::filesystem::remove_all(home);
-    state.counters["peakMB"] = peakMegabytes();
+}
+
+// Each shape's largest file, made when first asked for.
+const std::string& largest(const char* name)
+{
+    static std::map<std::string, std::string> made;
+    auto found = made.find(name);
+    if (found == made.end()) {
+        for (const auto& [shape, make] : shapes) {
+            if (name == std::string_view(shape))
+                found = made.emplace(name, largestWithinBounds(make)).first;
+        }
+    }
+    return found->second;
 }
 
 const bool registered = [] {
-    for (const auto& [name, make] : shapes) {
-        const std::string bytes = largestWithinBounds(make);
-        benchmark::RegisterBenchmark((std::string("ReadSettings/") + name).c_str(), readSettings, bytes)
+    for (const auto& shape : shapes) {
+        const char* name = shape.first;
+        const auto run = [name](auto measure) {
+            return [name, measure](benchmark::State& state) { measure(state, largest(name)); };
+        };
+        benchmark::RegisterBenchmark((std::string("ReadSettings/") + name).c_str(), run(readSettings))
             ->Unit(benchmark::kMillisecond)
             ->MeasureProcessCPUTime();
-        benchmark::RegisterBenchmark((std::string("ReadInfoPlist/") + name).c_str(), readInfoPlist, bytes)
+        benchmark::RegisterBenchmark((std::string("ReadInfoPlist/") + name).c_str(), run(readInfoPlist))
             ->Unit(benchmark::kMillisecond)
             ->MeasureProcessCPUTime();
-        benchmark::RegisterBenchmark((std::string("SaveSettings/") + name).c_str(), saveSettings, bytes)
+        benchmark::RegisterBenchmark((std::string("SaveSettings/") + name).c_str(), run(saveSettings))
             ->Unit(benchmark::kMillisecond)
             ->MeasureProcessCPUTime();
     }

@@ -22,6 +22,15 @@ std::string xmlDictionary(std::size_t entries)
     return xml + "</dict>\n</plist>\n";
 }
 
+// A text of `escapes` "&amp;" and then `length` letters, as XML.
+std::string escapedText(std::size_t escapes, std::size_t length)
+{
+    std::string text;
+    for (std::size_t i = 0; i < escapes; ++i)
+        text += "&amp;";
+    return "<plist><string>" + text + std::string(length, 'x') + "</string></plist>";
+}
+
 // `levels` dictionaries, each holding the one before under two keys: a few
 // bytes a level, twice the values per level once every reference is copied.
 std::string doubling(int levels)
@@ -45,8 +54,9 @@ std::string sharedText(std::size_t size, std::size_t times)
 
 TEST(BundleFilesTest, RefusesWhatGrowsBeyondTheBoundsOnceRead)
 {
-    // Each would have cost the library seconds and hundreds of megabytes,
-    // from a few hundred bytes (references) or a few megabytes (keys).
+    // Each would have cost the library seconds, and some hundreds of
+    // megabytes, from a few hundred bytes (references) or a few megabytes
+    // (keys, escapes).
     struct Case {
         const char* name;
         std::string bytes;
@@ -59,6 +69,7 @@ TEST(BundleFilesTest, RefusesWhatGrowsBeyondTheBoundsOnceRead)
         {"a text that, referred to twice, is more than a file may hold",
             sharedText(BundleFiles::maxPlistSize / 2 + 1, 2)},
         {"a text referred to more often than values are allowed", sharedText(1, BundleFiles::maxPlistValues)},
+        {"more escapes than allowed", escapedText(BundleFiles::maxPlistEscapes + 1, 0)},
         {"larger than a file may be",
             "<plist><string>" + std::string(BundleFiles::maxPlistSize, 'x') + "</string></plist>"},
     };
@@ -81,6 +92,8 @@ TEST(BundleFilesTest, ReadsWhatStaysWithinTheBounds)
         {"as many keys as values allowed", xmlDictionary(BundleFiles::maxPlistValues / 2 - 1)},
         {"a text referred to twice", sharedText(BundleFiles::maxPlistSize / 2 - 64, 2)},
         {"a text referred to as often as values are allowed", sharedText(1, BundleFiles::maxPlistValues - 1)},
+        {"as many escapes as allowed, before a long text",
+            escapedText(BundleFiles::maxPlistEscapes, BundleFiles::maxPlistSize - 6 * BundleFiles::maxPlistEscapes)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

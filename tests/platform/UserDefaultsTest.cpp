@@ -288,12 +288,24 @@ TEST_F(PlistDefaultsTest, AnUnreadableFileIsMovedAsideNeverWrittenOver)
         EXPECT_EQ(reloaded.object("a"), std::nullopt);
     }
 
+    // A folder in the file's place goes aside too.
+    std::filesystem::remove(file());
+    std::filesystem::create_directories(file() / "inside");
+    PlistDefaults overFolder("app.quarn.Test", home.path());
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    overFolder.set("b", 3);
+    EXPECT_EQ(PlistDefaults("app.quarn.Test", home.path()).object("b"), DefaultsValue(3));
+
     // Every file set aside is still there as it was, however soon the next
     // one came.
     std::vector<std::string> found;
     for (const auto& name : folderContents()) {
         if (name == file().filename().string())
             continue;
+        if (std::filesystem::is_directory(folder() / name)) {
+            EXPECT_TRUE(std::filesystem::exists(folder() / name / "inside")) << name;
+            continue;
+        }
         EXPECT_TRUE(name.starts_with("app.quarn.Test.unreadable-") && name.ends_with(".plist")) << name;
         found.push_back(home.read(folder() / name));
     }

@@ -80,8 +80,8 @@ public:
             for (std::uint64_t i = 0; i < entries; ++i) {
                 if (m_holdsNul[std::size_t(reference(frame, i))])
                     continue;
-                keys.append(reinterpret_cast<const char*>(m_data + frame.references + i * m_referenceSize),
-                    m_referenceSize);
+                keys.append(
+                    reinterpret_cast<const char*>(m_data + frame.references + i * m_referenceSize), m_referenceSize);
                 values.append(
                     reinterpret_cast<const char*>(m_data + frame.references + (entries + i) * m_referenceSize),
                     m_referenceSize);
@@ -438,6 +438,9 @@ private:
             const auto open = m_text.find('<', m_pos);
             if (open == std::string_view::npos || open + 1 >= m_text.size())
                 return false;
+            m_escapes += std::size_t(std::count(m_text.begin() + m_pos, m_text.begin() + open, '&'));
+            if (m_escapes > maxPlistEscapes)
+                return false;
             m_pos = open + 1;
             if (at("!--")) {
                 m_pos += 3;
@@ -466,6 +469,7 @@ private:
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    std::size_t m_escapes = 0;
 };
 
 std::optional<std::string> stringValue(plist_t node)

@@ -49,13 +49,17 @@ bool isPlainFileName(std::string_view name);
 // refused before the library sees it when it is larger than maxPlistSize,
 // nests arrays and dictionaries deeper than maxPlistDepth, or holds more than
 // maxPlistValues values (keys included) or more than maxPlistSize bytes of
-// text and data, counting each reference as the copy it becomes. Real files
-// stay far below all of these (an app's Info.plist holds tens to a few
-// hundred values in a few KB to a few tens of KB; the settings, a few dozen);
-// any file within them is read in milliseconds (bench/PlistBench.cpp).
+// text and data, counting each reference as the copy it becomes. In an XML
+// file the library also moves the rest of a text along once for each
+// character escape in it ("&amp;", "&#233;"): more than maxPlistEscapes of
+// them are refused too. Real files stay far below all of these (an app's
+// Info.plist holds tens to a few hundred values in a few KB to a few tens of
+// KB, and a handful of escapes; the settings, a few dozen values); any file
+// within them is read in milliseconds (bench/PlistBench.cpp).
 constexpr std::size_t maxPlistSize = 1 << 20;
 constexpr std::size_t maxPlistDepth = 256;
 constexpr std::size_t maxPlistValues = 10000;
+constexpr std::size_t maxPlistEscapes = 1000;
 
 struct PlistFree {
     void operator()(void* node) const;
