@@ -3,10 +3,12 @@
 #include "support/BinaryPlist.h"
 #include "support/DiskFiles.h"
 #include "support/FakeDefaults.h"
+#include "support/RecordingLog.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -261,35 +263,89 @@ std::string deepSettings(std::size_t arrays, bool binary)
         + "</dict></plist>";
 }
 
-TEST_F(PlistDefaultsTest, AnUnreadableFileCountsAsEmptyAndStaysUntilTheNextChange)
+TEST_F(PlistDefaultsTest, AnUnreadableFileIsMovedAsideNeverWrittenOver)
 {
+    using namespace std::string_literals;
+    // Sixteen dictionaries, each holding the one before twice: a file of a
+    // few hundred bytes that becomes 2^18 values once read.
+    test::BinaryPlist doubling;
+    auto doubled = doubling.dict({});
+    const auto left = doubling.ascii("l");
+    const auto right = doubling.ascii("r");
+    for (int i = 0; i < 16; ++i)
+        doubled = doubling.dict({{left, doubled}, {right, doubled}});
+
     const std::vector<std::string> badFiles{
         "",
         "not a property list",
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>",
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>",
+        "<plist><dict><key>a</key><string>x\0y</string></dict></plist>"s, // no XML holds a NUL
         // Deeper than any settings file: the library, and the reading of
         // what it gives, would otherwise go one call deeper per level.
         deepSettings(BundleFiles::maxPlistDepth, false),
         deepSettings(20000, false),
         deepSettings(100000, true),
         "<plist><dict><key>a</key><string>" + std::string(BundleFiles::maxPlistSize, 'x') + "</string></dict></plist>",
+        doubling.bytes(doubling.dict({{doubling.ascii("a"), doubled}})),
     };
+    std::vector<std::string> setAside;
     for (const auto& bad : badFiles) {
         SCOPED_TRACE(bad.substr(0, 100));
         home.write(file().lexically_relative(home.path()), bad);
-        PlistDefaults defaults("app.quarn.Test", home.path());
+        test::RecordingLog log;
+        PlistDefaults defaults("app.quarn.Test", home.path(), &log);
         EXPECT_EQ(defaults.object("a"), std::nullopt);
-        defaults.registerDefaults({{"a", 1}});
-        EXPECT_EQ(home.read(file()), bad);
+        EXPECT_FALSE(std::filesystem::exists(file()));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].level, LogLevel::error);
+        setAside.push_back(bad);
 
+        // The first change, as every start makes one, writes a new file.
         defaults.set("b", 2);
         PlistDefaults reloaded("app.quarn.Test", home.path());
         EXPECT_EQ(reloaded.object("b"), DefaultsValue(2));
         EXPECT_EQ(reloaded.object("a"), std::nullopt);
     }
 
-    // As deep as allowed is read.
+    // A folder in the file's place goes aside too.
+    std::filesystem::remove(file());
+    std::filesystem::create_directories(file() / "inside");
+    PlistDefaults overFolder("app.quarn.Test", home.path());
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    overFolder.set("b", 3);
+    EXPECT_EQ(PlistDefaults("app.quarn.Test", home.path()).object("b"), DefaultsValue(3));
+
+    // Every file set aside is still there as it was, however soon the next
+    // one came.
+    std::vector<std::string> found;
+    for (const auto& name : folderContents()) {
+        if (name == file().filename().string())
+            continue;
+        if (std::filesystem::is_directory(folder() / name)) {
+            EXPECT_TRUE(std::filesystem::exists(folder() / name / "inside")) << name;
+            continue;
+        }
+        EXPECT_TRUE(name.starts_with("app.quarn.Test.unreadable-") && name.ends_with(".plist")) << name;
+        found.push_back(home.read(folder() / name));
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(setAside.begin(), setAside.end());
+    EXPECT_EQ(found, setAside);
+}
+
+TEST_F(PlistDefaultsTest, AMissingFileIsSimplyMadeAtTheFirstChange)
+{
+    test::RecordingLog log;
+    PlistDefaults defaults("app.quarn.Test", home.path(), &log);
+    EXPECT_FALSE(std::filesystem::exists(folder()));
+    defaults.set("a", 1);
+    EXPECT_EQ(folderContents(), std::vector<std::string>{file().filename().string()});
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PlistDefaultsTest, FilesAsDeepAsAllowedAreRead)
+{
     for (const bool binary : {false, true}) {
         home.write(file().lexically_relative(home.path()), deepSettings(BundleFiles::maxPlistDepth - 1, binary));
         const auto nested = PlistDefaults("app.quarn.Test", home.path()).object("a");
@@ -305,10 +361,15 @@ TEST_F(PlistDefaultsTest, EntriesWhoseKeyOrTextHoldsANulAreLeftOut)
     using namespace std::string_view_literals;
     test::BinaryPlist plist;
     const auto withNul = plist.utf16(u"x\0\u00e9"sv);
+    // ASCII texts hold a NUL just as well, and the library reads them as if
+    // they ended there.
+    const auto asciiWithNul = plist.ascii("x\0y"sv);
     const auto top = plist.dict({
         {plist.utf16(u"k\u00e9\0y"sv), plist.ascii("key with a NUL")},
+        {plist.ascii("k\0y"sv), plist.ascii("ASCII key with a NUL")},
         {plist.ascii("text"), withNul},
-        {plist.ascii("list"), plist.array({withNul, plist.ascii("kept")})},
+        {plist.ascii("ascii"), asciiWithNul},
+        {plist.ascii("list"), plist.array({withNul, plist.ascii("kept"), asciiWithNul})},
         {plist.ascii("nested"), plist.dict({{plist.utf16(u"\u00e9\0"sv), plist.ascii("gone")}})},
         {plist.ascii("good"), plist.utf16(u"caf\u00e9"sv)},
     });
@@ -320,7 +381,7 @@ TEST_F(PlistDefaultsTest, EntriesWhoseKeyOrTextHoldsANulAreLeftOut)
         {"good", "caf\u00e9"},
     };
     PlistDefaults defaults("app.quarn.Test", home.path());
-    for (const auto& key : {"text", "k\u00e9"})
+    for (const auto& key : {"text", "ascii", "k\u00e9", "k"})
         EXPECT_EQ(defaults.object(key), std::nullopt) << key;
     for (const auto& [key, value] : expected)
         EXPECT_EQ(defaults.object(key), value) << key;
@@ -329,6 +390,72 @@ TEST_F(PlistDefaultsTest, EntriesWhoseKeyOrTextHoldsANulAreLeftOut)
     PlistDefaults reloaded("app.quarn.Test", home.path());
     for (const auto& [key, value] : expected)
         EXPECT_EQ(reloaded.object(key), value) << key;
+}
+
+// One entry whose key is "a", a NUL and `accents` times "é", as UTF-16.
+std::string nulKeySettings(std::size_t accents, int width, bool withOtherEntry)
+{
+    test::BinaryPlist plist(width, width);
+    std::u16string key(u"a");
+    key += u'\0';
+    key.append(accents, u'\u00e9');
+    std::vector<std::pair<test::BinaryPlist::Object, test::BinaryPlist::Object>> entries{
+        {plist.utf16(key), plist.ascii("x")}};
+    if (withOtherEntry)
+        entries.push_back({plist.ascii("kept"), plist.ascii("yes")});
+    return plist.bytes(plist.dict(entries));
+}
+
+TEST_F(PlistDefaultsTest, AKeyHoldingANulIsLeftOutWhateverItsLength)
+{
+    // The library hands such a key out cut at the NUL, while a copy of it
+    // still claims its whole length: a writer given the copy read past its
+    // end, by a few bytes for the smallest file, into unmapped memory for
+    // the longest.
+    const std::string smallest = nulKeySettings(7, 1, false);
+    const std::string longest = nulKeySettings(100000, 8, true);
+    EXPECT_EQ(smallest.size(), 67u);
+    EXPECT_GT(longest.size(), 200000u);
+    for (const auto& bytes : {smallest, longest}) {
+        SCOPED_TRACE(bytes.size());
+        home.write(file().lexically_relative(home.path()), bytes);
+        PlistDefaults defaults("app.quarn.Test", home.path());
+        EXPECT_EQ(defaults.object("a"), std::nullopt);
+        EXPECT_EQ(defaults.object("kept"), bytes == longest ? std::optional<DefaultsValue>("yes") : std::nullopt);
+        EXPECT_EQ(home.read(file()), bytes); // read, so left where it is
+    }
+}
+
+TEST_F(PlistDefaultsTest, EveryOtherEntryOfADictionaryWithANulKeyIsKept)
+{
+    // Dictionaries of up to 14 entries count them in their first byte, larger
+    // ones after it; one dictionary may be referred to from many places.
+    using namespace std::string_view_literals;
+    for (const int width : {1, 2}) {
+        SCOPED_TRACE(width);
+        test::BinaryPlist plist(2, width);
+        const auto x = plist.ascii("x");
+        std::vector<std::pair<test::BinaryPlist::Object, test::BinaryPlist::Object>> entries;
+        DefaultsValue::Dictionary kept;
+        for (int i = 0; i < 20; ++i) {
+            entries.push_back({plist.ascii("k" + std::to_string(i)), x});
+            kept.insert({"k" + std::to_string(i), "x"});
+        }
+        entries.insert(entries.begin() + 7, {plist.ascii("\0"sv), x});
+        const auto large = plist.dict(entries);
+        const auto small = plist.dict({{plist.ascii("a\0b"sv), x}, {plist.ascii("b"), x}});
+        const auto top = plist.dict({
+            {plist.ascii("list"), plist.array({small, large, plist.dict({{plist.utf16(u"\0"sv), x}}), small})},
+            {plist.ascii("large"), large},
+        });
+        home.write(file().lexically_relative(home.path()), plist.bytes(top));
+
+        PlistDefaults defaults("app.quarn.Test", home.path());
+        const DefaultsValue::Dictionary smallKept{{"b", "x"}};
+        EXPECT_EQ(defaults.object("large"), DefaultsValue(kept));
+        EXPECT_EQ(defaults.object("list"),
+            DefaultsValue(DefaultsValue::List{smallKept, kept, DefaultsValue::Dictionary{}, smallKept}));
+    }
 }
 
 } // namespace

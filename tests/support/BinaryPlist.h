@@ -5,6 +5,7 @@
 // object referred to from many places.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,14 @@ class BinaryPlist {
 public:
     using Object = std::uint32_t;
 
+    // Offsets into the file and references to objects take this many bytes
+    // each; writers use the fewest that fit.
+    explicit BinaryPlist(int offsetWidth = 8, int referenceWidth = 4)
+        : m_offsetWidth(offsetWidth)
+        , m_referenceWidth(referenceWidth)
+    {
+    }
+
     Object ascii(std::string_view text) { return add(marker(0x5, text.size()) + std::string(text)); }
     Object utf16(std::u16string_view text)
     {
@@ -26,20 +35,21 @@ public:
         }
         return add(std::move(object));
     }
+    Object data(std::string_view bytes) { return add(marker(0x4, bytes.size()) + std::string(bytes)); }
     Object array(const std::vector<Object>& items)
     {
         std::string object = marker(0xa, items.size());
         for (const Object item : items)
-            object += bigEndian(item, 4);
+            object += bigEndian(item, m_referenceWidth);
         return add(std::move(object));
     }
     Object dict(const std::vector<std::pair<Object, Object>>& entries)
     {
         std::string object = marker(0xd, entries.size());
         for (const auto& entry : entries)
-            object += bigEndian(entry.first, 4);
+            object += bigEndian(entry.first, m_referenceWidth);
         for (const auto& entry : entries)
-            object += bigEndian(entry.second, 4);
+            object += bigEndian(entry.second, m_referenceWidth);
         return add(std::move(object));
     }
 
@@ -49,12 +59,12 @@ public:
         std::string file = "bplist00";
         std::string table;
         for (const auto& object : m_objects) {
-            table += bigEndian(file.size(), 8);
+            table += bigEndian(file.size(), m_offsetWidth);
             file += object;
         }
         const std::size_t tableOffset = file.size();
         file += table;
-        file += std::string(6, '\0') + char(8) + char(4); // offsets of 8 bytes, references of 4
+        file += std::string(6, '\0') + char(m_offsetWidth) + char(m_referenceWidth);
         file += bigEndian(m_objects.size(), 8) + bigEndian(top, 8) + bigEndian(tableOffset, 8);
         return file;
     }
@@ -62,6 +72,8 @@ public:
 private:
     static std::string bigEndian(std::uint64_t value, int width)
     {
+        if (width < 8 && value >> (8 * width) != 0)
+            throw std::length_error("a number wider than its place in the file");
         std::string out;
         for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
             out += char((value >> shift) & 0xff);
@@ -81,6 +93,8 @@ private:
         return Object(m_objects.size() - 1);
     }
 
+    int m_offsetWidth;
+    int m_referenceWidth;
     std::vector<std::string> m_objects;
 };
 

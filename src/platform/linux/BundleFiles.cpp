@@ -37,33 +37,95 @@ public:
         m_offsetSize = trailer[6];
         m_referenceSize = trailer[7];
         const std::uint64_t count = number(trailer + 8, 8);
-        const std::uint64_t top = number(trailer + 16, 8);
+        m_top = number(trailer + 16, 8);
         m_table = number(trailer + 24, 8);
         const std::size_t tableEnd = m_size - trailerSize;
         if (m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8)
             return false;
-        if (m_table < headerSize || m_table > tableEnd || count == 0 || top >= count)
+        if (m_table < headerSize || m_table > tableEnd || count == 0 || m_top >= count)
             return false;
         // More objects than values allowed cannot all be real.
         if (count > (tableEnd - m_table) / m_offsetSize || count > maxPlistValues)
             return false;
         m_count = count;
-        return measure(top);
+        return measure();
+    }
+
+    // The file as the library may read it, once withinBounds() said yes; none
+    // when it may read the file as it is. The library hands out a text
+    // holding a NUL cut short (ASCII ones silently), and a key so cut
+    // claims its whole length to whatever copies it. So an entry whose key
+    // holds a NUL is left out of its dictionary, and a text holding a NUL
+    // becomes the text of one NUL, which every reader refuses as it is.
+    std::optional<std::string> withoutNulTexts() const
+    {
+        if (m_nulTexts.empty())
+            return std::nullopt;
+        std::string file(reinterpret_cast<const char*>(m_data), std::size_t(m_table));
+        std::vector<std::uint64_t> offsets(static_cast<std::size_t>(m_count));
+        for (std::uint64_t object = 0; object < m_count; ++object)
+            offsets[std::size_t(object)] = number(m_data + m_table + object * m_offsetSize, m_offsetSize);
+        // A UTF-16 text of one unit, U+0000.
+        static constexpr char nulText[]{'\x61', '\0', '\0'};
+        for (const std::uint64_t object : m_nulTexts) {
+            offsets[std::size_t(object)] = file.size();
+            file.append(nulText, sizeof nulText);
+        }
+        for (const std::uint64_t dictionary : m_nulKeyDictionaries) {
+            const auto frame = *open(dictionary);
+            const std::uint64_t entries = frame.count / 2;
+            std::string keys;
+            std::string values;
+            std::uint64_t kept = 0;
+            for (std::uint64_t i = 0; i < entries; ++i) {
+                if (m_holdsNul[std::size_t(reference(frame, i))])
+                    continue;
+                keys.append(
+                    reinterpret_cast<const char*>(m_data + frame.references + i * m_referenceSize), m_referenceSize);
+                values.append(
+                    reinterpret_cast<const char*>(m_data + frame.references + (entries + i) * m_referenceSize),
+                    m_referenceSize);
+                ++kept;
+            }
+            offsets[std::size_t(dictionary)] = file.size();
+            if (kept < 0xf) {
+                file += char(0xd0 | kept);
+            } else {
+                file += "\xdf\x13";
+                appendNumber(file, kept, 8);
+            }
+            file += keys + values;
+        }
+        const std::uint64_t table = file.size();
+        for (const std::uint64_t offset : offsets)
+            appendNumber(file, offset, 8);
+        file.append(6, '\0');
+        file += char(8);
+        file += char(m_referenceSize);
+        appendNumber(file, m_count, 8);
+        appendNumber(file, m_top, 8);
+        appendNumber(file, table, 8);
+        return file;
     }
 
 private:
-    // Per object: how deep its containers nest and how many values it
-    // becomes once every reference is copied; filled as they are measured.
+    // Per object: how deep its containers nest, and how many values and how
+    // many bytes of text and data it becomes once every reference is copied;
+    // filled as they are measured.
     static constexpr std::uint16_t unmeasured = 0xffff;
     static constexpr std::uint16_t measuring = 0xfffe;
 
     struct Frame {
         std::uint64_t object = 0;
         std::size_t references = 0; // where its references start
-        std::uint64_t count = 0; // how many it has
+        std::uint64_t count = 0; // how many it has (a dictionary's keys, then its values)
+        bool isDictionary = false;
         std::uint64_t next = 0; // the next one to measure
         std::size_t depth = 0;
         std::size_t values = 1;
+        std::uint64_t bytes = 0;
+        bool holdsNul = false; // a text holding U+0000
+        bool nulKey = false; // a dictionary with a key that does
     };
 
     static std::uint64_t number(const unsigned char* at, std::size_t width)
@@ -74,6 +136,17 @@ private:
         return value;
     }
 
+    static void appendNumber(std::string& out, std::uint64_t value, int width)
+    {
+        for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+            out += char((value >> shift) & 0xff);
+    }
+
+    std::uint64_t reference(const Frame& frame, std::uint64_t index) const
+    {
+        return number(m_data + frame.references + index * m_referenceSize, m_referenceSize);
+    }
+
     std::optional<std::size_t> offsetOf(std::uint64_t object) const
     {
         const std::uint64_t offset = number(m_data + m_table + object * m_offsetSize, m_offsetSize);
@@ -82,8 +155,8 @@ private:
         return std::size_t(offset);
     }
 
-    // The object's references when it is an array, set or dictionary; an
-    // empty frame for any other object; none when it is malformed.
+    // The object's references when it is an array, set or dictionary; its
+    // size when it is a text or data; none when it is malformed.
     std::optional<Frame> open(std::uint64_t object) const
     {
         const auto offset = offsetOf(object);
@@ -92,7 +165,9 @@ private:
         const unsigned char marker = m_data[*offset];
         const unsigned kind = marker >> 4;
         const bool isDictionary = kind == 0xd;
-        if (kind != 0xa && kind != 0xc && !isDictionary)
+        const bool isContainer = kind == 0xa || kind == 0xc || isDictionary;
+        const bool isSized = kind == 0x4 || kind == 0x5 || kind == 0x6; // data, ASCII, UTF-16
+        if (!isContainer && !isSized)
             return Frame{.object = object};
         std::size_t at = *offset + 1;
         std::uint64_t count = marker & 0xf;
@@ -107,64 +182,94 @@ private:
             count = number(m_data + at, width);
             at += width;
         }
+        if (isSized) {
+            const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+            if (count > (m_table - at) / unit)
+                return std::nullopt;
+            Frame frame{.object = object, .bytes = count * unit};
+            if (kind == 0x5)
+                frame.holdsNul = std::memchr(m_data + at, '\0', std::size_t(count)) != nullptr;
+            for (std::uint64_t i = 0; kind == 0x6 && i < count && !frame.holdsNul; ++i)
+                frame.holdsNul = m_data[at + 2 * i] == 0 && m_data[at + 2 * i + 1] == 0;
+            return frame;
+        }
         // A dictionary refers to its keys, then to its values.
         const std::uint64_t room = (m_table - at) / m_referenceSize;
         if (count > (isDictionary ? room / 2 : room))
             return std::nullopt;
-        return Frame{.object = object, .references = at, .count = isDictionary ? 2 * count : count, .depth = 1};
+        return Frame{.object = object,
+            .references = at,
+            .count = isDictionary ? 2 * count : count,
+            .isDictionary = isDictionary,
+            .depth = 1};
     }
 
     // Walks what the top object refers to without recursion, each object
     // once: the same object reached again adds what it measured before.
-    bool measure(std::uint64_t top)
+    bool measure()
     {
         m_depth.assign(std::size_t(m_count), unmeasured);
         m_values.assign(std::size_t(m_count), 0);
+        m_bytes.assign(std::size_t(m_count), 0);
+        m_holdsNul.assign(std::size_t(m_count), false);
         std::vector<Frame> stack;
         const auto enter = [&](std::uint64_t object) {
             auto frame = open(object);
             if (!frame)
                 return false;
             m_depth[std::size_t(object)] = measuring;
+            if (frame->holdsNul) {
+                m_holdsNul[std::size_t(object)] = true;
+                m_nulTexts.push_back(object);
+            }
             stack.push_back(*frame);
             // Each frame below holds a container.
             return stack.size() <= maxPlistDepth + 1;
         };
-        if (!enter(top))
+        if (!enter(m_top))
             return false;
         while (true) {
+            const std::size_t level = stack.size() - 1;
             Frame& frame = stack.back();
             if (frame.next < frame.count) {
-                const std::uint64_t child
-                    = number(m_data + frame.references + frame.next * m_referenceSize, m_referenceSize);
+                const bool isKey = frame.isDictionary && frame.next < frame.count / 2;
+                const std::uint64_t child = reference(frame, frame.next);
                 ++frame.next;
                 if (child >= m_count)
                     return false;
                 const std::uint16_t known = m_depth[std::size_t(child)];
                 if (known == measuring)
                     return false; // it contains itself
-                if (known == unmeasured) {
-                    if (!enter(child))
-                        return false;
+                if (known == unmeasured && !enter(child))
+                    return false;
+                // A text is known to hold a NUL once it is entered.
+                if (isKey && m_holdsNul[std::size_t(child)])
+                    stack[level].nulKey = true;
+                if (known == unmeasured)
                     continue;
-                }
                 frame.depth = std::max(frame.depth, std::size_t(known) + 1);
                 frame.values += m_values[std::size_t(child)];
+                frame.bytes += m_bytes[std::size_t(child)];
             } else {
                 const std::size_t depth = frame.depth;
                 const std::size_t values = frame.values;
-                if (depth > maxPlistDepth || values > maxPlistValues)
+                const std::uint64_t bytes = frame.bytes;
+                if (depth > maxPlistDepth || values > maxPlistValues || bytes > maxPlistSize)
                     return false;
                 m_depth[std::size_t(frame.object)] = std::uint16_t(depth);
                 m_values[std::size_t(frame.object)] = std::uint32_t(values);
+                m_bytes[std::size_t(frame.object)] = bytes;
+                if (frame.nulKey)
+                    m_nulKeyDictionaries.push_back(frame.object);
                 stack.pop_back();
                 if (stack.empty())
                     return true;
                 Frame& parent = stack.back();
                 parent.depth = std::max(parent.depth, depth + 1);
                 parent.values += values;
+                parent.bytes += bytes;
             }
-            if (stack.back().values > maxPlistValues)
+            if (stack.back().values > maxPlistValues || stack.back().bytes > maxPlistSize)
                 return false;
         }
     }
@@ -175,8 +280,13 @@ private:
     std::size_t m_referenceSize = 0;
     std::uint64_t m_table = 0;
     std::uint64_t m_count = 0;
+    std::uint64_t m_top = 0;
     std::vector<std::uint16_t> m_depth;
     std::vector<std::uint32_t> m_values;
+    std::vector<std::uint64_t> m_bytes;
+    std::vector<bool> m_holdsNul;
+    std::vector<std::uint64_t> m_nulTexts;
+    std::vector<std::uint64_t> m_nulKeyDictionaries;
 };
 
 // The XML form, read the way the library reads it (it would accept no more
@@ -328,6 +438,9 @@ private:
             const auto open = m_text.find('<', m_pos);
             if (open == std::string_view::npos || open + 1 >= m_text.size())
                 return false;
+            m_escapes += std::size_t(std::count(m_text.begin() + m_pos, m_text.begin() + open, '&'));
+            if (m_escapes > maxPlistEscapes)
+                return false;
             m_pos = open + 1;
             if (at("!--")) {
                 m_pos += 3;
@@ -356,10 +469,9 @@ private:
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    std::size_t m_escapes = 0;
 };
 
-// At most `limit` + 1 bytes of the file: enough to tell that it is too
-// large without reading all of something endless.
 std::optional<std::string> stringValue(plist_t node)
 {
     return plistText(node);
@@ -385,15 +497,14 @@ std::vector<std::string> urlSchemes(plist_t dict)
     const plist_t types = plist_dict_get_item(dict, "CFBundleURLTypes");
     if (!types || plist_get_node_type(types) != PLIST_ARRAY)
         return schemes;
-    for (uint32_t i = 0; i < plist_array_get_size(types); ++i) {
-        const plist_t type = plist_array_get_item(types, i);
-        if (!type || plist_get_node_type(type) != PLIST_DICT)
+    for (const plist_t type : plistItems(types)) {
+        if (plist_get_node_type(type) != PLIST_DICT)
             continue;
         const plist_t list = plist_dict_get_item(type, "CFBundleURLSchemes");
         if (!list || plist_get_node_type(list) != PLIST_ARRAY)
             continue;
-        for (uint32_t j = 0; j < plist_array_get_size(list); ++j) {
-            if (auto scheme = stringValue(plist_array_get_item(list, j)); scheme && !scheme->empty())
+        for (const plist_t item : plistItems(list)) {
+            if (auto scheme = stringValue(item); scheme && !scheme->empty())
                 schemes.push_back(std::move(*scheme));
         }
     }
@@ -406,8 +517,8 @@ std::vector<std::string> strings(plist_t dict, const char* key)
     const plist_t list = plist_dict_get_item(dict, key);
     if (!list || plist_get_node_type(list) != PLIST_ARRAY)
         return values;
-    for (uint32_t i = 0; i < plist_array_get_size(list); ++i) {
-        auto value = stringValue(plist_array_get_item(list, i));
+    for (const plist_t item : plistItems(list)) {
+        auto value = stringValue(item);
         if (!value)
             return {};
         values.push_back(std::move(*value));
@@ -541,22 +652,64 @@ void PlistFree::operator()(void* node) const
     plist_free(static_cast<plist_t>(node));
 }
 
+namespace {
+
+bool isBinary(std::string_view bytes)
+{
+    return plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// No XML document holds a NUL, and the library would read a text holding
+// one as if it ended there.
+bool xmlWithinBounds(std::string_view bytes)
+{
+    return bytes.find('\0') == std::string_view::npos && XmlShape(bytes).withinBounds();
+}
+
+} // namespace
+
 bool withinPlistBounds(std::string_view bytes)
 {
     if (bytes.size() > maxPlistSize)
         return false;
-    if (plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size())))
-        return BinaryShape(bytes).withinBounds();
-    return XmlShape(bytes).withinBounds();
+    return isBinary(bytes) ? BinaryShape(bytes).withinBounds() : xmlWithinBounds(bytes);
 }
 
 Plist parsePlist(std::string_view bytes)
 {
-    if (bytes.empty() || !withinPlistBounds(bytes))
+    if (bytes.empty() || bytes.size() > maxPlistSize)
         return nullptr;
+    std::optional<std::string> cleaned;
+    if (isBinary(bytes)) {
+        BinaryShape shape(bytes);
+        if (!shape.withinBounds())
+            return nullptr;
+        cleaned = shape.withoutNulTexts();
+    } else if (!xmlWithinBounds(bytes)) {
+        return nullptr;
+    }
+    const std::string_view read = cleaned ? std::string_view(*cleaned) : bytes;
     plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    plist_from_memory(read.data(), static_cast<uint32_t>(read.size()), &root);
     return Plist(root);
+}
+
+std::vector<void*> plistItems(void* node)
+{
+    std::vector<void*> items;
+    if (!node || plist_get_node_type(node) != PLIST_ARRAY)
+        return items;
+    plist_array_iter iterator = nullptr;
+    plist_array_new_iter(node, &iterator);
+    while (true) {
+        plist_t item = nullptr;
+        plist_array_next_item(node, iterator, &item);
+        if (!item)
+            break;
+        items.push_back(item);
+    }
+    std::free(iterator);
+    return items;
 }
 
 std::optional<std::string> plistText(void* node)

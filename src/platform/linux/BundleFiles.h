@@ -42,16 +42,24 @@ bool isPlainFileName(std::string_view name);
 
 // Property lists from files anyone may write (an app's Info.plist, the
 // settings file). The library reads a binary one recursively, one call per
-// level of nesting, expands an object each time it is referred to, and frees
-// every tree recursively: a deeply nested or self-multiplying file would
-// overflow the stack or run for minutes. So a file is refused before the
-// library sees it when it is larger than maxPlistSize, nests arrays and
-// dictionaries deeper than maxPlistDepth, or holds more than maxPlistValues
-// values (keys included, each reference counted as the copy it becomes).
-// Real files stay far below all three.
-constexpr std::size_t maxPlistSize = 8 << 20;
+// level of nesting, expands an object each time it is referred to, frees
+// every tree recursively, and files each key of an XML dictionary after
+// looking through those before it: a deeply nested, self-multiplying or merely long
+// file would overflow the stack or run for seconds to minutes. So a file is
+// refused before the library sees it when it is larger than maxPlistSize,
+// nests arrays and dictionaries deeper than maxPlistDepth, or holds more than
+// maxPlistValues values (keys included) or more than maxPlistSize bytes of
+// text and data, counting each reference as the copy it becomes. In an XML
+// file the library also moves the rest of a text along once for each
+// character escape in it ("&amp;", "&#233;"): more than maxPlistEscapes of
+// them are refused too. Real files stay far below all of these (an app's
+// Info.plist holds tens to a few hundred values in a few KB to a few tens of
+// KB, and a handful of escapes; the settings, a few dozen values); any file
+// within them is read in milliseconds (bench/PlistBench.cpp).
+constexpr std::size_t maxPlistSize = 1 << 20;
 constexpr std::size_t maxPlistDepth = 256;
-constexpr std::size_t maxPlistValues = 1 << 20;
+constexpr std::size_t maxPlistValues = 10000;
+constexpr std::size_t maxPlistEscapes = 1000;
 
 struct PlistFree {
     void operator()(void* node) const;
@@ -60,12 +68,20 @@ struct PlistFree {
 using Plist = std::unique_ptr<void, PlistFree>;
 
 // The property list in `bytes`, XML or binary; none when the library cannot
-// read it or it lies beyond the bounds above.
+// read it or it lies beyond the bounds above. The library hands out a text
+// holding a NUL cut short, so a dictionary's entry whose key holds one is
+// left out, and a text that holds one is read as one that plistText()
+// refuses. An XML file holding a NUL is no XML and is refused.
 Plist parsePlist(std::string_view bytes);
 
 // Whether `bytes` stay within the bounds above, as far as their structure
 // tells; says nothing of whether the library can read them.
 bool withinPlistBounds(std::string_view bytes);
+
+// The items of an array node (a plist_t) in order; none for any other node.
+// Asking the library for each item by its index would count from the first
+// every time.
+std::vector<void*> plistItems(void* node);
 
 // The text of a string node (a plist_t); none for any other node, and for a
 // text holding a NUL, which the library hands out cut short or not at all.

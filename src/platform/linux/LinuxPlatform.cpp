@@ -5,7 +5,7 @@ namespace quarn {
 LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& home)
     : m_bundle(std::move(bundle))
     , m_scheduler(&m_clock)
-    , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home)
+    , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home, &m_log)
     , m_fileEvents(&m_log)
     , m_notifications(QDBusConnection::sessionBus())
     , m_apps(&m_fileEvents, m_bundle.identifier.value_or(QUARN_BUNDLE_ID), &m_scheduler)

@@ -51,8 +51,8 @@ private:
     MainBundle m_bundle;
     SystemClock m_clock;
     TimerScheduler m_scheduler;
+    StderrLog m_log; // before the services that log while they are made
     PlistDefaults m_defaults;
-    StderrLog m_log;
     QtKeyboard m_keyboard;
     LinuxFileEvents m_fileEvents;
     LinuxNotifications m_notifications;

@@ -7,11 +7,16 @@
 
 #include <plist/plist.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
+
+#include <fcntl.h>
 
 namespace quarn {
 
@@ -19,25 +24,14 @@ namespace {
 
 using Node = BundleFiles::Plist;
 
-// A dictionary key's text; none when it holds a NUL. The library hands keys
-// out only as C strings and stops the program when one would come out cut
-// short; it writes them whole as XML, so that is where to look first.
-std::optional<std::string> keyText(plist_t key)
+// A dictionary key's text. parsePlist() has left out the keys holding a NUL,
+// which the library would hand out cut short.
+std::string keyText(plist_t key)
 {
-    const Node copy(plist_copy(key));
-    char* xml = nullptr;
-    std::uint32_t length = 0;
-    plist_to_xml(copy.get(), &xml, &length);
-    if (!xml)
-        return std::nullopt;
-    const bool holdsNul = std::memchr(xml, '\0', length) != nullptr;
-    plist_to_xml_free(xml);
-    if (holdsNul)
-        return std::nullopt;
     char* text = nullptr;
     plist_get_key_val(key, &text);
     if (!text)
-        return std::nullopt;
+        return {};
     std::string result(text);
     std::free(text);
     return result;
@@ -85,10 +79,9 @@ std::optional<DefaultsValue> fromNode(plist_t node, std::size_t depth = 0)
         if (depth >= BundleFiles::maxPlistDepth)
             return std::nullopt;
         DefaultsValue::List items;
-        const auto size = plist_array_get_size(node);
-        for (std::uint32_t i = 0; i < size; ++i) {
-            if (auto item = fromNode(plist_array_get_item(node, i), depth + 1))
-                items.push_back(std::move(*item));
+        for (const plist_t item : BundleFiles::plistItems(node)) {
+            if (auto value = fromNode(item, depth + 1))
+                items.push_back(std::move(*value));
         }
         return DefaultsValue(std::move(items));
     }
@@ -103,11 +96,8 @@ std::optional<DefaultsValue> fromNode(plist_t node, std::size_t depth = 0)
             plist_dict_next_item(node, iterator, nullptr, &item);
             if (!item)
                 break;
-            auto key = keyText(plist_dict_item_get_key(item));
-            if (!key)
-                continue;
             if (auto value = fromNode(item, depth + 1))
-                entries.insert_or_assign(std::move(*key), std::move(*value));
+                entries.insert_or_assign(keyText(plist_dict_item_get_key(item)), std::move(*value));
         }
         std::free(iterator);
         return DefaultsValue(std::move(entries));
@@ -164,25 +154,92 @@ plist_t toNode(const DefaultsValue& value)
     return plist_new_string("");
 }
 
-UserDefaults::Dictionary readFile(const std::filesystem::path& path)
+// What is at the settings file's place: nothing, or values, or something that
+// cannot be read as them.
+struct Loaded {
+    enum class State { missing, read, unreadable } state;
+    UserDefaults::Dictionary values;
+};
+
+Loaded readFile(const std::filesystem::path& path)
 {
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found)
+        return {Loaded::State::missing, {}};
     QFile file(FileIO::qPath(path));
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return {Loaded::State::unreadable, {}};
     const QByteArray bytes = file.read(qint64(BundleFiles::maxPlistSize) + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {Loaded::State::unreadable, {}};
     const BundleFiles::Plist root = BundleFiles::parsePlist(std::string_view(bytes.constData(), bytes.size()));
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
-        return {};
+        return {Loaded::State::unreadable, {}};
     auto values = fromNode(root.get());
-    return values ? *values->asDictionary() : UserDefaults::Dictionary();
+    return {Loaded::State::read, values ? *values->asDictionary() : UserDefaults::Dictionary()};
+}
+
+// Renames `from` to `to` unless something is at `to` already; errno tells
+// why not.
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot promise it: look first.
+    std::error_code error;
+    if (std::filesystem::symlink_status(to, error).type() != std::filesystem::file_type::not_found) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves the file at `path` to a name beside it that says it could not be
+// read and when: "<name>.unreadable-<date>.plist", with a number added when
+// that is taken. The name it got; none, with errno set, when it stays.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d-%H%M%S", &parts);
+    const std::string stem = path.stem().string() + ".unreadable-" + date;
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string suffix = attempt == 1 ? "" : "-" + std::to_string(attempt);
+        const auto aside = path.parent_path() / (stem + suffix + ".plist");
+        if (renameWithoutReplacing(path, aside))
+            return aside;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
-PlistDefaults::PlistDefaults(const std::string& bundleID, const std::filesystem::path& home)
+PlistDefaults::PlistDefaults(const std::string& bundleID, const std::filesystem::path& home, Log* log)
     : m_path(filePath(bundleID, home))
 {
-    load(readFile(m_path));
+    auto loaded = readFile(m_path);
+    if (loaded.state == Loaded::State::unreadable) {
+        // Whatever is there may be the user's settings all the same, written
+        // by something else or damaged: it is kept for them, never written over.
+        const auto aside = moveAside(m_path);
+        const int failure = errno;
+        const Logger logger(log, "defaults");
+        if (aside) {
+            logger.error("Couldn’t read the settings: moved them aside as %{public}s and started from the defaults",
+                {aside->filename().string()});
+        } else {
+            logger.error("Couldn’t read the settings nor move them aside (%{public}s): changes won’t be saved",
+                {std::strerror(failure)});
+            m_writable = false;
+        }
+    }
+    load(std::move(loaded.values));
 }
 
 std::filesystem::path PlistDefaults::filePath(const std::string& bundleID, const std::filesystem::path& home)
@@ -192,6 +249,8 @@ std::filesystem::path PlistDefaults::filePath(const std::string& bundleID, const
 
 void PlistDefaults::save(const Dictionary& values)
 {
+    if (!m_writable)
+        return;
     const Node root(toNode(DefaultsValue(values)));
     char* xml = nullptr;
     std::uint32_t length = 0;

@@ -4,6 +4,7 @@
 // ~/Library/Preferences named after the bundle identifier, read once when
 // the store is made and replaced as a whole, atomically, on every change.
 
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
 #include <filesystem>
@@ -15,11 +16,13 @@ class PlistDefaults : public UserDefaults {
     Q_OBJECT
 
 public:
-    // A file that cannot be read as a property list with a dictionary at its
-    // top, or lies beyond the bounds of BundleFiles::parsePlist(), counts as
-    // empty; it stays as it is until the first change. Entries whose key or
-    // text holds a NUL are left out.
-    PlistDefaults(const std::string& bundleID, const std::filesystem::path& home);
+    // A missing file is made at the first change. Something that cannot be
+    // read as a property list with a dictionary at its top (or lies beyond
+    // the bounds of BundleFiles::parsePlist()) is moved aside as
+    // "<name>.unreadable-<date>.plist", said so in `log`, and the store
+    // starts empty; when it cannot be moved, nothing is ever saved over it.
+    // Entries whose key or text holds a NUL are left out.
+    PlistDefaults(const std::string& bundleID, const std::filesystem::path& home, Log* log = nullptr);
 
     const std::filesystem::path& path() const { return m_path; }
 
@@ -30,6 +33,7 @@ protected:
 
 private:
     std::filesystem::path m_path;
+    bool m_writable = true;
 };
 
 } // namespace quarn
