@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopEntry.h"
 
+#include "platform/linux/BundleFiles.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -198,6 +200,22 @@ std::string desktopID(const std::filesystem::path& relative)
             c = '-';
     }
     return id;
+}
+
+std::optional<std::filesystem::path> fileIn(const std::filesystem::path& folder, std::string_view id)
+{
+    std::error_code error;
+    if (const auto path = folder / std::string(id); std::filesystem::is_regular_file(path, error))
+        return path;
+    for (auto dash = id.find('-'); dash != std::string_view::npos; dash = id.find('-', dash + 1)) {
+        const std::string_view prefix = id.substr(0, dash);
+        if (!BundleFiles::isPlainFileName(prefix)
+            || !std::filesystem::is_directory(folder / std::string(prefix), error))
+            continue;
+        if (auto found = fileIn(folder / std::string(prefix), id.substr(dash + 1)))
+            return found;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> localeNames()

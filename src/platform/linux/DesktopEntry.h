@@ -58,6 +58,11 @@ std::optional<Command> parseExec(std::string_view exec);
 // "kde4-konsole.desktop").
 std::string desktopID(const std::filesystem::path& relative);
 
+// The file of the desktop file ID `id` in one applications folder, where
+// "a-b.desktop" may also be "b.desktop" in the folder "a"; none when the
+// folder has no such entry.
+std::optional<std::filesystem::path> fileIn(const std::filesystem::path& folder, std::string_view id);
+
 // The locale names localized keys are looked up by, most wanted first, from
 // the environment as the desktop reads it: $LANGUAGE's list, then the first
 // set of $LC_ALL, $LC_MESSAGES and $LANG, each as lang_COUNTRY@MODIFIER,

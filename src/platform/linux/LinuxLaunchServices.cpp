@@ -84,22 +84,6 @@ bool isDesktopID(std::string_view id)
         && std::none_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
-// The file of a desktop file ID in one applications folder, where "a-b.desktop"
-// may also be "b.desktop" in the folder "a".
-std::optional<fs::path> entryFileIn(const fs::path& folder, std::string_view id)
-{
-    std::error_code error;
-    if (const auto path = folder / std::string(id); fs::is_regular_file(path, error))
-        return path;
-    for (auto dash = id.find('-'); dash != std::string_view::npos; dash = id.find('-', dash + 1)) {
-        const std::string_view prefix = id.substr(0, dash);
-        if (!BundleFiles::isPlainFileName(prefix) || !fs::is_directory(folder / std::string(prefix), error))
-            continue;
-        if (auto found = entryFileIn(folder / std::string(prefix), id.substr(dash + 1)))
-            return found;
-    }
-    return std::nullopt;
-}
 
 bool isTrue(const std::map<std::string, std::string>& keys, const std::string& key)
 {
@@ -217,7 +201,7 @@ public:
         if (!isDesktopID(id))
             return std::nullopt;
         for (std::size_t i = m_firstApplications; i < m_folders.size(); ++i) {
-            const auto file = entryFileIn(m_folders[i], id);
+            const auto file = DesktopEntry::fileIn(m_folders[i], id);
             if (!file)
                 continue;
             auto keys = DesktopEntry::read(*file);

@@ -25,22 +25,6 @@ using Keys = std::map<std::string, std::string>;
 
 constexpr std::string_view entrySuffix = ".desktop";
 
-// The file of a desktop file ID in one applications folder, where
-// "a-b.desktop" may also be "b.desktop" in the folder "a".
-std::optional<fs::path> entryFileIn(const fs::path& folder, std::string_view id)
-{
-    std::error_code error;
-    if (const auto path = folder / std::string(id); fs::is_regular_file(path, error))
-        return path;
-    for (auto dash = id.find('-'); dash != std::string_view::npos; dash = id.find('-', dash + 1)) {
-        const std::string_view prefix = id.substr(0, dash);
-        if (!BundleFiles::isPlainFileName(prefix) || !fs::is_directory(folder / std::string(prefix), error))
-            continue;
-        if (auto found = entryFileIn(folder / std::string(prefix), id.substr(dash + 1)))
-            return found;
-    }
-    return std::nullopt;
-}
 
 // The keys of the installed desktop entry `id`; none when there is none.
 std::optional<Keys> installedEntry(const std::string& id)
@@ -51,7 +35,7 @@ std::optional<Keys> installedEntry(const std::string& id)
     for (const auto& dir : XdgPaths::dataDirs())
         folders.push_back(dir / "applications");
     for (const auto& folder : folders) {
-        if (const auto file = entryFileIn(folder, id))
+        if (const auto file = DesktopEntry::fileIn(folder, id))
             return DesktopEntry::read(*file);
     }
     return std::nullopt;
