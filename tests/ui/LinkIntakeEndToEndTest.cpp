@@ -187,8 +187,9 @@ TEST_F(LinkIntakeEndToEndTest, TextsThatAreNoLinksAreReportedAndJournaledWhileTh
     EXPECT_NE(sent.errors.find("“https://bad host.example/”"), std::string::npos) << sent.errors;
     EXPECT_NE(sent.errors.find("“not a link”"), std::string::npos) << sent.errors;
     EXPECT_EQ(sent.errors.find("ok.example"), std::string::npos) << sent.errors;
-    EXPECT_TRUE(journalHas("https://bad host.example/"));
-    EXPECT_TRUE(journalHas("not a link"));
+    // Journalled once the request is handled, which may be after the answer.
+    EXPECT_TRUE(waitUntil([&] { return journalHas("https://bad host.example/") && journalHas("not a link"); }, 15s))
+        << ::testing::PrintToString(test::journalTexts(folder));
     EXPECT_EQ(readerLinksOnceThere(1), std::vector<std::string>{"https://ok.example/b"});
     EXPECT_EQ(lines(fallbackRecord()), std::vector<std::string>{"https://own.example/a"});
 
