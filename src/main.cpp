@@ -4,7 +4,6 @@
 // when another process got there first, hands its links over and exits.
 
 #include "app/Problems.h"
-#include "platform/linux/BundleFiles.h"
 #include "platform/linux/Compositor.h"
 #include "platform/linux/DesktopAppearance.h"
 #include "platform/linux/LinkChannel.h"
@@ -83,7 +82,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(QUARN_BUNDLE_ID));
     if (const QString icon = ProgramImages::file(platform.mainBundle, ProgramImages::icon); !icon.isEmpty())
         QApplication::setWindowIcon(QIcon(icon));
-    QtFilePanels filePanels(BundleFiles::applicationFolders());
+    QtFilePanels filePanels;
     platform.filePanels = &filePanels;
     Notifier::shared().setPlatform(platform);
 
@@ -96,6 +95,7 @@ int main(int argc, char** argv)
 
     DesktopAppearance appearance;
     QuarnApp quarn(platform, links, appearance.current(), Compositor::isActive());
+    filePanels.setAppChooser(quarn.theme(), platform);
     // Beside the journal: the links answered for and not opened yet.
     links.keepPendingLinksIn(quarn.delegate().model().countsURL().parent_path());
     QObject::connect(&appearance, &DesktopAppearance::appearanceChanged, &quarn,

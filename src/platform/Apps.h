@@ -31,6 +31,10 @@ public:
     virtual std::optional<BundleInfo> appWithBundleID(const std::string& bundleID) const = 0;
     // Every installed app that declares this URL scheme.
     virtual std::vector<BundleInfo> appsForScheme(const std::string& scheme) const = 0;
+    // The installed apps a person chooses among: each identifier once, as
+    // appWithBundleID gives it. Apps without an identifier, and those the
+    // desktop keeps out of its menus, are left out.
+    virtual std::vector<BundleInfo> installedApps() const = 0;
 
 signals:
     // An app was installed, removed or changed; sent on the main thread once

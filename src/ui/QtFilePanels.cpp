@@ -1,12 +1,10 @@
 #include "ui/QtFilePanels.h"
 
-#include "platform/FileIO.h"
+#include "ui/AppChooser.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <functional>
 
@@ -47,9 +45,10 @@ std::optional<std::string> run(CheckedFileDialog& dialog)
 
 } // namespace
 
-QtFilePanels::QtFilePanels(std::vector<std::filesystem::path> applicationFolders)
-    : m_applicationFolders(std::move(applicationFolders))
+void QtFilePanels::setAppChooser(Theme& theme, const Platform& platform)
 {
+    m_theme = &theme;
+    m_platform = &platform;
 }
 
 QString QtFilePanels::nameFilter(const std::vector<std::string>& extensions)
@@ -77,12 +76,6 @@ QString QtFilePanels::withAllowedExtension(const QString& path, const std::vecto
             return path;
     }
     return path + QLatin1Char('.') + QString::fromStdString(extensions.front());
-}
-
-bool QtFilePanels::isApplicationBundle(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isDir() && info.fileName().size() > 4 && info.fileName().endsWith(QStringLiteral(".app"));
 }
 
 std::optional<std::string> QtFilePanels::chooseSaveLocation(
@@ -128,35 +121,17 @@ std::optional<std::string> QtFilePanels::chooseFile(const std::vector<std::strin
 
 std::optional<std::string> QtFilePanels::chooseApplication()
 {
-    CheckedFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // Bundles are folders: the dialog lists folders only and takes one.
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    QList<QUrl> places;
-    for (const auto& folder : m_applicationFolders) {
-        const QString path = FileIO::qPath(folder);
-        if (!QFileInfo(path).isDir())
-            continue;
-        if (places.isEmpty())
-            dialog.setDirectory(path);
-        places << QUrl::fromLocalFile(path);
-    }
-    if (!places.isEmpty())
-        dialog.setSidebarUrls(places);
-    // Choosing a plain folder opens it, as in any file dialog; only an
-    // application closes the panel.
-    dialog.check = [](CheckedFileDialog& self) {
-        const QStringList files = self.selectedFiles();
-        if (files.size() != 1)
-            return false;
-        if (isApplicationBundle(files.front()))
-            return true;
-        if (QFileInfo(files.front()).isDir())
-            self.setDirectory(files.front());
-        return false;
-    };
-    return run(dialog);
+    if (!m_theme || !m_platform)
+        return std::nullopt;
+    AppChooser chooser(*m_theme, *m_platform);
+    chooser.setWindowModality(Qt::ApplicationModal);
+    // As the file panels: asked for from the tray, nothing else is in front.
+    chooser.show();
+    chooser.raise();
+    chooser.activateWindow();
+    if (chooser.exec() != QDialog::Accepted || !chooser.chosen())
+        return std::nullopt;
+    return chooser.chosen()->location;
 }
 
 } // namespace quarn

@@ -1,26 +1,28 @@
 #pragma once
 
-// The file panels as Qt file dialogs, run modally on the main thread. Each
-// panel comes forward over whatever else is on screen before it runs.
-// Qt's own dialog is used rather than the desktop's, so that an application
-// bundle (a folder) can be chosen like a file and a save location always
-// gets an allowed extension.
+// The file panels as Qt file dialogs, and the application panel as the
+// app chooser (AppChooser), run modally on the main thread. Each panel comes
+// forward over whatever else is on screen before it runs. Qt's own file
+// dialog is used rather than the desktop's, so that a save location always
+// gets an allowed extension. Applications are no files to look for in
+// folders here: the chooser lists the installed ones by name.
 
 #include "platform/FilePanels.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <filesystem>
-
 namespace quarn {
+
+class Theme;
+struct Platform;
 
 class QtFilePanels : public FilePanels {
 public:
-    // `applicationFolders` are where applications are installed, in search
-    // order; the application panel starts in the first that exists and
-    // offers all of them in its sidebar.
-    explicit QtFilePanels(std::vector<std::filesystem::path> applicationFolders = {});
+    // The application panel lists the apps of `platform`, drawn with
+    // `theme`; both must outlive the panels. Until it has them there is no
+    // app to choose.
+    void setAppChooser(Theme& theme, const Platform& platform);
 
     std::optional<std::string> chooseSaveLocation(
         const std::string& name, const std::vector<std::string>& extensions) override;
@@ -33,11 +35,10 @@ public:
     // `path`, or `path` with the first extension added when it does not end
     // in one of them (letter case aside).
     static QString withAllowedExtension(const QString& path, const std::vector<std::string>& extensions);
-    // Whether `path` is an application bundle: a folder whose name ends in ".app".
-    static bool isApplicationBundle(const QString& path);
 
 private:
-    std::vector<std::filesystem::path> m_applicationFolders;
+    Theme* m_theme = nullptr;
+    const Platform* m_platform = nullptr;
 };
 
 } // namespace quarn

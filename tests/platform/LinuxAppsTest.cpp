@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -566,6 +567,42 @@ TEST_F(LinuxDesktopAppsTest, SafariStandsForTheSystemsBrowser)
     // A real app with the identifier is itself.
     const auto real = machine.makeApp({.name = "Safari", .identifier = "com.apple.Safari"});
     EXPECT_EQ(safari(), Shown({"Safari", real.string()}));
+}
+
+TEST_F(LinuxDesktopAppsTest, TheAppsToChooseFromAreThoseOfTheMenus)
+{
+    desktop.installBrowsers();
+    machine.makeApp({.name = "Mail", .identifier = "com.example.mail"});
+    machine.makeApp({.name = "Mail Copy", .identifier = "com.example.mail"}, machine.homeApplications());
+    machine.makeApp({.name = "Nameless"});
+    const auto quarn = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn"}, machine.scratch());
+    ASSERT_TRUE(LinuxLaunchServices().registerBundle(quarn.string()));
+    // A handler the desktop keeps out of its menus is no app to pick, unless
+    // another entry of the same app shows there.
+    machine.installDesktopEntry("org.example.Opener.desktop",
+        "[Desktop Entry]\nType=Application\nName=Opener\nExec=/bin/true %u\nNoDisplay=true\n");
+    machine.installDesktopEntry("org.example.Viewer.desktop",
+        "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/true %f\nNoDisplay=false\n");
+    machine.installDesktopEntry("chromium-browser.desktop",
+        "[Desktop Entry]\nType=Application\nName=Chromium handler\nExec=/bin/true %u\nNoDisplay=true\n",
+        machine.dataDir());
+
+    std::map<std::string, std::string> chosen; // identifier, location
+    for (const auto& app : apps.installedApps()) {
+        ASSERT_TRUE(app.identifier);
+        EXPECT_TRUE(chosen.emplace(*app.identifier, app.location).second) << *app.identifier << " twice";
+        EXPECT_EQ(apps.appWithBundleID(*app.identifier), app);
+    }
+    EXPECT_EQ(chosen,
+        (std::map<std::string, std::string>{
+            {"app.quarn.Quarn", quarn.string()},
+            {"com.example.mail", (machine.applications() / "Mail.app").string()},
+            {"org.chromium.Chromium", (madeFolder() / "org.chromium.Chromium.app").string()},
+            {"org.example.Viewer", (madeFolder() / "org.example.Viewer.app").string()},
+            {"org.mozilla.firefox", (madeFolder() / "org.mozilla.firefox.app").string()},
+        }));
+    // The hidden one is still an app that opens what it is asked to.
+    EXPECT_TRUE(apps.appWithBundleID("org.example.Opener"));
 }
 
 } // namespace

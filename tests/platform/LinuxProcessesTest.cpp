@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,6 +247,59 @@ TEST_F(LinuxProcessesTest, ApplicationsOfTheWindowsTheWindowManagerLists)
         (RunningApplication{editor.pid(), editorBundle.string(), "com.example.editor"}));
     windowManager.setActiveWindow(silentWindow);
     EXPECT_EQ(processes.frontmostApplication(), std::nullopt);
+}
+
+TEST_F(LinuxProcessesTest, PanelsDesktopsAndWindowsOffTheTaskbarAreNoApplications)
+{
+    const test::VirtualDisplay display;
+    if (!display.problem().empty())
+        GTEST_SKIP() << "No X server for the test: " << display.problem();
+    machine.setEnv("DISPLAY", display.name());
+    test::FakeWindowManager windowManager(display.name());
+    ASSERT_TRUE(windowManager.isConnected());
+
+    // Each kind of window from an app of its own.
+    const auto start = [&](const std::string& name) {
+        const auto bundle = machine.makeApp({.name = name, .identifier = "com.example." + name});
+        return std::make_unique<ChildProcess>(
+            programIn(bundle / "Contents/MacOS", name).string(), std::vector<std::string>{"600"});
+    };
+    const auto panel = start("Panel");
+    const auto desktop = start("Desktop");
+    const auto popup = start("Popup");
+    const auto editor = start("Editor");
+    const auto notes = start("Notes");
+    const auto mail = start("Mail");
+
+    // As a panel and a desktop describe themselves: several types or states,
+    // the telling one not first.
+    const auto panelWindow = windowManager.makeWindow(panel->pid());
+    windowManager.setWindowTypes(panelWindow, {"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_DOCK"});
+    windowManager.setWindowStates(panelWindow,
+        {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR"});
+    const auto desktopWindow = windowManager.makeWindow(desktop->pid());
+    windowManager.setWindowTypes(desktopWindow, {"_NET_WM_WINDOW_TYPE_DESKTOP"});
+    const auto popupWindow = windowManager.makeWindow(popup->pid());
+    windowManager.setWindowStates(popupWindow, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"});
+    // An ordinary window says it is one, or says nothing; one that is only
+    // kept off the pager still shows in the taskbar.
+    const auto editorWindow = windowManager.makeWindow(editor->pid());
+    windowManager.setWindowTypes(editorWindow, {"_NET_WM_WINDOW_TYPE_NORMAL"});
+    windowManager.setWindowStates(editorWindow, {"_NET_WM_STATE_SKIP_PAGER"});
+    const auto notesWindow = windowManager.makeWindow(notes->pid());
+    // An app with a dock and an ordinary window counts by the ordinary one.
+    const auto mailDock = windowManager.makeWindow(mail->pid());
+    windowManager.setWindowTypes(mailDock, {"_NET_WM_WINDOW_TYPE_DOCK"});
+    const auto mailWindow = windowManager.makeWindow(mail->pid());
+    windowManager.setWindowTypes(mailWindow, {"_NET_WM_WINDOW_TYPE_DIALOG"});
+    windowManager.setClientList(
+        {panelWindow, mailDock, desktopWindow, popupWindow, editorWindow, notesWindow, mailWindow});
+
+    std::vector<std::optional<std::string>> listed;
+    for (const auto& app : processes.regularApplications())
+        listed.push_back(app.bundleIdentifier);
+    EXPECT_EQ(listed,
+        (std::vector<std::optional<std::string>>{"com.example.Editor", "com.example.Notes", "com.example.Mail"}));
 }
 
 } // namespace

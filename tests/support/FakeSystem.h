@@ -45,6 +45,15 @@ public:
         }
         return found;
     }
+    std::vector<BundleInfo> installedApps() const override
+    {
+        std::vector<BundleInfo> found;
+        for (const auto& app : installed) {
+            if (app.identifier && appWithBundleID(*app.identifier) == app)
+                found.push_back(app);
+        }
+        return found;
+    }
 };
 
 class FakeProcesses : public Processes {

@@ -23,6 +23,30 @@ std::uint32_t FakeWindowManager::makeWindow(std::optional<pid_t> pid)
     return window;
 }
 
+namespace {
+
+void setAtoms(const XConnection& x, std::uint32_t window, const char* property, const std::vector<std::string>& names)
+{
+    std::vector<std::uint32_t> atoms;
+    for (const auto& name : names)
+        atoms.push_back(x.atom(name.c_str()));
+    xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, window, x.atom(property), XCB_ATOM_ATOM, 32,
+        static_cast<uint32_t>(atoms.size()), atoms.data());
+    x.sync();
+}
+
+} // namespace
+
+void FakeWindowManager::setWindowTypes(std::uint32_t window, const std::vector<std::string>& types)
+{
+    setAtoms(m_x, window, "_NET_WM_WINDOW_TYPE", types);
+}
+
+void FakeWindowManager::setWindowStates(std::uint32_t window, const std::vector<std::string>& states)
+{
+    setAtoms(m_x, window, "_NET_WM_STATE", states);
+}
+
 void FakeWindowManager::setClientList(const std::vector<std::uint32_t>& windows)
 {
     xcb_change_property(m_x.get(), XCB_PROP_MODE_REPLACE, m_x.root(), m_x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,

@@ -26,6 +26,10 @@ public:
 
     // A new top-level window of process `pid` (none: a window that does not say).
     std::uint32_t makeWindow(std::optional<pid_t> pid);
+    // What the window says it is (_NET_WM_WINDOW_TYPE) and how it asks to be
+    // shown (_NET_WM_STATE), as lists of atom names.
+    void setWindowTypes(std::uint32_t window, const std::vector<std::string>& types);
+    void setWindowStates(std::uint32_t window, const std::vector<std::string>& states);
     void setClientList(const std::vector<std::uint32_t>& windows);
     // 0 makes no window active.
     void setActiveWindow(std::uint32_t window);

@@ -4,9 +4,14 @@
 // everything paints and the files are written.
 
 #include "app/AppModel.h"
+#include "platform/MainBundle.h"
+#include "platform/Platform.h"
+#include "platform/linux/LinuxApps.h"
 #include "support/ModelHarness.h"
+#include "support/ThrowawayMachine.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/AppChooser.h"
 #include "ui/BrowsersPageFixture.h"
 #include "ui/GeneralPageFixture.h"
 #include "ui/MenuWindowFixture.h"
@@ -1760,6 +1765,66 @@ TEST_F(GalleryTest, OnboardingStarterPageWithoutSuggestions)
         m.settle();
         test::drawFrame(*window->window());
         save(*window->window(), "onboarding-starter-empty-" + suffix);
+    }
+}
+
+TEST_F(GalleryTest, RendersTheAppChooser)
+{
+    // The desktop of a machine with a few apps, their icons from this
+    // machine's icon theme where it has them and the generic one otherwise.
+    test::ThrowawayMachine machine;
+    std::filesystem::create_directories(machine.dataDir());
+    std::error_code error;
+    std::filesystem::create_directory_symlink("/usr/share/icons", machine.dataDir() / "icons", error);
+    const struct {
+        const char* id;
+        const char* name;
+        const char* icon;
+    } entries[] = {
+        {"chromium", "Chromium", "chromium"},
+        {"firefox-esr", "Firefox ESR", "firefox-esr"},
+        {"gvim", "GVim", "gvim"},
+        {"display-im6.q16", "ImageMagick (display Q16)", "display-im6.q16"},
+        {"openjdk-17-java", "OpenJDK Java 17 Runtime", "openjdk-17"},
+        {"org.gnome.Calculator", "Calculator", "org.gnome.Calculator"},
+        {"org.gnome.TextEditor", "Text Editor", "org.gnome.TextEditor"},
+        {"org.gnome.Nautilus", "Files", "org.gnome.Nautilus"},
+        {"xterm", "XTerm", "xterm"},
+        {"org.example.VeryLongName", "A Notes App With A Name Much Longer Than The Row Has Room For", ""},
+        {"signal-desktop", "Signal", "signal-desktop"},
+        {"thunderbird", "Thunderbird", "thunderbird"},
+    };
+    for (const auto& entry : entries) {
+        machine.installDesktopEntry(std::string(entry.id) + ".desktop",
+            std::string("[Desktop Entry]\nType=Application\nName=") + entry.name + "\nIcon=" + entry.icon
+                + "\nExec=/bin/true %u\n",
+            machine.dataDir());
+    }
+    LinuxApps apps(nullptr, "app.quarn.Quarn");
+    const MainBundle own{.identifier = "app.quarn.Quarn"};
+    Platform platform;
+    platform.apps = &apps;
+    platform.mainBundle = &own;
+
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        test::UiTheme ui(appearance);
+        AppChooser chooser(ui.theme, platform);
+        chooser.show();
+        QApplication::processEvents();
+        save(chooser, "app-chooser-" + suffix);
+        for (const QChar c : QStringLiteral("te"))
+            test::key(chooser.searchField(), c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        test::key(chooser.searchField(), Qt::Key_Down);
+        test::hover(chooser.list(), chooser.list()->rowRect(0).center());
+        QApplication::processEvents();
+        save(chooser, "app-chooser-search-" + suffix);
+        for (const QChar c : QStringLiteral("xyz"))
+            test::key(chooser.searchField(), c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::processEvents();
+        save(chooser, "app-chooser-nothing-" + suffix);
+        for (const char* name : {"app-chooser-", "app-chooser-search-", "app-chooser-nothing-"})
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
     }
 }
 

@@ -50,25 +50,6 @@ TEST(QtFilePanelsTest, FiltersAndCompletesNamesByTheAllowedExtensions)
     }
 }
 
-TEST(QtFilePanelsTest, AnApplicationIsAFolderNamedDotApp)
-{
-    test::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "Browser.app/Contents");
-    std::filesystem::create_directories(dir.path() / "Utilities");
-    std::filesystem::create_directories(dir.path() / ".app");
-    dir.write("Fake.app", "a file");
-    const auto at = [&](const char* name) { return QString::fromStdString((dir.path() / name).string()); };
-    EXPECT_TRUE(QtFilePanels::isApplicationBundle(at("Browser.app")));
-    EXPECT_FALSE(QtFilePanels::isApplicationBundle(at("Utilities")));
-    EXPECT_FALSE(QtFilePanels::isApplicationBundle(at("Fake.app")));
-    EXPECT_FALSE(QtFilePanels::isApplicationBundle(at(".app")));
-    EXPECT_FALSE(QtFilePanels::isApplicationBundle(at("Missing.app")));
-
-    // Made without a window: the dialogs exist only while they run.
-    QtFilePanels panels({dir.path(), dir.path() / "missing"});
-    (void)panels;
-}
-
 struct Saved {
     std::optional<std::string> chosen;
     // The questions the panel asked before it closed (each answered Yes).

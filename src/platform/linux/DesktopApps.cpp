@@ -252,6 +252,7 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
     app.flatpakID = value("X-Flatpak");
     app.snapName = value("X-SnapInstanceName");
     app.programs = programs.of(app.command);
+    app.noDisplay = value("NoDisplay") == "true";
     return app;
 }
 

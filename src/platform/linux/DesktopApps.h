@@ -32,6 +32,7 @@ struct DesktopApp {
     // script there ends in. Shells, interpreters and launchers, which run
     // any app, are left out: their processes tell nothing.
     std::vector<std::filesystem::path> programs{};
+    bool noDisplay = false; // NoDisplay: an app the desktop keeps out of its menus
 
     bool operator==(const DesktopApp&) const = default;
 };

@@ -22,6 +22,9 @@ struct LinuxApps::Index {
     // Every desktop entry that is an app, those whose identifier another
     // app has included, and the app each of them leads to.
     std::vector<std::pair<DesktopApp, std::size_t>> desktop;
+    // The apps made for desktop entries that all keep out of the desktop's
+    // menus (NoDisplay): they open what they are asked to, but nobody picks them.
+    std::set<std::size_t> offMenus;
     // Bundles still being put in place (a folder without a readable
     // Info.plist yet): what to watch until they are complete.
     std::vector<fs::path> unfinished;
@@ -203,9 +206,17 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::read() const
         if (!index->byIdentifier.contains(app.identifier) && identifiers.insert(app.identifier).second)
             made.push_back(app);
     }
+    std::set<std::string> inMenus;
+    for (const auto& app : desktop) {
+        if (!app.noDisplay)
+            inMenus.insert(app.identifier);
+    }
     // Made one per identifier in a folder of their own: none is another's copy.
-    for (auto& bundle : DesktopAppBundles::update(madeFolder, made))
+    for (auto& bundle : DesktopAppBundles::update(madeFolder, made)) {
+        if (!bundle.identifier || !inMenus.contains(*bundle.identifier))
+            index->offMenus.insert(index->apps.size());
         index->add(std::move(bundle));
+    }
     for (auto& app : desktop) {
         if (const auto it = index->byIdentifier.find(app.identifier); it != index->byIdentifier.end())
             index->desktop.emplace_back(std::move(app), it->second);
@@ -376,6 +387,18 @@ std::optional<BundleInfo> LinuxApps::snapApp(const std::string& name) const
         return found;
     // Snap names the entries it exports <snap>_<app>.
     return apps->desktopApp([&](const DesktopApp& app) { return app.desktopID.starts_with(name + "_"); });
+}
+
+std::vector<BundleInfo> LinuxApps::installedApps() const
+{
+    std::vector<BundleInfo> found;
+    const auto apps = index();
+    for (std::size_t at = 0; at < apps->apps.size(); ++at) {
+        const auto& app = apps->apps[at];
+        if (app.identifier && apps->byIdentifier.at(*app.identifier) == at && !apps->offMenus.contains(at))
+            found.push_back(app);
+    }
+    return found;
 }
 
 std::vector<BundleInfo> LinuxApps::appsForScheme(const std::string& scheme) const

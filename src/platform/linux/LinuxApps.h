@@ -48,6 +48,9 @@ public:
     std::optional<BundleInfo> bundleAt(const std::string& location) const override;
     std::optional<BundleInfo> appWithBundleID(const std::string& bundleID) const override;
     std::vector<BundleInfo> appsForScheme(const std::string& scheme) const override;
+    // In search order. A desktop app counts when one of its entries shows in
+    // the desktop's menus (is not NoDisplay); a bundle always does.
+    std::vector<BundleInfo> installedApps() const override;
 
     // The app whose processes run `program` (an absolute path with every
     // link followed): a desktop app whose command runs it.

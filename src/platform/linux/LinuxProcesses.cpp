@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,21 +262,49 @@ std::optional<RunningApplication> LinuxProcesses::frontmostApplication() const
 
 std::vector<RunningApplication> LinuxProcesses::regularApplications() const
 {
-    // The window manager lists the top-level windows it manages, which are
-    // those of ordinary applications; helpers without windows never show.
+    // The window manager lists the top-level windows it manages; helpers
+    // without windows never show there. Panels, docks and the desktop are
+    // managed windows too, and so are windows that ask to be kept off the
+    // taskbar: an application counts only by a window the taskbar shows.
     const auto x11 = X11::connect();
     if (!x11)
         return {};
-    const auto clientList = X11::atom(x11->get(), "_NET_CLIENT_LIST");
-    const auto wmPID = X11::atom(x11->get(), "_NET_WM_PID");
+    xcb_connection_t* const connection = x11->get();
+    const auto clientList = X11::atom(connection, "_NET_CLIENT_LIST");
+    const auto wmPID = X11::atom(connection, "_NET_WM_PID");
     if (!clientList || !wmPID)
         return {};
-    const auto windows = X11::cardinals(x11->get(), x11->root, *clientList, XCB_ATOM_WINDOW);
+    const auto windows = X11::cardinals(connection, x11->root, *clientList, XCB_ATOM_WINDOW);
     if (!windows)
         return {};
+    // A name the server has never heard of is on no window.
+    const auto atoms = [connection](std::initializer_list<const char*> names) {
+        std::vector<xcb_atom_t> found;
+        for (const char* name : names) {
+            if (const auto atom = X11::atom(connection, name))
+                found.push_back(*atom);
+        }
+        return found;
+    };
+    const auto windowType = X11::atom(connection, "_NET_WM_WINDOW_TYPE");
+    const auto windowState = X11::atom(connection, "_NET_WM_STATE");
+    const auto leftOutTypes = atoms({"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"});
+    const auto leftOutStates = atoms({"_NET_WM_STATE_SKIP_TASKBAR"});
+    const auto carries = [connection](xcb_window_t window, const std::optional<xcb_atom_t>& property,
+                             const std::vector<xcb_atom_t>& wanted) {
+        if (!property || wanted.empty())
+            return false;
+        const auto values = X11::cardinals(connection, window, *property, XCB_ATOM_ATOM);
+        return values && std::any_of(values->begin(), values->end(), [&](std::uint32_t value) {
+            return std::find(wanted.begin(), wanted.end(), value) != wanted.end();
+        });
+    };
+
     std::vector<ProcessID> pids;
     for (const auto window : *windows) {
-        if (const auto pid = X11::windowPID(x11->get(), window, *wmPID))
+        if (carries(window, windowType, leftOutTypes) || carries(window, windowState, leftOutStates))
+            continue;
+        if (const auto pid = X11::windowPID(connection, window, *wmPID))
             pids.push_back(*pid);
     }
     return applicationsOf(pids, [this](ProcessID pid) { return runningApplication(pid); });

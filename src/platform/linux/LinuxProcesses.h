@@ -9,7 +9,9 @@
 // or executable. The parent comes from /proc/PID/stat. The frontmost application is the process of the
 // active X11 window (_NET_ACTIVE_WINDOW, then _NET_WM_PID), and the regular
 // applications those of the windows the window manager lists
-// (_NET_CLIENT_LIST); without X11 there are none.
+// (_NET_CLIENT_LIST) but docks, panels and desktops
+// (_NET_WM_WINDOW_TYPE_DOCK, _DESKTOP) and windows kept off the taskbar
+// (_NET_WM_STATE_SKIP_TASKBAR); without X11 there are none.
 
 #include "platform/Processes.h"
 
