@@ -249,7 +249,8 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
 {
     journal().append(LogEntry{
         .t = m_platform.clock->now(),
-        .text = target ? "Picked " + targetText(m_platform, *target) : "Picker closed without a choice; the link wasn’t opened",
+        .text = target ? "Picked " + targetText(m_platform, *target)
+                       : "Picker closed without a choice; the link wasn’t opened",
     });
     if (!target)
         return;

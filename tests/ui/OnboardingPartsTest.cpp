@@ -83,8 +83,9 @@ TEST(OnboardingTextsTest, AShiftClickShowsTheShiftKey)
     // The feature of choosing by hand names the key it is done with, as
     // this desktop writes it, not a symbol of another keyboard.
     const auto& features = OnboardingTexts::features();
-    const auto shiftClick = std::find_if(features.begin(), features.end(),
-        [](const OnboardingTexts::Feature& feature) { return feature.title.startsWith(QStringLiteral("Shift-click")); });
+    const auto shiftClick = std::find_if(features.begin(), features.end(), [](const OnboardingTexts::Feature& feature) {
+        return feature.title.startsWith(QStringLiteral("Shift-click"));
+    });
     ASSERT_NE(shiftClick, features.end());
     EXPECT_EQ(shiftClick->key, QStringLiteral("Shift"));
     EXPECT_EQ(shiftClick->symbol, nullptr);

@@ -1,10 +1,12 @@
 // What the rule inspector's match, open-in and try sections decide without
 // their widgets: typed text becoming a value, the kinds, Backspace and focus
-// loss; the target list, its texts, notes and profiles; and the try
-// section's link check, sources, reason, pills, rails and opacities.
+// loss; the target list, its texts, notes and profiles, with the system
+// browser's stand-in as the browser it stands for (down to a click on its
+// row); and the try section's link check, sources, reason, pills, rails and
+// opacities.
 
-#include "ui/rules/MatchEditing.h"
 #include "ui/rules/InspectorMotion.h"
+#include "ui/rules/MatchEditing.h"
 #include "ui/rules/OpenInChoices.h"
 #include "ui/rules/OpenInSection.h"
 #include "ui/rules/TryOutcome.h"
@@ -186,7 +188,8 @@ protected:
         harness.makeBrowser("Firefox ESR", test::firefox.app);
         harness.makeBrowser("Red", test::redBrowser.app);
         harness.machine.makeApp({.name = "Notes", .identifier = test::notes.app});
-        harness.writeInAppSupport("Firefox/profiles.ini", "[Profile0]\nName=Work\nPath=w\n[Profile1]\nName=Home\nPath=h\n");
+        harness.writeInAppSupport(
+            "Firefox/profiles.ini", "[Profile0]\nName=Work\nPath=w\n[Profile1]\nName=Home\nPath=h\n");
         model = harness.makeModel();
         model->start();
         RulesFile file;

@@ -96,7 +96,8 @@ WelcomePage::WelcomePage(const OnboardingPageContext& context, QWidget* parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(16);
     for (const auto& feature : OnboardingTexts::features())
-        rows->addWidget(new FeatureRow(theme, feature.symbol, feature.title, feature.detail, feature.key), 0, Qt::AlignLeft);
+        rows->addWidget(
+            new FeatureRow(theme, feature.symbol, feature.title, feature.detail, feature.key), 0, Qt::AlignLeft);
     column()->addWidget(centred(features));
 
     column()->addSpacing(36);

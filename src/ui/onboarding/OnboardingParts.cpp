@@ -227,8 +227,8 @@ private:
 
 } // namespace
 
-FeatureRow::FeatureRow(Theme& theme, const char* symbol, const QString& title, const QString& detail,
-    const QString& key, QWidget* parent)
+FeatureRow::FeatureRow(
+    Theme& theme, const char* symbol, const QString& title, const QString& detail, const QString& key, QWidget* parent)
     : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);

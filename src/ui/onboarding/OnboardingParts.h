@@ -115,8 +115,8 @@ class FeatureRow : public QWidget {
     Q_OBJECT
 
 public:
-    FeatureRow(Theme& theme, const char* symbol, const QString& title, const QString& detail,
-        const QString& key = {}, QWidget* parent = nullptr);
+    FeatureRow(Theme& theme, const char* symbol, const QString& title, const QString& detail, const QString& key = {},
+        QWidget* parent = nullptr);
 };
 
 // An app tile that is drawn into other painting (turned, faded, scaled)
