@@ -21,11 +21,25 @@ std::string appName(const Platform& platform, const std::string& bundleID)
         return "Any app";
     const auto app = bundleID.empty() ? std::nullopt : platform.apps->appWithBundleID(bundleID);
     if (!app)
-        return bundleID;
+        return bundleID == Target::safari().app ? noBrowserName : bundleID;
     std::string name = app->displayName;
     for (auto at = name.find(".app"); at != std::string::npos; at = name.find(".app", at))
         name.erase(at, 4);
     return name;
+}
+
+std::optional<std::string> standsFor(const Platform& platform, const std::string& bundleID)
+{
+    if (bundleID != Target::safari().app)
+        return std::nullopt;
+    const auto app = platform.apps->appWithBundleID(bundleID);
+    if (!app)
+        return std::nullopt;
+    // The stand-in is the browser's own bundle under another identifier.
+    const auto real = platform.apps->bundleAt(app->location);
+    if (!real || !real->identifier || *real->identifier == bundleID)
+        return std::nullopt;
+    return real->identifier;
 }
 
 } // namespace quarn

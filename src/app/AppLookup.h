@@ -15,7 +15,18 @@ struct Platform;
 std::optional<std::string> appURL(const Platform& platform, const std::string& bundleID);
 
 // "Any app" for the any-app rule source; else the app's display name with
-// every ".app" taken out; else the identifier itself.
+// every ".app" taken out; else, for the system browser's stand-in, that no
+// browser is installed for it to stand for; else the identifier itself.
 std::string appName(const Platform& platform, const std::string& bundleID);
+
+// What the system browser's stand-in is called while no browser is
+// installed: a name that reads true wherever a name of the fallback goes.
+inline constexpr const char* noBrowserName = "no browser (none is installed)";
+
+// "com.apple.Safari" stands for the system's own browser where no app has
+// that identifier: the identifier of the browser it stands for now. None
+// for any other identifier, for an app that really has it, and while no
+// browser is installed.
+std::optional<std::string> standsFor(const Platform& platform, const std::string& bundleID);
 
 } // namespace quarn

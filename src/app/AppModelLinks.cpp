@@ -4,6 +4,7 @@
 
 #include "app/AppModel.h"
 
+#include "app/AppLookup.h"
 #include "app/Preferences.h"
 #include "core/Calendar.h"
 #include "core/LogEntry.h"
@@ -111,9 +112,12 @@ std::string reasonText(const Decision::Reason& reason)
     return {};
 }
 
-std::string targetText(const Target& target)
+// The journal names an app by its identifier; the system browser's stand-in
+// by the browser it stood for, since that is where the link went.
+std::string targetText(const Platform& platform, const Target& target)
 {
-    return target.profile ? target.app + " · " + *target.profile : target.app;
+    const std::string app = standsFor(platform, target.app).value_or(target.app);
+    return target.profile ? app + " · " + *target.profile : app;
 }
 
 // The link's host as written; an empty host (as in "file:///x") is none.
@@ -155,7 +159,7 @@ void AppModel::handle(const Url& url, const Source& from)
     std::string text = "Link from " + sourceText;
     if (!glyphs.empty())
         text += " holding " + glyphs;
-    text += " → " + reason + " → " + targetText(decision.target);
+    text += " → " + reason + " → " + targetText(m_platform, decision.target);
     const std::optional<std::string> host = hostOf(decision.url);
     std::string path = decision.url.path;
     if (const auto query = decision.url.queryText(); query && isDetailedLogOn())
@@ -245,7 +249,8 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
 {
     journal().append(LogEntry{
         .t = m_platform.clock->now(),
-        .text = target ? "Picked " + targetText(*target) : "Picker closed without a choice; the link wasn’t opened",
+        .text = target ? "Picked " + targetText(m_platform, *target)
+                       : "Picker closed without a choice; the link wasn’t opened",
     });
     if (!target)
         return;

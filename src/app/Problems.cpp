@@ -78,6 +78,9 @@ std::string Problem::title(const AppModel& model) const
     case Kind::profileFailed:
         return "Couldn’t open a " + appName(model.platform(), value) + " profile";
     case Kind::browserGone:
+        // The system browser's stand-in is gone only when every browser is.
+        if (value == Target::safari().app && !appURL(model.platform(), value))
+            return "No browser is installed";
         return appName(model.platform(), value) + " isn’t on this computer";
     case Kind::rulesError:
         return "rules.json has an error";

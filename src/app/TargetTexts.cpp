@@ -99,8 +99,10 @@ const std::vector<std::string>& knownAppsOnThisMac(const AppModel& model)
 std::string AppModel::profileLabel(const std::string& app, const std::optional<std::string>& profile) const
 {
     if (!profile) {
+        // The system browser's stand-in is the browser it stands for.
+        const std::string shown = standsFor(m_platform, app).value_or(app);
         const bool browser = std::any_of(
-            m_browsers.begin(), m_browsers.end(), [&](const BrowserApp& installed) { return installed.id == app; });
+            m_browsers.begin(), m_browsers.end(), [&](const BrowserApp& installed) { return installed.id == shown; });
         return browser ? "Last used profile" : "Opens in the app";
     }
     const auto list = m_profiles.find(app);

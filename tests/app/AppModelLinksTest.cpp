@@ -122,6 +122,24 @@ TEST_F(AppModelLinksTest, AnUnknownSourceAndAnUnwrappedLink)
     EXPECT_EQ(model->counts().days, (std::map<std::string, LinkCounts::Table>{{today(), {{"fallback", 1}}}}));
 }
 
+TEST(AppModelLinksStandInTest, TheJournalNamesTheBrowserTheSystemBrowserStoodFor)
+{
+    test::ModelHarness h;
+    h.setDefaultBrowser(true);
+    const std::string firefox = h.makeBrowser("Firefox ESR", "org.mozilla.firefox").string();
+    const std::string rules = R"({"version": 1, "fallback": {"app": "com.apple.Safari"}, "rules": []})";
+    h.writeRules(rules);
+    const auto model = h.makeModel();
+    model->start();
+
+    model->handle(*Url::parse("https://example.com/a"), Source::unknown());
+    ASSERT_EQ(model->journal().entries(Date{}).size(), 1u);
+    EXPECT_EQ(model->journal().entries(Date{})[0].text, "Link from unknown app → fallback → org.mozilla.firefox");
+    EXPECT_EQ(h.workspace.opens, (std::vector<Open>{{"https://example.com/a", firefox, true}}));
+    // The rules file keeps the system browser.
+    EXPECT_EQ(readFile(h.rulesPath()), rules);
+}
+
 TEST_F(AppModelLinksTest, HeldModifiersAreWrittenAsGlyphsInTheirOrder)
 {
     h.defaults.set("pickerTrigger", "never");

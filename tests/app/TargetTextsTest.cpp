@@ -1,4 +1,7 @@
 #include "app/TargetTexts.h"
+
+#include "app/AppLookup.h"
+#include "app/Problems.h"
 #include "support/CorePrinters.h"
 #include "support/ModelHarness.h"
 
@@ -62,6 +65,31 @@ TEST_F(TargetTextsTest, TargetAndProfileLabels)
     EXPECT_EQ(model->profileLabel("com.brave.Browser", std::nullopt), "Last used profile");
     EXPECT_EQ(model->profileLabel("com.tinyspeck.slackmacgap", std::nullopt), "Opens in the app");
     EXPECT_EQ(model->profileLabel("com.example.gone", std::nullopt), "Opens in the app");
+}
+
+TEST_F(TargetTextsTest, TheSystemBrowserIsNamedAsTheBrowserItStandsFor)
+{
+    const std::string safari = Target::safari().app;
+    // With no browser to stand for, its name and its problem say so.
+    EXPECT_EQ(standsFor(h.platform, safari), std::nullopt);
+    EXPECT_EQ(appName(h.platform, safari), "no browser (none is installed)");
+    EXPECT_EQ(model->targetLabel(Target::safari()), "no browser (none is installed)");
+    EXPECT_EQ(Problem::browserGone(safari).title(*model), "No browser is installed");
+    EXPECT_EQ(Problem::browserGone("com.example.gone").title(*model), "com.example.gone isn’t on this computer");
+
+    h.makeBrowser("Chromium", "org.chromium.Chromium");
+    h.makeBrowser("Firefox ESR", "org.mozilla.firefox");
+    model->refreshBrowsers();
+    EXPECT_EQ(standsFor(h.platform, safari), "org.mozilla.firefox");
+    EXPECT_EQ(standsFor(h.platform, "org.mozilla.firefox"), std::nullopt);
+    EXPECT_EQ(model->targetLabel(Target::safari()), "Firefox ESR");
+    EXPECT_EQ(model->profileLabel(safari, std::nullopt), "Last used profile");
+
+    // An app that really has the identifier is itself.
+    h.makeBrowser("Safari", safari);
+    model->refreshBrowsers();
+    EXPECT_EQ(standsFor(h.platform, safari), std::nullopt);
+    EXPECT_EQ(appName(h.platform, safari), "Safari");
 }
 
 TEST_F(TargetTextsTest, MatchSummaries)

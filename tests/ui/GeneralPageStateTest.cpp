@@ -101,8 +101,7 @@ TEST(GeneralPageStateTest, TheNotificationsCaptionSaysWhereProblemsShow)
     } cases[] = {
         {NotificationsPref::off, Authorization::denied, dotOnly},
         {NotificationsPref::off, Authorization::authorized, dotOnly},
-        {NotificationsPref::problems, Authorization::denied,
-            "Off in System Settings, so problems show only as the dot"},
+        {NotificationsPref::problems, Authorization::denied, "Off on this desktop, so problems show only as the dot"},
         {NotificationsPref::problems, Authorization::authorized, onlyWhen},
         {NotificationsPref::problems, Authorization::provisional, onlyWhen},
         {NotificationsPref::problems, Authorization::ephemeral, onlyWhen},

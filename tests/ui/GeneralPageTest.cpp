@@ -218,7 +218,7 @@ TEST_F(GeneralPageTest, NotificationsAreAllowedOrNotAndNeverOfferASettingsButton
 
     machine.harness.notifications.authorization = Authorization::denied;
     model->notifier().refreshStatus();
-    EXPECT_EQ(shown.notificationsLabel()->sub(), "Off in System Settings, so problems show only as the dot");
+    EXPECT_EQ(shown.notificationsLabel()->sub(), "Off on this desktop, so problems show only as the dot");
     EXPECT_EQ(buttonsInRow(), 0);
 
     shown.fillNotificationsMenu();

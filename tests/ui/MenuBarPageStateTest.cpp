@@ -55,7 +55,7 @@ TEST(MenuBarPageStateTest, TextsOfTheRowsAndTiles)
 {
     EXPECT_EQ(Texts::visibilityNote(true), "Click the icon for recent links, pausing and settings.");
     EXPECT_EQ(Texts::visibilityNote(false),
-        "Quarn keeps routing links with no icon. Open it from Spotlight or Finder to get back here.");
+        "Quarn keeps routing links with no icon. Open it from the application menu to get back here.");
     std::vector<std::string> titles;
     for (const MenuBarIcon icon : MenuBarIcon::allCases())
         titles.push_back(Texts::iconTitle(icon));

@@ -78,7 +78,7 @@ TEST_F(MenuBarPageTest, TheSwitchHidesTheIconAndDimsWhatOnlyMattersWithIt)
     EXPECT_EQ(defaults().object("menuBarShown")->asFlag(), false);
     EXPECT_FALSE(extra.shown()) << "the tray icon goes";
     EXPECT_EQ(page->visibilityNote()->text(),
-        "Quarn keeps routing links with no icon. Open it from Spotlight or Finder to get back here.");
+        "Quarn keeps routing links with no icon. Open it from the application menu to get back here.");
     for (QWidget* section : page->dimmedSections()) {
         EXPECT_DOUBLE_EQ(MenuBarPage::opacityOf(section), 0.45);
         EXPECT_FALSE(section->isEnabled());

@@ -3,7 +3,6 @@
 // list's rows, height and headers, the fan of source apps, the wallpaper's
 // grain, and the tray demo's reactions in virtual time.
 
-#include "support/FakeSystemInfo.h"
 #include "ui/OnboardingFixture.h"
 #include "ui/onboarding/MenuBarDemo.h"
 #include "ui/onboarding/OnboardingState.h"
@@ -12,6 +11,8 @@
 #include "ui/onboarding/Wallpaper.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quarn {
 namespace {
@@ -65,30 +66,29 @@ TEST(OnboardingTextsTest, SentencesAndTheirPluralForms)
     } captions[] = {
         {NotificationsPref::off, Auth::denied, "Problems will show only as a dot on the menu bar icon."},
         {NotificationsPref::off, Auth::authorized, "Problems will show only as a dot on the menu bar icon."},
-        {NotificationsPref::problems, Auth::denied, "Notifications are off for Quarn in System Settings."},
-        {NotificationsPref::problems, Auth::notDetermined,
-            "Debian GNU/Linux asks once if Quarn may send these. Problems only."},
-        {NotificationsPref::problems, Auth::authorized,
-            "Debian GNU/Linux asks once if Quarn may send these. Problems only."},
+        // Denied only where no notification server answers; nothing asks.
+        {NotificationsPref::problems, Auth::denied, "Notifications are off on this desktop."},
+        {NotificationsPref::problems, Auth::notDetermined, "Problems only."},
+        {NotificationsPref::problems, Auth::authorized, "Problems only."},
     };
     for (const auto& c : captions)
-        EXPECT_EQ(OnboardingTexts::notificationsCaption(c.pref, c.status, "Debian GNU/Linux"), c.expected);
+        EXPECT_EQ(OnboardingTexts::notificationsCaption(c.pref, c.status), c.expected);
 
     EXPECT_EQ(OnboardingTexts::stepLabel(0), "Step 1 of 4");
     EXPECT_EQ(OnboardingTexts::stepLabel(3), "Step 4 of 4");
 }
 
-TEST(OnboardingTextsTest, TheSystemIsNamedByItsDistribution)
+TEST(OnboardingTextsTest, AShiftClickShowsTheShiftKey)
 {
-    test::FakeSystemInfo info;
-    Platform platform;
-    EXPECT_EQ(OnboardingTexts::systemName(platform), "Linux");
-    platform.systemInfo = &info;
-    EXPECT_EQ(OnboardingTexts::systemName(platform), "Debian GNU/Linux");
-    info.distribution = "";
-    EXPECT_EQ(OnboardingTexts::systemName(platform), "Linux");
-    EXPECT_EQ(OnboardingTexts::defaultSubtitle("Debian GNU/Linux"),
-        "Links reach Quarn first, then go to the browser your rules pick.\nDebian GNU/Linux asks you to confirm.");
+    // The feature of choosing by hand names the key it is done with, as
+    // this desktop writes it, not a symbol of another keyboard.
+    const auto& features = OnboardingTexts::features();
+    const auto shiftClick = std::find_if(features.begin(), features.end(), [](const OnboardingTexts::Feature& feature) {
+        return feature.title.startsWith(QStringLiteral("Shift-click"));
+    });
+    ASSERT_NE(shiftClick, features.end());
+    EXPECT_EQ(shiftClick->key, QStringLiteral("Shift"));
+    EXPECT_EQ(shiftClick->symbol, nullptr);
 }
 
 TEST(OnboardingTextsTest, TheDefaultBrowserPagesStatus)
@@ -356,7 +356,8 @@ TEST_F(MenuBarDemoTest, TheMenuOpensOnlyWhileTheIconIsShown)
     EXPECT_EQ(changes, (std::vector<Change>{icon(false, std::nullopt)}));
     EXPECT_FALSE(hidden.menuOn());
     EXPECT_EQ(MenuBarDemo::caption(hidden.iconOn()),
-        (MenuBarDemo::Caption{"No icon, still running. Open Quarn from Spotlight to get back.", true, 300, 0, 40}));
+        (MenuBarDemo::Caption{
+            "No icon, still running. Open Quarn from the application menu to get back.", true, 300, 0, 40}));
     EXPECT_EQ(MenuBarDemo::caption(true),
         (MenuBarDemo::Caption{"Quarn lives up here: recent links, pausing and settings.", false, 190, 240, 44}));
 }

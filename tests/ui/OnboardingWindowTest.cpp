@@ -211,7 +211,7 @@ TEST_F(OnboardingWindowTest, AllSetSwitchesAndTheTrayDemo)
     state().setStep(OnboardingState::allSet);
     auto& allSet = page<AllSetPage>();
     EXPECT_EQ(allSet.summary()->text(), "No rules yet. Links open in Safari until you add some.");
-    EXPECT_EQ(allSet.caption()->text(), "Notifications are off for Quarn in System Settings.");
+    EXPECT_EQ(allSet.caption()->text(), "Notifications are off on this desktop.");
 
     // The menu drops half a second after the page comes.
     MenuBarDemoView& demo = *allSet.demo();
@@ -399,8 +399,7 @@ TEST_F(OnboardingWindowTest, TheDefaultBrowserPictureShowsInstalledApps)
     EXPECT_EQ(browser.sourceTile()->id(), test::slackApp);
     // The first known browser by name.
     EXPECT_EQ(browser.browserTile()->id(), "org.mozilla.firefox");
-    EXPECT_EQ(browser.subtitle()->text(),
-        "Links reach Quarn first, then go to the browser your rules pick.\nDebian GNU/Linux asks you to confirm.");
+    EXPECT_EQ(browser.subtitle()->text(), "Links reach Quarn first, then go to the browser your rules pick.");
 }
 
 // Takes the handler the delegate installs.

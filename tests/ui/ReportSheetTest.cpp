@@ -82,7 +82,7 @@ TEST(ReportSheetStateTest, SaveAndEmailCloseOnlyWhenTheReportGotOut)
     } cases[] = {
         {"delivered", made, yes, true, std::nullopt},
         {"not made", notMade, yes, false, "Couldn’t make the report"},
-        {"not delivered", made, no, false, "Mail isn’t set up. Save the report and attach it to your own email."},
+        {"not delivered", made, no, false, "No mail app is set up. Save the report and attach it to your own email."},
     };
     // The e-mail program answers when it has.
     const auto sending = [](const ReportSheetState::Deliver& deliver) {
@@ -207,7 +207,7 @@ TEST_F(ReportSheetTest, EmailToSupportSaysWhyItCouldNotAndReturnPressesIt)
     test::key(sheet.get(), Qt::Key_Return);
     EXPECT_EQ(closed, 0);
     EXPECT_FALSE(sheet->failureLine()->isHidden());
-    EXPECT_EQ(sheet->failureLine()->text(), "Mail isn’t set up. Save the report and attach it to your own email.");
+    EXPECT_EQ(sheet->failureLine()->text(), "No mail app is set up. Save the report and attach it to your own email.");
 
     machine.mail.takes = true;
     test::click(sheet->emailButton());
@@ -232,7 +232,7 @@ TEST_F(ReportSheetTest, EmailWaitsForTheMailProgramWithoutHoldingTheSheet)
 
     machine.mail.answer(false);
     EXPECT_EQ(closed, 0);
-    EXPECT_EQ(sheet->failureLine()->text(), "Mail isn’t set up. Save the report and attach it to your own email.");
+    EXPECT_EQ(sheet->failureLine()->text(), "No mail app is set up. Save the report and attach it to your own email.");
     EXPECT_FALSE(sheet->failureLine()->isHidden());
 
     test::click(sheet->emailButton());

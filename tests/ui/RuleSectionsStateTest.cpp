@@ -1,13 +1,18 @@
 // What the rule inspector's match, open-in and try sections decide without
 // their widgets: typed text becoming a value, the kinds, Backspace and focus
-// loss; the target list, its texts, notes and profiles; and the try
-// section's link check, sources, reason, pills, rails and opacities.
+// loss; the target list, its texts, notes and profiles, with the system
+// browser's stand-in as the browser it stands for (down to a click on its
+// row); and the try section's link check, sources, reason, pills, rails and
+// opacities.
 
+#include "ui/rules/InspectorMotion.h"
 #include "ui/rules/MatchEditing.h"
 #include "ui/rules/OpenInChoices.h"
+#include "ui/rules/OpenInSection.h"
 #include "ui/rules/TryOutcome.h"
 
 #include "app/AppModel.h"
+#include "support/DiskFiles.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/RulesPageFixture.h"
@@ -173,6 +178,97 @@ TEST_F(RuleSectionsTextsTest, TheRulesAppUnfoldsItsProfilesInTheirColours)
         "com.example.gone takes these links itself, so they open in the app instead of a tab.");
 }
 
+// A machine where no app has the system browser's identifier: it stands
+// for Firefox ESR, the first of the common browsers installed, which has
+// two profiles.
+class StandInTest : public test::WidgetTest {
+protected:
+    StandInTest()
+    {
+        harness.makeBrowser("Firefox ESR", test::firefox.app);
+        harness.makeBrowser("Red", test::redBrowser.app);
+        harness.machine.makeApp({.name = "Notes", .identifier = test::notes.app});
+        harness.writeInAppSupport(
+            "Firefox/profiles.ini", "[Profile0]\nName=Work\nPath=w\n[Profile1]\nName=Home\nPath=h\n");
+        model = harness.makeModel();
+        model->start();
+        RulesFile file;
+        file.rules = {makeRule("system", "*", Target::safari()), makeRule("notes", "*", test::notes)};
+        model->replaceRules(std::move(file));
+    }
+
+    std::vector<std::string> names(const OpenInChoices& choices) const
+    {
+        std::vector<std::string> list;
+        for (const TargetChoice& row : choices.rows)
+            list.push_back(row.name);
+        return list;
+    }
+    const TargetChoice& row(const OpenInChoices& choices, const std::string& id) const
+    {
+        const auto found = std::find_if(
+            choices.rows.begin(), choices.rows.end(), [&](const TargetChoice& each) { return each.id == id; });
+        EXPECT_NE(found, choices.rows.end()) << id;
+        return *found;
+    }
+
+    test::ModelHarness harness;
+    std::unique_ptr<AppModel> model;
+    test::UiTheme ui;
+};
+
+TEST_F(StandInTest, TheSystemBrowserIsTheOneRowOfTheBrowserItStandsFor)
+{
+    const std::vector<std::string> listed{"Firefox ESR", "Red", "Notes"};
+
+    // Opening the stand-in checks the browser's own row and unfolds its
+    // profiles, none of them chosen; nothing says Safari.
+    const auto system = OpenInChoices::of(*model, model->rules().rules[0], ui.theme);
+    EXPECT_EQ(names(system), listed);
+    const TargetChoice& firefox = row(system, test::firefox.app);
+    EXPECT_TRUE(firefox.current);
+    ASSERT_EQ(firefox.profiles.size(), 2u);
+    EXPECT_EQ(firefox.profiles[0].profile.name, "Work");
+    EXPECT_FALSE(firefox.profiles[0].selected);
+    EXPECT_FALSE(firefox.profiles[1].selected);
+    EXPECT_EQ(system.note, std::nullopt);
+    // Its row keeps the rule as it is; the others change it.
+    EXPECT_EQ(firefox.target, Target::safari());
+    EXPECT_EQ(row(system, test::redBrowser.app).target, test::redBrowser);
+
+    // For a rule that opens another app, the browser's row is one row still,
+    // offering its profiles.
+    const auto notes = OpenInChoices::of(*model, model->rules().rules[1], ui.theme);
+    EXPECT_EQ(names(notes), listed);
+    EXPECT_FALSE(row(notes, test::firefox.app).current);
+    EXPECT_EQ(row(notes, test::firefox.app).sub, "2 profiles");
+    EXPECT_EQ(row(notes, test::firefox.app).target, (Target{test::firefox.app, "Work"}));
+}
+
+TEST_F(StandInTest, ClickingTheCheckedRowLeavesTheRulesFileAlone)
+{
+    ChangeAnimation changes;
+    OpenInSection section(ui.theme, *model, changes, {});
+    section.setRule(model->rules().rules[0]);
+    const std::string before = test::readFile(harness.rulesPath());
+
+    const auto click = [&](const std::string& id) {
+        for (TargetRowButton* button : section.rows()) {
+            if (button->choice().id == id)
+                return button->click();
+        }
+        ADD_FAILURE() << "no row " << id;
+    };
+    click(test::firefox.app);
+    EXPECT_EQ(model->rules().rules[0].open, Target::safari());
+    EXPECT_EQ(test::readFile(harness.rulesPath()), before);
+
+    // A profile of it is something else: the rule opens that profile.
+    ASSERT_EQ(section.profileRows().size(), 2u);
+    section.profileRows()[1]->click();
+    EXPECT_EQ(model->rules().rules[0].open, (Target{test::firefox.app, "Home"}));
+}
+
 TEST(TryTest, OnlyFullWebLinksAreTried)
 {
     for (const char* link : {"https://example.com/", "HTTP://Example.com", "http://localhost:3000/x"})
@@ -327,7 +423,7 @@ TEST_F(RuleSectionsTextsTest, NoRulesLeaveOnlyEverythingElse)
 
     // This program is never a source to try from.
     EXPECT_EQ(Try::sources(model, "com.example.chat"), (std::vector<std::string>{"com.example.chat", "unknown"}));
-    EXPECT_EQ(Try::sourceTitle(model.platform(), "unknown"), "Unknown app (Spotlight, Finder…)");
+    EXPECT_EQ(Try::sourceTitle(model.platform(), "unknown"), "Unknown app (terminal, scripts…)");
     EXPECT_EQ(Try::sourceTitle(model.platform(), "com.example.chat"), "Chat");
 }
 

@@ -487,7 +487,7 @@ TEST_F(RuleSectionsTest, TheTrySectionFollowsItsLinkSourceAndTheRules)
     ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), "Mail");
     EXPECT_EQ(actions[1]->text(), "Chat");
-    EXPECT_EQ(actions[2]->text(), "Unknown app (Spotlight, Finder…)");
+    EXPECT_EQ(actions[2]->text(), "Unknown app (terminal, scripts…)");
     actions[2]->trigger();
     EXPECT_EQ(rule().drafts().tryFrom, "unknown");
     QApplication::processEvents();

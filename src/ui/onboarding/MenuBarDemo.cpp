@@ -65,7 +65,8 @@ MenuBarDemo::Caption MenuBarDemo::caption(bool iconOn)
 {
     if (iconOn)
         return {QStringLiteral("Quarn lives up here: recent links, pausing and settings."), false, 190.0, 240.0, 44.0};
-    return {QStringLiteral("No icon, still running. Open Quarn from Spotlight to get back."), true, 300.0, 0.0, 40.0};
+    return {QStringLiteral("No icon, still running. Open Quarn from the application menu to get back."), true, 300.0,
+        0.0, 40.0};
 }
 
 std::vector<MenuBarDemo::RecentRow> MenuBarDemo::recentRows(

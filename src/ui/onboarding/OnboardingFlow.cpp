@@ -191,8 +191,7 @@ QString OnboardingFlow::rulesSummary() const
 
 QString OnboardingFlow::notificationsCaption() const
 {
-    return OnboardingTexts::notificationsCaption(NotificationsPref::read(defaults()), m_model.notifier().status(),
-        OnboardingTexts::systemName(m_model.platform()));
+    return OnboardingTexts::notificationsCaption(NotificationsPref::read(defaults()), m_model.notifier().status());
 }
 
 void OnboardingFlow::startMenuBarDemo()

@@ -96,7 +96,8 @@ WelcomePage::WelcomePage(const OnboardingPageContext& context, QWidget* parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(16);
     for (const auto& feature : OnboardingTexts::features())
-        rows->addWidget(new FeatureRow(theme, feature.symbol, feature.title, feature.detail), 0, Qt::AlignLeft);
+        rows->addWidget(
+            new FeatureRow(theme, feature.symbol, feature.title, feature.detail, feature.key), 0, Qt::AlignLeft);
     column()->addWidget(centred(features));
 
     column()->addSpacing(36);
@@ -132,7 +133,7 @@ DefaultBrowserPage::DefaultBrowserPage(const OnboardingPageContext& context, QWi
     column()->addWidget(band(picture, pictureBand));
 
     addTitle(OnboardingTexts::defaultTitle);
-    m_subtitle = addSubtitle(OnboardingTexts::defaultSubtitle(OnboardingTexts::systemName(model.platform())));
+    m_subtitle = addSubtitle(OnboardingTexts::defaultSubtitle);
     column()->addSpacing(24);
     m_status = new QWidget;
     auto* statusLayout = new QHBoxLayout(m_status);

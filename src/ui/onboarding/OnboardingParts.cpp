@@ -9,6 +9,7 @@
 #include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -181,10 +182,11 @@ namespace {
 
 class FeatureTile : public QWidget {
 public:
-    FeatureTile(Theme& theme, const char* symbol, QWidget* parent)
+    FeatureTile(Theme& theme, const char* symbol, const QString& key, QWidget* parent)
         : QWidget(parent)
         , m_theme(theme)
         , m_symbol(symbol)
+        , m_key(key)
     {
         setFixedSize(32, 32);
         connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -198,26 +200,41 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_theme.color(Theme::well));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        const QColor color = m_theme.color(m_theme.accentColors().base);
+        if (!m_key.isEmpty()) {
+            // The key's name, as small as it takes to sit inside the tile.
+            const double room = width() - 6.0;
+            double size = 11.0;
+            QFont font = Fonts::system(size, QFont::DemiBold);
+            while (size > 8.0 && QFontMetricsF(font).horizontalAdvance(m_key) > room)
+                font = Fonts::system(size -= 0.5, QFont::DemiBold);
+            painter.setFont(font);
+            painter.setPen(color);
+            painter.drawText(QRectF(rect()), Qt::AlignCenter, m_key);
+            return;
+        }
         const double side = Symbols::side(13);
         QRectF box(0, 0, side, side);
         box.moveCenter(QRectF(rect()).center());
-        Symbols::paint(painter, m_symbol, box, m_theme.color(m_theme.accentColors().base), QFont::DemiBold);
+        Symbols::paint(painter, m_symbol ? m_symbol : "", box, color, QFont::DemiBold);
     }
 
 private:
     Theme& m_theme;
     const char* m_symbol;
+    QString m_key;
 };
 
 } // namespace
 
-FeatureRow::FeatureRow(Theme& theme, const char* symbol, const QString& title, const QString& detail, QWidget* parent)
+FeatureRow::FeatureRow(
+    Theme& theme, const char* symbol, const QString& title, const QString& detail, const QString& key, QWidget* parent)
     : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new FeatureTile(theme, symbol, this), 0, Qt::AlignVCenter);
+    row->addWidget(new FeatureTile(theme, symbol, key, this), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->setContentsMargins(0, 0, 0, 0);

@@ -109,14 +109,14 @@ private:
     Theme& m_theme;
 };
 
-// One feature of the welcome page: the symbol on a tile, the title and
-// the detail beside it.
+// One feature of the welcome page: the symbol (or the name of a key) on a
+// tile, the title and the detail beside it.
 class FeatureRow : public QWidget {
     Q_OBJECT
 
 public:
-    FeatureRow(
-        Theme& theme, const char* symbol, const QString& title, const QString& detail, QWidget* parent = nullptr);
+    FeatureRow(Theme& theme, const char* symbol, const QString& title, const QString& detail, const QString& key = {},
+        QWidget* parent = nullptr);
 };
 
 // An app tile that is drawn into other painting (turned, faded, scaled)

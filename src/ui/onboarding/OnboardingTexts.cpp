@@ -5,7 +5,6 @@
 #include "core/Browsers.h"
 #include "core/KnownApps.h"
 #include "platform/Platform.h"
-#include "platform/SystemInfo.h"
 
 namespace quarn::OnboardingTexts {
 
@@ -47,30 +46,17 @@ Buttons buttons(int step, bool isDefault, std::size_t picked, std::size_t picked
     return buttons;
 }
 
-QString systemName(const Platform& platform)
-{
-    const QString name
-        = platform.systemInfo ? QString::fromStdString(platform.systemInfo->distributionName()).trimmed() : QString();
-    return name.isEmpty() ? QStringLiteral("Linux") : name;
-}
-
 const std::array<Feature, 3>& features()
 {
     static const std::array<Feature, 3> rows{{
         {"shuffle", QStringLiteral("Rules by app and domain"),
             QStringLiteral("Slack to Chrome · Work, YouTube to Safari")},
-        {"command", QStringLiteral("Shift-click to choose by hand"),
-            QStringLiteral("A picker opens right next to the link")},
+        {nullptr, QStringLiteral("Shift-click to choose by hand"),
+            QStringLiteral("A picker opens right next to the link"), QStringLiteral("Shift")},
         {"shield", QStringLiteral("Nothing leaves your computer"),
             QStringLiteral("No account, no analytics, never online")},
     }};
     return rows;
-}
-
-QString defaultSubtitle(const QString& system)
-{
-    return QStringLiteral("Links reach Quarn first, then go to the browser your rules pick.\n%1 asks you to confirm.")
-        .arg(system);
 }
 
 DefaultStatus defaultStatus(bool isDefault, bool askedDefault, bool askingDefault)
@@ -86,7 +72,7 @@ StatusCard statusCard(DefaultStatus status)
 {
     if (status == DefaultStatus::isDefault)
         return {QStringLiteral("Quarn is your default browser"),
-            QStringLiteral("You can change this any time in System Settings")};
+            QStringLiteral("You can change this any time in your desktop’s settings")};
     return {QStringLiteral("Another browser is still the default"),
         QStringLiteral("Quarn won’t see any links until you switch")};
 }
@@ -100,13 +86,13 @@ QString rulesSummary(std::size_t rules, const QString& fallbackName)
         .arg(rules == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString notificationsCaption(NotificationsPref pref, Notifications::Authorization status, const QString& system)
+QString notificationsCaption(NotificationsPref pref, Notifications::Authorization status)
 {
     if (pref == NotificationsPref::off)
         return QStringLiteral("Problems will show only as a dot on the menu bar icon.");
     if (status == Notifications::Authorization::denied)
-        return QStringLiteral("Notifications are off for Quarn in System Settings.");
-    return QStringLiteral("%1 asks once if Quarn may send these. Problems only.").arg(system);
+        return QStringLiteral("Notifications are off on this desktop.");
+    return QStringLiteral("Problems only.");
 }
 
 std::optional<std::string> firstInstalled(const Platform& platform, const std::vector<std::string>& candidates)

@@ -40,24 +40,22 @@ struct Buttons {
 // `picked`: the ticked starter suggestions; `pickedRules`: the rules they hold.
 Buttons buttons(int step, bool isDefault, std::size_t picked, std::size_t pickedRules);
 
-// The name the texts give the operating system where they would name it:
-// the distribution's ("Debian GNU/Linux"); "Linux" when the machine does not
-// say.
-QString systemName(const Platform& platform);
-
 inline const QString welcomeTitle = QStringLiteral("Welcome to Quarn");
 inline const QString welcomeSubtitle
     = QStringLiteral("Every link opens in the right browser and profile,\npicked by the app it came from.");
 
 struct Feature {
-    const char* symbol;
+    const char* symbol; // none where the tile names a key instead
     QString title;
     QString detail;
+    QString key{}; // the key, as this desktop writes its name
 };
 const std::array<Feature, 3>& features();
 
 inline const QString defaultTitle = QStringLiteral("Make Quarn your default browser");
-QString defaultSubtitle(const QString& system);
+// The desktop takes the default without asking the user to confirm it.
+inline const QString defaultSubtitle
+    = QStringLiteral("Links reach Quarn first, then go to the browser your rules pick.");
 
 // What the default-browser page shows under its texts.
 enum class DefaultStatus {
@@ -86,7 +84,9 @@ QString rulesSummary(std::size_t rules, const QString& fallbackName);
 inline const QString loginSwitch = QStringLiteral("Open Quarn at login");
 inline const QString menuBarSwitch = QStringLiteral("Show Quarn in the menu bar");
 inline const QString notificationsSwitch = QStringLiteral("Tell me when a link can’t open");
-QString notificationsCaption(NotificationsPref pref, Notifications::Authorization status, const QString& system);
+// Notifications are denied only where the desktop has no notification
+// server; where one answers, nothing asks the user first.
+QString notificationsCaption(NotificationsPref pref, Notifications::Authorization status);
 inline const QString tip = QStringLiteral("Tip: hold Shift while you click a link to pick a browser yourself.");
 
 // The app the default-browser picture sends a link from: the first of the

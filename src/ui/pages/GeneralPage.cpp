@@ -317,7 +317,7 @@ void GeneralPage::buildRulesFile()
     PageSection* section = addSection(QStringLiteral("Rules file"));
     QNRow* file = section->addRow();
     m_rulesFileLabel = new QNLabel(m_theme, QStringLiteral("rules.json"), QString());
-    m_reveal = makeButton(m_theme, QStringLiteral("Show in Finder"));
+    m_reveal = makeButton(m_theme, QStringLiteral("Show in File Manager"));
     file->addWidget(m_rulesFileLabel, 1);
     file->addWidget(m_reveal);
     connect(m_reveal, &QAbstractButton::clicked, this, [this] { m_model.revealRulesFile(); });

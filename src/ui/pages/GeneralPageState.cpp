@@ -61,7 +61,7 @@ std::string notificationsCaption(NotificationsPref preference, Notifications::Au
     if (preference == NotificationsPref::off)
         return "Problems show only as a dot on the menu bar icon";
     if (status == Notifications::Authorization::denied)
-        return "Off in System Settings, so problems show only as the dot";
+        return "Off on this desktop, so problems show only as the dot";
     return "Only when a link can’t open the way you set it";
 }
 

@@ -21,7 +21,7 @@ Settings Settings::read(const UserDefaults& defaults)
 std::string_view visibilityNote(bool shown)
 {
     return shown ? "Click the icon for recent links, pausing and settings."
-                 : "Quarn keeps routing links with no icon. Open it from Spotlight or Finder to get back here.";
+                 : "Quarn keeps routing links with no icon. Open it from the application menu to get back here.";
 }
 
 std::string iconTitle(MenuBarIcon icon)

@@ -126,7 +126,7 @@ void paintGlyph(QPainter& painter, MenuBarIcon icon, const QRectF& frame, const 
 } // namespace
 
 const QString MenuPreview::cardText
-    = QStringLiteral("No icon, still running. Open Quarn from Spotlight or Finder and this window comes back.");
+    = QStringLiteral("No icon, still running. Open Quarn from the application menu and this window comes back.");
 const QString MenuPreview::captionText = QStringLiteral("Examples until your own links come through");
 
 MenuPreview::MenuPreview(Theme& theme, AppModel& model, QWidget* parent)

@@ -36,9 +36,10 @@ public:
     static constexpr std::string_view saveTitle = "Save to File…";
     static constexpr std::string_view emailTitle = "Email to Support…";
     static constexpr std::string_view note
-        = "Email opens a new Mail message with the zip attached. Not using Mail? Save it instead.";
+        = "Email opens a new message in your mail app with the zip attached. No mail app? Save it instead.";
     static constexpr std::string_view couldNotMake = "Couldn’t make the report";
-    static constexpr std::string_view noMail = "Mail isn’t set up. Save the report and attach it to your own email.";
+    static constexpr std::string_view noMail
+        = "No mail app is set up. Save the report and attach it to your own email.";
     // How many of the newest journal entries the preview shows.
     static constexpr std::size_t previewCount = 5;
 

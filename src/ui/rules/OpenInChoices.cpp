@@ -26,11 +26,12 @@ const std::vector<BrowserProfile>& profilesOf(const std::string& id, const Profi
 
 namespace OpenIn {
 
-std::vector<std::string> targetApps(
-    const std::vector<BrowserApp>& browsers, const std::vector<Rule>& rules, const Rule& rule)
+std::vector<std::string> targetApps(const std::vector<BrowserApp>& browsers, const std::vector<Rule>& rules,
+    const Rule& rule, const std::optional<std::string>& standIn)
 {
     std::vector<std::string> apps;
-    const auto add = [&apps](const std::string& id) {
+    const auto add = [&](const std::string& given) {
+        const std::string& id = standIn && given == Target::safari().app ? *standIn : given;
         if (std::find(apps.begin(), apps.end(), id) == apps.end())
             apps.push_back(id);
     };
@@ -72,26 +73,38 @@ OpenInChoices OpenInChoices::of(const AppModel& model, const Rule& rule, const T
 {
     const auto& browsers = model.browsers();
     const auto& profiles = model.profiles();
+    const Platform& platform = model.platform();
+    // The system browser's stand-in shows as the browser it stands for: in
+    // that browser's row, which is checked for a rule that opens the
+    // stand-in. The rule keeps the stand-in until the user picks otherwise.
+    const std::optional<std::string> standIn = standsFor(platform, Target::safari().app);
+    const bool opensStandIn = standIn && rule.open.app == Target::safari().app;
+    const std::string& ruleApp = opensStandIn ? *standIn : rule.open.app;
     OpenInChoices choices;
     bool first = true;
-    for (const std::string& id : OpenIn::targetApps(browsers, model.rules().rules, rule)) {
+    for (const std::string& id : OpenIn::targetApps(browsers, model.rules().rules, rule, standIn)) {
         TargetChoice row;
         row.id = id;
-        row.name = appName(model.platform(), id);
-        row.current = id == rule.open.app;
+        row.name = appName(platform, id);
+        row.current = id == ruleApp;
         row.divider = !first;
         first = false;
+        const auto& list = profilesOf(id, profiles);
+        row.target = row.current && opensStandIn ? rule.open : OpenIn::chosenTarget(id, list);
         if (row.current) {
-            for (const BrowserProfile& profile : profilesOf(id, profiles)) {
+            for (const BrowserProfile& profile : list) {
                 const Target target{id, profile.id};
-                row.profiles.push_back({profile, rule.open.profile == profile.id, targetColor(target, model, theme)});
+                const bool selected = rule.open.app == id && rule.open.profile == profile.id;
+                row.profiles.push_back({profile, selected, targetColor(target, model, theme)});
             }
         } else {
             row.sub = OpenIn::targetSub(id, browsers, profiles);
         }
         choices.rows.push_back(std::move(row));
     }
-    choices.note = OpenIn::targetNote(rule.open.app, browsers, appName(model.platform(), rule.open.app));
+    // With no browser installed, the stand-in's name says so already.
+    if (rule.open.app != Target::safari().app || opensStandIn || appURL(platform, rule.open.app))
+        choices.note = OpenIn::targetNote(ruleApp, browsers, appName(platform, ruleApp));
     return choices;
 }
 

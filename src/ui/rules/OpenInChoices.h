@@ -39,6 +39,8 @@ struct TargetChoice {
     // A line over the row: every row but the first.
     bool divider = false;
     std::vector<ProfileChoice> profiles; // the current row's only
+    // What a click on the row makes the rule open.
+    Target target;
 
     bool operator==(const TargetChoice&) const = default;
 };
@@ -60,9 +62,10 @@ inline constexpr const char* newWindow = "Open in a new window";
 inline constexpr const char* bringForward = "Bring the browser forward";
 
 // The installed browsers, then every other app the rules open, in rule
-// order, then the rule's own app; each once.
-std::vector<std::string> targetApps(
-    const std::vector<BrowserApp>& browsers, const std::vector<Rule>& rules, const Rule& rule);
+// order, then the rule's own app; each once. The system browser's stand-in
+// is listed as the browser it stands for (`standIn`), where there is one.
+std::vector<std::string> targetApps(const std::vector<BrowserApp>& browsers, const std::vector<Rule>& rules,
+    const Rule& rule, const std::optional<std::string>& standIn = std::nullopt);
 
 // "2 profiles" for a browser with known profiles, "Last used profile" for
 // another browser, "Opens in the app" for anything else.

@@ -424,9 +424,15 @@ Reveal* OpenInSection::slotOf(QWidget* part)
 
 void OpenInSection::chooseTarget(const std::string& id)
 {
+    // The row knows what it makes, as the model is now: the row of the
+    // browser the system browser's stand-in stands for keeps the stand-in.
+    const OpenInChoices now = OpenInChoices::of(m_model, m_rule, m_theme);
+    const auto row
+        = std::find_if(now.rows.begin(), now.rows.end(), [&id](const TargetChoice& choice) { return choice.id == id; });
     const auto found = m_model.profiles().find(id);
-    const Target target
-        = OpenIn::chosenTarget(id, found == m_model.profiles().end() ? std::vector<BrowserProfile>{} : found->second);
+    const Target target = row != now.rows.end()
+        ? row->target
+        : OpenIn::chosenTarget(id, found == m_model.profiles().end() ? std::vector<BrowserProfile>{} : found->second);
     m_changes.run(InspectorMotion::targetEase(),
         [&] { m_model.updateRule(m_rule.id, [&target](Rule& rule) { rule.open = target; }); });
 }

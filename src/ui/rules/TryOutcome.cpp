@@ -65,7 +65,7 @@ std::vector<std::string> sources(const AppModel& model, const std::string& from)
 
 std::string sourceTitle(const Platform& platform, const std::string& id)
 {
-    return id == unknown ? "Unknown app (Spotlight, Finder…)" : appName(platform, id);
+    return id == unknown ? "Unknown app (terminal, scripts…)" : appName(platform, id);
 }
 
 std::string reason(const Insight::Trial& trial, int ruleIndex)
