@@ -1494,7 +1494,8 @@ TEST_F(GalleryTest, RendersTheBrowsersAndPickerPages)
 // The Picker page's preview in each state: at rest, the link held, the
 // mock picker open with the pointer on its second row, the toast, each step
 // of the "Show me" run (with Shift and with Alt), the picker switched off,
-// and in the middle of the screen with neither the remember box nor Ctrl+C.
+// in the middle of the screen with neither the remember box nor Ctrl+C, and
+// with each of them alone.
 TEST_F(GalleryTest, RendersThePickerPreviewInEachState)
 {
     using Steps = std::vector<std::pair<std::chrono::milliseconds, QString>>;
@@ -1520,6 +1521,19 @@ TEST_F(GalleryTest, RendersThePickerPreviewInEachState)
                 defaults.set("pickerPlacement", "center");
                 defaults.set("pickerOffersRule", false);
                 defaults.set("pickerCopies", false);
+            },
+            [](PickerPreviewState& state) { state.linkOpened(); }, {}},
+        // Each switch alone, the pointer on the last row.
+        {"open-last-row-remember", [](UserDefaults& defaults) { defaults.set("pickerCopies", false); },
+            [](PickerPreviewState& state) {
+                state.linkOpened();
+                state.hoverRow(4);
+            },
+            {}},
+        {"center-copy",
+            [](UserDefaults& defaults) {
+                defaults.set("pickerPlacement", "center");
+                defaults.set("pickerOffersRule", false);
             },
             [](PickerPreviewState& state) { state.linkOpened(); }, {}},
         {"run", {}, {},
