@@ -937,8 +937,9 @@ TEST_F(GalleryTest, PickerCardsInLightAndDark)
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
         test::UiTheme ui(appearance);
         // The picker: one link with the remember box and the rule's badge,
-        // a batch of five with the box ticked, and a link from an unknown app
-        // (no box) with copying turned off and the pointer on a hint.
+        // a batch of five with the box ticked, a link from an unknown app
+        // (no box) with the pointer on a hint, and a card less tall than
+        // its rows, scrolled to the last one, selected.
         test::ModelHarness pickerHarness;
         pickerHarness.machine.setEnv("XDG_DATA_DIRS", pickerHarness.machine.dataDir().string() + ":" + systemDataDirs);
         const struct {
@@ -982,13 +983,18 @@ TEST_F(GalleryTest, PickerCardsInLightAndDark)
         auto* unknown = pickerCard(ui.theme, *pickerModel,
             {"https://example.com:8443/a/very/long/path/that/goes/on/and/on/index.html"}, std::nullopt, std::nullopt, 3,
             false, states);
-        for (PickerView* card : {one, batch, unknown})
+        auto* scrolled = pickerCard(ui.theme, *pickerModel, {"https://blog.example.org:8080/post/quarn?ref=chat"},
+            "com.example.chat", 1, static_cast<int>(PickerController::entries(*pickerModel).size()) - 1, false, states);
+        scrolled->setFixedHeight(scrolled->sizeHint().height() - 90);
+        for (PickerView* card : {one, batch, unknown, scrolled})
             cards->addWidget(card, 0, Qt::AlignTop);
         pickerWindow.show();
         pickerWindow.resize(pickerWindow.sizeHint());
         test::hover(unknown->escapeHint());
         test::hover(batch->rememberBox());
         ui.advance(1s);
+        // The scroll bars show or hide once the event loop runs.
+        QApplication::processEvents();
         save(pickerWindow, "picker-" + suffix);
         EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/picker-" + suffix + ".png"));
     }
