@@ -942,8 +942,9 @@ TEST_F(GalleryTest, PickerCardsInLightAndDark)
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
         test::UiTheme ui(appearance);
         // The picker: one link with the remember box and the rule's badge,
-        // a batch of five with the box ticked, and a link from an unknown app
-        // (no box) with copying turned off and the pointer on a hint.
+        // a batch of five with the box ticked, a link from an unknown app
+        // (no box) with the pointer on a hint, and a card less tall than
+        // its rows, scrolled to the last one, selected.
         test::ModelHarness pickerHarness;
         pickerHarness.machine.setEnv("XDG_DATA_DIRS", pickerHarness.machine.dataDir().string() + ":" + systemDataDirs);
         const struct {
@@ -987,13 +988,18 @@ TEST_F(GalleryTest, PickerCardsInLightAndDark)
         auto* unknown = pickerCard(ui.theme, *pickerModel,
             {"https://example.com:8443/a/very/long/path/that/goes/on/and/on/index.html"}, std::nullopt, std::nullopt, 3,
             false, states);
-        for (PickerView* card : {one, batch, unknown})
+        auto* scrolled = pickerCard(ui.theme, *pickerModel, {"https://blog.example.org:8080/post/quarn?ref=chat"},
+            "com.example.chat", 1, static_cast<int>(PickerController::entries(*pickerModel).size()) - 1, false, states);
+        scrolled->setFixedHeight(scrolled->sizeHint().height() - 90);
+        for (PickerView* card : {one, batch, unknown, scrolled})
             cards->addWidget(card, 0, Qt::AlignTop);
         pickerWindow.show();
         pickerWindow.resize(pickerWindow.sizeHint());
         test::hover(unknown->escapeHint());
         test::hover(batch->rememberBox());
         ui.advance(1s);
+        // The scroll bars show or hide once the event loop runs.
+        QApplication::processEvents();
         save(pickerWindow, "picker-" + suffix);
         EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/picker-" + suffix + ".png"));
     }
@@ -1499,7 +1505,8 @@ TEST_F(GalleryTest, RendersTheBrowsersAndPickerPages)
 // The Picker page's preview in each state: at rest, the link held, the
 // mock picker open with the pointer on its second row, the toast, each step
 // of the "Show me" run (with Shift and with Alt), the picker switched off,
-// and in the middle of the screen with neither the remember box nor Ctrl+C.
+// in the middle of the screen with neither the remember box nor Ctrl+C, and
+// with each of them alone.
 TEST_F(GalleryTest, RendersThePickerPreviewInEachState)
 {
     using Steps = std::vector<std::pair<std::chrono::milliseconds, QString>>;
@@ -1525,6 +1532,19 @@ TEST_F(GalleryTest, RendersThePickerPreviewInEachState)
                 defaults.set("pickerPlacement", "center");
                 defaults.set("pickerOffersRule", false);
                 defaults.set("pickerCopies", false);
+            },
+            [](PickerPreviewState& state) { state.linkOpened(); }, {}},
+        // Each switch alone, the pointer on the last row.
+        {"open-last-row-remember", [](UserDefaults& defaults) { defaults.set("pickerCopies", false); },
+            [](PickerPreviewState& state) {
+                state.linkOpened();
+                state.hoverRow(4);
+            },
+            {}},
+        {"center-copy",
+            [](UserDefaults& defaults) {
+                defaults.set("pickerPlacement", "center");
+                defaults.set("pickerOffersRule", false);
             },
             [](PickerPreviewState& state) { state.linkOpened(); }, {}},
         {"run", {}, {},

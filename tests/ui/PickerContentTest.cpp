@@ -31,20 +31,34 @@ PickerContent::Inputs oneLink()
 
 TEST(PickerContentTest, TheHeaderNamesTheSourceAndTheLink)
 {
+    // One link shows its port and query; a line of a batch only the host
+    // and the path.
     struct Case {
         std::string link;
-        LinkText text;
+        LinkText single;
+        LinkText batchLine;
     };
     const std::vector<Case> cases{
-        {"https://news.example.com/a/b", {"news.example.com", "/a/b"}},
-        {"https://h.example:8443/p%20q?x=1&y=%C3%A9#frag", {"h.example:8443", "/p%20q?x=1&y=%C3%A9"}},
-        {"http://h.example:/p", {"h.example", "/p"}}, // no digits: no port
-        {"https://xn--bcher-kva.example/", {"xn--bcher-kva.example", "/"}},
-        {"mailto:someone@example.com", {"", "someone@example.com"}},
-        {"file:///tmp/x", {"", "/tmp/x"}},
+        {"https://news.example.com/a/b", {"news.example.com", "/a/b"}, {"news.example.com", "/a/b"}},
+        {"https://blog.example.org:8080/post/quarn?ref=chat", {"blog.example.org:8080", "/post/quarn?ref=chat"},
+            {"blog.example.org", "/post/quarn"}},
+        {"https://h.example:8443/p%20q?x=1&y=%C3%A9#frag", {"h.example:8443", "/p%20q?x=1&y=%C3%A9"},
+            {"h.example", "/p%20q"}},
+        {"http://h.example:/p", {"h.example", "/p"}, {"h.example", "/p"}}, // no digits: no port
+        {"https://xn--bcher-kva.example/", {"xn--bcher-kva.example", "/"}, {"xn--bcher-kva.example", "/"}},
+        {"mailto:someone@example.com", {"", "someone@example.com"}, {"", "someone@example.com"}},
+        {"file:///tmp/x?y", {"", "/tmp/x?y"}, {"", "/tmp/x"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PickerContent::linkText(link(c.link)), c.text) << c.link;
+    for (const Case& c : cases) {
+        auto one = oneLink();
+        one.links = {link(c.link)};
+        EXPECT_EQ(PickerContent::make(one).single, c.single) << c.link;
+        auto batch = oneLink();
+        batch.links = {link(c.link), link("https://other.example/")};
+        const auto lines = PickerContent::make(batch).batchLinks;
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], c.batchLine) << c.link;
+    }
 
     const auto content = PickerContent::make(oneLink());
     EXPECT_EQ(content.sourceTile, "com.example.chat");

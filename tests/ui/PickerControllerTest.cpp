@@ -13,6 +13,7 @@
 #include "ui/theme/AppTile.h"
 
 #include <QLabel>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,79 @@ TEST_F(PickerControllerTest, ALinkOfTheBatchOnScreenJoinsItAndOneChoiceAnswersAl
     EXPECT_EQ(answers.size(), 3u);
     flushDeletes();
     EXPECT_FALSE(panel());
+}
+
+// The card grows as links join; the panel is placed again by its rule from
+// the pointer it came up at, so that it stays 8 inside the screen's area.
+TEST_F(PickerControllerTest, AGrowingPanelIsPlacedAgainAndStaysOnTheScreen)
+{
+    const QRect area(0, 32, 1920, 1048);
+    int batch = 0;
+    for (const char* placement : {"pointer", "center"}) {
+        SCOPED_TRACE(placement);
+        h.defaults.set("pickerPlacement", std::string(placement));
+        screens.pointer = QPoint(600, 1000);
+        show("https://a.example/1", ++batch);
+        const QRect before = panel()->geometry();
+        screens.pointer = QPoint(10, 40); // it moves on; the panel keeps to where it came up
+        for (int i = 2; i <= 5; ++i)
+            show("https://a.example/" + std::to_string(i), batch);
+        const QRect after = panel()->geometry();
+        ASSERT_GT(after.height(), before.height());
+        EXPECT_EQ(after,
+            PickerFrame::frame(
+                after.size(), {{{QRect(0, 0, 1920, 1080), area}}, 0, {600, 1000}}, PickerPlacement::read(h.defaults)));
+        EXPECT_TRUE(area.adjusted(8, 8, -8, -8).contains(after));
+        EXPECT_EQ(after.x(), before.x());
+    }
+}
+
+// More rows than the screen has room for: the panel keeps to the screen,
+// its header and footer in sight, and the rows scroll, the keys bringing
+// the selected one into sight.
+TEST_F(PickerControllerTest, ManyRowsScrollInsideAPanelThatKeepsToASmallScreen)
+{
+    for (int i = 4; i <= 21; ++i)
+        h.makeBrowser("Browser " + std::to_string(i), "com.example.b" + std::to_string(i));
+    model->refreshBrowsers();
+    const QRect area(0, 24, 800, 576);
+    screens = {{{QRect(0, 0, 800, 600), area}}, 0, QPoint(300, 500)};
+    // Alpha, Beta, Browser 4 to 21, Gamma: Browser 20 is the 19th.
+    show("https://a.example/1", 1, Target{"com.example.b20", std::nullopt});
+    ASSERT_EQ(view()->rows().size(), 21u);
+    ASSERT_EQ(controller->state()->selected(), 18);
+    QApplication::processEvents();
+
+    const auto inSight = [this](const QWidget* widget) {
+        const QRect rect(widget->mapTo(panel(), QPoint(0, 0)), widget->size());
+        return panel()->rect().contains(rect);
+    };
+    const auto rowInSight = [this](int index) {
+        const PickerRow* row = view()->rows()[static_cast<std::size_t>(index)];
+        const QWidget* viewport = view()->rowsArea()->viewport();
+        return viewport->rect().contains(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size()));
+    };
+    const QRect frame = panel()->geometry();
+    EXPECT_TRUE(area.adjusted(8, 8, -8, -8).contains(frame)) << frame.y() << " " << frame.height();
+    EXPECT_EQ(frame.height(), area.height() - 16);
+    EXPECT_LT(frame.height(), view()->sizeHint().height());
+    for (const QWidget* part : std::vector<const QWidget*>{view()->sourceLabel(), view()->singleLine(),
+             view()->rememberBox(), view()->openHint(), view()->copyHint(), view()->escapeHint()})
+        EXPECT_TRUE(inSight(part)) << part->metaObject()->className();
+    EXPECT_TRUE(rowInSight(18)) << "the suggestion shows as the panel comes up";
+
+    for (int i = 0; i < 18; ++i)
+        press(Qt::Key_Up);
+    EXPECT_EQ(controller->state()->selected(), 0);
+    EXPECT_TRUE(rowInSight(0));
+    for (int i = 0; i < 25; ++i) {
+        press(Qt::Key_Down);
+        ASSERT_TRUE(rowInSight(controller->state()->selected())) << controller->state()->selected();
+    }
+    EXPECT_EQ(controller->state()->selected(), 20);
+    EXPECT_FALSE(rowInSight(0));
+    test::click(view()->rows()[20]);
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/1", gamma, false}}));
 }
 
 TEST_F(PickerControllerTest, AnyOtherLinkReplacesThePickerAndItsLinksAreAnsweredAsClosed)

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -116,6 +117,17 @@ protected:
 
     std::vector<std::string> journalTexts() const { return test::journalTexts(folder); }
 
+    // The first link starts the program; no key held, it opens in the fallback.
+    void startProgram()
+    {
+        program
+            = std::make_unique<test::ChildProcess>(chat.string(), std::vector<std::string>{"https://warm.example/"});
+        ASSERT_TRUE(test::ThrowawayMachine::waitForRecord(alpha, 20s)) << "the program did not start";
+        fs::remove(test::ThrowawayMachine::recordPath(alpha));
+        ASSERT_EQ(childrenOf(program->pid()).size(), 1u);
+        instance = childrenOf(program->pid()).front();
+    }
+
     test::ThrowawayMachine machine;
     std::unique_ptr<test::VirtualDisplay> display;
     std::unique_ptr<test::Openbox> windowManager;
@@ -126,12 +138,9 @@ protected:
 
 TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndClicksRouteTheLink)
 {
-    // The first link starts the program; no key held, it opens in the fallback.
-    program = std::make_unique<test::ChildProcess>(chat.string(), std::vector<std::string>{"https://warm.example/"});
-    ASSERT_TRUE(test::ThrowawayMachine::waitForRecord(alpha, 20s)) << "the program did not start";
-    fs::remove(test::ThrowawayMachine::recordPath(alpha));
-    ASSERT_EQ(childrenOf(program->pid()).size(), 1u);
-    instance = childrenOf(program->pid()).front();
+    startProgram();
+    if (HasFatalFailure())
+        return;
 
     // A link from the app while Shift is held: the picker 8 right of and 12
     // below the pointer.
@@ -184,6 +193,41 @@ TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndCli
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback->arguments, std::vector<std::string>{"https://profile.example/c"});
     EXPECT_TRUE(waitForGone(*asking));
+}
+
+// Near the screen's bottom-right corner the panel is pushed up and left
+// to stay on the screen, and comes up with its last row under the pointer,
+// which rests there. That row is no choice until the pointer moves: Return
+// opens what the rules suggest (the fallback, the first row).
+TEST_F(PickerEndToEndTest, APanelThatComesUpUnderThePointerLeavesTheSuggestionSelected)
+{
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    const QPoint pointer(1100, 722);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())}));
+    sendHoldingShift("https://rest.example/d");
+    const auto shown = pickerWindow();
+    ASSERT_TRUE(shown) << "no picker came up";
+    const QRect place = test::windowGeometry(*shown);
+    EXPECT_LE(place.x() + place.width(), 1280 - 8);
+    EXPECT_LE(place.y() + place.height(), 800 - 8);
+    // Four rows of 44, 2 apart, above a 6 margin and the 42-high footer: the last row.
+    const int lastRowTop = place.y() + place.height() - 42 - 6 - 44;
+    ASSERT_TRUE(place.contains(pointer)) << place.x() << "," << place.y() << " " << place.width() << "x"
+                                         << place.height();
+    ASSERT_GE(pointer.y(), lastRowTop);
+    ASSERT_LT(pointer.y(), lastRowTop + 44);
+    ASSERT_TRUE(isActive(*shown));
+    // Time for the server's enter and motion events of the mapping to arrive.
+    std::this_thread::sleep_for(500ms);
+
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    const auto opened = test::ThrowawayMachine::waitForRecord(alpha, 10s);
+    ASSERT_TRUE(opened) << "the row under the pointer was chosen";
+    EXPECT_EQ(opened->arguments, std::vector<std::string>{"https://rest.example/d"});
+    EXPECT_FALSE(test::ThrowawayMachine::record(chrome));
+    EXPECT_TRUE(waitForGone(*shown));
 }
 
 } // namespace

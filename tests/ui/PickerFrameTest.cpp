@@ -62,6 +62,36 @@ TEST(PickerFrameTest, NextToThePointerAndKeptInside)
         EXPECT_EQ(PickerFrame::topLeft(c.size, twoScreens(c.pointer), PickerPlacement::pointer), c.topLeft) << c.what;
 }
 
+// The panel's frame keeps to the area: never taller than it less 8 at the
+// top and the bottom, and placed by the same rule at its final height.
+TEST(PickerFrameTest, TheFrameNeverLeavesTheArea)
+{
+    struct Case {
+        const char* what;
+        PickerPlacement placement;
+        PickerScreens screens;
+        QSize content;
+        QRect frame;
+    };
+    const std::vector<Case> cases{
+        {"fits below the pointer", PickerPlacement::pointer, twoScreens({500, 400}), {420, 300}, {508, 412, 420, 300}},
+        {"grown near the bottom: moved up", PickerPlacement::pointer, twoScreens({500, 900}), {420, 400},
+            {508, 672, 420, 400}},
+        {"as tall as the area allows", PickerPlacement::pointer, twoScreens({500, 900}), {420, 1032},
+            {508, 40, 420, 1032}},
+        {"taller: cut to the area", PickerPlacement::pointer, twoScreens({500, 900}), {420, 2000},
+            {508, 40, 420, 1032}},
+        {"taller on the second screen", PickerPlacement::pointer, twoScreens({3100, 10}), {420, 2000},
+            {2772, 8, 420, 960}},
+        {"centred", PickerPlacement::center, twoScreens({100, 100}), {420, 300}, {750, 406, 420, 300}},
+        {"centred and taller: cut to the area", PickerPlacement::center, twoScreens({100, 100}), {420, 2000},
+            {750, 40, 420, 1032}},
+        {"no screen at all", PickerPlacement::pointer, {{}, std::nullopt, {-5, -5}}, {420, 2000}, {8, 8, 420, 884}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PickerFrame::frame(c.content, c.screens, c.placement), c.frame) << c.what;
+}
+
 TEST(PickerFrameTest, CentredInTheArea)
 {
     EXPECT_EQ(

@@ -12,12 +12,14 @@
 #include "support/WidgetHarness.h"
 #include "ui/BrowsersPageFixture.h"
 #include "ui/PageMenus.h"
+#include "ui/pages/MockPicker.h"
 #include "ui/pages/PickerOrderList.h"
 #include "ui/pages/PickerPreview.h"
 #include "ui/pages/TwoColumns.h"
 #include "ui/picker/PickerController.h"
 #include "ui/settings/SettingsChrome.h"
 #include "ui/theme/Labels.h"
+#include "ui/theme/QNButton.h"
 #include "ui/theme/QNPopup.h"
 #include "ui/theme/QNSwitch.h"
 
@@ -149,6 +151,41 @@ TEST_F(PickerPageTest, EachControlWritesItsUserDefaultAndThePageFollows)
     EXPECT_EQ(defaults().object("pickerCopies")->asFlag(), false);
     defaults().set("pickerCopies", true);
     EXPECT_TRUE(page->copiesSwitch()->isChecked()) << "a change from elsewhere shows";
+}
+
+// The two switches show in the open mock picker's footer, where it can be
+// seen: in the preview and clear of the preview's hint and buttons.
+TEST_F(PickerPageTest, TheSwitchesShowInTheMockPickersFooter)
+{
+    show();
+    PickerPreview* preview = page->preview();
+    preview->state().linkOpened();
+    QApplication::processEvents();
+    const MockPicker* picker = preview->picker();
+    const auto shownTexts = [&] {
+        std::vector<QString> texts;
+        for (const MockPicker::FooterItem& item : picker->footerItems()) {
+            texts.push_back(item.text);
+            const QRect rect = item.rect.translated(picker->pos()).toAlignedRect();
+            EXPECT_TRUE(preview->rect().contains(rect)) << item.text.toStdString();
+            for (const QWidget* footer :
+                std::vector<const QWidget*>{preview->hintLabel(), preview->showMeButton(), preview->tryButton()})
+                EXPECT_FALSE(rect.intersects(QRect(footer->mapTo(preview, QPoint(0, 0)), footer->size())))
+                    << item.text.toStdString() << " under " << footer->metaObject()->className();
+        }
+        return texts;
+    };
+    EXPECT_EQ(shownTexts(), (std::vector<QString>{"Remember for this site", "Ctrl+C Copy", "esc"}));
+    flip(page->offersRuleSwitch());
+    ui.advance(std::chrono::seconds(1));
+    EXPECT_EQ(shownTexts(), (std::vector<QString>{"Ctrl+C Copy", "esc"}));
+    flip(page->copiesSwitch());
+    ui.advance(std::chrono::seconds(1));
+    EXPECT_EQ(shownTexts(), (std::vector<QString>{"esc"}));
+    flip(page->offersRuleSwitch());
+    ui.advance(std::chrono::seconds(1));
+    EXPECT_EQ(shownTexts(), (std::vector<QString>{"Remember for this site", "esc"}));
+    EXPECT_EQ(preview->state().demo(), PickerPreviewState::Demo::open(0)) << "the switches leave it open";
 }
 
 TEST_F(PickerPageTest, ThePreviewAndTheListShowTheSameEntries)

@@ -184,20 +184,39 @@ TEST_F(PickerPreviewStateTest, TheMockListsTheFirstFiveEntries)
     EXPECT_EQ(state.highlightedRow(), 2);
 }
 
-TEST_F(PickerPreviewStateTest, TheMockPickerStandsByTheLinkOrInTheMiddle)
+TEST_F(PickerPreviewStateTest, TheMockPickerStandsByTheLinkOrInTheMiddleAndEndsAboveTheFooter)
 {
-    constexpr double width = 600;
     EXPECT_EQ(state.linkAt(), QPointF(220, 92)) << "until the chat window says where its link is";
-    EXPECT_EQ(state.pickerOrigin(width), QPointF(200, 106));
-    state.setLinkPoint(QPointF(120, 110));
-    EXPECT_EQ(state.pickerOrigin(width), QPointF(100, 124));
     state.setLinkPoint(std::nullopt);
-    EXPECT_EQ(state.linkAt(), QPointF(120, 110)) << "none keeps the point";
-    state.setLinkPoint(QPointF(590, 110));
-    EXPECT_EQ(state.pickerOrigin(width), QPointF(width - 262, 124)) << "kept 12 inside the right edge";
-    EXPECT_EQ(state.pickerOrigin(400).x(), 138) << "and in a narrower preview";
-    state.setInputs(inputs(PickerTrigger::shift, 3, PickerPlacement::center));
-    EXPECT_EQ(state.pickerOrigin(width), QPointF(175, 40)) << "wherever the link is";
+    EXPECT_EQ(state.linkAt(), QPointF(220, 92)) << "none keeps the point";
+
+    // A preview 600 wide whose footer leaves room down to 254.
+    constexpr double bottom = 254;
+    const struct {
+        const char* what;
+        PickerPlacement placement;
+        QPointF link;
+        double width;
+        double height;
+        QPointF origin;
+    } cases[] = {
+        {"20 left of and 14 below the link", PickerPlacement::pointer, {220, 92}, 600, 100, {200, 106}},
+        {"elsewhere", PickerPlacement::pointer, {120, 110}, 600, 100, {100, 124}},
+        {"kept 12 inside the right edge", PickerPlacement::pointer, {590, 110}, 600, 100, {338, 124}},
+        {"and in a narrower preview", PickerPlacement::pointer, {590, 110}, 400, 100, {138, 124}},
+        {"ending just above the footer", PickerPlacement::pointer, {220, 126}, 600, 114, {200, 140}},
+        {"moved up to end above it", PickerPlacement::pointer, {220, 127}, 600, 114, {200, 140}},
+        {"five rows: up over the link", PickerPlacement::pointer, {220, 110}, 600, 208, {200, 46}},
+        {"taller than the room: 8 from the top", PickerPlacement::pointer, {220, 110}, 600, 300, {200, 8}},
+        {"centred, wherever the link is", PickerPlacement::center, {590, 110}, 600, 208, {175, 40}},
+        {"centred, moved up to end above it", PickerPlacement::center, {220, 92}, 600, 224, {175, 30}},
+        {"centred, taller than the room", PickerPlacement::center, {220, 92}, 400, 300, {75, 8}},
+    };
+    for (const auto& c : cases) {
+        state.setInputs(inputs(PickerTrigger::shift, 3, c.placement));
+        state.setLinkPoint(c.link);
+        EXPECT_EQ(state.pickerOrigin(c.width, c.height, bottom), c.origin) << c.what;
+    }
 }
 
 TEST_F(PickerPreviewStateTest, EachToastTimerEndsWhateverToastItFinds)
@@ -273,7 +292,7 @@ TEST_F(TeachRunTest, EveryStepComesAtItsTimeAndARunLasts8Point7SecondsWithAKey)
             const int at = static_cast<int>(clock.elapsed().count());
             if (change.what == PickerPreviewState::Change::What::teach)
                 teach.emplace_back(at, s.teach());
-            else
+            else if (change.what == PickerPreviewState::Change::What::demo)
                 demo.emplace_back(at, s.demo());
         };
         s.showMe();
@@ -298,10 +317,11 @@ TEST_F(TeachRunTest, EachStepCarriesItsAnimation)
 {
     std::vector<std::optional<Animation>> animations;
     state.onChange = [&](const PickerPreviewState::Change& change) {
-        if (change.what == PickerPreviewState::Change::What::teach)
+        if (change.what == PickerPreviewState::Change::What::teach) {
             animations.push_back(change.animation);
-        else
+        } else if (change.what == PickerPreviewState::Change::What::demo) {
             EXPECT_EQ(change.animation, PickerPreviewState::demoSpring());
+        }
     };
     state.showMe();
     scheduler.advance(10s);
@@ -345,6 +365,31 @@ TEST_F(TeachRunTest, AResetCancelsEverythingPendingAndAFreshRunStartsFromRest)
     state.showMe();
     EXPECT_EQ(state.teach(), Teach::key);
     EXPECT_TRUE(state.running());
+}
+
+// Whoever redraws on the last change of a run finds "Show me" usable, also
+// when a row picked during the run has already brought the mock to rest.
+TEST_F(TeachRunTest, TheLastChangeOfARunFindsShowMeUsable)
+{
+    for (const bool pickedMeanwhile : {false, true}) {
+        SCOPED_TRACE(pickedMeanwhile ? "a row picked during the run" : "left alone");
+        std::optional<bool> usable;
+        state.onChange = [&](const PickerPreviewState::Change&) { usable = state.showMeEnabled(); };
+        state.showMe();
+        if (pickedMeanwhile) {
+            scheduler.advance(6600ms);
+            state.linkOpened();
+            state.pick("Browser3");
+            scheduler.advance(1400ms);
+            ASSERT_EQ(state.demo(), Demo::idle());
+            ASSERT_TRUE(state.running());
+        }
+        usable.reset();
+        scheduler.advance(10s);
+        ASSERT_FALSE(state.running());
+        EXPECT_EQ(usable, true);
+        state.onChange = nullptr;
+    }
 }
 
 TEST_F(TeachRunTest, DuringARunOnlyAHeldPressReachesTheMockUntilTheRunSetsItAgain)

@@ -38,11 +38,17 @@ protected:
         QApplication::processEvents();
     }
 
-    void setTrigger(PickerTrigger trigger)
+    void setTrigger(PickerTrigger trigger, PickerPlacement placement = PickerPlacement::pointer)
     {
-        preview->setInputs({PickerPageTexts::previewEntries(PickerController::allEntries(*model)), trigger,
-            PickerPlacement::pointer, true, true});
+        preview->setInputs(
+            {PickerPageTexts::previewEntries(PickerController::allEntries(*model)), trigger, placement, true, true});
     }
+    // A child's rectangle in the preview's coordinates.
+    QRect inPreview(const QWidget* widget) const
+    {
+        return QRect(widget->mapTo(preview.get(), QPoint(0, 0)), widget->size());
+    }
+    QRect inPreview(const QRectF& onCard) const { return onCard.translated(preview->picker()->pos()).toAlignedRect(); }
     PickerPreviewState& state() { return preview->state(); }
     void advance(std::chrono::milliseconds step) { machine.harness.scheduler.advance(step); }
     QPoint link() const { return preview->chat()->linkCentre().toPoint(); }
@@ -74,7 +80,6 @@ TEST_F(PickerPreviewTest, HoldingTheLinkOpensTheMockPickerWhoseRowsTheMouseChoos
 
     MockPicker* picker = preview->picker();
     EXPECT_FALSE(picker->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_EQ(picker->pos(), state().pickerOrigin(preview->width()).toPoint());
     ASSERT_EQ(picker->shownRows().size(), 5u);
     test::moveTo(picker, row(2));
     EXPECT_EQ(state().demo(), Demo::open(2));
@@ -97,6 +102,60 @@ TEST_F(PickerPreviewTest, HoldingTheLinkOpensTheMockPickerWhoseRowsTheMouseChoos
     test::release(chat, link());
     test::click(chat, elsewhere());
     EXPECT_EQ(state().demo(), Demo::idle());
+}
+
+// Five rows and the footer, wherever the placement and the link put the
+// card: each in the preview, clear of the footer's hint and buttons, and
+// the rows within the pointer's reach.
+TEST_F(PickerPreviewTest, EveryRowAndTheFooterOfTheMockPickerCanBeSeenAndReached)
+{
+    for (const PickerPlacement placement : {PickerPlacement::pointer, PickerPlacement::center}) {
+        for (const int width : {400, 620}) {
+            SCOPED_TRACE(::testing::Message()
+                << (placement == PickerPlacement::center ? "centred" : "by the link") << ", " << width << " wide");
+            preview->resize(width, 300);
+            setTrigger(PickerTrigger::shift, placement);
+            QApplication::processEvents();
+            state().linkOpened();
+            MockPicker* picker = preview->picker();
+            ASSERT_EQ(picker->shownRows().size(), 5u);
+            const auto shape = MockPicker::layout(5);
+            std::vector<std::pair<std::string, QRect>> parts;
+            for (int i = 0; i < 5; ++i)
+                parts.emplace_back("row " + std::to_string(i + 1), inPreview(shape.row(i)));
+            parts.emplace_back(
+                "footer", inPreview(QRectF(0, shape.footerTop, MockPicker::cardWidth, shape.height - shape.footerTop)));
+            for (const auto& [name, rect] : parts) {
+                EXPECT_TRUE(preview->rect().contains(rect)) << name;
+                for (const QWidget* footer :
+                    std::vector<const QWidget*>{preview->hintLabel(), preview->showMeButton(), preview->tryButton()})
+                    EXPECT_FALSE(rect.intersects(inPreview(footer)))
+                        << name << " under " << footer->metaObject()->className();
+            }
+            for (int i = 0; i < 5; ++i) {
+                const QPoint middle = parts[static_cast<std::size_t>(i)].second.center();
+                EXPECT_EQ(preview->childAt(middle), picker) << "row " << i + 1;
+                test::moveTo(picker, picker->mapFrom(preview.get(), middle));
+                EXPECT_EQ(state().demo(), Demo::open(i));
+            }
+            state().backgroundTapped();
+        }
+    }
+}
+
+// Only the buttons of the footer's row take clicks: elsewhere in it, a
+// click goes to the chat window under it.
+TEST_F(PickerPreviewTest, TheFootersRowTakesClicksOnlyOnItsButtons)
+{
+    preview->resize(620, 300);
+    QApplication::processEvents();
+    const QRect hint = inPreview(preview->hintLabel());
+    const QRect showMe = inPreview(preview->showMeButton());
+    ASSERT_LT(hint.right(), showMe.left());
+    for (const QPoint point : {hint.center(), QPoint((hint.right() + showMe.left()) / 2, showMe.center().y())})
+        EXPECT_EQ(preview->childAt(point), preview->chat()) << point.x() << ", " << point.y();
+    EXPECT_EQ(preview->childAt(showMe.center()), preview->showMeButton());
+    EXPECT_EQ(preview->childAt(inPreview(preview->tryButton()).center()), preview->tryButton());
 }
 
 TEST_F(PickerPreviewTest, TheMockPickerFollowsTheLinkWhereverItIs)
@@ -139,6 +198,20 @@ TEST_F(PickerPreviewTest, ShowMePlaysUntilThePreviewGoesAway)
     advance(10s);
     EXPECT_EQ(state().demo(), Demo::idle());
     EXPECT_EQ(state().teach(), PickerPreviewState::Teach::none);
+}
+
+TEST_F(PickerPreviewTest, ShowMeIsUsableAgainOnceARunEndsAndStartsAFreshOne)
+{
+    test::click(preview->showMeButton());
+    advance(8699ms);
+    EXPECT_FALSE(preview->showMeButton()->isEnabled());
+    advance(1ms);
+    ASSERT_FALSE(state().running());
+    EXPECT_TRUE(preview->showMeButton()->isEnabled());
+    test::click(preview->showMeButton());
+    EXPECT_TRUE(state().running());
+    EXPECT_EQ(state().teach(), PickerPreviewState::Teach::key);
+    EXPECT_FALSE(preview->showMeButton()->isEnabled());
 }
 
 TEST_F(PickerPreviewTest, TryTheRealPickerShowsTheRealOne)

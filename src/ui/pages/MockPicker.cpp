@@ -267,39 +267,47 @@ void MockPicker::paintRow(QPainter& painter, int index, const PickerEntry& entry
     }
 }
 
-void MockPicker::paintFooter(QPainter& painter, const Layout& shape)
+std::vector<MockPicker::FooterItem> MockPicker::footerItems() const
 {
-    const double across = static_cast<double>(width());
-    painter.fillRect(QRectF(0, shape.footerTop, across, 0.5), m_theme.color(Theme::hairline));
+    const Layout shape = layout(m_rows.size());
     const QFont font = footerFont();
     const QFontMetricsF metrics(font);
-    const QRectF line(sideInset, shape.footerTop + 0.5 + 6.0, across - 2 * sideInset, lineHeight(font));
-    painter.setFont(font);
-    const QColor secondary = m_theme.color(Theme::secondary);
-
+    const QRectF line(sideInset, shape.footerTop + 0.5 + 6.0, width() - 2 * sideInset, lineHeight(font));
+    std::vector<FooterItem> items;
+    if (const double remember = std::clamp(m_remember.value(), 0.0, 1.0); remember > 0.0)
+        items.push_back({rememberHint,
+            QRectF(line.left(), line.top(), 9.0 + 4.0 + metrics.horizontalAdvance(rememberHint), line.height()),
+            remember});
+    // From the right: "esc", and before it the copy hint.
     const double escapeWidth = metrics.horizontalAdvance(escapeHint);
-    painter.setPen(secondary);
-    painter.drawText(QRectF(line.right() - escapeWidth, line.top(), escapeWidth, line.height()),
-        Qt::AlignRight | Qt::AlignVCenter, escapeHint);
-
+    const QRectF escape(line.right() - escapeWidth, line.top(), escapeWidth, line.height());
     if (const double copy = std::clamp(m_copy.value(), 0.0, 1.0); copy > 0.0) {
         const double copyWidth = metrics.horizontalAdvance(copyHint);
-        painter.save();
-        painter.setOpacity(painter.opacity() * copy);
-        painter.drawText(QRectF(line.right() - escapeWidth - 6.0 - copyWidth, line.top(), copyWidth, line.height()),
-            Qt::AlignRight | Qt::AlignVCenter, copyHint);
-        painter.restore();
+        items.push_back(
+            {copyHint, QRectF(escape.left() - 6.0 - copyWidth, line.top(), copyWidth, line.height()), copy});
     }
-    if (const double remember = std::clamp(m_remember.value(), 0.0, 1.0); remember > 0.0) {
+    items.push_back({escapeHint, escape, 1.0});
+    return items;
+}
+
+void MockPicker::paintFooter(QPainter& painter, const Layout& shape) const
+{
+    painter.fillRect(QRectF(0, shape.footerTop, width(), 0.5), m_theme.color(Theme::hairline));
+    painter.setFont(footerFont());
+    const QColor secondary = m_theme.color(Theme::secondary);
+    for (const FooterItem& item : footerItems()) {
         painter.save();
-        painter.setOpacity(painter.opacity() * remember);
-        const QRectF box(line.left(), line.center().y() - 4.5, 9, 9);
-        painter.setPen(QPen(m_theme.color(Theme::border), 1.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+        painter.setOpacity(painter.opacity() * item.shown);
+        QRectF text = item.rect;
+        if (item.text == rememberHint) {
+            const QRectF box(item.rect.left(), item.rect.center().y() - 4.5, 9, 9);
+            painter.setPen(QPen(m_theme.color(Theme::border), 1.0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+            text.setLeft(box.right() + 4.0);
+        }
         painter.setPen(secondary);
-        painter.drawText(QRectF(box.right() + 4.0, line.top(), line.width(), line.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, rememberHint);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, item.text);
         painter.restore();
     }
 }

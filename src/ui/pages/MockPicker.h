@@ -42,6 +42,14 @@ public:
     };
     static Layout layout(std::size_t rows);
 
+    // One item of the footer as drawn now, in the card's coordinates:
+    // `shown` is how far it has faded in.
+    struct FooterItem {
+        QString text;
+        QRectF rect;
+        double shown = 1.0;
+    };
+
     MockPicker(Theme& theme, AppModel& model, PickerPreviewState& state, QWidget* parent = nullptr);
 
     // Reads the state again: the rows, the highlight, the footer's items.
@@ -53,6 +61,9 @@ public:
     // The row under `point`, if any.
     std::optional<int> rowAt(QPointF point) const;
     const std::vector<PickerEntry>& shownRows() const { return m_rows; }
+    // The remember box with its text, "Ctrl+C Copy" and "esc", left to
+    // right; an item the page's switches took away is gone once faded out.
+    std::vector<FooterItem> footerItems() const;
 
     // The card's shadow, for the layer under it to paint: in the parent's
     // coordinates, scaled and faded as the card is.
@@ -76,7 +87,7 @@ private:
     // centre.
     QPointF anchor() const;
     void paintRow(QPainter& painter, int index, const PickerEntry& entry);
-    void paintFooter(QPainter& painter, const Layout& shape);
+    void paintFooter(QPainter& painter, const Layout& shape) const;
 
     Theme& m_theme;
     PickerPreviewState& m_state;

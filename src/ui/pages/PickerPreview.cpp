@@ -12,7 +12,6 @@
 #include "ui/theme/Theme.h"
 
 #include <QFontMetricsF>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -73,10 +72,10 @@ PickerPreview::PickerPreview(Theme& theme, AppModel& model, QWidget* parent)
     , m_under(new PaintLayer([this](QPainter& painter) { paintUnder(painter); }, this))
     , m_picker(new MockPicker(theme, model, m_state, this))
     , m_over(new PaintLayer([this](QPainter& painter) { paintOver(painter); }, this))
-    , m_footer(new QWidget(this))
-    , m_hint(new QLabel)
-    , m_showMe(new QNButton(theme, QStringLiteral("Show me"), {QNButtonStyle::Kind::normal, false, false}))
-    , m_try(new QNButton(theme, QStringLiteral("Try the real picker"), {QNButtonStyle::Kind::primary, false, false}))
+    , m_hint(new QLabel(this))
+    , m_showMe(new QNButton(theme, QStringLiteral("Show me"), {QNButtonStyle::Kind::normal, false, false}, this))
+    , m_try(new QNButton(
+          theme, QStringLiteral("Try the real picker"), {QNButtonStyle::Kind::primary, false, false}, this))
     , m_keyStamp(new QNKey(theme, QString(), this))
 {
     setFixedHeight(static_cast<int>(previewHeight));
@@ -86,19 +85,11 @@ PickerPreview::PickerPreview(Theme& theme, AppModel& model, QWidget* parent)
 
     m_hint->setWordWrap(true);
     m_hint->setFont(Fonts::system(11));
-    m_hint->setMaximumWidth(static_cast<int>(hintWidth));
-    m_hint->setMaximumHeight(static_cast<int>(std::ceil(2 * QFontMetricsF(m_hint->font()).lineSpacing())));
     m_hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Only the two buttons of the footer take clicks; the rest of its row
+    // belongs to what lies under it.
+    m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_showMe->setSymbol("play.fill");
-    auto* row = new QHBoxLayout(m_footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    // The hint takes what the buttons leave, up to its own width.
-    m_hint->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(m_hint, 1, Qt::AlignVCenter);
-    row->addStretch(0);
-    row->addWidget(m_showMe, 0, Qt::AlignVCenter);
-    row->addWidget(m_try, 0, Qt::AlignVCenter);
 
     m_state.onChange = [this](const PickerPreviewState::Change& change) { changed(change); };
     connect(m_chat, &MockChat::pressing, &m_state, &PickerPreviewState::linkPressing);
@@ -171,11 +162,11 @@ void PickerPreview::refresh()
     const bool open = m_state.demo().kind == PickerPreviewState::Demo::Kind::open;
     m_picker->setOpen(open, animation);
     m_picker->refresh();
-    placePicker();
 
     m_hint->setText(m_state.hint());
     m_showMe->setEnabled(m_state.showMeEnabled());
     placeFooter();
+    placePicker();
     m_under->update();
     m_over->update();
 }
@@ -190,17 +181,48 @@ QRectF PickerPreview::toastRect() const
 
 void PickerPreview::placePicker()
 {
-    const QPointF origin = m_state.pickerOrigin(width());
+    // A gap between the card and the footer, as between the card and the
+    // preview's top.
+    const double bottom = footerRow().top() - PickerPreviewState::pickerMargin;
+    const QPointF origin = m_state.pickerOrigin(width(), m_picker->height(), bottom);
     m_picker->move(static_cast<int>(std::lround(origin.x())), static_cast<int>(std::lround(origin.y())));
     m_under->update();
 }
 
+namespace {
+
+constexpr int footerSpacing = 6;
+
+int hintHeight(const QLabel& hint, int width)
+{
+    const int twoLines = static_cast<int>(std::ceil(2 * QFontMetricsF(hint.font()).lineSpacing()));
+    return std::min(hint.heightForWidth(std::max(width, 1)), twoLines);
+}
+
+} // namespace
+
+QRect PickerPreview::footerRow() const
+{
+    const int inset = static_cast<int>(footerInset);
+    const int rowHeight = std::max(
+        {hintHeight(*m_hint, static_cast<int>(hintWidth)), m_showMe->sizeHint().height(), m_try->sizeHint().height()});
+    return QRect(inset, height() - inset - rowHeight, std::max(0, width() - 2 * inset), rowHeight);
+}
+
+// The hint at the left, at most 170 wide and taking what the buttons
+// leave; the buttons at the right; each centred on the row.
 void PickerPreview::placeFooter()
 {
-    const int rowHeight = std::max({m_hint->heightForWidth(static_cast<int>(hintWidth)), m_showMe->sizeHint().height(),
-        m_try->sizeHint().height()});
-    const int inset = static_cast<int>(footerInset);
-    m_footer->setGeometry(inset, height() - inset - rowHeight, std::max(0, width() - 2 * inset), rowHeight);
+    const QRect row = footerRow();
+    const auto centred = [&row](QSize size) { return row.top() + (row.height() - size.height()) / 2; };
+    const QSize tryIt = m_try->sizeHint();
+    const QSize showMe = m_showMe->sizeHint();
+    m_try->setGeometry(row.x() + row.width() - tryIt.width(), centred(tryIt), tryIt.width(), tryIt.height());
+    m_showMe->setGeometry(
+        m_try->x() - footerSpacing - showMe.width(), centred(showMe), showMe.width(), showMe.height());
+    const int hintRoom = std::clamp(m_showMe->x() - footerSpacing - row.x(), 0, static_cast<int>(hintWidth));
+    const QSize hint(hintRoom, hintHeight(*m_hint, hintRoom));
+    m_hint->setGeometry(row.x(), centred(hint), hint.width(), hint.height());
 }
 
 void PickerPreview::resizeEvent(QResizeEvent*)
@@ -208,8 +230,8 @@ void PickerPreview::resizeEvent(QResizeEvent*)
     for (QWidget* layer : {static_cast<QWidget*>(m_chat), m_under, m_over})
         layer->setGeometry(rect());
     m_overlay.relayout(m_state.linkAt(), size());
-    placePicker();
     placeFooter();
+    placePicker();
 }
 
 void PickerPreview::hideEvent(QHideEvent*)

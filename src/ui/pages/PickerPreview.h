@@ -56,6 +56,8 @@ public:
     double toastAmount() const { return m_toast.value(); }
     // Where the toast stands when fully in.
     QRectF toastRect() const;
+    // The footer's row along the bottom edge; the mock picker ends above it.
+    QRect footerRow() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,7 +86,6 @@ private:
     QWidget* m_under;
     MockPicker* m_picker;
     QWidget* m_over;
-    QWidget* m_footer;
     QLabel* m_hint;
     QNButton* m_showMe;
     QNButton* m_try;

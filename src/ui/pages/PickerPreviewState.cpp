@@ -92,12 +92,17 @@ std::optional<QString> PickerPreviewState::toast() const
     return QStringLiteral("Opened in ") + QString::fromStdString(m_demo.name);
 }
 
-QPointF PickerPreviewState::pickerOrigin(double width) const
+QPointF PickerPreviewState::pickerOrigin(double width, double height, double bottom) const
 {
+    QPointF origin;
     if (m_inputs.placement == PickerPlacement::center)
-        return {(width - pickerWidth) / 2.0, 40.0};
-    // 20 left of and 14 below the link, its right edge kept 12 inside.
-    return {std::min(m_linkAt.x() - 20.0, width - pickerWidth - 12.0), m_linkAt.y() + 14.0};
+        origin = {(width - pickerWidth) / 2.0, 40.0};
+    else // 20 left of and 14 below the link, its right edge kept 12 inside.
+        origin = {std::min(m_linkAt.x() - 20.0, width - pickerWidth - 12.0), m_linkAt.y() + 14.0};
+    // Every row and the footer in sight and within reach, as the real picker
+    // keeps to its screen: the top wins when even that is too little.
+    origin.setY(std::max(std::min(origin.y(), bottom - height), pickerMargin));
+    return origin;
 }
 
 void PickerPreviewState::linkPressing(bool pressing)
@@ -229,8 +234,13 @@ void PickerPreviewState::step(int number)
         return;
     }
     default:
-        setDemo(Demo::idle());
+        // Over before the mock comes to rest, so that whatever redraws for
+        // that finds "Show me" usable again; and said even when the mock
+        // already rests.
         m_task.reset();
+        setDemo(Demo::idle());
+        if (onChange)
+            onChange({Change::What::run, std::nullopt});
         return;
     }
 }

@@ -54,9 +54,9 @@ public:
     };
 
     // One change of what the preview shows, with the animation it is drawn
-    // with (none: at once).
+    // with (none: at once). `run`: a "Show me" run came to its end.
     struct Change {
-        enum class What { teach, demo };
+        enum class What { teach, demo, run };
 
         What what = What::demo;
         std::optional<Animation> animation{};
@@ -66,6 +66,7 @@ public:
 
     static constexpr double previewHeight = 300.0;
     static constexpr double pickerWidth = 250.0;
+    static constexpr double pickerMargin = 8.0;
     static constexpr std::size_t mockRows = 5;
     static constexpr QPointF initialLink{220.0, 92.0};
     static constexpr Scheduler::Duration toastTime{1400};
@@ -110,8 +111,11 @@ public:
     int highlightedRow() const;
     // "Opened in " and the name while the toast shows.
     std::optional<QString> toast() const;
-    // The mock picker's top-left corner in a preview `width` wide.
-    QPointF pickerOrigin(double width) const;
+    // The mock picker's top-left corner in a preview `width` wide, for a
+    // card `height` high that has to end by `bottom`, above the footer's
+    // hint and buttons: the card moves up as far as it must, but never
+    // closer than pickerMargin to the top.
+    QPointF pickerOrigin(double width, double height, double bottom) const;
 
     // The mock chat window's link: a press began (true) or ended (false);
     // a press was held long enough.

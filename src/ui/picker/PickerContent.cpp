@@ -35,6 +35,11 @@ PickerContent::LinkText PickerContent::linkText(const Url& url)
     return {text(host), text(path)};
 }
 
+PickerContent::LinkText PickerContent::batchLinkText(const Url& url)
+{
+    return {text(url.host.value_or("")), text(url.path)};
+}
+
 DynamicColor PickerContent::profileColor(const ProfilesByBrowser& profiles, const Target& target)
 {
     const auto list = profiles.find(target.app);
@@ -62,7 +67,7 @@ PickerContent PickerContent::make(const Inputs& inputs)
     } else {
         content.batchTitle = QStringLiteral("%1 links at once").arg(inputs.links.size());
         for (std::size_t i = 0; i < std::min(inputs.links.size(), batchLinesShown); ++i)
-            content.batchLinks.push_back(linkText(inputs.links[i]));
+            content.batchLinks.push_back(batchLinkText(inputs.links[i]));
         content.batchCaption = QStringLiteral("Picked once for all of them. They open in the order they came.");
     }
 

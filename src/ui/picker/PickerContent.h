@@ -69,7 +69,7 @@ struct PickerContent {
     // One link: its texts; several: none, and the batch texts below.
     std::optional<LinkText> single;
     QString batchTitle; // "3 links at once"
-    std::vector<LinkText> batchLinks; // the first four
+    std::vector<LinkText> batchLinks; // the first four, host and path alone
     QString batchCaption;
     std::vector<Row> rows;
     std::optional<Remember> remember;
@@ -81,6 +81,9 @@ struct PickerContent {
 
     // The link's host (and port) and path (and query), as the header shows them.
     static LinkText linkText(const Url& url);
+    // A line of the batch's list: the host and the path alone, so that the
+    // four lines stay short enough to tell the links apart.
+    static LinkText batchLinkText(const Url& url);
     // The colour of a profile's dot: by the profile's place in its browser's
     // list, faint for a guest profile or a profile not in the list.
     static DynamicColor profileColor(const ProfilesByBrowser& profiles, const Target& target);

@@ -127,6 +127,11 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
 
     auto* view = new PickerView(m_theme, state, m_translucent);
     auto* panel = new PickerPanel(m_translucent);
+    // Placed again whenever the card grows (a link joins), by the same rule
+    // from the same pointer, so that it never leaves the screen.
+    const PickerScreens screens = m_screens();
+    panel->place = [screens, placement = PickerPlacement::read(m_defaults)](
+                       QSize card) { return PickerFrame::frame(card, screens, placement); };
     panel->setContent(view);
     panel->onKey = [weakState = std::weak_ptr<PickerState>(state)](const PickerKey& key) {
         const auto held = weakState.lock();
@@ -137,8 +142,6 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
             weak->finish(std::nullopt, false);
     };
     connect(view, &PickerView::sizeChanged, panel, &PickerPanel::fitContent);
-    const PickerScreens screens = m_screens();
-    panel->move(PickerFrame::topLeft(panel->size(), screens, PickerPlacement::read(m_defaults)));
     // The panel may come up under the pointer; that chooses no row.
     view->holdHoverAt(screens.pointer);
 

@@ -54,6 +54,13 @@ QPoint topLeft(QSize size, const PickerScreens& screens, PickerPlacement placeme
     return {x, y};
 }
 
+QRect frame(QSize content, const PickerScreens& screens, PickerPlacement placement)
+{
+    const int room = std::max(area(screens).height() - 2 * margin, 0);
+    const QSize size(content.width(), std::min(content.height(), room));
+    return QRect(topLeft(size, screens, placement), size);
+}
+
 } // namespace PickerFrame
 
 } // namespace quarn

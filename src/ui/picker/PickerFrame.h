@@ -56,6 +56,11 @@ QRect area(const PickerScreens& screens);
 // or bottom. Centred, it stands in the middle of the area.
 QPoint topLeft(QSize size, const PickerScreens& screens, PickerPlacement placement);
 
+// Where a panel whose content is `content` high goes: placed as topLeft()
+// says, and never taller than the area less its margins at the top and
+// the bottom, so that it stays on its screen (the content then scrolls).
+QRect frame(QSize content, const PickerScreens& screens, PickerPlacement placement);
+
 } // namespace PickerFrame
 
 } // namespace quarn

@@ -30,9 +30,11 @@ void PickerPanel::fitContent()
 {
     if (!m_view)
         return;
-    const QSize size = m_view->sizeHint();
-    m_view->resize(size);
-    setFixedSize(size);
+    const QSize card = m_view->sizeHint();
+    const QRect frame = place ? place(card) : QRect(pos(), card);
+    m_view->resize(frame.size());
+    setFixedSize(frame.size());
+    move(frame.topLeft());
     if (!m_translucent)
         setMask(QRegion(m_view->cardShape().toFillPolygon().toPolygon()));
 }

@@ -29,10 +29,15 @@ public:
     std::function<bool(const PickerKey& key)> onKey;
     std::function<void()> onResignKey;
 
+    // Where the panel goes for a card of the given full size: its frame,
+    // maybe less tall than the card (whose rows then scroll). Without it the
+    // panel takes the card's size and its top-left corner stays.
+    std::function<QRect(QSize card)> place;
+
     // Hosts the card (taking it over) and takes its size.
     void setContent(PickerView* view);
     PickerView* content() const { return m_view; }
-    // Takes the card's size again, the top-left corner staying where it is.
+    // Takes the card's size again and goes where `place` says.
     void fitContent();
 
     // A key press as the picker reads it.

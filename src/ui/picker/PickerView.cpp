@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -59,6 +61,37 @@ QFont badgeFont()
 {
     return Fonts::system(11, QFont::DemiBold);
 }
+
+// The rows' scroll area asks for all of its rows, and gives way down to
+// one row when the card has to be less tall than that.
+class RowsArea : public QScrollArea {
+public:
+    explicit RowsArea(Theme& theme)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setAutoFillBackground(false);
+        // A thin thumb on no track, in the theme's colour.
+        const auto style = [this, &theme] {
+            verticalScrollBar()->setStyleSheet(
+                QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 2px 2px 0px; }"
+                               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+                               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                    .arg(theme.color(Theme::track).name(QColor::HexRgb)));
+        };
+        style();
+        connect(&theme, &Theme::changed, this, style);
+    }
+
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(0, std::min(sizeHint().height(), static_cast<int>(PickerRow::rowHeight)));
+    }
+};
 
 QLabel* textLabel(const QFont& font, bool wraps = false)
 {
@@ -295,7 +328,7 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // The header.
+    // The header. Its lines keep their heights when the rows have to give way.
     auto* header = new QVBoxLayout;
     header->setContentsMargins(16, 14, 16, 10);
     header->setSpacing(6);
@@ -325,7 +358,8 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
     column->addLayout(header);
 
     // The rows: fixed for the picker's life.
-    auto* rows = new QVBoxLayout;
+    auto* rowsBox = new QWidget;
+    auto* rows = new QVBoxLayout(rowsBox);
     rows->setContentsMargins(6, 0, 6, 6);
     rows->setSpacing(2);
     const PickerContent first = PickerContent::of(*m_state);
@@ -338,7 +372,11 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
         m_rows.push_back(row);
         rows->addWidget(row);
     }
-    column->addLayout(rows);
+    m_rowsArea = new RowsArea(theme);
+    m_rowsArea->setWidget(rowsBox);
+    // Taking the box made it paint a background of its own.
+    rowsBox->setAutoFillBackground(false);
+    column->addWidget(m_rowsArea);
 
     // The footer.
     auto* footer = new QWidget;
@@ -389,8 +427,11 @@ void PickerView::pointerOverRow(int index, QPointF global, bool entered)
     // Hovering selects as the pointer comes over a row, and the first real
     // move selects the row it happens over; moving on within a row leaves
     // a selection made with the keys.
-    if (entered || held)
+    if (entered || held) {
+        // Under the pointer, so in sight already.
+        m_shownSelection = index;
         m_state->setSelected(index);
+    }
 }
 
 void PickerView::refresh()
@@ -424,6 +465,11 @@ void PickerView::refresh()
         m_rows[i]->setRow(m_content.rows[i]);
         m_rows[i]->setSelected(static_cast<int>(i) == m_state->selected());
     }
+    // A row the keys select comes into sight.
+    if (m_shownSelection != m_state->selected()) {
+        m_shownSelection = m_state->selected();
+        revealSelected();
+    }
 
     m_remember->setVisible(m_content.remember.has_value());
     if (m_content.remember) {
@@ -453,6 +499,27 @@ QSize PickerView::sizeHint() const
     const int height
         = column->hasHeightForWidth() ? column->heightForWidth(cardWidthPoints) : column->sizeHint().height();
     return QSize(cardWidthPoints, height);
+}
+
+void PickerView::revealSelected()
+{
+    const int selected = m_state->selected();
+    if (selected < 0 || selected >= static_cast<int>(m_rows.size()) || !isVisible())
+        return;
+    m_rowsArea->ensureWidgetVisible(m_rows[static_cast<std::size_t>(selected)], 0, 0);
+}
+
+void PickerView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The rows have their places now.
+    revealSelected();
+}
+
+void PickerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    revealSelected();
 }
 
 QRectF PickerView::cardRect() const

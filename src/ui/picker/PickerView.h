@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace quarn {
@@ -138,6 +139,9 @@ public:
     const std::vector<PickerLinkLine*>& batchLines() const { return m_batchLines; }
     QLabel* batchCaption() const { return m_batchCaption; }
     const std::vector<PickerRow*>& rows() const { return m_rows; }
+    // Holds the rows; they scroll in it when the card is less tall than
+    // its content.
+    QScrollArea* rowsArea() const { return m_rowsArea; }
     SmallCheck* rememberBox() const { return m_remember; }
     FooterHint* openHint() const { return m_open; }
     FooterHint* copyHint() const { return m_copy; }
@@ -149,7 +153,7 @@ public:
     // The card's shape, for a window that cannot be transparent.
     QPainterPath cardShape() const;
 
-    // cardWidth wide, as high as the content at that width.
+    // cardWidth wide, as high as the content at that width, every row in.
     QSize sizeHint() const override;
 
     // The pointer rests at `global` as the card comes up: a row that then
@@ -163,10 +167,14 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
     void pointerOverRow(int index, QPointF global, bool entered);
+    // Scrolls the selected row into sight.
+    void revealSelected();
 
     Theme& m_theme;
     std::shared_ptr<PickerState> m_state;
@@ -174,6 +182,8 @@ private:
     PickerContent m_content;
     // Where the pointer rested as the card came up, until it moves.
     std::optional<QPointF> m_restingPointer;
+    // The selection the card last showed.
+    std::optional<int> m_shownSelection;
 
     AppTile* m_sourceTile;
     QLabel* m_sourceLabel;
@@ -183,6 +193,7 @@ private:
     std::vector<PickerLinkLine*> m_batchLines;
     QLabel* m_batchCaption;
     std::vector<PickerRow*> m_rows;
+    QScrollArea* m_rowsArea;
     SmallCheck* m_remember;
     FooterHint* m_open;
     FooterHint* m_copy;
