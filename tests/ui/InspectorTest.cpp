@@ -13,7 +13,9 @@
 #include "ui/rules/DestinationInspector.h"
 #include "ui/rules/FallbackInspector.h"
 #include "ui/rules/FallbackPicker.h"
+#include "ui/rules/InspectorParts.h"
 #include "ui/rules/MatchSection.h"
+#include "ui/rules/OpenInSection.h"
 #include "ui/rules/Reveal.h"
 #include "ui/rules/RuleInspector.h"
 #include "ui/rules/TrySection.h"
@@ -25,6 +27,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -518,6 +521,91 @@ TEST_F(InspectorTest, TheFallbackPickerWritesThroughTheModel)
     picker->fillMenu();
     test::item(picker->menu(), "Red Browser")->trigger();
     EXPECT_EQ(machine.model->rules().fallback, test::firefox);
+}
+
+// A browser profile named like an e-mail address, as they usually are, and
+// an app whose name runs long, as every inspector shows them.
+class LongNamesTest : public InspectorTest {
+protected:
+    static constexpr int column = 360;
+    const std::string chromium = "org.chromium.Chromium";
+    const Target work{chromium, "Default"};
+
+    void SetUp() override
+    {
+        machine.harness.makeBrowser("Chromium", chromium);
+        machine.harness.writeInAppSupport("Chromium/Local State",
+            R"({"profile": {"info_cache": {"Default": {"name": "firstname.lastname@company-example.com"},)"
+            R"( "Profile 1": {"name": "Personal"}}}})");
+        machine.harness.machine.makeApp(
+            {.name = "Company Example Collaboration Suite Desktop", .identifier = "com.example.suite"});
+        machine.start(
+            {makeRule("a", "com.example.suite", work, Match::domains({"docs.example.com"})), makeRule("b", "*", work)},
+            work);
+    }
+
+    Inspector& showInColumn(const ChartSelection& selection)
+    {
+        show(selection);
+        inspector->resize(column, 2400);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int pass = 0; pass < 2; ++pass)
+            QApplication::processEvents();
+        return *inspector;
+    }
+
+    // Nothing of the inspector lies beyond what its column shows: its body
+    // is no wider than the body's viewport, and every control one reaches
+    // for lies within it, horizontally.
+    void expectEverythingReachable()
+    {
+        EXPECT_LE(inspector->minimumSizeHint().width(), column);
+        const auto bodies = inspector->findChildren<InspectorBody*>();
+        ASSERT_EQ(bodies.size(), 1);
+        InspectorBody* body = bodies.front();
+        const QWidget* viewport = body->viewport();
+        EXPECT_LE(body->widget()->minimumSizeHint().width(), viewport->width());
+        EXPECT_LE(body->widget()->width(), viewport->width());
+        const int right = viewport->mapTo(inspector.get(), QPoint(viewport->width(), 0)).x();
+        ASSERT_LE(right, column);
+
+        int checked = 0;
+        for (QWidget* control : inspector->findChildren<QWidget*>()) {
+            const bool reachable = qobject_cast<QNSwitch*>(control) || qobject_cast<QNPopup*>(control)
+                || qobject_cast<QNButton*>(control) || qobject_cast<IconAction*>(control)
+                || qobject_cast<TargetRowButton*>(control) || qobject_cast<ProfileRowButton*>(control)
+                || qobject_cast<GateRow*>(control) || qobject_cast<QLineEdit*>(control)
+                || qobject_cast<DestinationRowButton*>(control);
+            if (!reachable || !control->isVisibleTo(inspector.get()))
+                continue;
+            ++checked;
+            const QPoint left = control->mapTo(inspector.get(), QPoint(0, 0));
+            const bool inBody = body->isAncestorOf(control);
+            EXPECT_GE(left.x(), 0) << control->metaObject()->className() << " " << control->accessibleName().toStdString();
+            EXPECT_LE(left.x() + control->width(), inBody ? right : column)
+                << control->metaObject()->className() << " " << control->accessibleName().toStdString();
+        }
+        EXPECT_GT(checked, 0);
+    }
+};
+
+TEST_F(LongNamesTest, TheRuleInspectorKeepsToItsColumn)
+{
+    showInColumn(ChartSelection::rule("a"));
+    expectEverythingReachable();
+    TrySection* trying = rule().trySection();
+    EXPECT_EQ(trying->resultTitle()->text(), "Opens in Chromium · firstname.lastname@company-example.com");
+    EXPECT_TRUE(trying->resultTitle()->shownText().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(rule().fromSection()->label()->shownText().endsWith(QStringLiteral("…")));
+}
+
+TEST_F(LongNamesTest, TheDestinationAndFallbackInspectorsKeepToTheirColumn)
+{
+    showInColumn(ChartSelection::destination(work));
+    expectEverythingReachable();
+    showInColumn(ChartSelection::fallback());
+    expectEverythingReachable();
+    EXPECT_TRUE(inspector->fallbackInspector()->picker()->label()->shownText().endsWith(QStringLiteral("…")));
 }
 
 } // namespace

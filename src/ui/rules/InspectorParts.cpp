@@ -316,6 +316,9 @@ InspectorBody::InspectorBody(Theme& theme, QWidget* parent)
     viewport()->setAutoFillBackground(false);
 
     auto* column = new QWidget;
+    // The column is as wide as the inspector, whatever it holds: its texts
+    // elide or wrap, and nothing is ever out of reach to the right.
+    column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_layout = new QVBoxLayout(column);
     m_layout->setContentsMargins(18, 16, 18, 22);
     m_layout->setSpacing(points(spacing));
