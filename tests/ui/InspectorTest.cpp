@@ -597,6 +597,14 @@ TEST_F(LongNamesTest, TheRuleInspectorKeepsToItsColumn)
     EXPECT_EQ(trying->resultTitle()->text(), "Opens in Chromium · firstname.lastname@company-example.com");
     EXPECT_TRUE(trying->resultTitle()->shownText().endsWith(QStringLiteral("…")));
     EXPECT_TRUE(rule().fromSection()->label()->shownText().endsWith(QStringLiteral("…")));
+
+    // A link from no known app: the rule's pill names its long source, and
+    // stays clear of the rule's number, tile and name.
+    trying->chooseSource("unknown");
+    GateRow* gate = trying->gateRows().front();
+    EXPECT_EQ(gate->gate().pill, "Not from Company Example Collaboration Suite Desktop");
+    EXPECT_GE(gate->pillRect().left(), GateRow::labelLeft() + 4.0);
+    EXPECT_LE(gate->pillRect().right(), gate->width());
 }
 
 TEST_F(LongNamesTest, TheDestinationAndFallbackInspectorsKeepToTheirColumn)

@@ -108,6 +108,21 @@ double GateRow::pillWidth() const
     return std::ceil(QFontMetricsF(pillFont()).horizontalAdvance(text(m_gate.pill))) + 2.0 * pillPadding;
 }
 
+double GateRow::labelLeft()
+{
+    return leadingPad + badgeWidth + spacing + tileSize + spacing;
+}
+
+QRectF GateRow::pillRect() const
+{
+    // A long pill ("Not from" an app with a long name) leaves the label at
+    // least half of the room beside the tile, and is cut short itself.
+    const double room = std::max(0.0, width() - trailingPad - 4.0 - labelLeft());
+    const double label = QFontMetricsF(Fonts::system(12)).horizontalAdvance(text(m_gate.label));
+    const double pill = std::min(pillWidth(), std::max(room / 2.0, room - label));
+    return QRectF(width() - trailingPad - pill, (height() - pillHeight) / 2.0, pill, pillHeight);
+}
+
 void GateRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -142,15 +157,9 @@ void GateRow::paintEvent(QPaintEvent*)
     m_tile->render(&tile, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.drawImage(QPointF(tileLeft, (h - tileSize) / 2.0), tile);
 
-    // The pill at the trailing end. A long one ("Not from" an app with a long
-    // name) leaves the label at least half of the room beside the tile, and
-    // is cut short itself.
-    const double labelLeft = tileLeft + tileSize + spacing;
-    const QFont labelFont = Fonts::system(12);
-    const double room = std::max(0.0, width() - trailingPad - 4.0 - labelLeft);
-    const double labelIdeal = QFontMetricsF(labelFont).horizontalAdvance(text(m_gate.label));
-    const double pill = std::min(pillWidth(), std::max(room / 2.0, room - labelIdeal));
-    const QRectF pillRect(width() - trailingPad - pill, (h - pillHeight) / 2.0, pill, pillHeight);
+    // The pill at the trailing end.
+    const QRectF pillRect = this->pillRect();
+    const double pill = pillRect.width();
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_gate.good ? m_theme.color(Theme::greenTint) : m_theme.color(Theme::well));
     painter.drawRoundedRect(pillRect, pillHeight / 2.0, pillHeight / 2.0);
@@ -164,10 +173,11 @@ void GateRow::paintEvent(QPaintEvent*)
             .elidedText(text(m_gate.pill), Qt::ElideRight, std::max(0.0, pill - 2.0 * pillPadding)));
 
     // The label takes what is left, leaving at least 4 before the pill.
-    const double labelWidth = std::max(0.0, pillRect.left() - 4.0 - labelLeft);
+    const QFont labelFont = Fonts::system(12);
+    const double labelWidth = std::max(0.0, pillRect.left() - 4.0 - labelLeft());
     painter.setFont(labelFont);
     painter.setPen(m_theme.color(Theme::ink));
-    painter.drawText(QRectF(labelLeft, 0, labelWidth, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter.drawText(QRectF(labelLeft(), 0, labelWidth, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         QFontMetricsF(labelFont).elidedText(text(m_gate.label), Qt::ElideRight, labelWidth));
 }
 

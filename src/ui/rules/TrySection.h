@@ -42,6 +42,10 @@ public:
     void setGate(const Gate& gate);
     const Gate& gate() const { return m_gate; }
 
+    // Where the label begins, and where the pill lies.
+    static double labelLeft();
+    QRectF pillRect() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
