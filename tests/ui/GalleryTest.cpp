@@ -665,6 +665,8 @@ TEST_F(GalleryTest, RendersTheInspectors)
         {"inspector-rule-error", {700, 640}, narrow, ChartSelection::rule("r2")},
         {"inspector-destination-column", {1180, 700}, wide, ChartSelection::destination(test::redBrowser)},
         {"inspector-destination-overlay", {700, 640}, narrow, ChartSelection::destination(Target::safari())},
+        // A destination no rule opens any more, not the fallback.
+        {"inspector-destination-empty", {1180, 700}, wide, ChartSelection::destination(test::notes)},
         {"inspector-fallback-column", {1180, 700}, wide, ChartSelection::fallback()},
         {"inspector-fallback-overlay", {900, 640}, medium, ChartSelection::fallback(), firefoxWork},
     };
@@ -700,6 +702,8 @@ TEST_F(GalleryTest, RendersTheInspectors)
             window.show();
             ui.advance(1s);
             page->select(shot.selection);
+            if (shot.name == "inspector-destination-empty")
+                model.updateRule("r4", [](Rule& rule) { rule.open = test::redBrowser; });
             ui.advance(1s);
             page->relayout();
             // Wrapped texts take their height in a second layout pass.

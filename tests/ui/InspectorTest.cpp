@@ -20,6 +20,7 @@
 #include "ui/rules/RuleInspector.h"
 #include "ui/rules/TrySection.h"
 #include "ui/theme/AppTile.h"
+#include "ui/theme/Containers.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNPopup.h"
@@ -483,6 +484,15 @@ TEST_F(InspectorTest, ADestinationsRowsSelectTheirRuleOrTheFallback)
     inspector->setValues(ChartSelection::destination(Target::safari()), {}, "today");
     machine.model->updateRule("r1", [](Rule& changed) { changed.open = test::notes; });
     EXPECT_EQ(inspector->destinationInspector()->rows().size(), 2u);
+
+    // Once no rule opens a destination that is not the fallback, its group
+    // is shown empty.
+    inspector->setValues(ChartSelection::destination(test::notes), {}, "today");
+    machine.model->updateRule("r1", [](Rule& changed) { changed.open = Target::safari(); });
+    EXPECT_TRUE(inspector->destinationInspector()->rows().empty());
+    const auto* group = inspector->destinationInspector()->findChild<QNGroup*>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isVisibleTo(inspector.get()));
 }
 
 TEST_F(InspectorTest, TheFallbackPickerWritesThroughTheModel)

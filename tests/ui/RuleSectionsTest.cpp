@@ -174,7 +174,10 @@ TEST_F(RuleSectionsTest, BackspaceInTheEmptyFieldTakesTheLastChip)
 
     test::key(field, Qt::Key_Backspace);
     EXPECT_EQ(model(0).match, Match::patterns({"localhost:*"}));
+    // Forward Delete deletes only text, never a chip.
     test::key(field, Qt::Key_Delete);
+    EXPECT_EQ(model(0).match, Match::patterns({"localhost:*"}));
+    test::key(field, Qt::Key_Backspace);
     EXPECT_EQ(model(0).match, Match::patterns({}));
     // Nothing left: the key is passed on and nothing is saved.
     int& saved = countChanges();
