@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -205,27 +206,28 @@ TEST_F(InspectorTest, TheBarMovesDuplicatesDeletesAndSwitchesTheRule)
     EXPECT_EQ(rule().hero()->caption(), "Off, so it’s skipped");
 }
 
-// Focus moves for real here: the window is active, and the inspector that
-// goes hands the field's focus on to the window's next field as it hides.
+// Focus moves for real here: the window is active, clicks give focus as
+// they do for a user, and the inspector that goes hands the field's focus
+// on to the window's next field as it hides.
 TEST_F(InspectorTest, TextTypedForARuleGoesWhenAnotherRuleIsSelected)
 {
     machine.start(fiveRules());
     showInWindow(ChartSelection::rule("r2"));
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(inspector->isActiveWindow());
-    const auto typeInField = [this](const QString& text) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto clickOn = [](QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); };
+    const auto typeInField = [&](const QString& text) {
         QWidget* field = rule().matchSection()->field();
-        field->setFocus();
+        clickOn(field);
         ASSERT_TRUE(field->hasFocus());
-        for (const QChar character : text)
-            test::key(field, character.unicode(), Qt::NoModifier, QString(character));
+        QTest::keyClicks(field, text);
         ASSERT_EQ(rule().drafts().draft, text.toStdString());
     };
     const auto values = [this](std::size_t index) { return machine.model->rules().rules.at(index).match.values; };
 
     // Duplicate selects the copy; neither rule takes the text.
     typeInField("dup.example");
-    test::click(rule().duplicateButton());
+    clickOn(rule().duplicateButton());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(ids().size(), 6u);
     EXPECT_EQ(inspector->title(), "Rule 3");
@@ -243,8 +245,15 @@ TEST_F(InspectorTest, TextTypedForARuleGoesWhenAnotherRuleIsSelected)
 
     // Leaving the field for another one of the same rule adds the text.
     typeInField("kept.example");
-    rule().trySection()->linkField()->setFocus();
+    clickOn(rule().trySection()->linkField());
     EXPECT_EQ(values(4), (std::vector<std::string>{"r4.com", "kept.example"}));
+
+    // So does an inspector hidden with the rule still selected, as the
+    // overlay is when it closes: the field's focus goes with it.
+    typeInField("closed.example");
+    inspector->hide();
+    EXPECT_TRUE(window->focusWidget() && !inspector->isAncestorOf(window->focusWidget()));
+    EXPECT_EQ(values(4), (std::vector<std::string>{"r4.com", "kept.example", "closed.example"}));
 }
 
 TEST_F(InspectorTest, DeletingTheOnlyRuleSelectsTheFallback)

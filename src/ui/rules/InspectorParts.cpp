@@ -310,6 +310,10 @@ InspectorBody::InspectorBody(Theme& theme, QWidget* parent)
     , m_theme(theme)
 {
     setFrameShape(QFrame::NoFrame);
+    // A click on a control of the column, most of which take no focus from
+    // a click, or on the column between them, leaves the focus where it is:
+    // what is being typed in a field stays there.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
