@@ -3,7 +3,7 @@
 // profile's switch writes "pickerHidden"; the page follows the rules, the
 // default browser and the user defaults; the rescan lists the apps again
 // at once and its button goes through its phases on the scheduler; the
-// profile-failure menu writes its choice.
+// profile-failure menu writes its choice; long names are cut short.
 
 #include "ui/pages/BrowsersPage.h"
 

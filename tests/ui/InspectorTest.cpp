@@ -2,7 +2,8 @@
 // rule inspector keeps what is typed; the title bar's switch and buttons
 // with the selection after each; the warning's ways out; everything held
 // while rules.json is broken; the source app's menu and open panel; the
-// close button; the destination's rows; and the fallback picker.
+// close button; the destination's rows; the fallback picker; and long names
+// kept inside the inspector's column.
 
 #include "ui/rules/Inspector.h"
 
@@ -28,9 +29,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
-#include <QMenu>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -563,14 +564,13 @@ protected:
             work);
     }
 
-    Inspector& showInColumn(const ChartSelection& selection)
+    void showInColumn(const ChartSelection& selection)
     {
         show(selection);
         inspector->resize(column, 2400);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (int pass = 0; pass < 2; ++pass)
             QApplication::processEvents();
-        return *inspector;
     }
 
     // Nothing of the inspector lies beyond what its column shows: its body
@@ -599,10 +599,10 @@ protected:
                 continue;
             ++checked;
             const QPoint left = control->mapTo(inspector.get(), QPoint(0, 0));
-            const bool inBody = body->isAncestorOf(control);
-            EXPECT_GE(left.x(), 0) << control->metaObject()->className() << " " << control->accessibleName().toStdString();
-            EXPECT_LE(left.x() + control->width(), inBody ? right : column)
-                << control->metaObject()->className() << " " << control->accessibleName().toStdString();
+            const std::string name
+                = std::string(control->metaObject()->className()) + " " + control->accessibleName().toStdString();
+            EXPECT_GE(left.x(), 0) << name;
+            EXPECT_LE(left.x() + control->width(), body->isAncestorOf(control) ? right : column) << name;
         }
         EXPECT_GT(checked, 0);
     }
