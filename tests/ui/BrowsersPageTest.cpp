@@ -3,7 +3,7 @@
 // profile's switch writes "pickerHidden"; the page follows the rules, the
 // default browser and the user defaults; the rescan lists the apps again
 // at once and its button goes through its phases on the scheduler; the
-// profile-failure menu writes its choice.
+// profile-failure menu writes its choice; long names are cut short.
 
 #include "ui/pages/BrowsersPage.h"
 
@@ -13,17 +13,23 @@
 #include "ui/BrowsersPageFixture.h"
 #include "ui/PageMenus.h"
 #include "ui/pages/PickerPage.h"
+#include "ui/rules/FallbackPicker.h"
 #include "ui/settings/PageChrome.h"
 #include "ui/settings/SettingsChrome.h"
 #include "ui/settings/SettingsPages.h"
+#include "ui/theme/AppTile.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNPopup.h"
 #include "ui/theme/QNSwitch.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quarn {
 namespace {
@@ -207,6 +213,61 @@ TEST_F(BrowsersPageTest, TheProfileFailureMenuStoresTheChoice)
     page->fillProfileFailureMenu();
     test::choose(popup->menu(), "Use the fallback");
     EXPECT_EQ(defaults().text("profileFailure"), "fallback") << "choosing the current item stores it again";
+}
+
+// An app with a long name and a profile named like an e-mail address, the
+// fallback, in a narrow window: every text that does not fit is cut short
+// inside its tile, and the version, the usage, the switches and the
+// fallback's chevron stay in view.
+TEST_F(BrowsersPageTest, LongNamesAreCutShortAndTheVersionStays)
+{
+    const std::string longName = "Company Example Collaboration Suite Desktop Browser for Enterprise Deployments";
+    machine.makeApp(longName, "com.example.suite", "124.0.6367.91", QColor(0x3A, 0x9A, 0x5B));
+    machine.harness.writeInAppSupport("Chromium/Local State",
+        R"({"profile": {"info_cache": {"Default": {"name": "firstname.lastname@company-example.com"},)"
+        R"( "Profile 1": {"name": "Personal"}}}})");
+    const Target work{test::chromiumID, "Default"};
+    model = &machine.start({test::BrowsersMachine::rule("r1", work)}, work);
+    page = std::make_unique<BrowsersPage>(ui.theme, *model, nullptr);
+    page->resize(560, 1400);
+    page->show();
+    for (int pass = 0; pass < 2; ++pass)
+        QApplication::processEvents();
+
+    const QWidget* viewport = page->column()->viewport();
+    const auto expectInView = [&](const QWidget* within, const QWidget* widget) {
+        ASSERT_TRUE(widget->isVisibleTo(page.get()));
+        const QRect inside(widget->mapTo(within, QPoint(0, 0)), widget->size());
+        EXPECT_LE(inside.right(), within->width() - 1) << widget->metaObject()->className();
+        EXPECT_LE(widget->mapTo(viewport, QPoint(widget->width(), 0)).x(), viewport->width())
+            << widget->metaObject()->className();
+    };
+    for (BrowserTile* each : page->tiles()) {
+        for (const QWidget* child : each->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(page.get()))
+                continue;
+            expectInView(each, child);
+            // A text that is not cut short with an ellipsis is not cut at all.
+            if (const auto* label = qobject_cast<const QLabel*>(child); label && !label->wordWrap()) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            }
+        }
+    }
+    expectInView(page->column()->widget(), page->fallbackPicker());
+
+    BrowserTile* suite = tile("com.example.suite");
+    EXPECT_EQ(suite->nameLabel()->text(), QString::fromStdString(longName));
+    EXPECT_TRUE(suite->nameLabel()->shownText().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(suite->versionLabel()->text(), "124");
+    EXPECT_GE(suite->versionLabel()->width(), suite->versionLabel()->sizeHint().width());
+    const auto& rows = tile(test::chromiumID)->profileRows();
+    const auto found = std::find_if(rows.begin(), rows.end(),
+        [](const ProfileRowView* row) { return row->row().name == "firstname.lastname@company-example.com"; });
+    ASSERT_NE(found, rows.end());
+    ProfileRowView* email = *found;
+    EXPECT_TRUE(email->nameLabel()->shownText().endsWith(QStringLiteral("…")));
+    expectInView(email, email->shownSwitch());
+    EXPECT_TRUE(page->fallbackPicker()->label()->shownText().endsWith(QStringLiteral("…")));
 }
 
 TEST_F(BrowsersPageTest, WithoutABrowserWhoseProfilesCanBeReadThereIsNoProfileFailureChoice)

@@ -670,6 +670,8 @@ TEST_F(GalleryTest, RendersTheInspectors)
         {"inspector-rule-error", {700, 640}, narrow, ChartSelection::rule("r2")},
         {"inspector-destination-column", {1180, 700}, wide, ChartSelection::destination(test::redBrowser)},
         {"inspector-destination-overlay", {700, 640}, narrow, ChartSelection::destination(Target::safari())},
+        // A destination no rule opens any more, not the fallback.
+        {"inspector-destination-empty", {1180, 700}, wide, ChartSelection::destination(test::notes)},
         {"inspector-fallback-column", {1180, 700}, wide, ChartSelection::fallback()},
         {"inspector-fallback-overlay", {900, 640}, medium, ChartSelection::fallback(), firefoxWork},
     };
@@ -705,6 +707,8 @@ TEST_F(GalleryTest, RendersTheInspectors)
             window.show();
             ui.advance(1s);
             page->select(shot.selection);
+            if (shot.name == "inspector-destination-empty")
+                model.updateRule("r4", [](Rule& rule) { rule.open = test::redBrowser; });
             ui.advance(1s);
             page->relayout();
             // Wrapped texts take their height in a second layout pass.
@@ -743,6 +747,60 @@ TEST_F(GalleryTest, RendersTheInspectors)
                 save(*menu, menuName + suffix);
                 menu->close();
             }
+        }
+    }
+}
+
+// The three inspectors in their column with a browser profile named like an
+// e-mail address (the rule's target, the destination and the fallback) and
+// a source app with a long name: their texts wrap or are cut short, and
+// nothing runs past the column.
+TEST_F(GalleryTest, RendersTheInspectorsWithLongNames)
+{
+    using test::makeRule;
+    const Target work{"org.chromium.Chromium", "Default"};
+    const std::vector<std::pair<QString, ChartSelection>> shots{
+        {"inspector-long-names-rule", ChartSelection::rule("suite")},
+        {"inspector-long-names-destination", ChartSelection::destination(work)},
+        {"inspector-long-names-fallback", ChartSelection::fallback()},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const auto& [name, selection] : shots) {
+            test::UiTheme ui(appearance);
+            test::RulesMachine machine;
+            machine.harness.makeBrowser("Chromium", work.app);
+            machine.harness.writeInAppSupport("Chromium/Local State",
+                R"({"profile": {"info_cache": {"Default": {"name": "firstname.lastname@company-example.com"},)"
+                R"( "Profile 1": {"name": "Personal"}}}})");
+            machine.harness.machine.makeApp(
+                {.name = "Company Example Collaboration Suite Desktop", .identifier = "com.example.suite"});
+            AppModel& model = machine.start(
+                {makeRule("suite", "com.example.suite", work, Match::domains({"docs.example.com", "wiki.example.com"})),
+                    makeRule("any", "*", work, Match::domains({"example.org"}))},
+                work, {{"suite", 12}, {"any", 3}, {"fallback", 5}});
+            Surface window(ui.theme, Theme::page);
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* inspector = new Inspector(ui.theme, model);
+            layout->addWidget(inspector);
+            inspector->setValues(selection, {{"suite", 12}, {"any", 3}, {"fallback", 5}}, "in the last 7 days");
+            window.resize(360, 1700);
+            window.show();
+            ui.advance(1s);
+            for (int pass = 0; pass < 2; ++pass)
+                QApplication::processEvents();
+            if (RuleInspector* rule = inspector->ruleInspector()) {
+                // Just tall enough for everything.
+                const int bottom = rule->sections()->mapTo(&window, QPoint(0, rule->sections()->height())).y();
+                window.resize(360, bottom + 24);
+            } else {
+                window.resize(360, 520);
+            }
+            for (int pass = 0; pass < 2; ++pass)
+                QApplication::processEvents();
+            save(window, name + "-" + suffix);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + "-" + suffix + ".png"));
         }
     }
 }
@@ -1416,17 +1474,28 @@ TEST_F(GalleryTest, RendersTheGeneralPageSheets)
 // three browsers (Chromium with three profiles, Firefox with two, the
 // system's browser) and a chat app, and rules that use some of them.
 struct BrowsersScene : PageScene<test::BrowsersMachine> {
-    BrowsersScene(Appearance appearance, SettingsPage shown, bool isDefault = true)
+    // With `longNames`, an app with a long name joins, Chromium's work
+    // profile is named like an e-mail address, and it is the fallback.
+    BrowsersScene(Appearance appearance, SettingsPage shown, bool isDefault = true, bool longNames = false)
         : PageScene(appearance)
     {
         test::copyProgramImages(machine.harness.quarnBundle);
         machine.harness.setDefaultBrowser(isDefault);
-        model = &machine.start({
-            test::BrowsersMachine::rule("r1", Target{test::chromiumID, "Default"}),
-            test::BrowsersMachine::rule("r2", Target{test::chromiumID, "Profile 1"}),
-            test::BrowsersMachine::rule("r3", Target{test::firefoxID, std::nullopt}),
-            test::BrowsersMachine::rule("r4", Target{test::chatID, std::nullopt}, false),
-        });
+        if (longNames) {
+            machine.makeApp("Company Example Collaboration Suite Desktop Browser for Enterprise Deployments",
+                "com.example.suite", "124.0.6367.91", QColor(0x3A, 0x9A, 0x5B));
+            machine.harness.writeInAppSupport("Chromium/Local State",
+                R"({"profile": {"info_cache": {"Default": {"name": "firstname.lastname@company-example.com"},)"
+                R"( "Profile 1": {"name": "Personal"}, "Profile 2": {"name": "Side project"}}}})");
+        }
+        model = &machine.start(
+            {
+                test::BrowsersMachine::rule("r1", Target{test::chromiumID, "Default"}),
+                test::BrowsersMachine::rule("r2", Target{test::chromiumID, "Profile 1"}),
+                test::BrowsersMachine::rule("r3", Target{test::firefoxID, std::nullopt}),
+                test::BrowsersMachine::rule("r4", Target{test::chatID, std::nullopt}, false),
+            },
+            longNames ? Target{test::chromiumID, "Default"} : Target::safari());
         open(shown);
     }
 
@@ -1472,6 +1541,13 @@ TEST_F(GalleryTest, RendersTheBrowsersAndPickerPages)
             menu->close();
         }
         {
+            // Names too long for their lines are cut short; the version,
+            // the switches and the fallback's chevron stay.
+            BrowsersScene scene(appearance, SettingsPage::browsers, true, true);
+            scene.resize(760, 1100);
+            save(scene.window(), "browsers-long-names-" + suffix);
+        }
+        {
             BrowsersScene scene(appearance, SettingsPage::picker);
             UserDefaults& defaults = scene.machine.harness.defaults;
             defaults.set("pickerTrigger", "always");
@@ -1497,7 +1573,7 @@ TEST_F(GalleryTest, RendersTheBrowsersAndPickerPages)
             menu->close();
         }
         for (const char* name : {"browsers-wide-", "browsers-narrow-", "picker-page-wide-", "picker-page-narrow-",
-                 "browsers-attention-", "picker-page-dragging-"})
+                 "browsers-attention-", "browsers-long-names-", "picker-page-dragging-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
     }
 }

@@ -2,7 +2,8 @@
 // rule inspector keeps what is typed; the title bar's switch and buttons
 // with the selection after each; the warning's ways out; everything held
 // while rules.json is broken; the source app's menu and open panel; the
-// close button; the destination's rows; and the fallback picker.
+// close button; the destination's rows; the fallback picker; and long names
+// kept inside the inspector's column.
 
 #include "ui/rules/Inspector.h"
 
@@ -13,11 +14,14 @@
 #include "ui/rules/DestinationInspector.h"
 #include "ui/rules/FallbackInspector.h"
 #include "ui/rules/FallbackPicker.h"
+#include "ui/rules/InspectorParts.h"
 #include "ui/rules/MatchSection.h"
+#include "ui/rules/OpenInSection.h"
 #include "ui/rules/Reveal.h"
 #include "ui/rules/RuleInspector.h"
 #include "ui/rules/TrySection.h"
 #include "ui/theme/AppTile.h"
+#include "ui/theme/Containers.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNPopup.h"
@@ -26,6 +30,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -201,27 +207,28 @@ TEST_F(InspectorTest, TheBarMovesDuplicatesDeletesAndSwitchesTheRule)
     EXPECT_EQ(rule().hero()->caption(), "Off, so it’s skipped");
 }
 
-// Focus moves for real here: the window is active, and the inspector that
-// goes hands the field's focus on to the window's next field as it hides.
+// Focus moves for real here: the window is active, clicks give focus as
+// they do for a user, and the inspector that goes hands the field's focus
+// on to the window's next field as it hides.
 TEST_F(InspectorTest, TextTypedForARuleGoesWhenAnotherRuleIsSelected)
 {
     machine.start(fiveRules());
     showInWindow(ChartSelection::rule("r2"));
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(inspector->isActiveWindow());
-    const auto typeInField = [this](const QString& text) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto clickOn = [](QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); };
+    const auto typeInField = [&](const QString& text) {
         QWidget* field = rule().matchSection()->field();
-        field->setFocus();
+        clickOn(field);
         ASSERT_TRUE(field->hasFocus());
-        for (const QChar character : text)
-            test::key(field, character.unicode(), Qt::NoModifier, QString(character));
+        QTest::keyClicks(field, text);
         ASSERT_EQ(rule().drafts().draft, text.toStdString());
     };
     const auto values = [this](std::size_t index) { return machine.model->rules().rules.at(index).match.values; };
 
     // Duplicate selects the copy; neither rule takes the text.
     typeInField("dup.example");
-    test::click(rule().duplicateButton());
+    clickOn(rule().duplicateButton());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(ids().size(), 6u);
     EXPECT_EQ(inspector->title(), "Rule 3");
@@ -239,8 +246,15 @@ TEST_F(InspectorTest, TextTypedForARuleGoesWhenAnotherRuleIsSelected)
 
     // Leaving the field for another one of the same rule adds the text.
     typeInField("kept.example");
-    rule().trySection()->linkField()->setFocus();
+    clickOn(rule().trySection()->linkField());
     EXPECT_EQ(values(4), (std::vector<std::string>{"r4.com", "kept.example"}));
+
+    // So does an inspector hidden with the rule still selected, as the
+    // overlay is when it closes: the field's focus goes with it.
+    typeInField("closed.example");
+    inspector->hide();
+    EXPECT_TRUE(window->focusWidget() && !inspector->isAncestorOf(window->focusWidget()));
+    EXPECT_EQ(values(4), (std::vector<std::string>{"r4.com", "kept.example", "closed.example"}));
 }
 
 TEST_F(InspectorTest, DeletingTheOnlyRuleSelectsTheFallback)
@@ -480,6 +494,15 @@ TEST_F(InspectorTest, ADestinationsRowsSelectTheirRuleOrTheFallback)
     inspector->setValues(ChartSelection::destination(Target::safari()), {}, "today");
     machine.model->updateRule("r1", [](Rule& changed) { changed.open = test::notes; });
     EXPECT_EQ(inspector->destinationInspector()->rows().size(), 2u);
+
+    // Once no rule opens a destination that is not the fallback, its group
+    // is shown empty.
+    inspector->setValues(ChartSelection::destination(test::notes), {}, "today");
+    machine.model->updateRule("r1", [](Rule& changed) { changed.open = Target::safari(); });
+    EXPECT_TRUE(inspector->destinationInspector()->rows().empty());
+    const auto* group = inspector->destinationInspector()->findChild<QNGroup*>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isVisibleTo(inspector.get()));
 }
 
 TEST_F(InspectorTest, TheFallbackPickerWritesThroughTheModel)
@@ -518,6 +541,98 @@ TEST_F(InspectorTest, TheFallbackPickerWritesThroughTheModel)
     picker->fillMenu();
     test::item(picker->menu(), "Red Browser")->trigger();
     EXPECT_EQ(machine.model->rules().fallback, test::firefox);
+}
+
+// A browser profile named like an e-mail address, as they usually are, and
+// an app whose name runs long, as every inspector shows them.
+class LongNamesTest : public InspectorTest {
+protected:
+    static constexpr int column = 360;
+    const std::string chromium = "org.chromium.Chromium";
+    const Target work{chromium, "Default"};
+
+    void SetUp() override
+    {
+        machine.harness.makeBrowser("Chromium", chromium);
+        machine.harness.writeInAppSupport("Chromium/Local State",
+            R"({"profile": {"info_cache": {"Default": {"name": "firstname.lastname@company-example.com"},)"
+            R"( "Profile 1": {"name": "Personal"}}}})");
+        machine.harness.machine.makeApp(
+            {.name = "Company Example Collaboration Suite Desktop", .identifier = "com.example.suite"});
+        machine.start(
+            {makeRule("a", "com.example.suite", work, Match::domains({"docs.example.com"})), makeRule("b", "*", work)},
+            work);
+    }
+
+    void showInColumn(const ChartSelection& selection)
+    {
+        show(selection);
+        inspector->resize(column, 2400);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int pass = 0; pass < 2; ++pass)
+            QApplication::processEvents();
+    }
+
+    // Nothing of the inspector lies beyond what its column shows: its body
+    // is no wider than the body's viewport, and every control one reaches
+    // for lies within it, horizontally.
+    void expectEverythingReachable()
+    {
+        EXPECT_LE(inspector->minimumSizeHint().width(), column);
+        const auto bodies = inspector->findChildren<InspectorBody*>();
+        ASSERT_EQ(bodies.size(), 1);
+        InspectorBody* body = bodies.front();
+        const QWidget* viewport = body->viewport();
+        EXPECT_LE(body->widget()->minimumSizeHint().width(), viewport->width());
+        EXPECT_LE(body->widget()->width(), viewport->width());
+        const int right = viewport->mapTo(inspector.get(), QPoint(viewport->width(), 0)).x();
+        ASSERT_LE(right, column);
+
+        int checked = 0;
+        for (QWidget* control : inspector->findChildren<QWidget*>()) {
+            const bool reachable = qobject_cast<QNSwitch*>(control) || qobject_cast<QNPopup*>(control)
+                || qobject_cast<QNButton*>(control) || qobject_cast<IconAction*>(control)
+                || qobject_cast<TargetRowButton*>(control) || qobject_cast<ProfileRowButton*>(control)
+                || qobject_cast<GateRow*>(control) || qobject_cast<QLineEdit*>(control)
+                || qobject_cast<DestinationRowButton*>(control);
+            if (!reachable || !control->isVisibleTo(inspector.get()))
+                continue;
+            ++checked;
+            const QPoint left = control->mapTo(inspector.get(), QPoint(0, 0));
+            const std::string name
+                = std::string(control->metaObject()->className()) + " " + control->accessibleName().toStdString();
+            EXPECT_GE(left.x(), 0) << name;
+            EXPECT_LE(left.x() + control->width(), body->isAncestorOf(control) ? right : column) << name;
+        }
+        EXPECT_GT(checked, 0);
+    }
+};
+
+TEST_F(LongNamesTest, TheRuleInspectorKeepsToItsColumn)
+{
+    showInColumn(ChartSelection::rule("a"));
+    expectEverythingReachable();
+    TrySection* trying = rule().trySection();
+    EXPECT_EQ(trying->resultTitle()->text(), "Opens in Chromium · firstname.lastname@company-example.com");
+    EXPECT_TRUE(trying->resultTitle()->shownText().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(rule().fromSection()->label()->shownText().endsWith(QStringLiteral("…")));
+
+    // A link from no known app: the rule's pill names its long source, and
+    // stays clear of the rule's number, tile and name.
+    trying->chooseSource("unknown");
+    GateRow* gate = trying->gateRows().front();
+    EXPECT_EQ(gate->gate().pill, "Not from Company Example Collaboration Suite Desktop");
+    EXPECT_GE(gate->pillRect().left(), GateRow::labelLeft() + 4.0);
+    EXPECT_LE(gate->pillRect().right(), gate->width());
+}
+
+TEST_F(LongNamesTest, TheDestinationAndFallbackInspectorsKeepToTheirColumn)
+{
+    showInColumn(ChartSelection::destination(work));
+    expectEverythingReachable();
+    showInColumn(ChartSelection::fallback());
+    expectEverythingReachable();
+    EXPECT_TRUE(inspector->fallbackInspector()->picker()->label()->shownText().endsWith(QStringLiteral("…")));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // the model: typing, Return, focus loss and Backspace in the match field,
 // the kind menu and the chips' crosses; clicks on apps, profiles and
 // "Another app…"; the two switches; and the try section following its link,
-// its source and the rules.
+// its source and the rules. The inspector is an active window: focus comes
+// and goes with clicks and other windows, as it does for a user.
 
 #include "app/AppModel.h"
 #include "support/UiTheme.h"
@@ -21,10 +22,11 @@
 #include "ui/theme/QNPopup.h"
 #include "ui/theme/QNSwitch.h"
 
-#include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 namespace quarn {
 namespace {
@@ -41,14 +44,21 @@ using test::makeRule;
 
 class RuleSectionsTest : public test::WidgetTest {
 protected:
-    // The inspector on screen showing the rule `id`.
+    // The inspector on screen showing the rule `id`, the active window.
     RuleInspector& show(const std::string& id)
     {
         inspector = std::make_unique<Inspector>(ui.theme, *machine.model);
         inspector->setValues(ChartSelection::rule(id), {}, "today");
         inspector->resize(360, 1600);
         inspector->show();
+        activate(inspector.get());
         return rule();
+    }
+
+    static void activate(QWidget* window)
+    {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     }
 
     RuleInspector& rule() const
@@ -60,16 +70,36 @@ protected:
 
     const Rule& model(std::size_t index) const { return machine.model->rules().rules[index]; }
 
-    static void type(QWidget* field, const QString& text)
+    // A click of the pointer: what takes focus from a click takes it.
+    static void clickOn(QWidget* widget, std::optional<QPoint> at = std::nullopt)
     {
-        for (const QChar character : text)
-            test::key(field, character.unicode(), Qt::NoModifier, QString(character));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.value_or(widget->rect().center()));
     }
 
-    static void focus(QWidget* field, QEvent::Type type, Qt::FocusReason reason = Qt::MouseFocusReason)
+    // The open menu's item `title`, clicked.
+    static void clickItem(QMenu* menu, const QString& title)
     {
-        QFocusEvent event(type, reason);
-        QApplication::sendEvent(field, &event);
+        ASSERT_TRUE(menu->isVisible());
+        QAction* action = test::item(menu, title);
+        ASSERT_NE(action, nullptr);
+        clickOn(menu, menu->actionGeometry(action).center());
+    }
+
+    // Types into `field`, clicking into it after its text first unless it
+    // has the focus.
+    static void type(QLineEdit* field, const QString& text)
+    {
+        if (!field->hasFocus())
+            clickOn(field, QPoint(field->width() - 2, field->height() / 2));
+        ASSERT_TRUE(field->hasFocus());
+        QTest::keyClicks(field, text);
+    }
+
+    // A key pressed in `field`, which has the focus.
+    static void press(QWidget* field, Qt::Key key)
+    {
+        ASSERT_TRUE(field->hasFocus());
+        QTest::keyClick(field, key);
     }
 
     // Counts the rules files the model publishes from now on.
@@ -116,12 +146,14 @@ TEST_F(RuleSectionsTest, TypedDomainsAreAddedOnReturnOrWhenTheFieldIsLeft)
     machine.start({makeRule("a", "com.example.mail", test::redBrowser, Match::domains({"docs.example.com"}))});
     MatchSection* match = show("a").matchSection();
     DraftField* field = match->field();
+    QLineEdit* elsewhere = rule().trySection()->linkField();
     ASSERT_EQ(match->chips().size(), 1u);
     EXPECT_EQ(field->placeholderText(), "Add a domain, then press Return");
 
     type(field, "https://WWW.Wiki.Example.com/page");
+    EXPECT_TRUE(rule().drafts().draftFocused);
     EXPECT_EQ(rule().drafts().draft, "https://WWW.Wiki.Example.com/page");
-    test::key(field, Qt::Key_Return);
+    press(field, Qt::Key_Return);
     EXPECT_EQ(model(0).match, Match::domains({"docs.example.com", "wiki.example.com"}));
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(rule().drafts().draft, "");
@@ -131,30 +163,55 @@ TEST_F(RuleSectionsTest, TypedDomainsAreAddedOnReturnOrWhenTheFieldIsLeft)
     // A value already there is not added again; the field empties all the same.
     int& saved = countChanges();
     type(field, "Docs.example.com");
-    test::key(field, Qt::Key_Return);
+    press(field, Qt::Key_Return);
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(field->text(), "");
 
-    // Leaving the field adds what was typed, as Return would.
-    focus(field, QEvent::FocusIn);
-    EXPECT_TRUE(rule().drafts().draftFocused);
+    // Clicking into another field adds what was typed, as Return would.
     type(field, "blog.example.com");
-    focus(field, QEvent::FocusOut);
+    clickOn(elsewhere);
+    EXPECT_TRUE(elsewhere->hasFocus());
     EXPECT_FALSE(rule().drafts().draftFocused);
     EXPECT_EQ(model(0).match.values.back(), "blog.example.com");
     EXPECT_EQ(field->text(), "");
 
-    // Spaces only: Return clears them, leaving keeps them; nothing is added.
+    // Spaces only: leaving keeps them, Return clears them; nothing is added.
     type(field, "  ");
-    focus(field, QEvent::FocusOut);
+    clickOn(elsewhere);
     EXPECT_EQ(field->text(), "  ");
-    test::key(field, Qt::Key_Return);
+    type(field, "");
+    press(field, Qt::Key_Return);
     EXPECT_EQ(field->text(), "");
-    // The window losing focus is no leaving of the field.
+    EXPECT_EQ(model(0).match.values.size(), 3u);
+
+    // Opening a menu, or clicking a control or the inspector's background,
+    // is no leaving of the field: the text and the focus stay.
     type(field, "shop.example.com");
-    focus(field, QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    clickOn(match->popup());
+    ASSERT_TRUE(match->popup()->menu()->isVisible());
+    EXPECT_TRUE(rule().drafts().draftFocused);
+    QTest::keyClick(match->popup()->menu(), Qt::Key_Escape);
+    EXPECT_FALSE(match->popup()->menu()->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    clickOn(rule().optionsGroup()->newWindowSwitch(),
+        rule().optionsGroup()->newWindowSwitch()->capsuleRect().center().toPoint());
+    EXPECT_TRUE(model(0).newWindow);
+    clickOn(rule().sections(), QPoint(1, 1));
+    EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->text(), "shop.example.com");
     EXPECT_EQ(model(0).match.values.size(), 3u);
+
+    // Nor is the window losing focus to another: the field has it again
+    // when the window comes back.
+    QWidget other;
+    other.show();
+    activate(&other);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(field->text(), "shop.example.com");
+    EXPECT_EQ(model(0).match.values.size(), 3u);
+    activate(inspector.get());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(rule().drafts().draftFocused);
 }
 
 TEST_F(RuleSectionsTest, BackspaceInTheEmptyFieldTakesTheLastChip)
@@ -166,24 +223,27 @@ TEST_F(RuleSectionsTest, BackspaceInTheEmptyFieldTakesTheLastChip)
 
     // With text, Backspace edits the text.
     type(field, "ab");
-    test::key(field, Qt::Key_Backspace);
+    press(field, Qt::Key_Backspace);
     EXPECT_EQ(field->text(), "a");
     EXPECT_EQ(rule().drafts().draft, "a");
-    test::key(field, Qt::Key_Backspace);
+    press(field, Qt::Key_Backspace);
     EXPECT_EQ(model(0).match.values.size(), 2u);
 
-    test::key(field, Qt::Key_Backspace);
+    press(field, Qt::Key_Backspace);
     EXPECT_EQ(model(0).match, Match::patterns({"localhost:*"}));
-    test::key(field, Qt::Key_Delete);
+    // Forward Delete deletes only text, never a chip.
+    press(field, Qt::Key_Delete);
+    EXPECT_EQ(model(0).match, Match::patterns({"localhost:*"}));
+    press(field, Qt::Key_Backspace);
     EXPECT_EQ(model(0).match, Match::patterns({}));
     // Nothing left: the key is passed on and nothing is saved.
     int& saved = countChanges();
-    test::key(field, Qt::Key_Backspace);
+    press(field, Qt::Key_Backspace);
     EXPECT_EQ(saved, 0);
 
     // Patterns are kept as typed.
     type(field, " *.Example.COM ");
-    test::key(field, Qt::Key_Return);
+    press(field, Qt::Key_Return);
     EXPECT_EQ(model(0).match, Match::patterns({"*.Example.COM"}));
 }
 
@@ -193,27 +253,43 @@ TEST_F(RuleSectionsTest, TheKindMenuAndTheChipsCrossesChangeTheList)
         {makeRule("a", "com.example.mail", test::redBrowser, Match::domains({"a.example", "b.example", "a.example"}))});
     show("a");
     // Either of two equal chips takes both.
-    test::click(rule().matchSection()->chips()[2]->removeButton());
+    clickOn(rule().matchSection()->chips()[2]->removeButton());
     EXPECT_EQ(model(0).match, Match::domains({"b.example"}));
 
     MatchSection* match = rule().matchSection();
+    QMenu* menu = match->popup()->menu();
     EXPECT_EQ(match->popup()->shownText(), "Is on one of these domains");
-    match->fillMenu();
-    const auto actions = match->popup()->menu()->actions();
+    clickOn(match->popup());
+    const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_TRUE(actions[0]->icon().isNull());
     EXPECT_FALSE(actions[1]->icon().isNull());
 
     // The kind already shown saves nothing.
     int& saved = countChanges();
-    actions[1]->trigger();
+    clickItem(menu, "Is on one of these domains");
     EXPECT_EQ(saved, 0);
-    test::item(match->popup()->menu(), "Matches a pattern")->trigger();
+
+    // What is typed stays in the field, with the focus, while another kind
+    // is chosen; it becomes a value of the new kind.
+    DraftField* field = match->field();
+    type(field, "*.Example.org");
+    clickOn(match->popup());
+    clickItem(menu, "Matches a pattern");
     EXPECT_EQ(model(0).match, Match::patterns({}));
-    rule().matchSection()->fillMenu();
-    test::item(rule().matchSection()->popup()->menu(), "Is anything")->trigger();
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), "*.Example.org");
+    press(field, Qt::Key_Return);
+    EXPECT_EQ(model(0).match, Match::patterns({"*.Example.org"}));
+
+    // Any link has no field: what was typed goes with it, and so does its focus.
+    type(field, "half");
+    clickOn(match->popup());
+    clickItem(menu, "Is anything");
     EXPECT_EQ(model(0).match, Match::any());
     EXPECT_FALSE(rule().matchSection()->editor()->isVisibleTo(inspector.get()));
+    EXPECT_FALSE(rule().drafts().draftFocused);
+    EXPECT_EQ(rule().drafts().draft, "");
     EXPECT_EQ(rule().matchSection()->anySentence()->text(), "Every link Mail opens, whatever the address.");
 }
 
@@ -221,11 +297,12 @@ TEST_F(RuleSectionsTest, ABrokenRulesFileKeepsTheListAsItIs)
 {
     machine.start({makeRule("a", "*", test::redBrowser, Match::domains({"a.example"}))});
     MatchSection* match = show("a").matchSection();
+    type(match->field(), "b.example");
     machine.breakRulesFile();
     EXPECT_FALSE(rule().matchSection()->isEnabled());
-    // A commit that still comes clears the field but adds nothing.
-    type(match->field(), "b.example");
-    focus(match->field(), QEvent::FocusOut);
+    // The field, disabled, loses its focus: the commit that comes clears it
+    // but adds nothing.
+    EXPECT_FALSE(match->field()->hasFocus());
     EXPECT_EQ(match->field()->text(), "");
     EXPECT_EQ(model(0).match, Match::domains({"a.example"}));
     EXPECT_EQ(match->chips().size(), 1u);
@@ -285,7 +362,7 @@ TEST_F(RuleSectionsTest, ChipsFadeAndScaleInAndOutWhileTheOthersMoveAside)
     const int fieldBefore = field->x();
 
     type(field, "b.example");
-    test::key(field, Qt::Key_Return);
+    press(field, Qt::Key_Return);
     ASSERT_EQ(match->chips().size(), 2u);
     QNTag* added = match->chips()[1];
     EXPECT_EQ(presenceOf(added).opacity(), 0.0);
@@ -308,7 +385,7 @@ TEST_F(RuleSectionsTest, ChipsFadeAndScaleInAndOutWhileTheOthersMoveAside)
     // A removed chip is no chip any more at once; it fades where it was and
     // goes only once faded, while the others move into its place.
     QPointer<QNTag> removed = match->chips()[0];
-    test::click(removed->removeButton());
+    clickOn(removed->removeButton());
     QApplication::processEvents();
     ASSERT_EQ(match->chips().size(), 1u);
     EXPECT_EQ(match->chips()[0], added);
@@ -326,7 +403,7 @@ TEST_F(RuleSectionsTest, ChipsFadeAndScaleInAndOutWhileTheOthersMoveAside)
 
     // Backspace in the empty field takes the last chip the same way.
     QPointer<QNTag> last = match->chips()[0];
-    test::key(field, Qt::Key_Backspace);
+    press(field, Qt::Key_Backspace);
     QApplication::processEvents();
     EXPECT_TRUE(match->chips().empty());
     ASSERT_TRUE(last);
@@ -498,7 +575,7 @@ TEST_F(RuleSectionsTest, TheTrySectionFollowsItsLinkSourceAndTheRules)
     // An edit of the rules shows at once, also one made in the same inspector.
     MatchSection* match = rule().matchSection();
     type(match->field(), "docs.example.com");
-    test::key(match->field(), Qt::Key_Return);
+    press(match->field(), Qt::Key_Return);
     EXPECT_EQ(trying->resultDetail()->text(), "This rule matched");
     EXPECT_TRUE(trying->gateRows()[1]->gate().hit);
 

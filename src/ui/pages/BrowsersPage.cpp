@@ -250,8 +250,8 @@ ProfileRowView::ProfileRowView(Theme& theme, QWidget* parent)
     , m_identity(new QWidget)
     , m_dim(new QGraphicsOpacityEffect(m_identity))
     , m_dot(new QNDot(theme, Theme::faint, 9))
-    , m_name(makeLabel())
-    , m_id(makeLabel())
+    , m_name(new QNElidedText)
+    , m_id(new QNElidedText)
     , m_status(makeLabel())
     , m_switch(new QNSwitch(theme))
 {
@@ -312,8 +312,9 @@ BrowserTile::BrowserTile(Theme& theme, AppModel& model, const BrowserApp& app, Q
     , m_version(QString::fromStdString(Texts::shortVersion(app.version)))
     , m_body(Texts::tileBody(app.id, model.profiles()))
     , m_tile(new AppTile(theme, model, app.id, 32))
-    , m_name(makeLabel(Qt::RichText))
-    , m_identifier(makeLabel())
+    , m_name(new QNElidedText(QString::fromStdString(app.name)))
+    , m_versionLabel(makeLabel())
+    , m_identifier(new QNElidedText(QString::fromStdString(app.id)))
     , m_usage(makeLabel())
 {
     auto* header = new QWidget;
@@ -325,9 +326,16 @@ BrowserTile::BrowserTile(Theme& theme, AppModel& model, const BrowserApp& app, Q
     auto* lines = new QVBoxLayout;
     lines->setContentsMargins(0, 9, 0, 9);
     lines->setSpacing(1);
-    lines->addWidget(m_name);
+    // The name and the version as one line, a space apart: the name gives
+    // way to the version.
+    auto* nameAndVersion = new QHBoxLayout;
+    nameAndVersion->setSpacing(static_cast<int>(std::lround(QFontMetricsF(Fonts::system(13)).horizontalAdvance(' '))));
+    nameAndVersion->addWidget(m_name);
+    m_versionLabel->setText(m_version);
+    nameAndVersion->addWidget(m_versionLabel);
+    nameAndVersion->addStretch(1);
+    lines->addLayout(nameAndVersion);
     lines->addWidget(m_identifier);
-    m_identifier->setText(QString::fromStdString(app.id));
     row->addLayout(lines, 1);
     row->addWidget(m_usage, 0, Qt::AlignVCenter);
     addWidget(header);
@@ -381,13 +389,10 @@ void BrowserTile::refresh()
 
 void BrowserTile::applyTheme()
 {
-    // The name and the version on one line: the name semibold, the version
-    // regular in the tertiary colour, a space between them.
-    const QString version = m_theme.color(Theme::tertiary).name(QColor::HexArgb);
-    m_name->setFont(Fonts::system(13));
+    m_name->setFont(Fonts::system(13, QFont::DemiBold));
     setLabelColor(m_name, m_theme.color(Theme::ink));
-    m_name->setText(QStringLiteral("<span style=\"font-weight:600\">%1</span> <span style=\"color:%2\">%3</span>")
-                        .arg(QString::fromStdString(m_app.name).toHtmlEscaped(), version, m_version.toHtmlEscaped()));
+    m_versionLabel->setFont(Fonts::system(13));
+    setLabelColor(m_versionLabel, m_theme.color(Theme::tertiary));
     m_identifier->setFont(Fonts::system(11));
     setLabelColor(m_identifier, m_theme.color(Theme::tertiary));
     m_usage->setFont(Fonts::system(12));

@@ -34,6 +34,7 @@ class FallbackPicker;
 class PageColumn;
 class PageHeader;
 class QNDot;
+class QNElidedText;
 class QNNote;
 class QNPopup;
 class QNSwitch;
@@ -110,6 +111,8 @@ public:
     const BrowsersPageTexts::ProfileRow& row() const { return m_row; }
     QNSwitch* shownSwitch() const { return m_switch; }
     QLabel* statusLabel() const { return m_status; }
+    // The name and the identifier, cut short where the row is too narrow.
+    QNElidedText* nameLabel() const { return m_name; }
     // The dot, the name and the identifier, dimmed while hidden.
     QWidget* identity() const { return m_identity; }
     double identityOpacity() const;
@@ -125,8 +128,8 @@ private:
     QWidget* m_identity;
     QGraphicsOpacityEffect* m_dim;
     QNDot* m_dot;
-    QLabel* m_name;
-    QLabel* m_id;
+    QNElidedText* m_name;
+    QNElidedText* m_id;
     QLabel* m_status;
     QNSwitch* m_switch;
 };
@@ -139,9 +142,12 @@ public:
     BrowserTile(Theme& theme, AppModel& model, const BrowserApp& app, QWidget* parent = nullptr);
 
     const std::string& id() const { return m_app.id; }
-    // The header's texts.
+    // The header's texts. A long name is cut short, the version after it
+    // never.
     QString nameLine() const;
     QString versionText() const { return m_version; }
+    QNElidedText* nameLabel() const { return m_name; }
+    QLabel* versionLabel() const { return m_versionLabel; }
     QString usageText() const { return m_usage->text(); }
     const BrowsersPageTexts::TileBody& body() const { return m_body; }
     // The note row's text; empty without one.
@@ -163,8 +169,9 @@ private:
     QString m_version;
     BrowsersPageTexts::TileBody m_body;
     AppTile* m_tile;
-    QLabel* m_name;
-    QLabel* m_identifier;
+    QNElidedText* m_name;
+    QLabel* m_versionLabel;
+    QNElidedText* m_identifier;
     QLabel* m_usage;
     QLabel* m_note = nullptr;
     std::vector<BrowserProfile> m_profileList;

@@ -190,7 +190,6 @@ void DestinationInspector::refresh()
     const DynamicColor color = targetColor(m_target, m_model, m_theme);
     for (std::size_t index = 0; index < m_rows.size(); ++index)
         m_rows[index]->setRow(m_summary.rows[index], index == 0, color);
-    m_group->setVisible(!m_rows.empty());
 }
 
 void DestinationInspector::applyTheme()

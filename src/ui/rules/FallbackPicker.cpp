@@ -5,6 +5,8 @@
 
 #include <QMenu>
 
+#include <algorithm>
+
 namespace quarn {
 
 FallbackPicker::FallbackPicker(Theme& theme, AppModel& model, QWidget* parent)
@@ -13,10 +15,18 @@ FallbackPicker::FallbackPicker(Theme& theme, AppModel& model, QWidget* parent)
     , m_label(new QNAppLabel(theme, model, model.rules().fallback.app, std::nullopt, 16))
 {
     setLabelWidget(m_label);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(menu(), &QMenu::aboutToShow, this, &FallbackPicker::fillMenu);
     for (auto signal : {&AppModel::rulesChanged, &AppModel::browsersChanged, &AppModel::profilesChanged})
         connect(&m_model, signal, this, &FallbackPicker::refresh);
     refresh();
+}
+
+QSize FallbackPicker::minimumSizeHint() const
+{
+    const QSize ideal = sizeHint();
+    const int giving = std::max(0, m_label->sizeHint().width() - m_label->minimumSizeHint().width());
+    return QSize(ideal.width() - giving, ideal.height());
 }
 
 std::vector<FallbackChoice> FallbackPicker::choices() const
@@ -46,8 +56,10 @@ void FallbackPicker::refresh()
         m_label->setId(fallback.app);
     m_label->setName(name);
     setAccessibleName(name);
-    m_label->adjustSize();
     updateGeometry();
+    // Placed now, in the room the popup has, without waiting for a layout
+    // that may not change its size.
+    m_label->setGeometry(labelRect());
 }
 
 } // namespace quarn

@@ -25,6 +25,10 @@ public:
     FallbackPicker(Theme& theme, AppModel& model, QWidget* parent = nullptr);
 
     QNAppLabel* label() const { return m_label; }
+
+    // As wide as its label at most; a long name (a profile named like an
+    // e-mail address) gives way, cut short, rather than widen its row.
+    QSize minimumSizeHint() const override;
     // What the menu offers now.
     std::vector<FallbackChoice> choices() const;
     // Makes `target` the fallback.

@@ -310,12 +310,19 @@ InspectorBody::InspectorBody(Theme& theme, QWidget* parent)
     , m_theme(theme)
 {
     setFrameShape(QFrame::NoFrame);
+    // A click on a control of the column, most of which take no focus from
+    // a click, or on the column between them, leaves the focus where it is:
+    // what is being typed in a field stays there.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
 
     auto* column = new QWidget;
+    // The column is as wide as the inspector, whatever it holds: its texts
+    // elide or wrap, and nothing is ever out of reach to the right.
+    column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_layout = new QVBoxLayout(column);
     m_layout->setContentsMargins(18, 16, 18, 22);
     m_layout->setSpacing(points(spacing));

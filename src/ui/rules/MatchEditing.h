@@ -47,7 +47,7 @@ std::optional<Match> committing(const Match& match, const std::string& draft);
 // `match` without every value equal to `value`; none when it has no such value.
 std::optional<Match> removing(const Match& match, const std::string& value);
 
-// The value Backspace (or Delete) in the field removes: the last one, while
+// The value Backspace in the field removes: the last one, while
 // nothing at all is typed; none when the key edits the text instead.
 std::optional<std::string> valueToDelete(const Match& match, const std::string& draft);
 

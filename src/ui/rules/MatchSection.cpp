@@ -54,7 +54,8 @@ QSize DraftField::sizeHint() const
 
 void DraftField::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && onDelete && onDelete()) {
+    // Backspace only: forward Delete takes what follows the caret, never a chip.
+    if (event->key() == Qt::Key_Backspace && onDelete && onDelete()) {
         event->accept();
         return;
     }

@@ -4,7 +4,7 @@
 // of domains or a list of patterns; a list shows its values as removable
 // chips followed by a field for the next one, wrapping like words. What is
 // typed becomes a value on Return or when the field loses focus; Backspace
-// (or Delete) in the empty field removes the last chip. Every change goes
+// in the empty field removes the last chip. Every change goes
 // through the model. A value added or removed here comes or goes with a
 // quick fade and scale while the others move to their new places.
 
@@ -30,7 +30,7 @@ class Theme;
 struct RuleDrafts;
 
 // The field for the next value: 110 wide at least, 22 high; it tells of
-// Backspace and Delete, and of focus coming and going, before it acts on them.
+// Backspace, and of focus coming and going, before it acts on them.
 class DraftField : public QNTextField {
     Q_OBJECT
 
@@ -40,7 +40,7 @@ public:
 
     DraftField(Theme& theme, std::function<void()> onSubmit, QWidget* parent = nullptr);
 
-    // Backspace or Delete: true when the key was taken, so the text stays.
+    // Backspace: true when the key was taken, so the text stays.
     std::function<bool()> onDelete;
     std::function<void(bool)> onFocus;
 

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarn {
@@ -107,6 +108,21 @@ double GateRow::pillWidth() const
     return std::ceil(QFontMetricsF(pillFont()).horizontalAdvance(text(m_gate.pill))) + 2.0 * pillPadding;
 }
 
+double GateRow::labelLeft()
+{
+    return leadingPad + badgeWidth + spacing + tileSize + spacing;
+}
+
+QRectF GateRow::pillRect() const
+{
+    // A long pill ("Not from" an app with a long name) leaves the label at
+    // least half of the room beside the tile, and is cut short itself.
+    const double room = std::max(0.0, width() - trailingPad - 4.0 - labelLeft());
+    const double label = QFontMetricsF(Fonts::system(12)).horizontalAdvance(text(m_gate.label));
+    const double pill = std::min(pillWidth(), std::max(room / 2.0, room - label));
+    return QRectF(width() - trailingPad - pill, (height() - pillHeight) / 2.0, pill, pillHeight);
+}
+
 void GateRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -142,8 +158,8 @@ void GateRow::paintEvent(QPaintEvent*)
     painter.drawImage(QPointF(tileLeft, (h - tileSize) / 2.0), tile);
 
     // The pill at the trailing end.
-    const double pill = pillWidth();
-    const QRectF pillRect(width() - trailingPad - pill, (h - pillHeight) / 2.0, pill, pillHeight);
+    const QRectF pillRect = this->pillRect();
+    const double pill = pillRect.width();
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_gate.good ? m_theme.color(Theme::greenTint) : m_theme.color(Theme::well));
     painter.drawRoundedRect(pillRect, pillHeight / 2.0, pillHeight / 2.0);
@@ -152,15 +168,16 @@ void GateRow::paintEvent(QPaintEvent*)
             : idle             ? m_theme.color(Theme::tertiary)
                                : m_theme.color(Theme::label));
     painter.setFont(pillFont());
-    painter.drawText(pillRect, Qt::AlignCenter | Qt::TextSingleLine, text(m_gate.pill));
+    painter.drawText(pillRect, Qt::AlignCenter | Qt::TextSingleLine,
+        QFontMetricsF(pillFont())
+            .elidedText(text(m_gate.pill), Qt::ElideRight, std::max(0.0, pill - 2.0 * pillPadding)));
 
     // The label takes what is left, leaving at least 4 before the pill.
-    const double labelLeft = tileLeft + tileSize + spacing;
-    const double labelWidth = std::max(0.0, pillRect.left() - 4.0 - labelLeft);
     const QFont labelFont = Fonts::system(12);
+    const double labelWidth = std::max(0.0, pillRect.left() - 4.0 - labelLeft());
     painter.setFont(labelFont);
     painter.setPen(m_theme.color(Theme::ink));
-    painter.drawText(QRectF(labelLeft, 0, labelWidth, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter.drawText(QRectF(labelLeft(), 0, labelWidth, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         QFontMetricsF(labelFont).elidedText(text(m_gate.label), Qt::ElideRight, labelWidth));
 }
 
@@ -175,8 +192,8 @@ TrySection::TrySection(Theme& theme, AppModel& model, RuleDrafts& drafts, QWidge
     , m_linkSymbol(new SymbolMark(theme, "link", 11, Theme::tertiary, QFont::DemiBold))
     , m_link(new QNTextField(theme, QStringLiteral("https://"), 13, [] {}))
     , m_tile(new AppTile(theme, model, AppTile::everythingElse, 20))
-    , m_title(new QLabel)
-    , m_detail(new QLabel)
+    , m_title(new QNElidedText)
+    , m_detail(new QNElidedText)
     , m_unwrapped(new QNElidedText)
     , m_checked(new QLabel(QStringLiteral("Checked top to bottom")))
     , m_list(new QNGroup(theme, 4.0))
@@ -212,12 +229,11 @@ TrySection::TrySection(Theme& theme, AppModel& model, RuleDrafts& drafts, QWidge
     resultRow->setContentsMargins(2, 10, 2, 8);
     resultRow->setSpacing(8);
     resultRow->addWidget(m_tile, 0, Qt::AlignVCenter);
+    // A target named like an e-mail address is cut short, not widening the inspector.
     auto* lines = new QVBoxLayout;
     lines->setSpacing(0);
-    for (QLabel* line : {m_title, m_detail}) {
-        line->setTextFormat(Qt::PlainText);
-        lines->addWidget(line);
-    }
+    lines->addWidget(m_title);
+    lines->addWidget(m_detail);
     resultRow->addLayout(lines, 1);
     column->addWidget(result);
 

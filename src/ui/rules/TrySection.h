@@ -42,6 +42,10 @@ public:
     void setGate(const Gate& gate);
     const Gate& gate() const { return m_gate; }
 
+    // Where the label begins, and where the pill lies.
+    static double labelLeft();
+    QRectF pillRect() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -79,8 +83,8 @@ public:
     QNPopup* sourcePopup() const { return m_source; }
     QNTextField* linkField() const { return m_link; }
     AppTile* resultTile() const { return m_tile; }
-    QLabel* resultTitle() const { return m_title; }
-    QLabel* resultDetail() const { return m_detail; }
+    QNElidedText* resultTitle() const { return m_title; }
+    QNElidedText* resultDetail() const { return m_detail; }
     QNElidedText* unwrappedLine() const { return m_unwrapped; }
     const std::vector<GateRow*>& gateRows() const { return m_gates; }
     // Lays the source menu out as it is now; the menu does it as it opens.
@@ -102,8 +106,8 @@ private:
     QWidget* m_linkSymbol;
     QNTextField* m_link;
     AppTile* m_tile;
-    QLabel* m_title;
-    QLabel* m_detail;
+    QNElidedText* m_title;
+    QNElidedText* m_detail;
     QNElidedText* m_unwrapped;
     QLabel* m_checked;
     QNGroup* m_list;

@@ -7,10 +7,10 @@
 #include "ui/theme/AppIcons.h"
 #include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/Labels.h"
 #include "ui/theme/Theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -178,10 +178,8 @@ QNAppLabel::QNAppLabel(
     , m_platform(model.platform())
     , m_name(std::move(name))
     , m_tile(new AppTile(theme, model, std::move(id), size))
-    , m_text(new QLabel)
+    , m_text(new QNElidedText)
 {
-    // App names come from the apps' own files: never read as markup.
-    m_text->setTextFormat(Qt::PlainText);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(size >= 20.0 ? 8 : 6);
@@ -206,6 +204,11 @@ void QNAppLabel::setName(std::optional<QString> name)
 QString QNAppLabel::text() const
 {
     return m_text->text();
+}
+
+QString QNAppLabel::shownText() const
+{
+    return m_text->shownText();
 }
 
 void QNAppLabel::refresh()

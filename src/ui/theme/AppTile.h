@@ -2,7 +2,8 @@
 
 // The square that stands for an app (AppTile): the app's icon, a grey tile
 // with "*" for any app or "…" for the fallback, or a dashed outline for an
-// app that is not installed. QNAppLabel puts the app's name beside it.
+// app that is not installed. QNAppLabel puts the app's name beside it,
+// cut short with an ellipsis where there is no room for all of it.
 
 #include "ui/theme/Animated.h"
 
@@ -13,11 +14,10 @@
 #include <string>
 #include <vector>
 
-class QLabel;
-
 namespace quarn {
 
 class AppModel;
+class QNElidedText;
 class Theme;
 struct Platform;
 
@@ -103,8 +103,9 @@ public:
     void setId(std::string id);
     void setName(std::optional<QString> name);
 
-    // The name as shown now.
+    // The whole name, and as much of it as fits now.
     QString text() const;
+    QString shownText() const;
     AppTile* tile() const { return m_tile; }
 
 private:
@@ -113,7 +114,7 @@ private:
     const Platform& m_platform;
     std::optional<QString> m_name;
     AppTile* m_tile;
-    QLabel* m_text;
+    QNElidedText* m_text;
 };
 
 } // namespace quarn
