@@ -140,6 +140,7 @@ public:
         setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
         setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+        setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
         setenv("XDG_DATA_DIRS", (m_root / "system/usr/share").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -160,7 +161,7 @@ public:
         fs::create_directories(support / "Google/Chrome/Profile 1");
         writeFile(
             support / "Google/Chrome/Local State", R"({"profile": {"info_cache": {"Profile 1": {"name": "Work"}}}})");
-        writeFile(support / "Quarn/rules.json", R"({"version": 1, "fallback": {"app": "com.example.fallback"},
+        writeFile(home / ".config/quarn/rules.json", R"({"version": 1, "fallback": {"app": "com.example.fallback"},
             "rules": [{"id": "work", "from": "*", "match": {"kind": "domains", "values": ["work.example"]},
                        "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})");
 

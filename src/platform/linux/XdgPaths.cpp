@@ -60,6 +60,16 @@ fs::path configHome()
     return absoluteVariable("XDG_CONFIG_HOME").value_or(home() / ".config");
 }
 
+fs::path stateHome()
+{
+    return absoluteVariable("XDG_STATE_HOME").value_or(home() / ".local" / "state");
+}
+
+fs::path cacheHome()
+{
+    return absoluteVariable("XDG_CACHE_HOME").value_or(home() / ".cache");
+}
+
 std::vector<fs::path> dataDirs()
 {
     auto dirs = absoluteList("XDG_DATA_DIRS");
