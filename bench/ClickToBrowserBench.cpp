@@ -157,10 +157,9 @@ public:
         m_browser = makeApp("Google Chrome", "com.google.Chrome");
         m_browserBundle = m_root / "system/Applications/Google Chrome.app";
         makeApp("Fallback", "com.example.fallback");
-        const fs::path support = home / "Library/Application Support";
-        fs::create_directories(support / "Google/Chrome/Profile 1");
-        writeFile(
-            support / "Google/Chrome/Local State", R"({"profile": {"info_cache": {"Profile 1": {"name": "Work"}}}})");
+        const fs::path chrome = home / ".config/google-chrome";
+        fs::create_directories(chrome / "Profile 1");
+        writeFile(chrome / "Local State", R"({"profile": {"info_cache": {"Profile 1": {"name": "Work"}}}})");
         writeFile(home / ".config/quarn/rules.json", R"({"version": 1, "fallback": {"app": "com.example.fallback"},
             "rules": [{"id": "work", "from": "*", "match": {"kind": "domains", "values": ["work.example"]},
                        "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})");

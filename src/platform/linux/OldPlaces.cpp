@@ -213,12 +213,13 @@ private:
     Logger m_logger;
 };
 
-} // namespace
-
+// The old program folder's name for the build with this identifier.
 std::string_view folderName(std::string_view bundleID)
 {
     return MainBundle::isDebugIdentifier(bundleID) ? "Quarn Debug" : "Quarn";
 }
+
+} // namespace
 
 void moveOver(std::string_view bundleID, const fs::path& home, const fs::path& configHome,
     const ProgramFolders& folders, Log* log)

@@ -16,9 +16,6 @@
 
 namespace quarn::OldPlaces {
 
-// The old program folder's name for the build with this identifier.
-std::string_view folderName(std::string_view bundleID);
-
 // Moves the old files of the build `bundleID` from `home` and `configHome`
 // to `folders` (rules.json and anything the user put beside it to
 // `folders.config`; counts, the journal and the links waiting to
