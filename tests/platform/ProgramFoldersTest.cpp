@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace quarn {
 namespace {
 
@@ -44,6 +47,13 @@ TEST(ProgramFoldersTest, WithoutUsableBaseDirectoriesTheHomesDefaultsServe)
     const fs::path elsewhere = machine.scratch() / "state";
     machine.setEnv("XDG_STATE_HOME", elsewhere.string());
     EXPECT_EQ(ProgramFolders::of("app.quarn.Quarn").state, elsewhere / "quarn");
+
+    // Started without a home folder in its environment: the account's.
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    machine.setEnv("HOME", std::nullopt);
+    EXPECT_EQ(ProgramFolders::home(), fs::path(account->pw_dir));
+    EXPECT_EQ(ProgramFolders::of("app.quarn.Quarn").config, fs::path(account->pw_dir) / ".config/quarn");
 }
 
 } // namespace

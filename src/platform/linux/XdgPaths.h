@@ -10,7 +10,7 @@
 
 namespace quarn::XdgPaths {
 
-std::filesystem::path home(); // $HOME
+std::filesystem::path home(); // $HOME, else the home folder of the user's account
 std::filesystem::path dataHome(); // $XDG_DATA_HOME, else ~/.local/share
 std::filesystem::path configHome(); // $XDG_CONFIG_HOME, else ~/.config
 std::filesystem::path stateHome(); // $XDG_STATE_HOME, else ~/.local/state
