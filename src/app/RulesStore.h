@@ -4,9 +4,9 @@
 // folder, reads it (writing a default file on the very first start), saves
 // it atomically, and watches it and its folder so that a change made by
 // another program leads to one reload shortly after the last change, while
-// the store's own saves and the other files of the folder lead to none. A rules.json that is a
-// link stays one: saves write through it, and the folder of the file it
-// leads to is watched as well. Main thread only.
+// the store's own saves and the other files of the folder lead to none. A
+// rules.json that is a link stays one: saves write through it, and the
+// folder of the file it leads to is watched as well. Main thread only.
 
 #include "core/Expected.h"
 #include "core/RulesCoding.h"

@@ -26,7 +26,7 @@ struct ProgramFolders {
     // ~/.cache). Read from the environment on every call; touches no file.
     static ProgramFolders of(std::string_view bundleID);
 
-    // The user's home folder ($HOME).
+    // The user's home folder ($HOME, else the account's).
     static std::filesystem::path home();
 
     // `path` as people write it: "~" for `home` where it lies inside.
