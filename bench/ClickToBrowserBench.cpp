@@ -140,6 +140,7 @@ public:
         setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
         setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+        setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
         setenv("XDG_DATA_DIRS", (m_root / "system/usr/share").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -156,11 +157,10 @@ public:
         m_browser = makeApp("Google Chrome", "com.google.Chrome");
         m_browserBundle = m_root / "system/Applications/Google Chrome.app";
         makeApp("Fallback", "com.example.fallback");
-        const fs::path support = home / "Library/Application Support";
-        fs::create_directories(support / "Google/Chrome/Profile 1");
-        writeFile(
-            support / "Google/Chrome/Local State", R"({"profile": {"info_cache": {"Profile 1": {"name": "Work"}}}})");
-        writeFile(support / "Quarn/rules.json", R"({"version": 1, "fallback": {"app": "com.example.fallback"},
+        const fs::path chrome = home / ".config/google-chrome";
+        fs::create_directories(chrome / "Profile 1");
+        writeFile(chrome / "Local State", R"({"profile": {"info_cache": {"Profile 1": {"name": "Work"}}}})");
+        writeFile(home / ".config/quarn/rules.json", R"({"version": 1, "fallback": {"app": "com.example.fallback"},
             "rules": [{"id": "work", "from": "*", "match": {"kind": "domains", "values": ["work.example"]},
                        "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})");
 

@@ -164,10 +164,10 @@ double peakMegabytesSince(long baseline)
 void readSettings(benchmark::State& state, const std::string& bytes)
 {
     const auto home = freshFolder();
-    writeFile(PlistDefaults::filePath("app.quarn.Bench", home), bytes);
+    writeFile(home / PlistDefaults::fileName, bytes);
     const long baseline = resetPeak();
     for (auto _ : state) {
-        PlistDefaults defaults("app.quarn.Bench", home);
+        PlistDefaults defaults(home / PlistDefaults::fileName);
         if (!defaults.object("a"))
             state.SkipWithError("not read");
         benchmark::DoNotOptimize(defaults);
@@ -197,8 +197,8 @@ void readInfoPlist(benchmark::State& state, const std::string& bytes)
 void saveSettings(benchmark::State& state, const std::string& bytes)
 {
     const auto home = freshFolder();
-    writeFile(PlistDefaults::filePath("app.quarn.Bench", home), bytes);
-    PlistDefaults defaults("app.quarn.Bench", home);
+    writeFile(home / PlistDefaults::fileName, bytes);
+    PlistDefaults defaults(home / PlistDefaults::fileName);
     const long baseline = resetPeak();
     std::int64_t count = 0;
     for (auto _ : state)

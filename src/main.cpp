@@ -10,7 +10,9 @@
 #include "platform/linux/LinkSocketServer.h"
 #include "platform/linux/LinuxMainBundle.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/OldPlaces.h"
 #include "platform/linux/QuitSignals.h"
+#include "platform/linux/StderrLog.h"
 #include "platform/linux/XdgPaths.h"
 #include "ui/ProgramImages.h"
 #include "ui/QtFilePanels.h"
@@ -76,7 +78,15 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QuitSignals quitSignals([] { QCoreApplication::quit(); });
 
-    LinuxPlatform linuxPlatform(LinuxMainBundle::read(), XdgPaths::home());
+    MainBundle bundle = LinuxMainBundle::read();
+    const std::string bundleID = bundle.identifier.value_or(QUARN_BUNDLE_ID);
+    const ProgramFolders folders = ProgramFolders::of(bundleID);
+    {
+        // Only the instance moves them, and before anything reads them.
+        StderrLog log;
+        OldPlaces::moveOver(bundleID, XdgPaths::home(), XdgPaths::configHome(), folders, &log);
+    }
+    LinuxPlatform linuxPlatform(std::move(bundle), folders);
     Platform platform = linuxPlatform.platform();
     // The desktop finds the program's entry, and with it its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUARN_BUNDLE_ID));

@@ -58,8 +58,8 @@ AppModel::AppModel(
     , m_windows(&windows)
     , m_opensAtLogin(platform.loginItem && platform.loginItem->isEnabled())
     , m_log(platform.log, "routing")
-    , m_store(
-          ownBundleID(platform).value_or(""), ProfileLaunch::appSupport(), *platform.fileEvents, *platform.scheduler)
+    , m_folders(ProgramFolders::of(ownBundleID(platform).value_or("")))
+    , m_store(m_folders.config, *platform.fileEvents, *platform.scheduler)
 {
     const Date now = m_platform.clock->now();
     m_countedDay = Calendar::current().startOfDay(now).value_or(now);
@@ -120,6 +120,9 @@ void AppModel::setCounts(LinkCounts counts)
 void AppModel::start()
 {
     s_current = this;
+    // The journal and the counts are written only into a folder that is
+    // there: made first, at every start, owner only as they are.
+    FileIO::makePrivateFolder(m_folders.state);
     m_notifier->start();
     const QPointer<AppModel> weak(this);
     m_notifier->onOpen = [weak](SettingsPage page) {
@@ -324,14 +327,14 @@ bool AppModel::isIdle() const
 const fs::path& AppModel::countsURL() const
 {
     if (!m_countsURL)
-        m_countsURL = m_store.url().parent_path() / "counts.json";
+        m_countsURL = m_folders.state / "counts.json";
     return *m_countsURL;
 }
 
 Journal& AppModel::journal() const
 {
     if (!m_journal)
-        m_journal = std::make_unique<Journal>(m_store.url().parent_path());
+        m_journal = std::make_unique<Journal>(m_folders.state);
     return *m_journal;
 }
 

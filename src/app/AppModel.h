@@ -23,6 +23,7 @@
 #include "core/Url.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/ProgramFolders.h"
 #include "platform/Scheduler.h"
 
 #include <QMetaObject>
@@ -194,9 +195,9 @@ public:
     // the program not active.
     bool isIdle() const;
 
-    // counts.json beside rules.json.
+    // counts.json in the program's state folder.
     const std::filesystem::path& countsURL() const;
-    // The journal beside rules.json, made on first use.
+    // The journal in the program's state folder, made on first use.
     Journal& journal() const;
     // The updater, made on first use with isIdle as its idle test.
     Updater& updater();
@@ -362,6 +363,7 @@ private:
     std::optional<Scheduler::Handle> m_countsSave;
     mutable std::optional<std::filesystem::path> m_countsURL;
     Logger m_log;
+    ProgramFolders m_folders;
     RulesStore m_store;
     mutable std::unique_ptr<Journal> m_journal;
     std::unique_ptr<Updater> m_updater;

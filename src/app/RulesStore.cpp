@@ -10,9 +10,8 @@ namespace quarn {
 
 namespace fs = std::filesystem;
 
-RulesStore::RulesStore(
-    std::string_view bundleID, const fs::path& appSupport, FileEvents& fileEvents, Scheduler& scheduler)
-    : m_url(appSupport / folderName(bundleID) / "rules.json")
+RulesStore::RulesStore(const fs::path& folder, FileEvents& fileEvents, Scheduler& scheduler)
+    : m_url(folder / "rules.json")
     , m_fileEvents(fileEvents)
     , m_scheduler(scheduler)
     , m_self(std::make_shared<RulesStore*>(this))
@@ -24,11 +23,6 @@ RulesStore::~RulesStore()
     m_self.reset();
     if (m_pending)
         m_pending->cancel();
-}
-
-std::string RulesStore::folderName(std::string_view bundleID)
-{
-    return MainBundle::isDebugIdentifier(bundleID) ? "Quarn Debug" : "Quarn";
 }
 
 Expected<RulesFile, RulesFileError> RulesStore::load()
@@ -82,8 +76,8 @@ void RulesStore::save(const RulesFile& file)
 
 void RulesStore::makeFolder() const
 {
-    // The folder holds the user's links (journal, counts): owner only, also
-    // when an earlier run left it open to others.
+    // The folder holds the user's rules and settings: owner only, also when
+    // an earlier run left it open to others.
     FileIO::makePrivateFolder(m_url.parent_path());
 }
 
@@ -165,8 +159,8 @@ std::unique_ptr<FileEvents::Watch> RulesStore::makeEntrySource(const fs::path& f
     const std::weak_ptr<RulesStore*> weak = m_self;
     return m_fileEvents.watchFolder(folder, FileEvents::written,
         [weak, name = std::move(name)](FileEvents::Events, const FileEvents::Entries& entries) {
-            // counts.json and the journal live in the same folder: their
-            // saves are no change of the rules.
+            // The preferences live in the same folder: their saves are no
+            // change of the rules.
             if (!entries.empty() && std::find(entries.begin(), entries.end(), name) == entries.end())
                 return;
             if (const auto self = weak.lock()) {

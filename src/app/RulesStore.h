@@ -1,18 +1,17 @@
 #pragma once
 
-// The one owner of rules.json: finds it in the program's folder, reads it
-// (writing a default file on the very first start), saves it atomically, and
-// watches it and its folder so that a change made by another program leads
-// to one reload shortly after the last change, while the store's own saves
-// and the other files of the folder lead to none. A rules.json that is a
-// link stays one: saves write through it, and the folder of the file it
-// leads to is watched as well. Main thread only.
+// The one owner of rules.json: finds it in the program's configuration
+// folder, reads it (writing a default file on the very first start), saves
+// it atomically, and watches it and its folder so that a change made by
+// another program leads to one reload shortly after the last change, while
+// the store's own saves and the other files of the folder lead to none. A
+// rules.json that is a link stays one: saves write through it, and the
+// folder of the file it leads to is watched as well. Main thread only.
 
 #include "core/Expected.h"
 #include "core/RulesCoding.h"
 #include "core/RulesFile.h"
 #include "platform/FileEvents.h"
-#include "platform/MainBundle.h"
 #include "platform/Scheduler.h"
 
 #include <chrono>
@@ -27,26 +26,19 @@ namespace quarn {
 
 class RulesStore {
 public:
-    // The release build's bundle identifier.
-    static constexpr std::string_view releaseBundleID = MainBundle::releaseIdentifier;
     // How long after the last file event the file is read again.
     static constexpr Scheduler::Duration reloadDelay = std::chrono::milliseconds(200);
     // What a load gives when the file cannot be read at all.
     static constexpr std::string_view readFailureMessage = "Can’t read the file; keeping the last rules";
 
-    // `bundleID` is the running bundle's identifier and `appSupport` the
-    // user's Application Support folder. Touches no file.
-    RulesStore(std::string_view bundleID, const std::filesystem::path& appSupport, FileEvents& fileEvents,
-        Scheduler& scheduler);
+    // Keeps rules.json in `folder`, the program's configuration folder
+    // (ProgramFolders::config). Touches no file.
+    RulesStore(const std::filesystem::path& folder, FileEvents& fileEvents, Scheduler& scheduler);
     ~RulesStore();
     RulesStore(const RulesStore&) = delete;
     RulesStore& operator=(const RulesStore&) = delete;
 
-    // "Quarn", or "Quarn Debug" for exactly the debug build's identifier.
-    static std::string folderName(std::string_view bundleID);
-
-    // rules.json in the program's folder; counts.json and the journal live
-    // beside it.
+    // rules.json in the program's configuration folder.
     const std::filesystem::path& url() const { return m_url; }
 
     // Called on the main thread when the file changed from outside. The store

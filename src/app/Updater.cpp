@@ -7,6 +7,7 @@
 #include "platform/FileIO.h"
 #include "platform/Files.h"
 #include "platform/MainBundle.h"
+#include "platform/ProgramFolders.h"
 #include "platform/SystemVersion.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -81,8 +82,7 @@ Updater::~Updater()
 {
     m_schedule.cancel();
     m_installWatch.cancel();
-    // Its work folder lies beside the installed bundle, where nothing else
-    // would ever clear it away.
+    // Nothing else would ever clear its work folder away.
     if (m_stagedFolder)
         removeFolder(*m_stagedFolder);
 }
@@ -296,9 +296,12 @@ void Updater::download(const UpdateFeed& feed, std::function<void()> done)
     setState(State::downloading(feed.version));
     m_log.notice("Downloading Quarn %{public}s (build %ld)", {feed.version, feed.build});
 
-    // Beside the installed bundle, so that putting the new one in place is
+    // In the program's cache folder where that is on the installed bundle's
+    // file system, else beside the bundle: putting the new one in place is
     // a rename within one file system.
-    auto folder = Files::makeReplacementFolder(bundlePath(), workFolderPrefix);
+    const MainBundle* bundle = m_platform.mainBundle;
+    const std::string bundleID = bundle ? bundle->identifier.value_or("") : std::string();
+    auto folder = Files::makeReplacementFolder(bundlePath(), workFolderPrefix, ProgramFolders::of(bundleID).cache);
     if (!folder) {
         downloadFailed(feed, std::nullopt, folder.error(), done);
         return;

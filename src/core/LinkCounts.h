@@ -2,7 +2,7 @@
 
 // How many links each rule took on each calendar day, for the last 30 days:
 // the numbers behind the flow chart and the General page, kept in
-// counts.json beside rules.json.
+// counts.json in the program's state folder.
 
 #include "core/Calendar.h"
 #include "core/Date.h"

@@ -12,11 +12,14 @@
 
 namespace quarn::Files {
 
-// A new folder, readable by its owner only, beside `item` (so on its file
-// system), with a hidden name starting with `prefix`. The system's
+// A new folder, readable by its owner only, on `item`'s file system, so
+// that putting a replacement in its place is a rename: in `preferred`
+// (made, owner only, when missing), named `prefix` and a dash and six
+// characters, when that folder lies on the same file system; else beside
+// `item` with a hidden name starting with `prefix`. The system's
 // description of the error when it can't be made.
-Expected<std::filesystem::path, std::string> makeReplacementFolder(
-    const std::filesystem::path& item, const std::string& prefix);
+Expected<std::filesystem::path, std::string> makeReplacementFolder(const std::filesystem::path& item,
+    const std::string& prefix, const std::optional<std::filesystem::path>& preferred = std::nullopt);
 
 // The moves a replacement is made of, each giving 0 or the system's error
 // number; tests give their own to make one fail.

@@ -221,7 +221,7 @@ TEST_F(AppDelegateTest, ReopeningShowsTheSettingsOnTheirLastPage)
 TEST_F(AppDelegateTest, QuittingWritesCountsWhoseSaveWasStillWaiting)
 {
     delegate->applicationWillFinishLaunching();
-    const fs::path counts = h.folder() / "counts.json";
+    const fs::path counts = h.stateFolder() / "counts.json";
     fs::remove(counts);
     links.handler->getURL(fromMail("https://example.com/a"));
     EXPECT_FALSE(fs::exists(counts)); // saved 2 s later
@@ -268,7 +268,7 @@ TEST_F(AppDelegateTest, QuittingOpensEveryLinkTheProgramAnsweredForBeforeItEnds)
     delegate.reset();
     delegate = std::make_unique<AppDelegate>(h.platform, links, h.windows.windows, h.notifier);
     delegate->applicationWillFinishLaunching();
-    const fs::path counts = h.folder() / "counts.json";
+    const fs::path counts = h.stateFolder() / "counts.json";
     fs::remove(counts);
 
     // The links still waiting for their turn are handed on when quitting.

@@ -70,7 +70,7 @@ protected:
         return std::find(messages.begin(), messages.end(), message) != messages.end();
     }
     std::string today() const { return LinkCounts::day(h.clock.now(), Calendar::current()); }
-    fs::path countsPath() const { return h.folder() / "counts.json"; }
+    fs::path countsPath() const { return h.stateFolder() / "counts.json"; }
 
     test::ModelHarness h;
     std::string browser, other, fallback;

@@ -89,10 +89,12 @@ TEST_F(AppModelTest, MadeWithItsInitialStateAndNoFileRead)
     EXPECT_TRUE(model->recentLinks().empty());
     EXPECT_EQ(model->counts(), LinkCounts{});
     EXPECT_FALSE(model->pendingImport());
-    EXPECT_FALSE(fs::exists(h.folder()));
-    EXPECT_EQ(h.fileEvents.openedCount(h.folder()), 0);
-    EXPECT_EQ(model->countsURL(), h.folder() / "counts.json");
-    EXPECT_EQ(model->journal().url(), h.folder() / "quarn-log.jsonl");
+    EXPECT_FALSE(fs::exists(h.configFolder()));
+    EXPECT_FALSE(fs::exists(h.stateFolder()));
+    EXPECT_EQ(h.fileEvents.openedCount(h.configFolder()), 0);
+    EXPECT_EQ(model->store().url(), h.machine.configHome() / "quarn/rules.json");
+    EXPECT_EQ(model->countsURL(), h.machine.stateHome() / "quarn/counts.json");
+    EXPECT_EQ(model->journal().url(), h.machine.stateHome() / "quarn/quarn-log.jsonl");
 }
 
 TEST_F(AppModelTest, StartsUp)
@@ -112,7 +114,7 @@ TEST_F(AppModelTest, StartsUp)
     h.machine.makeApp({.name = "Notes", .identifier = "com.example.notes"});
     h.writeInAppSupport("Google/Chrome/Local State", chromeLocalState);
     const LinkCounts counts{.days = {{"2025-12-31", {{"R1", 4}, {"fallback", 2}}}}};
-    h.writeInFolder("counts.json", counts.encode());
+    h.writeInState("counts.json", counts.encode());
 
     const auto model = h.makeModel();
     model->start();
@@ -121,7 +123,7 @@ TEST_F(AppModelTest, StartsUp)
     // Rules: the first start writes the default file and watches it and its folder.
     EXPECT_EQ(model->rules(), RulesFile{});
     EXPECT_TRUE(fs::exists(h.rulesPath()));
-    EXPECT_EQ(h.fileEvents.watchCount(h.folder()), 1);
+    EXPECT_EQ(h.fileEvents.watchCount(h.configFolder()), 1);
     EXPECT_EQ(h.fileEvents.watchCount(h.rulesPath()), 1);
     // The default browser check: lost since last time, so raised and posted.
     EXPECT_FALSE(model->isDefault());
@@ -403,42 +405,44 @@ TEST_F(AppModelTest, ProfilesAreReadWhereLinuxBrowsersKeepThem)
 TEST_F(AppModelTest, ItsOwnFilesAndFoldersAreForTheUserAlone)
 {
     const test::UsualFileModeMask mask;
-    fs::remove_all(h.machine.home() / "Library"); // made by the program, not by the test machine
     const auto model = h.makeModel();
     model->start(); // the first start writes rules.json
     model->handle(Url::parse("https://example.com/").value(), Source::unknown());
     h.scheduler.advance(2s); // counts.json
-    PlistDefaults preferences(test::ModelHarness::bundleID, h.machine.home());
-    preferences.set("accent", "Pink");
+    const fs::path preferencesFile = PlistDefaults::filePath(ProgramFolders::of(test::ModelHarness::bundleID));
+    PlistDefaults(preferencesFile).set("accent", "Pink");
 
-    const fs::path library = h.machine.home() / "Library";
-    const fs::path files[] = {h.rulesPath(), h.folder() / "counts.json", h.folder() / "quarn-log.jsonl",
-        PlistDefaults::filePath(test::ModelHarness::bundleID, h.machine.home())};
+    const fs::path files[]
+        = {h.rulesPath(), h.stateFolder() / "counts.json", h.stateFolder() / "quarn-log.jsonl", preferencesFile};
     for (const auto& file : files)
         EXPECT_EQ(test::modeOf(file), fs::perms::owner_read | fs::perms::owner_write) << file;
-    for (const auto& folder : {h.folder(), h.appSupport(), library, library / "Preferences"})
+    EXPECT_EQ(preferencesFile.parent_path(), h.configFolder());
+    // The state home is made by the program where the machine has none yet.
+    for (const auto& folder : {h.configFolder(), h.stateFolder(), h.machine.stateHome()})
         EXPECT_EQ(test::modeOf(folder), fs::perms::owner_all) << folder;
+    EXPECT_FALSE(fs::exists(h.machine.home() / "Library"));
 
-    // Left open to others by an earlier run: the program's folder is closed
-    // at the next start, and each file at its next save.
+    // Left open to others by an earlier run: the program's folders are
+    // closed at the next start, and each file at its next save.
     test::ModelHarness again;
     again.writeRules(R"({"version": 1, "fallback": {"app": "com.apple.Safari"}, "cleanLinks": true, "rules": []})");
-    const fs::path shared = again.machine.home() / "Library" / "Preferences";
-    const fs::path preferencesFile = PlistDefaults::filePath(test::ModelHarness::bundleID, again.machine.home());
-    fs::create_directories(shared);
-    std::ofstream(preferencesFile) << "";
-    for (const auto& path : {again.folder(), shared})
+    again.writeInConfig(PlistDefaults::fileName, "");
+    again.writeInState("counts.json", "{}");
+    const fs::path shared = again.machine.configHome();
+    for (const auto& path : {again.configFolder(), again.stateFolder(), shared})
         fs::permissions(path, fs::perms(0755), fs::perm_options::replace);
-    for (const auto& path : {again.rulesPath(), preferencesFile})
+    const fs::path againPreferences = again.configFolder() / PlistDefaults::fileName;
+    for (const auto& path : {again.rulesPath(), againPreferences})
         fs::permissions(path, fs::perms(0644), fs::perm_options::replace);
     const auto started = again.makeModel();
     started->start();
-    EXPECT_EQ(test::modeOf(again.folder()), fs::perms::owner_all);
+    EXPECT_EQ(test::modeOf(again.configFolder()), fs::perms::owner_all);
+    EXPECT_EQ(test::modeOf(again.stateFolder()), fs::perms::owner_all);
     started->setCleanLinks(false);
-    PlistDefaults(test::ModelHarness::bundleID, again.machine.home()).set("accent", "Pink");
+    PlistDefaults(againPreferences).set("accent", "Pink");
     EXPECT_EQ(test::modeOf(again.rulesPath()), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(test::modeOf(preferencesFile), fs::perms::owner_read | fs::perms::owner_write);
-    // The preferences folder is every program's: it stays as it was.
+    EXPECT_EQ(test::modeOf(againPreferences), fs::perms::owner_read | fs::perms::owner_write);
+    // The configuration home is every program's: it stays as it was.
     EXPECT_EQ(test::modeOf(shared), fs::perms(0755));
 }
 
@@ -446,7 +450,7 @@ TEST_F(AppModelTest, CountsThatCannotBeReadStartEmpty)
 {
     for (const char* content : {"", "{", "[1]", "{\"days\": 3}"}) {
         test::ModelHarness harness;
-        harness.writeInFolder("counts.json", content);
+        harness.writeInState("counts.json", content);
         const auto model = harness.makeModel();
         model->start();
         EXPECT_EQ(model->counts(), LinkCounts{}) << content;
@@ -457,7 +461,7 @@ TEST_F(AppModelTest, CountsThatCannotBeReadStartEmpty)
 
 TEST_F(AppModelTest, ProblemsAreHeldOnceAndClearedBySelector)
 {
-    fs::create_directories(h.folder()); // the journal's folder
+    fs::create_directories(h.stateFolder()); // the journal's folder
     const auto model = h.makeModel();
     int announcements = 0;
     int changes = 0;

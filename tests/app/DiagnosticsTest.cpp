@@ -108,7 +108,7 @@ protected:
         std::string lines;
         for (const auto& entry : entries)
             lines += entry.encode() + "\n";
-        h.writeInFolder("quarn-log.jsonl", lines);
+        h.writeInState("quarn-log.jsonl", lines);
     }
 
     std::map<std::string, ZipEntry> build(const ReportParts& parts)

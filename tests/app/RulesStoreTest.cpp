@@ -79,18 +79,18 @@ protected:
     }
 
     test::TempDir dir;
-    fs::path appSupport = dir.path() / "Library" / "Application Support";
+    fs::path configFolder = dir.path() / ".config" / "quarn";
     test::FakeFileEvents events;
     test::FakeScheduler scheduler;
-    RulesStore store{RulesStore::releaseBundleID, appSupport, events, scheduler};
+    RulesStore store{configFolder, events, scheduler};
     int changes = 0;
     std::optional<Expected<RulesFile, RulesFileError>> lastLoad;
 };
 
 TEST_F(RulesStoreTest, FirstStartWritesTheDefaultFileInAPrivateFolder)
 {
-    EXPECT_EQ(url(), appSupport / "Quarn" / "rules.json");
-    EXPECT_FALSE(fs::exists(appSupport)); // nothing is touched before the first load
+    EXPECT_EQ(url(), configFolder / "rules.json");
+    EXPECT_FALSE(fs::exists(configFolder)); // nothing is touched before the first load
 
     const auto loaded = store.load();
     ASSERT_TRUE(loaded);
@@ -179,7 +179,7 @@ TEST(RulesStoreErrorsTest, ABrokenFileGivesItsErrorAndStaysAsItIs)
         test::TempDir dir;
         test::FakeFileEvents events;
         test::FakeScheduler scheduler;
-        RulesStore store(RulesStore::releaseBundleID, dir.path(), events, scheduler);
+        RulesStore store(dir.path() / "quarn", events, scheduler);
         fs::create_directories(store.url().parent_path());
         c.make(store.url());
         const auto before = readFile(store.url());
@@ -453,31 +453,10 @@ TEST_F(RulesStoreTest, MissingIdsAreFilledAndSavedOnceWithoutASecondReload)
     EXPECT_EQ(changes, 1);
 }
 
-TEST(RulesStoreFolderTest, TheDebugBuildKeepsItsRulesApart)
-{
-    const struct {
-        const char* bundleID;
-        const char* folder;
-    } cases[] = {
-        {"app.quarn.Quarn", "Quarn"},
-        {"app.quarn.Quarn.debug", "Quarn Debug"},
-        {"app.quarn.Quarn.Debug", "Quarn"},
-        {"app.quarn.Quarn.debug.helper", "Quarn"},
-        {"org.example.debug", "Quarn"},
-        {"", "Quarn"},
-    };
-    test::FakeFileEvents events;
-    test::FakeScheduler scheduler;
-    for (const auto& c : cases) {
-        const RulesStore store(c.bundleID, "/nowhere/Application Support", events, scheduler);
-        EXPECT_EQ(store.url(), fs::path("/nowhere/Application Support") / c.folder / "rules.json") << c.bundleID;
-    }
-}
-
 TEST_F(RulesStoreTest, NothingRunsOnceTheStoreIsGone)
 {
     int calls = 0;
-    auto doomed = std::make_unique<RulesStore>(RulesStore::releaseBundleID, dir.path(), events, scheduler);
+    auto doomed = std::make_unique<RulesStore>(dir.path() / "quarn", events, scheduler);
     doomed->onChange = [&] { ++calls; };
     ASSERT_TRUE(doomed->load());
     doomed->watch();
@@ -501,7 +480,7 @@ TEST(RulesStoreLiveTest, EachOutsideEditIsReportedOnce)
     test::TempDir dir;
     LinuxFileEvents fileEvents;
     TimerScheduler scheduler;
-    RulesStore store(RulesStore::releaseBundleID, dir.path(), fileEvents, scheduler);
+    RulesStore store(dir.path() / "quarn", fileEvents, scheduler);
     int changes = 0;
     store.onChange = [&] { ++changes; };
     ASSERT_TRUE(store.load());
@@ -534,7 +513,7 @@ TEST(RulesStoreLiveTest, TheProgramsOtherFilesLeadToNoReload)
     test::TempDir dir;
     LinuxFileEvents fileEvents;
     TimerScheduler scheduler;
-    RulesStore store(RulesStore::releaseBundleID, dir.path(), fileEvents, scheduler);
+    RulesStore store(dir.path() / "quarn", fileEvents, scheduler);
     fs::create_directories(store.url().parent_path());
     writeFile(store.url(), encoded(withRule("r1", "org.example.Browser")));
     int changes = 0;
@@ -570,7 +549,7 @@ TEST(RulesStoreLiveTest, ALinkedFileIsFollowedThroughSaves)
     test::TempDir dir;
     LinuxFileEvents fileEvents;
     TimerScheduler scheduler;
-    RulesStore store(RulesStore::releaseBundleID, dir.path() / "Application Support", fileEvents, scheduler);
+    RulesStore store(dir.path() / "config" / "quarn", fileEvents, scheduler);
     const auto kept = dir.path() / "dotfiles" / "quarn" / "rules.json";
     fs::create_directories(kept.parent_path());
     writeFile(kept, encoded(withRule("r1", "org.example.Browser")));

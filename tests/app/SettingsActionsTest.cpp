@@ -28,14 +28,14 @@ protected:
     // A started model that read `prettyCounts` from counts.json.
     std::unique_ptr<AppModel> startedWithCounts()
     {
-        h.writeInFolder("counts.json", prettyCounts);
+        h.writeInState("counts.json", prettyCounts);
         auto model = h.makeModel();
         model->start();
         EXPECT_EQ(model->counts(), readCounts);
         return model;
     }
 
-    fs::path countsPath() const { return h.folder() / "counts.json"; }
+    fs::path countsPath() const { return h.stateFolder() / "counts.json"; }
 
     test::ModelHarness h;
 };
@@ -56,7 +56,7 @@ TEST_F(SettingsActionsTest, SavingCountsReplacesCountsJsonCompactlyAndPrivately)
     EXPECT_EQ(fs::status(countsPath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(readFile(oldFile), prettyCounts);
     // No temporary file is left beside it.
-    for (const auto& name : namesIn(h.folder()))
+    for (const auto& name : namesIn(h.stateFolder()))
         EXPECT_FALSE(name.starts_with("counts.json.")) << name;
 }
 
@@ -64,7 +64,7 @@ TEST_F(SettingsActionsTest, SavingCountsMakesNoFolder)
 {
     const auto model = h.makeModel(); // not started: the program's folder does not exist yet
     model->saveCounts();
-    EXPECT_FALSE(fs::exists(h.folder()));
+    EXPECT_FALSE(fs::exists(h.stateFolder()));
 }
 
 TEST_F(SettingsActionsTest, CountsAreSavedTwoSecondsAfterTheLastScheduledSave)

@@ -369,12 +369,18 @@ protected:
     }
 
     std::string marker() const { return readFile(m_running / "Contents/marker"); }
+    // The download's work folders: in the program's cache folder, or
+    // beside the running copy where that lies on another file system.
     std::vector<fs::path> workFolders() const
     {
         std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(m_machine.applications())) {
-            if (entry.path().filename().string().starts_with(".Quarn-update-"))
-                found.push_back(entry.path());
+        for (const auto& [folder, prefix] : {std::pair{m_machine.cacheHome() / "quarn", "Quarn-update-"},
+                 std::pair{m_machine.applications(), ".Quarn-update-"}}) {
+            std::error_code missing;
+            for (fs::directory_iterator it(folder, missing), end; !missing && it != end; it.increment(missing)) {
+                if (it->path().filename().string().starts_with(prefix))
+                    found.push_back(it->path());
+            }
         }
         return found;
     }
@@ -397,8 +403,10 @@ TEST_F(UpdaterInstallTest, DownloadsVerifiesStagesAndInstallsAtAnIdleMoment)
     m_session.answerHeld();
     ASSERT_EQ(updater->state(), State::ready("1.4"));
 
-    // Staged beside the running copy, which is still the old one.
+    // Staged in the program's cache folder, on the running copy's file
+    // system; the running copy is still the old one.
     ASSERT_EQ(workFolders().size(), 1u);
+    EXPECT_EQ(workFolders()[0].parent_path(), m_machine.cacheHome() / "quarn");
     ASSERT_TRUE(updater->staged());
     EXPECT_EQ(*updater->staged(), workFolders()[0] / "unzipped/Quarn.app");
     EXPECT_EQ(readFile(*updater->staged() / "Contents/marker"), "new 1.4");

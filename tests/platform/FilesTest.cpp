@@ -30,6 +30,26 @@ TEST(FilesTest, MakesAPrivateFolderBesideTheItem)
     EXPECT_EQ(failed.error(), "No such file or directory");
 }
 
+TEST(FilesTest, PrefersAFolderOnTheItemsFileSystem)
+{
+    test::TempDir dir;
+    const auto item = dir.write("Applications/Quarn.app/Contents/Info.plist", "x").parent_path().parent_path();
+    const fs::path cache = dir.path() / "home/.cache/quarn";
+    const auto made = Files::makeReplacementFolder(item, "Quarn-update", cache);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->parent_path(), cache);
+    EXPECT_TRUE(made->filename().string().starts_with("Quarn-update-"));
+    for (const auto& folder : {*made, cache, cache.parent_path()})
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+
+    // Another file system: beside the item after all, and nothing made there.
+    const fs::path elsewhere = "/proc/quarn-test-nowhere/cache";
+    const auto beside = Files::makeReplacementFolder(item, "Quarn-update", elsewhere);
+    ASSERT_TRUE(beside);
+    EXPECT_EQ(beside->parent_path(), item.parent_path());
+    EXPECT_TRUE(beside->filename().string().starts_with(".Quarn-update-"));
+}
+
 TEST(FilesTest, SwapsAnItemWithItsReplacement)
 {
     test::TempDir dir;

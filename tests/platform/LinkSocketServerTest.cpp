@@ -556,7 +556,7 @@ protected:
 
     test::FakeClock clock;
     HeldExecutor executor;
-    fs::path programFolder = machine.home() / "Library" / "Application Support" / "Quarn";
+    fs::path programFolder = machine.stateHome() / "quarn";
 };
 
 TEST_F(KeptLinksTest, AnsweredLinksAreKeptUntilTheWorkTheyStartedIsDone)

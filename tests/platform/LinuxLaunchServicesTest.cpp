@@ -332,8 +332,7 @@ TEST_F(LinuxLaunchServicesTest, RemembersTheDefaultBrowserFromBeforeTakingOver)
     ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "HTTP"));
     EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), "firefox-esr.desktop");
     EXPECT_EQ(contentOf(LinuxLaunchServices::previousDefaultPath()), "firefox-esr.desktop\n");
-    EXPECT_EQ(LinuxLaunchServices::previousDefaultPath(),
-        machine.configHome() / "app.quarn.Quarn" / "previous-default-browser");
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultPath(), machine.configHome() / "quarn" / "previous-default-browser");
 }
 
 TEST_F(LinuxLaunchServicesTest, TheDesktopsFilesStayReadableAndTheRecordIsPrivate)

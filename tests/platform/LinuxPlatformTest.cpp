@@ -15,14 +15,20 @@
 namespace quarn {
 namespace {
 
-TEST(LinuxPlatformTest, FillsEveryServiceAndKeepsSettingsInTheHomeFolder)
+// The program's folders in a throwaway home.
+ProgramFolders foldersIn(const test::TempDir& home)
+{
+    return {home.path() / ".config/quarn", home.path() / ".local/state/quarn", home.path() / ".cache/quarn"};
+}
+
+TEST(LinuxPlatformTest, FillsEveryServiceAndKeepsSettingsInTheConfigurationFolder)
 {
     test::coreApplication();
     test::TempDir home;
-    home.write("Library/Preferences/app.quarn.Quarn.plist",
+    home.write(".config/quarn/preferences.plist",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
         "<key>pickerTrigger</key><string>always</string></dict></plist>");
-    LinuxPlatform services(MainBundle{.identifier = "app.quarn.Quarn"}, home.path());
+    LinuxPlatform services(MainBundle{.identifier = "app.quarn.Quarn"}, foldersIn(home));
     const Platform platform = services.platform();
     EXPECT_TRUE(platform.clock && platform.scheduler && platform.executor && platform.defaults && platform.log
         && platform.keyboard && platform.fileEvents && platform.notifications && platform.apps && platform.processes
@@ -40,7 +46,7 @@ TEST(LinuxPlatformTest, WakingFromSleepReachesTheScheduler)
 {
     test::coreApplication();
     test::TempDir home;
-    LinuxPlatform services(MainBundle{.identifier = "app.quarn.Quarn"}, home.path());
+    LinuxPlatform services(MainBundle{.identifier = "app.quarn.Quarn"}, foldersIn(home));
     const Platform platform = services.platform();
     // Due at once by the wall clock, so overdue by the time the wake notice comes.
     bool fired = false;
@@ -56,7 +62,7 @@ TEST(LinuxPlatformTest, GoingAwayWaitsForRunningWorkBeforeTheServicesItUses)
     std::atomic<bool> started = false;
     std::atomic<bool> servicesGoneWhileWorking = false;
     {
-        LinuxPlatform services(MainBundle{.identifier = "app.quarn.Quarn"}, home.path());
+        LinuxPlatform services(MainBundle{.identifier = "app.quarn.Quarn"}, foldersIn(home));
         const Platform platform = services.platform();
         const QPointer<QObject> apps(platform.apps);
         platform.executor->run(

@@ -149,7 +149,7 @@ TEST_F(LinuxWorkspaceTest, RevealsFilesInTheFileManagerOrOpensTheirFolder)
     if (!bus.problem().empty())
         GTEST_SKIP() << "No message bus for the test: " << bus.problem();
     const auto record = fakeXdgOpen();
-    const auto folder = machine.home() / "Library/Application Support/Quarn #1";
+    const auto folder = machine.configHome() / "quarn #1";
     const auto file = folder / "rules.json";
     {
         auto client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-workspace"));
@@ -171,7 +171,7 @@ TEST_F(LinuxWorkspaceTest, RevealsFilesInTheFileManagerOrOpensTheirFolder)
         ASSERT_TRUE(test::processEventsUntil([&] { return !fileManager.shown.empty(); }));
         EXPECT_EQ(fileManager.shown.front(),
             QStringList{QStringLiteral("file://") + QString::fromStdString(machine.home().string())
-                + QStringLiteral("/Library/Application%20Support/Quarn%20%231/rules.json")});
+                + QStringLiteral("/.config/quarn%20%231/rules.json")});
         desktop.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("quarn-test-workspace"));

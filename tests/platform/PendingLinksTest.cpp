@@ -19,7 +19,7 @@ const Date answered = dateFromSeconds1970(1'767'225'600.25);
 TEST(PendingLinksTest, KeptLinksOutliveTheirRunUntilHandled)
 {
     test::TempDir dir;
-    const fs::path folder = dir.path() / "Application Support" / "Quarn";
+    const fs::path folder = dir.path() / "state" / "quarn";
     PendingLinks kept(folder);
     EXPECT_TRUE(kept.takeOver().empty()); // nothing left by anyone
     EXPECT_FALSE(fs::exists(kept.file()));

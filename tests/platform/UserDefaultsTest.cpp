@@ -147,7 +147,7 @@ TEST(UserDefaultsTest, AnnouncesEachChangeOfAKeyOnce)
 // The settings file of a throwaway home folder.
 class PlistDefaultsTest : public ::testing::Test {
 protected:
-    std::filesystem::path file() const { return PlistDefaults::filePath("app.quarn.Test", home.path()); }
+    std::filesystem::path file() const { return home.path() / ".config" / "quarn" / PlistDefaults::fileName; }
     std::filesystem::path folder() const { return file().parent_path(); }
     std::vector<std::string> folderContents() const
     {
@@ -176,7 +176,7 @@ TEST_F(PlistDefaultsTest, EveryTypeSurvivesSaveAndLoad)
         {"notifiedAt", DefaultsValue::Dictionary{{"profileFailed:x", 1.5}, {"nested", DefaultsValue::List{}}}},
     };
     {
-        PlistDefaults defaults("app.quarn.Test", home.path());
+        PlistDefaults defaults(file());
         EXPECT_FALSE(std::filesystem::exists(file())); // nothing written until something changes
         defaults.registerDefaults({{"registered", 1}});
         for (const auto& [key, value] : values)
@@ -184,7 +184,7 @@ TEST_F(PlistDefaultsTest, EveryTypeSurvivesSaveAndLoad)
     }
     EXPECT_TRUE(home.read(file()).starts_with("<?xml"));
 
-    PlistDefaults loaded("app.quarn.Test", home.path());
+    PlistDefaults loaded(file());
     for (const auto& [key, value] : values)
         EXPECT_EQ(loaded.object(key), value) << key;
     EXPECT_EQ(loaded.object("registered"), std::nullopt);
@@ -194,7 +194,7 @@ TEST_F(PlistDefaultsTest, TheFileIsForItsOwnerAlone)
 {
     const test::UsualFileModeMask mask;
     {
-        PlistDefaults defaults("app.quarn.Test", home.path());
+        PlistDefaults defaults(file());
         defaults.set("accent", "Pink");
     }
     EXPECT_EQ(test::modeOf(file()), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -204,7 +204,7 @@ TEST_F(PlistDefaultsTest, TheFileIsForItsOwnerAlone)
 
     // A file left open to others is closed at the next save.
     std::filesystem::permissions(file(), std::filesystem::perms(0644), std::filesystem::perm_options::replace);
-    PlistDefaults defaults("app.quarn.Test", home.path());
+    PlistDefaults defaults(file());
     defaults.set("accent", "Blue");
     EXPECT_EQ(test::modeOf(file()), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
@@ -212,19 +212,19 @@ TEST_F(PlistDefaultsTest, TheFileIsForItsOwnerAlone)
 TEST_F(PlistDefaultsTest, RemovalIsSaved)
 {
     {
-        PlistDefaults defaults("app.quarn.Test", home.path());
+        PlistDefaults defaults(file());
         defaults.set("reopenAfterUpdate", true);
         defaults.set("keep", 1);
         defaults.remove("reopenAfterUpdate");
     }
-    PlistDefaults loaded("app.quarn.Test", home.path());
+    PlistDefaults loaded(file());
     EXPECT_EQ(loaded.object("reopenAfterUpdate"), std::nullopt);
     EXPECT_EQ(loaded.object("keep"), DefaultsValue(1));
 }
 
 TEST_F(PlistDefaultsTest, WritesReplaceTheFileWholeAndLeaveNothingBehind)
 {
-    PlistDefaults defaults("app.quarn.Test", home.path());
+    PlistDefaults defaults(file());
     for (int i = 0; i < 20; ++i)
         defaults.set("count" + std::to_string(i), i);
     EXPECT_EQ(folderContents(), std::vector<std::string>{file().filename().string()});
@@ -232,7 +232,7 @@ TEST_F(PlistDefaultsTest, WritesReplaceTheFileWholeAndLeaveNothingBehind)
 
 TEST_F(PlistDefaultsTest, AFailedWriteKeepsTheValueAndLeavesNoPartialFile)
 {
-    PlistDefaults defaults("app.quarn.Test", home.path());
+    PlistDefaults defaults(file());
     std::filesystem::create_directories(file()); // a folder where the file must go
     defaults.set("accent", "Pink");
     EXPECT_EQ(defaults.text("accent"), "Pink");
@@ -294,7 +294,7 @@ TEST_F(PlistDefaultsTest, AnUnreadableFileIsMovedAsideNeverWrittenOver)
         SCOPED_TRACE(bad.substr(0, 100));
         home.write(file().lexically_relative(home.path()), bad);
         test::RecordingLog log;
-        PlistDefaults defaults("app.quarn.Test", home.path(), &log);
+        PlistDefaults defaults(file(), &log);
         EXPECT_EQ(defaults.object("a"), std::nullopt);
         EXPECT_FALSE(std::filesystem::exists(file()));
         ASSERT_EQ(log.lines().size(), 1u);
@@ -303,7 +303,7 @@ TEST_F(PlistDefaultsTest, AnUnreadableFileIsMovedAsideNeverWrittenOver)
 
         // The first change, as every start makes one, writes a new file.
         defaults.set("b", 2);
-        PlistDefaults reloaded("app.quarn.Test", home.path());
+        PlistDefaults reloaded(file());
         EXPECT_EQ(reloaded.object("b"), DefaultsValue(2));
         EXPECT_EQ(reloaded.object("a"), std::nullopt);
     }
@@ -311,10 +311,10 @@ TEST_F(PlistDefaultsTest, AnUnreadableFileIsMovedAsideNeverWrittenOver)
     // A folder in the file's place goes aside too.
     std::filesystem::remove(file());
     std::filesystem::create_directories(file() / "inside");
-    PlistDefaults overFolder("app.quarn.Test", home.path());
+    PlistDefaults overFolder(file());
     EXPECT_FALSE(std::filesystem::exists(file()));
     overFolder.set("b", 3);
-    EXPECT_EQ(PlistDefaults("app.quarn.Test", home.path()).object("b"), DefaultsValue(3));
+    EXPECT_EQ(PlistDefaults(file()).object("b"), DefaultsValue(3));
 
     // Every file set aside is still there as it was, however soon the next
     // one came.
@@ -326,7 +326,7 @@ TEST_F(PlistDefaultsTest, AnUnreadableFileIsMovedAsideNeverWrittenOver)
             EXPECT_TRUE(std::filesystem::exists(folder() / name / "inside")) << name;
             continue;
         }
-        EXPECT_TRUE(name.starts_with("app.quarn.Test.unreadable-") && name.ends_with(".plist")) << name;
+        EXPECT_TRUE(name.starts_with("preferences.unreadable-") && name.ends_with(".plist")) << name;
         found.push_back(home.read(folder() / name));
     }
     std::sort(found.begin(), found.end());
@@ -337,7 +337,7 @@ TEST_F(PlistDefaultsTest, AnUnreadableFileIsMovedAsideNeverWrittenOver)
 TEST_F(PlistDefaultsTest, AMissingFileIsSimplyMadeAtTheFirstChange)
 {
     test::RecordingLog log;
-    PlistDefaults defaults("app.quarn.Test", home.path(), &log);
+    PlistDefaults defaults(file(), &log);
     EXPECT_FALSE(std::filesystem::exists(folder()));
     defaults.set("a", 1);
     EXPECT_EQ(folderContents(), std::vector<std::string>{file().filename().string()});
@@ -348,7 +348,7 @@ TEST_F(PlistDefaultsTest, FilesAsDeepAsAllowedAreRead)
 {
     for (const bool binary : {false, true}) {
         home.write(file().lexically_relative(home.path()), deepSettings(BundleFiles::maxPlistDepth - 1, binary));
-        const auto nested = PlistDefaults("app.quarn.Test", home.path()).object("a");
+        const auto nested = PlistDefaults(file()).object("a");
         ASSERT_TRUE(nested) << binary;
         EXPECT_EQ(nested->kind(), Kind::list);
     }
@@ -380,14 +380,14 @@ TEST_F(PlistDefaultsTest, EntriesWhoseKeyOrTextHoldsANulAreLeftOut)
         {"nested", DefaultsValue::Dictionary{}},
         {"good", "caf\u00e9"},
     };
-    PlistDefaults defaults("app.quarn.Test", home.path());
+    PlistDefaults defaults(file());
     for (const auto& key : {"text", "ascii", "k\u00e9", "k"})
         EXPECT_EQ(defaults.object(key), std::nullopt) << key;
     for (const auto& [key, value] : expected)
         EXPECT_EQ(defaults.object(key), value) << key;
 
     defaults.set("b", 1);
-    PlistDefaults reloaded("app.quarn.Test", home.path());
+    PlistDefaults reloaded(file());
     for (const auto& [key, value] : expected)
         EXPECT_EQ(reloaded.object(key), value) << key;
 }
@@ -419,7 +419,7 @@ TEST_F(PlistDefaultsTest, AKeyHoldingANulIsLeftOutWhateverItsLength)
     for (const auto& bytes : {smallest, longest}) {
         SCOPED_TRACE(bytes.size());
         home.write(file().lexically_relative(home.path()), bytes);
-        PlistDefaults defaults("app.quarn.Test", home.path());
+        PlistDefaults defaults(file());
         EXPECT_EQ(defaults.object("a"), std::nullopt);
         EXPECT_EQ(defaults.object("kept"), bytes == longest ? std::optional<DefaultsValue>("yes") : std::nullopt);
         EXPECT_EQ(home.read(file()), bytes); // read, so left where it is
@@ -450,7 +450,7 @@ TEST_F(PlistDefaultsTest, EveryOtherEntryOfADictionaryWithANulKeyIsKept)
         });
         home.write(file().lexically_relative(home.path()), plist.bytes(top));
 
-        PlistDefaults defaults("app.quarn.Test", home.path());
+        PlistDefaults defaults(file());
         const DefaultsValue::Dictionary smallKept{{"b", "x"}};
         EXPECT_EQ(defaults.object("large"), DefaultsValue(kept));
         EXPECT_EQ(defaults.object("list"),

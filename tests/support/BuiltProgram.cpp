@@ -43,16 +43,21 @@ fs::path makeLinkSender(const ThrowawayMachine& machine)
         / "Contents" / "MacOS" / "Chat";
 }
 
-fs::path makeProgramFolder(const ThrowawayMachine& machine)
+void writeProgramRules(const ThrowawayMachine& machine, const std::string& text)
 {
-    const fs::path folder = machine.home() / "Library" / "Application Support" / "Quarn";
+    const fs::path folder = machine.configHome() / "quarn";
     fs::create_directories(folder);
-    return folder;
+    std::ofstream(folder / "rules.json", std::ios::binary | std::ios::trunc) << text;
+}
+
+fs::path programStateFolder(const ThrowawayMachine& machine)
+{
+    return machine.stateHome() / "quarn";
 }
 
 void writeChromeProfiles(const ThrowawayMachine& machine)
 {
-    const fs::path chrome = machine.home() / "Library" / "Application Support" / "Google" / "Chrome";
+    const fs::path chrome = machine.configHome() / "google-chrome";
     fs::create_directories(chrome / "Profile 1");
     std::ofstream(chrome / "Local State")
         << R"({"profile": {"info_cache": {"Default": {"name": "Me"}, "Profile 1": {"name": "Work"}}}})";
@@ -65,7 +70,7 @@ fs::path programSocket(const ThrowawayMachine& machine)
 
 fs::path programSettings(const ThrowawayMachine& machine)
 {
-    return machine.home() / "Library" / "Preferences" / "app.quarn.Quarn.plist";
+    return machine.configHome() / "quarn" / "preferences.plist";
 }
 
 std::vector<std::string> journalTexts(const fs::path& folder)

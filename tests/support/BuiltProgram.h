@@ -35,11 +35,14 @@ void writeBuiltCopySettings(const ThrowawayMachine& machine, bool onboarded);
 // the built program with them. Returns its executable.
 std::filesystem::path makeLinkSender(const ThrowawayMachine& machine);
 
-// The folder the program keeps its rules, journal and counts in, made.
-std::filesystem::path makeProgramFolder(const ThrowawayMachine& machine);
+// Writes the program's rules.json, making its folder, as the user would.
+void writeProgramRules(const ThrowawayMachine& machine, const std::string& text);
 
-// Google Chrome's profiles on `machine`: "Default" named Me and "Profile 1"
-// named Work.
+// The folder the program keeps its journal, counts and waiting links in.
+std::filesystem::path programStateFolder(const ThrowawayMachine& machine);
+
+// Google Chrome's profiles on `machine`, where Chrome keeps them on Linux:
+// "Default" named Me and "Profile 1" named Work.
 void writeChromeProfiles(const ThrowawayMachine& machine);
 
 // The socket where the running program takes links.

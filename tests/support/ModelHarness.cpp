@@ -55,19 +55,29 @@ fs::path ModelHarness::appSupport() const
     return machine.home() / "Library" / "Application Support";
 }
 
-fs::path ModelHarness::folder() const
+fs::path ModelHarness::configFolder() const
 {
-    return appSupport() / "Quarn";
+    return machine.configHome() / "quarn";
+}
+
+fs::path ModelHarness::stateFolder() const
+{
+    return machine.stateHome() / "quarn";
 }
 
 fs::path ModelHarness::rulesPath() const
 {
-    return folder() / "rules.json";
+    return configFolder() / "rules.json";
 }
 
-void ModelHarness::writeInFolder(const std::string& name, const std::string& content) const
+void ModelHarness::writeInConfig(const std::string& name, const std::string& content) const
 {
-    writeFile(folder() / name, content);
+    writeFile(configFolder() / name, content);
+}
+
+void ModelHarness::writeInState(const std::string& name, const std::string& content) const
+{
+    writeFile(stateFolder() / name, content);
 }
 
 void ModelHarness::writeInAppSupport(const std::string& relative, const std::string& content) const

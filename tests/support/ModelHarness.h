@@ -69,14 +69,17 @@ public:
     // A new model on this machine, not started.
     std::unique_ptr<AppModel> makeModel();
 
-    // "~/Library/Application Support", the program's folder in it, and rules.json.
-    std::filesystem::path appSupport() const;
-    std::filesystem::path folder() const;
+    // The program's folders: rules.json's, and that of the counts and the journal.
+    std::filesystem::path configFolder() const;
+    std::filesystem::path stateFolder() const;
     std::filesystem::path rulesPath() const;
-    // Writes a file into the program's folder, making the folder.
-    void writeInFolder(const std::string& name, const std::string& content) const;
-    void writeRules(const std::string& content) const { writeInFolder("rules.json", content); }
-    // Writes a file under Application Support (a browser's profile store).
+    // Writes a file into one of the program's folders, making the folder.
+    void writeInConfig(const std::string& name, const std::string& content) const;
+    void writeInState(const std::string& name, const std::string& content) const;
+    void writeRules(const std::string& content) const { writeInConfig("rules.json", content); }
+    // "~/Library/Application Support", where browsers' profile stores are
+    // looked for last, and a file written there.
+    std::filesystem::path appSupport() const;
     void writeInAppSupport(const std::string& relative, const std::string& content) const;
 
     // Makes web links go to this program (both schemes), or to another app.

@@ -1,5 +1,8 @@
 #include "support/ThrowawayMachine.h"
 
+#include "platform/ProgramFolders.h"
+#include "platform/linux/PlistDefaults.h"
+
 #include <plist/plist.h>
 
 #include <cstdlib>
@@ -91,8 +94,8 @@ ThrowawayMachine::ThrowawayMachine()
     setEnv("HOME", home().string());
     setEnv("XDG_DATA_HOME", dataHome().string());
     setEnv("XDG_CONFIG_HOME", configHome().string());
-    setEnv("XDG_CACHE_HOME", (home() / ".cache").string());
-    setEnv("XDG_STATE_HOME", (home() / ".local" / "state").string());
+    setEnv("XDG_CACHE_HOME", cacheHome().string());
+    setEnv("XDG_STATE_HOME", stateHome().string());
     setEnv("XDG_DATA_DIRS", dataDir().string());
     setEnv("XDG_CONFIG_DIRS", (root() / "etc" / "xdg").string());
     setEnv("XDG_RUNTIME_DIR", (m_dir.path() / "run").string());
@@ -145,9 +148,9 @@ void ThrowawayMachine::writeSettings(const std::string& bundleID,
     char* data = nullptr;
     uint32_t length = 0;
     plist_to_xml(dict, &data, &length);
-    const fs::path folder = home() / "Library" / "Preferences";
+    const fs::path folder = configHome() / ProgramFolders::name(bundleID);
     fs::create_directories(folder);
-    std::ofstream(folder / (bundleID + ".plist"), std::ios::binary).write(data, length);
+    std::ofstream(folder / PlistDefaults::fileName, std::ios::binary).write(data, length);
     plist_to_xml_free(data);
     plist_free(dict);
 }

@@ -52,6 +52,8 @@ public:
     std::filesystem::path homeApplications() const { return home() / "Applications"; }
     std::filesystem::path dataHome() const { return home() / ".local" / "share"; }
     std::filesystem::path configHome() const { return home() / ".config"; }
+    std::filesystem::path stateHome() const { return home() / ".local" / "state"; }
+    std::filesystem::path cacheHome() const { return home() / ".cache"; }
     std::filesystem::path dataDir() const { return root() / "usr" / "share"; } // the only entry of $XDG_DATA_DIRS
     // A folder for the test's own files.
     std::filesystem::path scratch() const { return m_dir.path() / "scratch"; }
@@ -62,7 +64,8 @@ public:
     // Makes `app.name`.app in `folder` (applications() when empty) and returns its path.
     std::filesystem::path makeApp(const TestApp& app, const std::filesystem::path& folder = {}) const;
     // Writes the settings file of the program with this identifier
-    // (~/Library/Preferences/<id>.plist), holding these texts and flags by key.
+    // (preferences.plist in its folder of configHome()), holding these
+    // texts and flags by key.
     void writeSettings(const std::string& bundleID, const std::vector<std::pair<std::string, std::string>>& texts,
         const std::vector<std::pair<std::string, bool>>& flags = {}) const;
     // Writes an executable file.

@@ -1385,8 +1385,8 @@ TEST_F(GalleryTest, RendersTheGeneralPage)
             harness.defaults.set("notifications", "off");
             harness.defaults.set("countLinks", false);
             harness.filePanels.answers.push_back("/nowhere/rules.json");
-            harness.writeInFolder("import.json", "{\"version\": 1, \"rules\": [ {\"from\": ] }");
-            harness.filePanels.answers.back() = (harness.folder() / "import.json").string();
+            harness.writeInConfig("import.json", "{\"version\": 1, \"rules\": [ {\"from\": ] }");
+            harness.filePanels.answers.back() = (harness.configFolder() / "import.json").string();
             scene.page()->importRules();
             harness.writeRules("{\n  \"version\": 1,\n  \"rules\": [\n    {\"from\": }\n  ]\n}\n");
             scene.model->reloadRules();

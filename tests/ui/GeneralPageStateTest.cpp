@@ -114,10 +114,26 @@ TEST(GeneralPageStateTest, TheNotificationsCaptionSaysWhereProblemsShow)
 
 TEST(GeneralPageStateTest, TheRulesFileCountingAndHistoryCaptions)
 {
-    EXPECT_EQ(Texts::rulesFileCaption(std::nullopt, "Quarn Debug"),
-        "In Application Support › Quarn Debug · reloads when you edit it");
-    EXPECT_EQ(
-        Texts::rulesFileCaption("rules.json: line 4, Not valid JSON", "Quarn"), "rules.json: line 4, Not valid JSON");
+    // The folder as the user would type it: "~" only for the home folder itself.
+    const struct {
+        const char* folder;
+        const char* home;
+        const char* shown;
+    } folders[] = {
+        {"/home/ann/.config/quarn-debug", "/home/ann", "~/.config/quarn-debug"},
+        {"/home/ann/.config/quarn", "/home/ann/", "~/.config/quarn"},
+        {"/home/anna/.config/quarn", "/home/ann", "/home/anna/.config/quarn"},
+        {"/srv/config/quarn", "/home/ann", "/srv/config/quarn"},
+        {"/home/ann", "/home/ann", "~"},
+        {"/config/quarn", "/", "/config/quarn"},
+        {"/config/quarn", "", "/config/quarn"},
+    };
+    for (const auto& c : folders)
+        EXPECT_EQ(Texts::rulesFileCaption(std::nullopt, c.folder, c.home),
+            std::string("In ") + c.shown + " · reloads when you edit it")
+            << c.folder << " in " << c.home;
+    EXPECT_EQ(Texts::rulesFileCaption("rules.json: line 4, Not valid JSON", "/home/ann/.config/quarn", "/home/ann"),
+        "rules.json: line 4, Not valid JSON");
     EXPECT_EQ(Texts::moveRulesCaption(std::nullopt), "Export here, Import there");
     EXPECT_EQ(Texts::moveRulesCaption("Fix rules.json before importing"), "Fix rules.json before importing");
     EXPECT_EQ(Texts::countLinksCaption(true), "Rules show how many links each one sent. Kept on this computer only.");

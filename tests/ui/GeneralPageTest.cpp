@@ -232,7 +232,7 @@ TEST_F(GeneralPageTest, NotificationsAreAllowedOrNotAndNeverOfferASettingsButton
 TEST_F(GeneralPageTest, TheRulesFileRowsRevealExportAndImportWithTheirErrors)
 {
     GeneralPage& shown = show();
-    EXPECT_EQ(shown.rulesFileLabel()->sub(), "In Application Support › Quarn · reloads when you edit it");
+    EXPECT_EQ(shown.rulesFileLabel()->sub(), "In ~/.config/quarn · reloads when you edit it");
     machine.harness.writeRules("{\"version\": 1, \"rules\": [ {\"from\": } ]}");
     model->reloadRules();
     EXPECT_EQ(shown.rulesFileLabel()->sub(), QString::fromStdString(model->rulesError().value_or("")));
@@ -240,8 +240,8 @@ TEST_F(GeneralPageTest, TheRulesFileRowsRevealExportAndImportWithTheirErrors)
     EXPECT_EQ(machine.harness.workspace.revealed, std::vector<std::string>{machine.harness.rulesPath().string()});
 
     // A file that is no rules file: its reading error, until the next import.
-    machine.harness.writeInFolder("bad.json", "[1, 2]");
-    machine.harness.filePanels.answers.push_back((machine.harness.folder() / "bad.json").string());
+    machine.harness.writeInConfig("bad.json", "[1, 2]");
+    machine.harness.filePanels.answers.push_back((machine.harness.configFolder() / "bad.json").string());
     test::click(shown.importButton());
     ASSERT_TRUE(shown.importError());
     EXPECT_EQ(shown.moveRulesLabel()->sub(), QString::fromStdString(*shown.importError()));
@@ -254,9 +254,9 @@ TEST_F(GeneralPageTest, TheRulesFileRowsRevealExportAndImportWithTheirErrors)
     EXPECT_TRUE(shown.importError()) << "Export leaves it";
 
     // A file without gaps while rules.json is broken: the model says why.
-    machine.harness.writeInFolder("clean.json",
+    machine.harness.writeInConfig("clean.json",
         R"({"version": 1, "rules": [{"from": "*", "match": {"kind": "any"}, "open": {"app": "com.example.red"}}]})");
-    machine.harness.filePanels.answers.push_back((machine.harness.folder() / "clean.json").string());
+    machine.harness.filePanels.answers.push_back((machine.harness.configFolder() / "clean.json").string());
     test::click(shown.importButton());
     EXPECT_EQ(shown.moveRulesLabel()->sub(), "Fix rules.json before importing");
 
@@ -376,9 +376,9 @@ TEST_F(GeneralPageTest, TheImportSheetShowsWhileTheModelHoldsAPendingImport)
 TEST_F(GeneralPageTest, ImportingAFileThatNeedsChoicesOpensTheSheet)
 {
     GeneralPage& shown = show();
-    machine.harness.writeInFolder("import.json",
+    machine.harness.writeInConfig("import.json",
         R"({"version": 1, "rules": [{"from": "*", "match": {"kind": "any"}, "open": {"app": "com.example.gone"}}]})");
-    machine.harness.filePanels.answers.push_back((machine.harness.folder() / "import.json").string());
+    machine.harness.filePanels.answers.push_back((machine.harness.configFolder() / "import.json").string());
     test::click(shown.importButton());
     EXPECT_EQ(shown.importError(), std::nullopt);
     ASSERT_NE(shown.importSheet(), nullptr);

@@ -71,8 +71,8 @@ public:
     // Imports `text` as the user would pick it in the open panel.
     std::optional<std::string> importText(const std::string& text)
     {
-        harness.writeInFolder("import.json", text);
-        harness.filePanels.answers.push_back((harness.folder() / "import.json").string());
+        harness.writeInConfig("import.json", text);
+        harness.filePanels.answers.push_back((harness.configFolder() / "import.json").string());
         return model->importRules();
     }
 };

@@ -85,11 +85,11 @@ protected:
                     .identifier = "com.example.notes",
                     .script = "#!/bin/sh\n" + test::shellQuoted(builtLauncher) + " \"$@\"\nexit $?\n"})
             / "Contents" / "MacOS" / "Notes";
-        folder = test::makeProgramFolder(machine);
+        folder = test::programStateFolder(machine);
         test::writeBuiltCopySettings(machine, true);
-        std::ofstream(folder / "rules.json") << R"({"version": 1, "fallback": {"app": "com.example.fallback"},
+        test::writeProgramRules(machine, R"({"version": 1, "fallback": {"app": "com.example.fallback"},
             "rules": [{"id": "notes", "from": "com.example.notes", "match": {"kind": "any"},
-                       "open": {"app": "com.example.reader"}}]})";
+                       "open": {"app": "com.example.reader"}}]})");
     }
 
     ~LinkIntakeEndToEndTest() override

@@ -66,11 +66,11 @@ protected:
             {.name = "Google Chrome", .identifier = "com.google.Chrome", .schemes = {"http", "https"}});
         chat = test::makeLinkSender(machine);
         test::writeChromeProfiles(machine);
-        folder = test::makeProgramFolder(machine);
+        folder = test::programStateFolder(machine);
         // Links to profile.example go to a Chrome profile that does not exist.
-        std::ofstream(folder / "rules.json") << R"({"version": 1, "fallback": {"app": "com.example.alpha"},
+        test::writeProgramRules(machine, R"({"version": 1, "fallback": {"app": "com.example.alpha"},
             "rules": [{"id": "gone", "from": "*", "match": {"kind": "domains", "values": ["profile.example"]},
-                       "open": {"app": "com.google.Chrome", "profile": "Gone"}}]})";
+                       "open": {"app": "com.google.Chrome", "profile": "Gone"}}]})");
 
         windowManager = std::make_unique<test::Openbox>(display->name());
         ASSERT_EQ(windowManager->problem(), "");

@@ -53,12 +53,12 @@ protected:
             = machine.makeApp({.name = "Fallback", .identifier = "com.example.fallback", .schemes = {"http", "https"}});
         chat = test::makeLinkSender(machine);
         test::writeChromeProfiles(machine);
-        folder = test::makeProgramFolder(machine);
+        folder = test::programStateFolder(machine);
         // The user has been through the onboarding.
         test::writeBuiltCopySettings(machine, true);
-        std::ofstream(folder / "rules.json") << R"({"version": 1, "fallback": {"app": "com.example.fallback"},
+        test::writeProgramRules(machine, R"({"version": 1, "fallback": {"app": "com.example.fallback"},
             "rules": [{"id": "work", "from": "com.example.chat", "match": {"kind": "domains", "values": ["work.example"]},
-                       "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})";
+                       "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})");
     }
 
     std::vector<std::string> journalTexts() const { return test::journalTexts(folder); }

@@ -294,7 +294,6 @@ TEST_F(RealBrowsersTest, LinksOpenInTheProfilesTheRulesSay)
                                                "[Profile0]\nName=Default\nIsRelative=1\nPath=default.profile\n"
                                                "Default=1\n\n"
                                                "[Profile1]\nName=Work\nIsRelative=1\nPath=work.profile\n";
-    const fs::path appSupport = machine.home() / "Library/Application Support";
 
     const auto chromiumVisits = [&](const char* profile) {
         return visited(chromium / profile / "History", "select url from urls;", machine.scratch());
@@ -330,7 +329,8 @@ TEST_F(RealBrowsersTest, LinksOpenInTheProfilesTheRulesSay)
         EXPECT_TRUE(waitForVisit([&] { return firefoxVisits("default.profile"); }, plain));
         EXPECT_TRUE(quit(instance));
     }
-    const auto rules = appSupport / "Quarn/rules.json";
+    const auto rules = machine.configHome() / "quarn/rules.json";
+    EXPECT_FALSE(fs::exists(machine.home() / "Library"));
     ASSERT_NE(test::readFile(rules).find("\"com.apple.Safari\""), std::string::npos) << test::readFile(rules);
 
     // Rules that open links in the browsers' "Work" profiles.
@@ -361,9 +361,8 @@ TEST_F(RealBrowsersTest, ALinkFromAnAppOfTheDesktopComesFromThatApp)
     test::withoutDesktopSession(machine, std::nullopt);
     const auto fallback
         = machine.makeApp({.name = "Fallback", .identifier = "com.example.fallback", .schemes = {"http", "https"}});
-    const fs::path folder = test::makeProgramFolder(machine);
-    std::ofstream(folder / "rules.json")
-        << R"({"version": 1, "fallback": {"app": "com.example.fallback"}, "rules": []})";
+    const fs::path folder = test::programStateFolder(machine);
+    test::writeProgramRules(machine, R"({"version": 1, "fallback": {"app": "com.example.fallback"}, "rules": []})");
 
     // A chat app installed as a desktop entry: its command is a wrapper
     // script that ends in the program, which opens links as the desktop

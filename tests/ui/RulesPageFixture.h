@@ -67,7 +67,7 @@ public:
         if (!today.empty()) {
             LinkCounts counts;
             counts.days[LinkCounts::day(harness.clock.now(), Calendar::current())] = {today.begin(), today.end()};
-            harness.writeInFolder("counts.json", counts.encode());
+            harness.writeInState("counts.json", counts.encode());
         }
         model = harness.makeModel();
         model->start();

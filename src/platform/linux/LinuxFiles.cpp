@@ -1,10 +1,13 @@
 #include "platform/Files.h"
 
+#include "platform/FileIO.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -29,17 +32,45 @@ public:
     }
 };
 
+// mkdtemp with `pattern`, which makes the folder readable by its owner
+// only; none, with errno set, when it can't.
+std::optional<fs::path> makeTemporaryFolder(const fs::path& pattern)
+{
+    std::string name = pattern.string();
+    if (!::mkdtemp(name.data()))
+        return std::nullopt;
+    return fs::path(name);
+}
+
+// Whether `folder` lies on the file system of `other`, or would once made:
+// a folder that is missing is on that of the nearest folder above it.
+bool onOneFileSystem(const fs::path& folder, fs::path other)
+{
+    struct stat first { };
+    if (::stat(folder.c_str(), &first) != 0)
+        return false;
+    struct stat second { };
+    while (::stat(other.c_str(), &second) != 0) {
+        if (errno != ENOENT || other == other.parent_path())
+            return false;
+        other = other.parent_path();
+    }
+    return first.st_dev == second.st_dev;
+}
+
 } // namespace
 
-Expected<fs::path, std::string> makeReplacementFolder(const fs::path& item, const std::string& prefix)
+Expected<fs::path, std::string> makeReplacementFolder(
+    const fs::path& item, const std::string& prefix, const std::optional<fs::path>& preferred)
 {
-    const std::string pattern = (item.parent_path() / ("." + prefix + "-XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    // mkdtemp makes the folder readable by its owner only.
-    if (!::mkdtemp(name.data()))
+    if (preferred && onOneFileSystem(item.parent_path(), *preferred) && FileIO::makePrivateFolder(*preferred)) {
+        if (auto made = makeTemporaryFolder(*preferred / (prefix + "-XXXXXX")))
+            return *made;
+    }
+    const auto made = makeTemporaryFolder(item.parent_path() / ("." + prefix + "-XXXXXX"));
+    if (!made)
         return unexpected(describe(errno));
-    return fs::path(name.data());
+    return *made;
 }
 
 Moves& systemMoves()

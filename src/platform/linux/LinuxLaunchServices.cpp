@@ -3,6 +3,7 @@
 #include "core/Text.h"
 #include "platform/FileIO.h"
 #include "platform/MainBundle.h"
+#include "platform/ProgramFolders.h"
 #include "platform/linux/BundleFiles.h"
 #include "platform/linux/DesktopEntry.h"
 #include "platform/linux/MimeAppsList.h"
@@ -448,7 +449,7 @@ fs::path LinuxLaunchServices::mimeAppsListPath()
 
 fs::path LinuxLaunchServices::previousDefaultPath()
 {
-    return XdgPaths::configHome() / std::string(MainBundle::releaseIdentifier) / "previous-default-browser";
+    return XdgPaths::configHome() / ProgramFolders::name(MainBundle::releaseIdentifier) / "previous-default-browser";
 }
 
 std::optional<std::string> LinuxLaunchServices::defaultDesktopID(const std::string& scheme)

@@ -52,9 +52,9 @@ public:
     // the type with the highest InitialPreference, else the entry of the
     // x-www-browser alternative. This program's own entries are never noted.
     static std::optional<std::string> previousDefaultBrowser();
-    // Where that record is kept: a file in the configuration home's folder
-    // named for the release bundle identifier, shared by every build, so a
-    // build taking over from another keeps the browser from before either.
+    // Where that record is kept: a file in the release build's folder of the
+    // configuration home ("quarn"), shared by every build, so a build taking
+    // over from another keeps the browser from before either.
     static std::filesystem::path previousDefaultPath();
 
     // The key of our desktop entries that leads back to the bundle.

@@ -2,10 +2,10 @@
 
 namespace quarn {
 
-LinuxPlatform::LinuxPlatform(MainBundle bundle, const std::filesystem::path& home)
+LinuxPlatform::LinuxPlatform(MainBundle bundle, const ProgramFolders& folders)
     : m_bundle(std::move(bundle))
     , m_scheduler(&m_clock)
-    , m_defaults(m_bundle.identifier.value_or(QUARN_BUNDLE_ID), home, &m_log)
+    , m_defaults(PlistDefaults::filePath(folders), &m_log)
     , m_fileEvents(&m_log)
     , m_notifications(QDBusConnection::sessionBus())
     , m_apps(&m_fileEvents, m_bundle.identifier.value_or(QUARN_BUNDLE_ID), &m_scheduler)

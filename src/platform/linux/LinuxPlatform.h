@@ -7,6 +7,7 @@
 
 #include "platform/MainBundle.h"
 #include "platform/Platform.h"
+#include "platform/ProgramFolders.h"
 #include "platform/linux/LinuxApps.h"
 #include "platform/linux/LinuxExtendedAttributes.h"
 #include "platform/linux/LinuxFileEvents.h"
@@ -37,10 +38,10 @@ namespace quarn {
 
 class LinuxPlatform {
 public:
-    // `bundle` is the running program's own (LinuxMainBundle::read()); its
-    // identifier names the settings file in `home`'s Library/Preferences,
-    // the build's own identifier when it runs outside a bundle.
-    LinuxPlatform(MainBundle bundle, const std::filesystem::path& home);
+    // `bundle` is the running program's own (LinuxMainBundle::read());
+    // `folders` are the program's folders of its identifier (the build's
+    // own when it runs outside a bundle), the settings file's among them.
+    LinuxPlatform(MainBundle bundle, const ProgramFolders& folders);
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 

@@ -220,8 +220,8 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
 
 } // namespace
 
-PlistDefaults::PlistDefaults(const std::string& bundleID, const std::filesystem::path& home, Log* log)
-    : m_path(filePath(bundleID, home))
+PlistDefaults::PlistDefaults(const std::filesystem::path& path, Log* log)
+    : m_path(path)
 {
     auto loaded = readFile(m_path);
     if (loaded.state == Loaded::State::unreadable) {
@@ -242,9 +242,9 @@ PlistDefaults::PlistDefaults(const std::string& bundleID, const std::filesystem:
     load(std::move(loaded.values));
 }
 
-std::filesystem::path PlistDefaults::filePath(const std::string& bundleID, const std::filesystem::path& home)
+std::filesystem::path PlistDefaults::filePath(const ProgramFolders& folders)
 {
-    return home / "Library" / "Preferences" / (bundleID + ".plist");
+    return folders.config / fileName;
 }
 
 void PlistDefaults::save(const Dictionary& values)

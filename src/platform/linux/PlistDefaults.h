@@ -1,10 +1,11 @@
 #pragma once
 
-// The user defaults of this platform: an XML property list in
-// ~/Library/Preferences named after the bundle identifier, read once when
+// The user defaults of this platform: an XML property list,
+// preferences.plist in the program's configuration folder, read once when
 // the store is made and replaced as a whole, atomically, on every change.
 
 #include "platform/Log.h"
+#include "platform/ProgramFolders.h"
 #include "platform/UserDefaults.h"
 
 #include <filesystem>
@@ -21,12 +22,15 @@ public:
     // the bounds of BundleFiles::parsePlist()) is moved aside as
     // "<name>.unreadable-<date>.plist", said so in `log`, and the store
     // starts empty; when it cannot be moved, nothing is ever saved over it.
-    // Entries whose key or text holds a NUL are left out.
-    PlistDefaults(const std::string& bundleID, const std::filesystem::path& home, Log* log = nullptr);
+    // Entries whose key or text holds a NUL are left out. The file's folder
+    // is made, for its owner only, when the file is first written.
+    explicit PlistDefaults(const std::filesystem::path& path, Log* log = nullptr);
 
     const std::filesystem::path& path() const { return m_path; }
 
-    static std::filesystem::path filePath(const std::string& bundleID, const std::filesystem::path& home);
+    static constexpr const char* fileName = "preferences.plist";
+    // The file of the program's folders `folders`.
+    static std::filesystem::path filePath(const ProgramFolders& folders);
 
 protected:
     void save(const Dictionary& values) override;

@@ -1,5 +1,8 @@
 #include "platform/linux/XdgPaths.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -46,8 +49,18 @@ std::vector<fs::path> absoluteList(const char* name)
 
 fs::path home()
 {
-    const char* value = std::getenv("HOME");
-    return value && *value ? fs::path(value) : fs::path("/");
+    if (const char* value = std::getenv("HOME"); value && *value)
+        return fs::path(value);
+    // Started without one (by a service manager, say): the account's, so
+    // that the program's files stay where they are between runs.
+    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
+        && *found->pw_dir)
+        return fs::path(found->pw_dir);
+    return fs::path("/");
 }
 
 fs::path dataHome()
@@ -58,6 +71,16 @@ fs::path dataHome()
 fs::path configHome()
 {
     return absoluteVariable("XDG_CONFIG_HOME").value_or(home() / ".config");
+}
+
+fs::path stateHome()
+{
+    return absoluteVariable("XDG_STATE_HOME").value_or(home() / ".local" / "state");
+}
+
+fs::path cacheHome()
+{
+    return absoluteVariable("XDG_CACHE_HOME").value_or(home() / ".cache");
 }
 
 std::vector<fs::path> dataDirs()

@@ -10,9 +10,11 @@
 
 namespace quarn::XdgPaths {
 
-std::filesystem::path home(); // $HOME
+std::filesystem::path home(); // $HOME, else the home folder of the user's account
 std::filesystem::path dataHome(); // $XDG_DATA_HOME, else ~/.local/share
 std::filesystem::path configHome(); // $XDG_CONFIG_HOME, else ~/.config
+std::filesystem::path stateHome(); // $XDG_STATE_HOME, else ~/.local/state
+std::filesystem::path cacheHome(); // $XDG_CACHE_HOME, else ~/.cache
 std::vector<std::filesystem::path> dataDirs(); // $XDG_DATA_DIRS, else /usr/local/share and /usr/share
 std::vector<std::filesystem::path> configDirs(); // $XDG_CONFIG_DIRS, else /etc/xdg
 

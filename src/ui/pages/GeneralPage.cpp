@@ -4,6 +4,7 @@
 #include "app/AppModel.h"
 #include "app/Support.h"
 #include "platform/Clock.h"
+#include "platform/ProgramFolders.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserDefaults.h"
 #include "ui/pages/GeneralPageState.h"
@@ -423,8 +424,8 @@ void GeneralPage::refresh()
     m_notificationsLabel->setSub(text(Texts::notificationsCaption(notifications, m_model.notifier().status())));
     m_notifications->setLabel(text(notifications.label()));
 
-    m_rulesFileLabel->setSub(
-        text(Texts::rulesFileCaption(m_model.rulesError(), m_model.store().url().parent_path().filename().string())));
+    m_rulesFileLabel->setSub(text(
+        Texts::rulesFileCaption(m_model.rulesError(), m_model.store().url().parent_path(), ProgramFolders::home())));
     m_moveRulesLabel->setSub(text(Texts::moveRulesCaption(m_importError)));
 
     const bool counting = CountLinks::read(defaults);

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/Support.h"
+#include "platform/ProgramFolders.h"
 #include "platform/UserDefaults.h"
 #include "ui/pages/LocaleTexts.h"
 
@@ -65,11 +66,12 @@ std::string notificationsCaption(NotificationsPref preference, Notifications::Au
     return "Only when a link can’t open the way you set it";
 }
 
-std::string rulesFileCaption(const std::optional<std::string>& rulesError, std::string_view folderName)
+std::string rulesFileCaption(const std::optional<std::string>& rulesError, const std::filesystem::path& folder,
+    const std::filesystem::path& home)
 {
     if (rulesError)
         return *rulesError;
-    return "In Application Support › " + std::string(folderName) + " · reloads when you edit it";
+    return "In " + ProgramFolders::shown(folder, home) + " · reloads when you edit it";
 }
 
 std::string moveRulesCaption(const std::optional<std::string>& importError)

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +66,9 @@ DefaultBrowserRow defaultBrowserRow(bool isDefault, const std::string& system);
 // Notifications are allowed or not; a status not known yet reads as allowed.
 std::string notificationsCaption(NotificationsPref preference, Notifications::Authorization status);
 
-std::string rulesFileCaption(const std::optional<std::string>& rulesError, std::string_view folderName);
+// The rules file's folder as the user finds it: "~" for `home`.
+std::string rulesFileCaption(const std::optional<std::string>& rulesError, const std::filesystem::path& folder,
+    const std::filesystem::path& home);
 std::string moveRulesCaption(const std::optional<std::string>& importError);
 std::string countLinksCaption(bool countLinks);
 // `total` is every count kept.
