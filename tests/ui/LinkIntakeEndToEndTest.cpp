@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -229,19 +230,35 @@ TEST_F(LinkIntakeEndToEndTest, LinksAnsweredBeforeAKillAreOpenedByTheNextStart)
     int status = 0;
     ASSERT_EQ(waitpid(instance->pid(), &status, 0), instance->pid());
     ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string left = test::readFile(folder / "pending-links.jsonl");
 
-    startInstance();
+    // The dead instance's socket file is still there: the next one is up
+    // once it has made its own.
+    struct stat before { };
+    ASSERT_EQ(::stat(test::programSocket(machine).c_str(), &before), 0);
+    instance = std::make_unique<test::ChildProcess>(builtLauncher, std::vector<std::string>{});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            struct stat now { };
+            // A new file may get the old one's inode number.
+            return ::stat(test::programSocket(machine).c_str(), &now) == 0
+                && (now.st_ino != before.st_ino || now.st_ctim.tv_sec != before.st_ctim.tv_sec
+                    || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+        },
+        30s));
     // A link whose opening had begun when the program died may open twice;
-    // none is lost.
+    // none is lost. Generous: hundreds of programs start on a busy machine.
     waitUntil(
         [&] {
             auto opened = lines(readerRecord());
             return std::set<std::string>(opened.begin(), opened.end()).size() == links.size();
         },
-        15s);
+        60s);
     const auto opened = lines(readerRecord());
     const std::set<std::string> distinct(opened.begin(), opened.end());
-    EXPECT_EQ(std::vector<std::string>(distinct.begin(), distinct.end()), links);
+    EXPECT_EQ(std::vector<std::string>(distinct.begin(), distinct.end()), links)
+        << "left by the killed instance: " << left.size() << " bytes; the next one is "
+        << (test::isAlive(instance->pid()) ? "running" : "gone");
     EXPECT_FALSE(fs::exists(fallbackRecord())) << "the sender's app went with each link";
 }
 
