@@ -5,6 +5,7 @@
 
 #include "app/AppModel.h"
 #include "support/ModelHarness.h"
+#include "support/QtApp.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/BrowsersPageFixture.h"
@@ -1225,7 +1226,10 @@ TEST_F(GalleryTest, MoveWindowInEachState)
             controller.state().setError(state.error);
             controller.state().setWorking(state.working);
             MoveWindow window(ui.theme, controller, icon, [] { return ScreenLayout(); });
-            window.show();
+            // Open in front, as the offer opens it: close in colour, the
+            // other two unavailable.
+            window.present();
+            EXPECT_TRUE(test::processEventsUntil([&] { return window.isActiveWindow(); }));
             if (state.hoverPrimary)
                 test::hover(window.view()->primaryButton());
             ui.advance(1s);
