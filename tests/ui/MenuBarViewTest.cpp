@@ -356,5 +356,19 @@ TEST_F(MenuBarViewTest, TheWindowGoesWhenAnotherTakesTheKeyboard)
     EXPECT_TRUE(test::processEventsUntil([&] { return !window->isVisible(); }));
 }
 
+// Escape takes it away as it does a menu, wherever the keyboard is in it.
+TEST_F(MenuBarViewTest, EscapeTakesTheWindowAway)
+{
+    window->popUp(QRect(), {});
+    ASSERT_TRUE(test::processEventsUntil([&] { return window->isActiveWindow(); }));
+    for (QWidget* target : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(view.onSwitch())}) {
+        window->popUp(QRect(), {});
+        ASSERT_TRUE(window->isVisible());
+        test::key(target, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+    }
+    EXPECT_FALSE(paused()) << "Escape changed something";
+}
+
 } // namespace
 } // namespace quarn
