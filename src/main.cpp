@@ -12,6 +12,7 @@
 #include "platform/linux/LinuxMainBundle.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/QuitSignals.h"
+#include "platform/linux/TransientWindowHints.h"
 #include "platform/linux/XdgPaths.h"
 #include "ui/ProgramImages.h"
 #include "ui/QtFilePanels.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
     QApplication application(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QuitSignals quitSignals([] { QCoreApplication::quit(); });
+    // The picker, the tray window, menus and popovers stay out of taskbars.
+    TransientWindowHints transientHints;
 
     LinuxPlatform linuxPlatform(LinuxMainBundle::read(), XdgPaths::home());
     Platform platform = linuxPlatform.platform();
