@@ -1,4 +1,5 @@
 #include "ui/theme/Symbols.h"
+#include "ui/theme/AppIcons.h"
 #include "support/TempDir.h"
 #include "support/WidgetHarness.h"
 
@@ -90,6 +91,9 @@ TEST_F(SymbolsTest, EverySymbolDrawsWithoutTheDesktopsIconTheme)
             ASSERT_FALSE(drawn.isNull());
             EXPECT_GT(opaquePixels(drawn.toImage()), 10);
         }
+        // Nor does an app without an icon of its own go blank.
+        const QImage generic = AppIcons::image(AppIcons::genericIconFile(), 32);
+        EXPECT_GT(generic.pixelColor(16, 16).alpha(), 0);
     }
     QIcon::setThemeSearchPaths(searchPaths);
 }
