@@ -1,7 +1,7 @@
 #include "ui/theme/AppStyle.h"
+#include "core/Calendar.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
-#include "core/Calendar.h"
 #include "ui/rules/CountRange.h"
 #include "ui/rules/RulesHeader.h"
 #include "ui/theme/Fonts.h"

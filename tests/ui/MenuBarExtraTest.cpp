@@ -505,12 +505,13 @@ std::vector<std::string> windowStates(const std::string& display, const QString&
     const auto state = x.isConnected() ? X11::atom(x.get(), "_NET_WM_STATE") : std::nullopt;
     if (!state)
         return names;
-    for (const std::uint32_t atom : X11::cardinals(x.get(), window.toUInt(), *state, XCB_ATOM_ATOM)
-                                        .value_or(std::vector<std::uint32_t>())) {
+    for (const std::uint32_t atom :
+        X11::cardinals(x.get(), window.toUInt(), *state, XCB_ATOM_ATOM).value_or(std::vector<std::uint32_t>())) {
         const std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> name(
             xcb_get_atom_name_reply(x.get(), xcb_get_atom_name(x.get(), atom), nullptr), &std::free);
         if (name)
-            names.emplace_back(xcb_get_atom_name_name(name.get()), std::size_t(xcb_get_atom_name_name_length(name.get())));
+            names.emplace_back(
+                xcb_get_atom_name_name(name.get()), std::size_t(xcb_get_atom_name_name_length(name.get())));
     }
     return names;
 }

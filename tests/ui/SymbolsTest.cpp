@@ -1,7 +1,7 @@
 #include "ui/theme/Symbols.h"
-#include "ui/theme/AppIcons.h"
 #include "support/TempDir.h"
 #include "support/WidgetHarness.h"
+#include "ui/theme/AppIcons.h"
 
 #include <QFile>
 #include <QIcon>

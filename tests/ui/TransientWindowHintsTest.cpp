@@ -25,10 +25,10 @@
 #include "ui/theme/QNPopup.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QLabel>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -79,8 +79,8 @@ std::vector<std::string> atomList(const test::XConnection& x, std::uint32_t wind
 {
     std::vector<std::string> names;
     if (const auto atom = X11::atom(x.get(), property)) {
-        for (std::uint32_t value : X11::cardinals(x.get(), window, *atom, XCB_ATOM_ATOM).value_or(
-                 std::vector<std::uint32_t>()))
+        for (std::uint32_t value :
+            X11::cardinals(x.get(), window, *atom, XCB_ATOM_ATOM).value_or(std::vector<std::uint32_t>()))
             names.push_back(atomName(x, value));
     }
     return names;
@@ -278,8 +278,8 @@ TEST_F(TransientWindowHintsOnX11Test, ReadsTheHintsBack)
     }
     popup->menu()->close();
 
-    auto* popover = new RangePickerPopup(
-        theme, RangePickerState(dateFromSeconds1970(1772800000), Calendar::current()), &page);
+    auto* popover
+        = new RangePickerPopup(theme, RangePickerState(dateFromSeconds1970(1772800000), Calendar::current()), &page);
     popover->popUnder(popup);
     {
         SCOPED_TRACE("range popover");
@@ -291,7 +291,6 @@ TEST_F(TransientWindowHintsOnX11Test, ReadsTheHintsBack)
         expectOutOfTaskbarAndPager(hints);
     }
     popover->close();
-
 }
 
 } // namespace

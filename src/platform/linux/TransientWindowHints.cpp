@@ -18,8 +18,8 @@ namespace quarn {
 namespace {
 
 // Adds `names` to the atoms of a window's property, keeping those it has.
-void addAtoms(xcb_connection_t* connection, xcb_window_t window, const char* property,
-    std::initializer_list<const char*> names)
+void addAtoms(
+    xcb_connection_t* connection, xcb_window_t window, const char* property, std::initializer_list<const char*> names)
 {
     const auto key = X11::atom(connection, property, true);
     if (!key)

@@ -123,8 +123,8 @@ public:
         }
     }
 
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-        QStyleHintReturn* returned) const override
+    int styleHint(
+        StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returned) const override
     {
         // Items that cannot be chosen are greyed, not engraved.
         if (hint == SH_EtchDisabledText && widget && widget->inherits("QMenu"))
@@ -192,7 +192,8 @@ private:
             painter.save();
             if (item.text.isEmpty()) {
                 const double y = item.rect.center().y();
-                painter.fillRect(QRectF(item.rect.left() + separatorInset, y, item.rect.width() - 2 * separatorInset, 1),
+                painter.fillRect(
+                    QRectF(item.rect.left() + separatorInset, y, item.rect.width() - 2 * separatorInset, 1),
                     m_look.separator);
             } else {
                 // A section's title, above the items it names.
@@ -230,7 +231,8 @@ private:
         // there is something to scroll.
         if (bar.maximum <= bar.minimum)
             return;
-        const bool active = (bar.activeSubControls & SC_ScrollBarSlider) && (bar.state & (State_MouseOver | State_Sunken));
+        const bool active
+            = (bar.activeSubControls & SC_ScrollBarSlider) && (bar.state & (State_MouseOver | State_Sunken));
         const QRectF handle(handleOf(bar));
         const double radius = std::min(handle.width(), handle.height()) / 2.0;
         painter.save();
