@@ -33,6 +33,13 @@ protected:
     {
         window->popUp(QRect(), {});
     }
+    ~MenuBarViewTest() override
+    {
+        // Rows the window let go of wait for the event loop to delete them;
+        // they must go while the clock their animations read still exists.
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     std::string status() const { return view.statusLabel()->text().toStdString(); }
     std::string pauseTitle() const { return view.pauseItem()->text().toStdString(); }
