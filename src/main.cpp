@@ -13,6 +13,7 @@
 #include "platform/linux/OldPlaces.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/StderrLog.h"
+#include "platform/linux/TransientWindowHints.h"
 #include "platform/linux/XdgPaths.h"
 #include "ui/ProgramImages.h"
 #include "ui/QtFilePanels.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
     QApplication application(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QuitSignals quitSignals([] { QCoreApplication::quit(); });
+    // The picker, the tray window, menus and popovers stay out of taskbars.
+    TransientWindowHints transientHints;
 
     MainBundle bundle = LinuxMainBundle::read();
     const std::string bundleID = bundle.identifier.value_or(QUARN_BUNDLE_ID);

@@ -13,6 +13,7 @@ QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance ap
     , m_windows(windows)
     , m_accent(*platform.defaults)
     , m_theme(m_accent, *platform.clock, appearance)
+    , m_style(m_theme)
     , m_delegate(platform, links, windows, notifier)
     , m_settings(m_theme, *platform.defaults, translucentWindows)
 {

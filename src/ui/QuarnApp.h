@@ -15,6 +15,7 @@
 #include "ui/onboarding/OnboardingWindow.h"
 #include "ui/picker/PickerController.h"
 #include "ui/settings/SettingsWindow.h"
+#include "ui/theme/AppStyle.h"
 #include "ui/theme/DefaultsAccentSource.h"
 #include "ui/theme/Theme.h"
 
@@ -62,6 +63,9 @@ private:
     Windows& m_windows;
     DefaultsAccentSource m_accent;
     Theme m_theme;
+    // Menus, tooltips and scroll bars in the theme's look, from before the
+    // first window until after the last.
+    AppStyle m_style;
     AppDelegate m_delegate;
     // Goes before the model its views show.
     SettingsWindow m_settings;

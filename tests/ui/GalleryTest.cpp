@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/LinuxApps.h"
 #include "support/ModelHarness.h"
+#include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
@@ -58,6 +59,7 @@
 #include "ui/settings/SettingsWindow.h"
 #include "ui/settings/Sidebar.h"
 #include "ui/theme/AccentPicker.h"
+#include "ui/theme/AppStyle.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
@@ -77,6 +79,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -98,6 +101,17 @@ const std::string systemDataDirs = [] {
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     return dirs && *dirs ? std::string(dirs) : std::string("/usr/local/share:/usr/share");
 }();
+
+// The theme the gallery draws with, and what Qt draws itself (menus,
+// tooltips, scroll bars) in its look, as the program has them.
+struct GalleryTheme : test::UiTheme {
+    explicit GalleryTheme(Appearance appearance = Appearance::light)
+        : UiTheme(appearance)
+    {
+    }
+
+    AppStyle look{theme};
+};
 
 // A plain surface in a palette colour.
 class Surface : public QWidget {
@@ -481,7 +495,7 @@ TEST_F(GalleryTest, RendersEveryPieceInLightAndDark)
 {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
-        test::UiTheme ui(appearance);
+        GalleryTheme ui(appearance);
         std::deque<std::unique_ptr<test::UiTheme>> accentThemes;
 
         Surface window(ui.theme, Theme::page);
@@ -545,6 +559,69 @@ TEST_F(GalleryTest, RendersEveryPieceInLightAndDark)
     }
 }
 
+// What Qt draws itself, in the theme's look: a pop-up menu with its choice
+// checked, a section, an item that cannot be chosen and the item under the
+// pointer; a tooltip; a scroll bar beside content longer than its view.
+TEST_F(GalleryTest, RendersMenusTooltipsAndScrollBars)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        GalleryTheme ui(appearance);
+
+        Surface window(ui.theme, Theme::page);
+        window.resize(360, 240);
+        auto* popup = new QNPopup(ui.theme, "Today", {}, &window);
+        popup->move(24, 24);
+        auto* scroll = new QScrollArea(&window);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setGeometry(24, 64, 312, 160);
+        scroll->setWidgetResizable(true);
+        auto* column = new QWidget;
+        auto* rows = new QVBoxLayout(column);
+        rows->setContentsMargins(0, 0, 12, 0);
+        auto* group = new QNGroup(ui.theme);
+        for (int row = 0; row < 8; ++row) {
+            auto* line = new QNRow(ui.theme, row == 0);
+            line->addWidget(new QNLabel(ui.theme, QStringLiteral("Row %1").arg(row + 1), "Longer than the view"));
+            group->addWidget(line);
+        }
+        rows->addWidget(group);
+        scroll->setWidget(column);
+        column->setAutoFillBackground(false);
+        window.show();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 3);
+        save(window, "theme-scroll-bar-" + suffix);
+
+        QMenu* menu = popup->menu();
+        menu->ensurePolished();
+        const QPixmap check
+            = Symbols::pixmap("checkmark", 12, menu->palette().color(QPalette::Text), QFont::DemiBold, 2.0);
+        menu->addAction(QIcon(check), "Today");
+        QAction* hovered = menu->addAction("Last 7 days");
+        menu->addAction("Last 30 days");
+        menu->addSection("Running now");
+        menu->addAction("Not available")->setEnabled(false);
+        menu->addSeparator();
+        menu->addAction("Custom range…");
+        menu->popup(QPoint(0, 0));
+        menu->setActiveAction(hovered);
+        save(*menu, "theme-menu-" + suffix);
+        menu->close();
+
+        QToolTip::showText(window.mapToGlobal(QPoint(40, 80)), "Show sidebar", &window);
+        QWidget* tip = nullptr;
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (shown->inherits("QTipLabel") && shown->isVisible())
+                tip = shown;
+        }
+        ASSERT_NE(tip, nullptr);
+        save(*tip, "theme-tooltip-" + suffix);
+        QToolTip::hideText();
+    }
+}
+
 // The Rules page in each width class, with no rules, three and twelve, a
 // search, a selection, a rule being dragged, the error banner and the
 // custom-range popover.
@@ -599,7 +676,7 @@ TEST_F(GalleryTest, RendersTheRulesPage)
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
         for (const Shot& shot : shots) {
-            test::UiTheme ui(appearance);
+            GalleryTheme ui(appearance);
             test::RulesMachine machine;
             if (shot.before)
                 shot.before(machine);
@@ -629,7 +706,7 @@ TEST_F(GalleryTest, RendersTheRulesPage)
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + shot.name + "-" + suffix + ".png"));
         }
 
-        test::UiTheme ui(appearance);
+        GalleryTheme ui(appearance);
         const Calendar calendar = Calendar::current();
         const Date now = dateFromSeconds1970(1772800000); // early March 2026
         RangePickerState state(now, calendar);
@@ -679,7 +756,7 @@ TEST_F(GalleryTest, RendersTheInspectors)
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
         for (const Shot& shot : shots) {
-            test::UiTheme ui(appearance);
+            GalleryTheme ui(appearance);
             test::RulesMachine machine;
             machine.harness.machine.makeApp({.name = "Slack", .identifier = "com.tinyspeck.slackmacgap"});
             machine.harness.machine.makeApp({.name = "Terminal", .identifier = "com.apple.Terminal"});
@@ -767,7 +844,7 @@ TEST_F(GalleryTest, RendersTheInspectorsWithLongNames)
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
         for (const auto& [name, selection] : shots) {
-            test::UiTheme ui(appearance);
+            GalleryTheme ui(appearance);
             test::RulesMachine machine;
             machine.harness.makeBrowser("Chromium", work.app);
             machine.harness.writeInAppSupport("Chromium/Local State",
@@ -851,7 +928,7 @@ TEST_F(GalleryTest, RendersTheRuleSections)
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
         for (const Shot& shot : shots) {
-            test::UiTheme ui(appearance);
+            GalleryTheme ui(appearance);
             test::RulesMachine machine;
             machine.harness.processes.regular = {{1, "", std::string("com.example.chat")}};
             machine.harness.writeInAppSupport("Firefox/profiles.ini",
@@ -909,7 +986,7 @@ TEST_F(GalleryTest, RendersTheRuleSectionsMidChange)
     using test::makeRule;
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
-        test::UiTheme ui(appearance);
+        GalleryTheme ui(appearance);
         test::RulesMachine machine;
         machine.harness.writeInAppSupport(
             "Firefox/profiles.ini", "[Profile0]\nName=Work\nPath=work\n[Profile1]\nName=Personal\nPath=personal\n");
@@ -989,7 +1066,7 @@ struct SettingsScene {
     }
 
     test::ModelHarness harness;
-    test::UiTheme ui;
+    GalleryTheme ui;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SettingsWindow> settings;
 };
@@ -998,7 +1075,7 @@ TEST_F(GalleryTest, PickerCardsInLightAndDark)
 {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
-        test::UiTheme ui(appearance);
+        GalleryTheme ui(appearance);
         // The picker: one link with the remember box and the rule's badge,
         // a batch of five with the box ticked, a link from an unknown app
         // (no box) with the pointer on a hint, and a card less tall than
@@ -1210,7 +1287,7 @@ TEST_F(GalleryTest, MoveWindowInEachState)
     };
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
-        test::UiTheme ui(appearance);
+        GalleryTheme ui(appearance);
         for (const auto& state : states) {
             // The window needs a controller only for its answers, which no one gives here.
             MoveToApplications controller(Platform{}, nullptr);
@@ -1218,7 +1295,10 @@ TEST_F(GalleryTest, MoveWindowInEachState)
             controller.state().setError(state.error);
             controller.state().setWorking(state.working);
             MoveWindow window(ui.theme, controller, icon, [] { return ScreenLayout(); });
-            window.show();
+            // Open in front, as the offer opens it: close in colour, the
+            // other two unavailable.
+            window.present();
+            EXPECT_TRUE(test::processEventsUntil([&] { return window.isActiveWindow(); }));
             if (state.hoverPrimary)
                 test::hover(window.view()->primaryButton());
             ui.advance(1s);
@@ -1310,7 +1390,7 @@ template <typename Machine> struct PageScene {
         }
     }
 
-    test::UiTheme ui;
+    GalleryTheme ui;
     Machine machine;
     AppModel* model = nullptr;
     std::unique_ptr<SettingsWindow> settings;
@@ -1753,7 +1833,7 @@ TEST_F(GalleryTest, RendersTheUpdatesSectionInEachState)
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
         for (const auto& state : states) {
-            test::UiTheme ui(appearance);
+            GalleryTheme ui(appearance);
             test::UpdaterScene scene;
             scene.clock.setNow(dateFromSeconds1970(1772800000)); // early March 2026, mid-morning
             if (state.before)
@@ -1904,7 +1984,7 @@ TEST_F(GalleryTest, RendersTheAppChooser)
 
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
-        test::UiTheme ui(appearance);
+        GalleryTheme ui(appearance);
         AppChooser chooser(ui.theme, platform);
         chooser.show();
         QApplication::processEvents();

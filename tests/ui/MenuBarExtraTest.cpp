@@ -1,5 +1,5 @@
 #include "ui/menubar/MenuBarExtra.h"
-
+#include "platform/linux/X11.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
@@ -13,6 +13,7 @@
 #include "support/UiTheme.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
+#include "support/XConnection.h"
 #include "ui/MenuWindowFixture.h"
 #include "ui/QuarnApp.h"
 #include "ui/menubar/MenuBarView.h"
@@ -24,13 +25,20 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <sys/prctl.h>
 
@@ -487,6 +495,54 @@ TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTak
     ASSERT_TRUE(
         test::processEventsUntil([&] { return !test::shownWindowsNamed("Quarn").isEmpty(); }, std::chrono::seconds(10)))
         << "no settings window";
+}
+
+// The states of a window as the X server on `display` holds them.
+std::vector<std::string> windowStates(const std::string& display, const QString& window)
+{
+    std::vector<std::string> names;
+    const test::XConnection x(display);
+    const auto state = x.isConnected() ? X11::atom(x.get(), "_NET_WM_STATE") : std::nullopt;
+    if (!state)
+        return names;
+    for (const std::uint32_t atom :
+        X11::cardinals(x.get(), window.toUInt(), *state, XCB_ATOM_ATOM).value_or(std::vector<std::uint32_t>())) {
+        const std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> name(
+            xcb_get_atom_name_reply(x.get(), xcb_get_atom_name(x.get(), atom), nullptr), &std::free);
+        if (name)
+            names.emplace_back(
+                xcb_get_atom_name_name(name.get()), std::size_t(xcb_get_atom_name_name_length(name.get())));
+    }
+    return names;
+}
+
+// The tray window is no window of the taskbar or the pager, each time it
+// comes up, and it goes on Escape as a menu does.
+TEST_F(TrayWindowOnAPanelTest, TheWindowStaysOutOfTheTaskbarAndGoesOnEscape)
+{
+    startPanel(QColor(0xE8, 0xE8, 0xE8));
+    test::ChildProcess program(test::builtLauncher, {});
+    const std::optional<QRect> icon = dockedIcon(program.pid());
+    ASSERT_TRUE(icon) << "the icon never docked";
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time == 1 ? "first opening" : "second opening");
+        ASSERT_TRUE(test::xdotool(
+            {"mousemove", QString::number(icon->center().x()), QString::number(icon->center().y()), "click", "1"}));
+        QStringList shown;
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return !(shown = test::shownWindowsNamed("Quarn menu")).isEmpty(); }, std::chrono::seconds(10)));
+        const QString window = shown.first();
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return test::xdotool({"getactivewindow"}) == window; }, std::chrono::seconds(5)));
+        std::vector<std::string> states = windowStates(display->name(), window);
+        for (const char* wanted : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"})
+            EXPECT_NE(std::find(states.begin(), states.end(), wanted), states.end()) << wanted;
+
+        ASSERT_TRUE(test::xdotool({"key", "Escape"}));
+        EXPECT_TRUE(test::processEventsUntil(
+            [&] { return test::shownWindowsNamed("Quarn menu").isEmpty(); }, std::chrono::seconds(10)))
+            << "Escape left the window";
+    }
 }
 
 // Alt with a click on the panel: a window manager that keeps Alt-clicks

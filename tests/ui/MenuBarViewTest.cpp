@@ -33,6 +33,13 @@ protected:
     {
         window->popUp(QRect(), {});
     }
+    ~MenuBarViewTest() override
+    {
+        // Rows the window let go of wait for the event loop to delete them;
+        // they must go while the clock their animations read still exists.
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     std::string status() const { return view.statusLabel()->text().toStdString(); }
     std::string pauseTitle() const { return view.pauseItem()->text().toStdString(); }
@@ -354,6 +361,20 @@ TEST_F(MenuBarViewTest, TheWindowGoesWhenAnotherTakesTheKeyboard)
     EXPECT_TRUE(window->isVisible());
     other.activateWindow();
     EXPECT_TRUE(test::processEventsUntil([&] { return !window->isVisible(); }));
+}
+
+// Escape takes it away as it does a menu, wherever the keyboard is in it.
+TEST_F(MenuBarViewTest, EscapeTakesTheWindowAway)
+{
+    window->popUp(QRect(), {});
+    ASSERT_TRUE(test::processEventsUntil([&] { return window->isActiveWindow(); }));
+    for (QWidget* target : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(view.onSwitch())}) {
+        window->popUp(QRect(), {});
+        ASSERT_TRUE(window->isVisible());
+        test::key(target, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+    }
+    EXPECT_FALSE(paused()) << "Escape changed something";
 }
 
 } // namespace

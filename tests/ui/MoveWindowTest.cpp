@@ -4,6 +4,7 @@
 #include "ui/move/MoveWindow.h"
 
 #include "support/MoveServices.h"
+#include "support/QtApp.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/move/MoveOffer.h"
@@ -212,10 +213,59 @@ TEST_F(MoveWindowTest, QuittingTheProgramClosesItWithoutAnAnswer)
     EXPECT_FALSE(defaults.text("moveNotNowAt"));
 }
 
+// Counts the times a widget is drawn.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The buttons say whether the window is the active one, and draw again as
+// that changes: the window opens active and shows them so.
+TEST_F(MoveWindowTest, ItsButtonsTurnActiveAndInactiveWithTheWindow)
+{
+    using Button = WindowButtons::Button;
+    ASSERT_TRUE(launch());
+    WindowButtons& buttons = *window->buttons();
+    ASSERT_TRUE(test::processEventsUntil([&] { return window->isActiveWindow(); }));
+    EXPECT_EQ(buttons.fill(Button::close), ui.theme.color(Theme::danger));
+
+    PaintCount painted(&buttons);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !window->isActiveWindow(); }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return painted.count > 0; })) << "still drawn as active";
+    EXPECT_EQ(buttons.fill(Button::close), ui.theme.color(Theme::track));
+
+    painted.count = 0;
+    window->activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return window->isActiveWindow(); }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return painted.count > 0; })) << "still drawn as inactive";
+    EXPECT_EQ(buttons.fill(Button::close), ui.theme.color(Theme::danger));
+}
+
 TEST_F(MoveWindowTest, OnlyItsCloseButtonActs)
 {
     ASSERT_TRUE(launch());
     WindowButtons& buttons = *window->buttons();
+    // The other two look unavailable, in the active window and under the
+    // pointer too.
+    ASSERT_TRUE(test::processEventsUntil([&] { return window->isActiveWindow(); }));
+    test::hover(&buttons);
+    EXPECT_EQ(buttons.fill(WindowButtons::Button::close), ui.theme.color(Theme::danger));
+    for (auto button : {WindowButtons::Button::minimize, WindowButtons::Button::zoom}) {
+        EXPECT_FALSE(buttons.isAvailable(button));
+        EXPECT_EQ(buttons.fill(button), ui.theme.color(Theme::track));
+    }
     for (auto button : {WindowButtons::Button::minimize, WindowButtons::Button::zoom}) {
         const QPoint at = buttons.glyphRect(button).center().toPoint();
         test::click(&buttons, at);

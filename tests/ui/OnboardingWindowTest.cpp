@@ -123,7 +123,13 @@ TEST_F(OnboardingWindowTest, TheCloseButtonOnlyHidesIt)
     QWidget* shown = window->window();
     WindowButtons* lights = shown->findChild<WindowButtons*>();
     ASSERT_NE(lights, nullptr);
-    // Minimise and zoom do nothing here.
+    // Minimise and zoom do nothing here, and look it.
+    test::hover(lights);
+    for (auto button : {WindowButtons::Button::minimize, WindowButtons::Button::zoom}) {
+        EXPECT_FALSE(lights->isAvailable(button));
+        EXPECT_EQ(lights->fill(button), m.ui.theme.color(Theme::track));
+    }
+    EXPECT_EQ(lights->fill(WindowButtons::Button::close), m.ui.theme.color(Theme::danger));
     test::click(lights, lights->glyphRect(WindowButtons::Button::zoom).center().toPoint());
     test::click(lights, lights->glyphRect(WindowButtons::Button::minimize).center().toPoint());
     EXPECT_TRUE(shown->isVisible());

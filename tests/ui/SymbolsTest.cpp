@@ -1,11 +1,16 @@
 #include "ui/theme/Symbols.h"
+#include "support/TempDir.h"
 #include "support/WidgetHarness.h"
+#include "ui/theme/AppIcons.h"
 
+#include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace quarn {
@@ -42,14 +47,55 @@ TEST_F(SymbolsTest, EveryUsedNameDrawsSomething)
     }
 }
 
-TEST_F(SymbolsTest, IconFilesComeFromTheInstalledTheme)
-{
-    for (const Symbols::Entry& entry : Symbols::table()) {
-        if (entry.icon.empty())
-            continue;
-        SCOPED_TRACE(std::string(entry.name));
-        EXPECT_FALSE(Symbols::iconPath(entry.name).isEmpty()) << "is adwaita-icon-theme installed?";
+// Points a variable elsewhere for the life of the object.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const std::string& value)
+        : m_name(name)
+        , m_was(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt)
+    {
+        qputenv(name, QByteArray::fromStdString(value));
     }
+    ~EnvironmentVariable()
+    {
+        if (m_was)
+            qputenv(m_name, *m_was);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<QByteArray> m_was;
+};
+
+// The program carries its pictures: a desktop without an icon theme, or
+// whose data folders hold none, changes nothing.
+TEST_F(SymbolsTest, EverySymbolDrawsWithoutTheDesktopsIconTheme)
+{
+    const test::TempDir empty;
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({});
+    {
+        const EnvironmentVariable dataDirs("XDG_DATA_DIRS", empty.path().string());
+        const EnvironmentVariable dataHome("XDG_DATA_HOME", empty.path().string());
+        ASSERT_TRUE(Symbols::themeFile(QStringLiteral("index.theme")).isEmpty());
+
+        for (const Symbols::Entry& entry : Symbols::table()) {
+            SCOPED_TRACE(std::string(entry.name));
+            if (!entry.picture.empty()) {
+                EXPECT_TRUE(QFile::exists(Symbols::pictureFile(entry.name)));
+            }
+            // A size no other test draws, so that nothing comes from a cache.
+            const QPixmap drawn = Symbols::pixmap(entry.name, 13.5, Qt::black, QFont::Normal, 1.5);
+            ASSERT_FALSE(drawn.isNull());
+            EXPECT_GT(opaquePixels(drawn.toImage()), 10);
+        }
+        // Nor does an app without an icon of its own go blank.
+        const QImage generic = AppIcons::image(AppIcons::genericIconFile(), 32);
+        EXPECT_GT(generic.pixelColor(16, 16).alpha(), 0);
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
 }
 
 TEST_F(SymbolsTest, SymbolsTakeTheColourAsked)

@@ -5,6 +5,7 @@
 #include "ui/theme/Theme.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -97,6 +98,16 @@ void MenuWindow::changeEvent(QEvent* event)
             orderOut();
     }
     QWidget::changeEvent(event);
+}
+
+void MenuWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        orderOut();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace quarn

@@ -3,8 +3,9 @@
 // The window that opens from the tray icon: frameless, above other
 // windows, without a taskbar entry, under or above the icon (at the pointer
 // when the tray does not tell where its icon is). It takes the keyboard
-// when it opens and goes off the screen when it loses it, as a menu does;
-// a click on the icon while it shows takes it away too. It holds the
+// when it opens and goes off the screen when it loses it or Escape is
+// pressed, as a menu does; a click on the icon while it shows takes it away
+// too. It holds the
 // tray window's content and keeps it for the whole run.
 
 #include "platform/Keyboard.h"
@@ -51,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void place();

@@ -21,7 +21,7 @@ namespace {
 
 // The top-level window: the glass, the view over it, and the window's own
 // buttons, of which only closing applies (it neither shrinks into the
-// panel nor grows).
+// panel nor grows, and its other two buttons look it).
 class OnboardingFrame : public QWidget {
 public:
     OnboardingFrame(Theme& theme, bool translucent)
@@ -57,13 +57,6 @@ protected:
             return;
         }
         QWidget::keyPressEvent(event);
-    }
-
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::ActivationChange)
-            m_buttons->update();
-        QWidget::changeEvent(event);
     }
 
 private:

@@ -43,6 +43,12 @@ CalendarDay calendarDay(const QDate& date)
     return {date.year(), date.month(), date.day()};
 }
 
+// The mark of the range shown, in the ink menus draw their text with.
+QIcon rangeCheck(const Theme& theme)
+{
+    return QIcon(Symbols::pixmap("checkmark", 12, theme.color(Theme::ink), QFont::DemiBold, 2.0));
+}
+
 // The popover's own inset, and the shadow around its card.
 constexpr int padding = 16;
 constexpr double shadowOpacity = 0.15;
@@ -146,6 +152,14 @@ RangeMenu::RangeMenu(Theme& theme, QWidget* parent)
 {
     m_popup->setLabelWidget(m_label);
     connect(&m_theme, &Theme::changed, m_label, qOverload<>(&QWidget::update));
+    // The menu follows the appearance, and so must its mark.
+    connect(&m_theme, &Theme::changed, this, [this] {
+        const QIcon check = rangeCheck(m_theme);
+        for (QAction* action : m_popup->menu()->actions()) {
+            if (!action->icon().isNull())
+                action->setIcon(check);
+        }
+    });
 }
 
 QString RangeMenu::title() const
@@ -162,17 +176,17 @@ void RangeMenu::setRange(const CountRange& range, const Calendar& calendar, cons
 
     QMenu* menu = m_popup->menu();
     menu->clear();
-    const QPixmap check = Symbols::pixmap("checkmark", 12, m_theme.color(Theme::ink), QFont::DemiBold, 2.0);
+    const QIcon check = rangeCheck(m_theme);
     for (const CountRange& preset : {CountRange::today(), CountRange::week(), CountRange::month()}) {
         QAction* action = menu->addAction(QString::fromStdString(preset.title(calendar, locale)));
         if (preset == range)
-            action->setIcon(QIcon(check));
+            action->setIcon(check);
         connect(action, &QAction::triggered, this, [this, preset] { emit presetChosen(preset); });
     }
     menu->addSeparator();
     QAction* custom = menu->addAction(QStringLiteral("Custom range…"));
     if (range.isCustom())
-        custom->setIcon(QIcon(check));
+        custom->setIcon(check);
     connect(custom, &QAction::triggered, this, &RangeMenu::customChosen);
 }
 

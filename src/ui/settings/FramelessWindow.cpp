@@ -72,6 +72,22 @@ WindowButtons::WindowButtons(Theme& theme, QWidget* window)
     setGeometry(QRectF(first.topLeft() - QPointF(2, 2), last.bottomRight() + QPointF(2, 2)).toAlignedRect());
     setAccessibleName(QStringLiteral("Window buttons"));
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+    // Their colours say whether the window is the active one.
+    m_window->installEventFilter(this);
+}
+
+void WindowButtons::setOnlyClose(bool onlyClose)
+{
+    m_onlyClose = onlyClose;
+    update();
+}
+
+bool WindowButtons::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window
+        && (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 QRectF WindowButtons::glyphRect(Button button) const
@@ -81,7 +97,7 @@ QRectF WindowButtons::glyphRect(Button button) const
 
 QColor WindowButtons::fill(Button button) const
 {
-    if (!m_window->isActiveWindow() && !m_hover)
+    if (!isAvailable(button) || (!m_window->isActiveWindow() && !m_hover))
         return m_theme.color(Theme::track);
     switch (button) {
     case Button::close:
@@ -178,7 +194,7 @@ void WindowButtons::paintEvent(QPaintEvent*)
         painter.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
         painter.setBrush(color);
         painter.drawEllipse(glyph.adjusted(0.25, 0.25, -0.25, -0.25));
-        if (!m_hover)
+        if (!m_hover || !isAvailable(button))
             continue;
         // The sign of each button, in a dark ink that reads on all three.
         painter.setPen(QPen(QColor(0, 0, 0, 150), 1.2, Qt::SolidLine, Qt::RoundCap));

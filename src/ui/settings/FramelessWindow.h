@@ -46,7 +46,8 @@ private:
 
 // The close, minimise and zoom buttons of a frameless window: 12-wide
 // circles at the places TitleBarPlaces gives, coloured while the window is
-// active and grey while it is not, with their signs under the pointer.
+// active and grey while it is not, with their signs under the pointer. A
+// button the window does not offer is grey and signless whatever the state.
 class WindowButtons : public QWidget {
     Q_OBJECT
 
@@ -61,12 +62,14 @@ public:
     QRectF glyphRect(Button button) const;
     // Acts as a click on it: closes (hides), minimises or zooms the window.
     void activate(Button button);
-    // Lets only the close button take clicks, for a window that neither
-    // shrinks into the panel nor grows.
-    void setOnlyClose(bool onlyClose) { m_onlyClose = onlyClose; }
+    // Offers only the close button, for a window that neither shrinks into
+    // the panel nor grows: the other two take no clicks and look it.
+    void setOnlyClose(bool onlyClose);
+    bool isAvailable(Button button) const { return !m_onlyClose || button == Button::close; }
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

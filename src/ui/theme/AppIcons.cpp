@@ -79,7 +79,8 @@ QString genericIconFile()
         if (QString file = Symbols::themeFile(QString::fromLatin1(relative)); !file.isEmpty())
             return file;
     }
-    return {};
+    // A desktop without that theme: the program's own.
+    return QStringLiteral(":/images/application.svg");
 }
 
 QString iconFile(const Apps& apps, const std::string& location)

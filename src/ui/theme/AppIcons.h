@@ -22,8 +22,8 @@ namespace AppIcons {
 // or ".svg" added. The empty text when it names none or the file is missing.
 QString bundleIconFile(const Apps& apps, const std::string& location);
 
-// The icon theme's picture for an application with no icon of its own; the
-// empty text when the icon theme is not installed.
+// The icon theme's picture for an application with no icon of its own, or
+// the program's own where the desktop has no such theme.
 QString genericIconFile();
 
 // The file the bundle at `location` is shown with: its own, else the generic

@@ -18,43 +18,43 @@ namespace {
 
 constexpr std::array<Entry, 38> entries{{
     {"arrow.branch", ""},
-    {"arrow.clockwise", "actions/view-refresh-symbolic"},
+    {"arrow.clockwise", "arrow.clockwise"},
     {"arrow.down", ""},
     {"arrow.right", ""},
     {"arrow.triangle.branch", ""},
     {"arrow.up", ""},
     {"arrow.up.right", ""},
     {"battery.75percent", ""},
-    {"calendar", "mimetypes/x-office-calendar-symbolic"},
-    {"checkmark", "actions/object-select-symbolic"},
+    {"calendar", "calendar"},
+    {"checkmark", "checkmark"},
     {"checkmark.circle.fill", ""},
     {"checkmark.shield", ""},
-    {"chevron.down", "actions/go-down-symbolic"},
-    {"chevron.right", "actions/go-next-symbolic"},
+    {"chevron.down", "chevron.down"},
+    {"chevron.right", "chevron.right"},
     {"chevron.up.chevron.down", ""},
     {"circle.fill", ""},
     {"command", ""},
     {"cursorarrow", ""},
     {"exclamationmark", ""},
-    {"exclamationmark.triangle", "status/dialog-warning-symbolic"},
-    {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic"},
+    {"exclamationmark.triangle", "exclamationmark.triangle"},
+    {"exclamationmark.triangle.fill", "exclamationmark.triangle.fill"},
     {"globe", ""},
-    {"line.3.horizontal", "actions/open-menu-symbolic"},
+    {"line.3.horizontal", "line.3.horizontal"},
     {"link", ""},
-    {"magnifyingglass", "actions/system-search-symbolic"},
+    {"magnifyingglass", "magnifyingglass"},
     {"menubar.rectangle", ""},
-    {"play.fill", "actions/media-playback-start-symbolic"},
-    {"plus", "actions/list-add-symbolic"},
-    {"plus.square.on.square", "actions/edit-copy-symbolic"},
+    {"play.fill", "play.fill"},
+    {"plus", "plus"},
+    {"plus.square.on.square", "plus.square.on.square"},
     {"safari", ""},
     {"shield", ""},
-    {"shuffle", "status/media-playlist-shuffle-symbolic"},
-    {"sidebar.left", "actions/sidebar-show-symbolic"},
+    {"shuffle", "shuffle"},
+    {"sidebar.left", "sidebar.left"},
     {"signpost.right", ""},
     {"slider.horizontal.3", ""},
-    {"trash", "places/user-trash-symbolic"},
-    {"wifi", "status/network-wireless-signal-excellent-symbolic"},
-    {"xmark", "ui/window-close-symbolic"},
+    {"trash", "trash"},
+    {"wifi", "wifi"},
+    {"xmark", "xmark"},
 }};
 const Entry* find(std::string_view name)
 {
@@ -66,7 +66,7 @@ const Entry* find(std::string_view name)
 }
 
 // Stroke width of the drawn shapes in their 16-unit frame: regular matches
-// the icon theme's strokes, heavier weights thicken it.
+// the pictures' strokes, heavier weights thicken it.
 double strokeFor(QFont::Weight weight)
 {
     const double steps = (static_cast<double>(weight) - static_cast<double>(QFont::Normal)) / 100.0;
@@ -278,14 +278,14 @@ bool drawn(std::string_view name, double stroke, QPainterPath& stroked, QPainter
     return true;
 }
 
-QString iconFile(std::string_view icon)
+QString resourceOf(std::string_view picture)
 {
-    return themeFile(
-        QStringLiteral("scalable/") + QString::fromUtf8(icon.data(), qsizetype(icon.size())) + QStringLiteral(".svg"));
+    return QStringLiteral(":/symbols/") + QString::fromUtf8(picture.data(), qsizetype(picture.size()))
+        + QStringLiteral(".svg");
 }
 
-// Tinted renderings of icon files, by file, pixel size and colour.
-QImage tintedIcon(const QString& path, int pixels, const QColor& color)
+// Tinted renderings of the pictures, by file, pixel size and colour.
+QImage tintedPicture(const QString& path, int pixels, const QColor& color)
 {
     static QHash<QString, QImage> cache;
     const QString key
@@ -300,7 +300,7 @@ QImage tintedIcon(const QString& path, int pixels, const QColor& color)
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter, QRectF(0, 0, pixels, pixels));
-        // The icon's own shades of grey become the tint, its opacity stays.
+        // The picture's black becomes the tint, its opacity stays.
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), color);
     }
@@ -327,12 +327,12 @@ bool isKnown(std::string_view name)
     return find(name) != nullptr;
 }
 
-QString iconPath(std::string_view name)
+QString pictureFile(std::string_view name)
 {
     const Entry* entry = find(name);
-    if (!entry || entry->icon.empty())
+    if (!entry || entry->picture.empty())
         return {};
-    return iconFile(entry->icon);
+    return resourceOf(entry->picture);
 }
 
 double side(double pointSize)
@@ -347,7 +347,7 @@ void paint(QPainter& painter, std::string_view name, const QRectF& box, const QC
         return;
 
     painter.save();
-    if (entry->icon.empty()) {
+    if (entry->picture.empty()) {
         QPainterPath stroked;
         QPainterPath filled;
         const double stroke = strokeFor(weight);
@@ -363,14 +363,11 @@ void paint(QPainter& painter, std::string_view name, const QRectF& box, const QC
         painter.setBrush(color);
         painter.drawPath(filled);
     } else {
-        const QString path = iconFile(entry->icon);
-        if (!path.isEmpty()) {
-            const QTransform device = painter.deviceTransform();
-            const double scale = std::max(std::hypot(device.m11(), device.m12()), 1.0);
-            const int pixels = std::max(1, static_cast<int>(std::ceil(std::max(box.width(), box.height()) * scale)));
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(box, tintedIcon(path, pixels, color));
-        }
+        const QTransform device = painter.deviceTransform();
+        const double scale = std::max(std::hypot(device.m11(), device.m12()), 1.0);
+        const int pixels = std::max(1, static_cast<int>(std::ceil(std::max(box.width(), box.height()) * scale)));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(box, tintedPicture(resourceOf(entry->picture), pixels, color));
     }
     painter.restore();
 }

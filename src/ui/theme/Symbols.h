@@ -1,9 +1,10 @@
 #pragma once
 
 // The small pictograms the views name ("checkmark", "xmark", "shuffle", ...):
-// one table from each name to an icon of the desktop's Adwaita icon theme,
-// loaded from its installed SVG file and tinted, or to a shape drawn here
-// where that theme has nothing close.
+// one table from each name to a picture the program carries inside itself
+// (an SVG compiled in as a Qt resource, tinted when drawn) or to a shape
+// drawn here. None comes from the desktop's icon theme, so the views look
+// the same whatever theme the desktop has, or none.
 
 #include <QColor>
 #include <QFont>
@@ -20,16 +21,16 @@ namespace quarn::Symbols {
 
 struct Entry {
     std::string_view name;
-    // Path below the theme's scalable folder, without ".svg"; empty when the
-    // symbol is drawn here.
-    std::string_view icon;
+    // Name of the program's own picture (":/symbols/<picture>.svg"); empty
+    // when the symbol is drawn here.
+    std::string_view picture;
 };
 
 std::span<const Entry> table();
 bool isKnown(std::string_view name);
-// The installed icon file of a name, or the empty text when it is drawn here,
-// unknown, or the icon theme is not installed.
-QString iconPath(std::string_view name);
+// The picture file of a name, or the empty text when it is drawn here or
+// unknown.
+QString pictureFile(std::string_view name);
 
 // A file of the installed icon theme by its path below the theme's folder
 // ("48x48/mimetypes/text-x-generic.png"); the empty text when it is not
@@ -40,8 +41,7 @@ QString themeFile(const QString& relative);
 double side(double pointSize);
 
 // Paints the symbol in `color`, filling `box`; heavier weights draw thicker
-// strokes where the shape is drawn here. An unknown name, or an icon whose
-// file is missing, paints nothing.
+// strokes where the shape is drawn here. An unknown name paints nothing.
 void paint(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color,
     QFont::Weight weight = QFont::Normal);
 
