@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -102,6 +101,7 @@ AppChooser::AppChooser(Theme& theme, const Platform& platform, QWidget* parent)
     });
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_choose, &QAbstractButton::clicked, this, &AppChooser::choose);
+    styleScrollBar(m_theme, m_scroll);
     connect(&m_theme, &Theme::changed, this, &AppChooser::applyTheme);
     applyTheme();
     refresh();
@@ -110,13 +110,6 @@ AppChooser::AppChooser(Theme& theme, const Platform& platform, QWidget* parent)
 
 void AppChooser::applyTheme()
 {
-    // A thin rounded thumb on no track, without arrows.
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(m_theme.color(Theme::track).name(QColor::HexRgb)));
     update();
     m_list->update();
 }

@@ -12,7 +12,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,20 +25,6 @@ namespace {
 constexpr int spokes = 12;
 
 } // namespace
-
-void styleScrollBar(Theme& theme, QAbstractScrollArea* area)
-{
-    const auto apply = [&theme, area] {
-        area->verticalScrollBar()->setStyleSheet(
-            QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0px; }"
-                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
-                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                .arg(theme.color(Theme::track).name(QColor::HexRgb)));
-    };
-    apply();
-    QObject::connect(&theme, &Theme::changed, area, apply);
-}
 
 PageSection::PageSection(Theme& theme, const QString& title, QWidget* parent)
     : QWidget(parent)

@@ -6,6 +6,7 @@
 // spinning indicator of work under way.
 
 #include "core/Url.h"
+#include "ui/theme/Containers.h"
 #include "ui/theme/Labels.h"
 
 #include <QString>
@@ -26,10 +27,6 @@ class QNGroup;
 class QNPopup;
 class QNRow;
 class Theme;
-
-// Draws the area's vertical scroll bar as a thin rounded thumb on no track,
-// without arrows, in the theme's colours as they change.
-void styleScrollBar(Theme& theme, QAbstractScrollArea* area);
 
 // A settings section: its heading directly above a card without inner
 // padding. The first row added is the card's first (no divider above it).

@@ -3,6 +3,7 @@
 #include "ui/rules/InspectorMotion.h"
 #include "ui/rules/InspectorState.h"
 #include "ui/theme/AppTile.h"
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/Symbols.h"
@@ -330,25 +331,13 @@ InspectorBody::InspectorBody(Theme& theme, QWidget* parent)
     setWidget(column);
     // Taking the widget made it paint a background of its own.
     column->setAutoFillBackground(false);
-    styleScrollBar();
-    connect(&m_theme, &Theme::changed, this, &InspectorBody::styleScrollBar);
+    styleScrollBar(m_theme, this);
 }
 
 void InspectorBody::addWidget(QWidget* widget)
 {
     // Before the stretch that keeps the content at the top.
     m_layout->insertWidget(m_layout->count() - 1, widget);
-}
-
-void InspectorBody::styleScrollBar()
-{
-    // A thin rounded thumb on no track, without arrows, as the chart's.
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(m_theme.color(Theme::track).name(QColor::HexRgb)));
 }
 
 } // namespace quarn

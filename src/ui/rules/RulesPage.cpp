@@ -10,6 +10,7 @@
 #include "ui/rules/RulesHeader.h"
 #include "ui/settings/PageChrome.h"
 #include "ui/settings/SettingsChrome.h"
+#include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
@@ -156,8 +157,7 @@ RulesPage::RulesPage(Theme& theme, AppModel& model, WindowEnvironment* environme
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scrollContent->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
-    styleScrollBar();
-    connect(&m_theme, &Theme::changed, this, &RulesPage::styleScrollBar);
+    styleScrollBar(m_theme, m_scroll);
     m_content->installEventFilter(this);
 
     m_legend->raise();
@@ -241,17 +241,6 @@ LinkCounts::Table RulesPage::counts() const
 QString RulesPage::periodCaption() const
 {
     return QString::fromStdString(m_state.range.caption(Calendar::current()));
-}
-
-void RulesPage::styleScrollBar()
-{
-    // A thin rounded thumb on no track, without arrows.
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(m_theme.color(Theme::track).name(QColor::HexRgb)));
 }
 
 void RulesPage::setSelection(const std::function<void()>& change)

@@ -105,7 +105,6 @@ protected:
 
 private:
     void refresh();
-    void styleScrollBar();
     void layoutContent();
     void layoutScrollContent();
     void openCustomRange();

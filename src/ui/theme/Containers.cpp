@@ -5,11 +5,13 @@
 #include "ui/theme/Shadow.h"
 #include "ui/theme/Theme.h"
 
+#include <QAbstractScrollArea>
 #include <QChildEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -273,6 +275,20 @@ bool QNHoverRow::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void styleScrollBar(Theme& theme, QAbstractScrollArea* area)
+{
+    const auto apply = [&theme, area] {
+        area->verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0px; }"
+                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                .arg(theme.color(Theme::track).name(QColor::HexRgb)));
+    };
+    apply();
+    QObject::connect(&theme, &Theme::changed, area, apply);
 }
 
 } // namespace quarn

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class QAbstractScrollArea;
 class QBoxLayout;
 class QHBoxLayout;
 class QPainter;
@@ -143,5 +144,9 @@ private:
     bool m_hover = false;
     Animated m_amount;
 };
+
+// Draws the area's vertical scroll bar as a thin rounded thumb on no track,
+// without arrows, in the theme's colours as they change.
+void styleScrollBar(Theme& theme, QAbstractScrollArea* area);
 
 } // namespace quarn
