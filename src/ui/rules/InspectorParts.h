@@ -179,7 +179,6 @@ public:
     QVBoxLayout* contentLayout() const { return m_layout; }
 
 private:
-
     Theme& m_theme;
     QVBoxLayout* m_layout;
 };
