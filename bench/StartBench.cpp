@@ -10,7 +10,9 @@
 //   round. Beside it, bench/reference/BareQtStart: a bare QApplication on the
 //   same platform, one turn of the event loop, then the same browser started
 //   (`reference_ms`), or exiting at once (`bare_exit_ms`: from its start to
-//   its end). `cold_x` is the program against the reference.
+//   its end). `cold_x` is the program against the reference. With
+//   QUARN_BENCH_COMPARE_DIR set to another build folder, that build's
+//   bundle is measured in the same rounds too (`compare_ms`, `compare_x`).
 // - BM_PickerOnScreen: on an X server of its own (Xvfb) with openbox, Shift
 //   held (xdotool), from starting the bundle's executable with one link to
 //   the picker's window mapped and drawn in (the X server's DAMAGE
@@ -68,8 +70,13 @@ std::string buildFolder()
     return chosen && *chosen ? chosen : QUARN_BENCH_BUILD_DIR;
 }
 const std::string bundle = buildFolder() + "/Quarn.app";
-const std::string launcher = bundle + "/Contents/MacOS/Quarn";
 const std::string reference = QUARN_BENCH_REFERENCE;
+
+std::optional<std::string> comparedBundle()
+{
+    const char* chosen = std::getenv("QUARN_BENCH_COMPARE_DIR");
+    return chosen && *chosen ? std::optional<std::string>(std::string(chosen) + "/Quarn.app") : std::nullopt;
+}
 
 int rounds(int fallback)
 {
@@ -170,8 +177,10 @@ bool installed(const std::string& program)
 // signals its start through a FIFO.
 class Home {
 public:
-    // `display`: the X display the program shows on; none for Qt's offscreen platform.
-    explicit Home(std::optional<std::string> display = std::nullopt)
+    // `display`: the X display the program shows on; none for Qt's offscreen
+    // platform. `program`: the bundle that runs there.
+    explicit Home(std::optional<std::string> display = std::nullopt, const std::string& program = bundle)
+        : m_launcher(program + "/Contents/MacOS/Quarn")
     {
         std::string pattern = (fs::temp_directory_path() / "quarn-start-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -224,7 +233,7 @@ public:
         writeFile(home / ".config/quarn/preferences.plist",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
             "<key>onboarded</key><true/><key>moveNotNowAt</key><string>"
-                + fs::canonical(bundle).string() + "</string></dict></plist>\n");
+                + fs::canonical(program).string() + "</string></dict></plist>\n");
     }
 
     ~Home()
@@ -245,7 +254,7 @@ public:
     // instance when none runs.
     pid_t click(const std::string& link)
     {
-        const pid_t pid = spawn(launcher, {link}, m_environment, (m_root / "quarn.log").string());
+        const pid_t pid = spawn(m_launcher, {link}, m_environment, (m_root / "quarn.log").string());
         if (m_instance <= 0)
             m_instance = pid;
         return pid;
@@ -270,6 +279,7 @@ public:
     }
 
 private:
+    std::string m_launcher;
     fs::path m_root;
     fs::path m_fifo;
     fs::path m_browser;
@@ -281,30 +291,47 @@ private:
 void BM_ColdStart(benchmark::State& state)
 {
     Home home;
+    const auto comparedProgram = comparedBundle();
+    std::unique_ptr<Home> compared;
+    if (comparedProgram)
+        compared = std::make_unique<Home>(std::nullopt, *comparedProgram);
     const std::string browser = home.browser();
     // The first start of a home makes its folders.
-    for (int i = 0; i < 3; ++i) {
-        home.click("https://warm.example/");
-        home.waitForBrowser();
-        home.stop();
+    for (Home* each : {&home, compared.get()}) {
+        for (int i = 0; each && i < 3; ++i) {
+            each->click("https://warm.example/");
+            each->waitForBrowser();
+            each->stop();
+        }
     }
-    enum Measurement { program, withBrowser, bareExit };
-    std::array<std::vector<double>, 3> times;
+    const auto coldStart = [](Home& where, const std::string& link) {
+        const auto start = Clock::now();
+        where.click(link);
+        where.waitForBrowser();
+        const double taken = milliseconds(Clock::now() - start);
+        where.stop();
+        return taken;
+    };
+    enum Measurement { program, withBrowser, bareExit, comparedBuild };
+    std::array<std::vector<double>, 4> times;
     std::mt19937 random(23);
     const int count = rounds(100);
     int link = 0;
     for (auto _ : state) {
         for (int round = 0; round < count; ++round) {
-            std::array<Measurement, 3> order{program, withBrowser, bareExit};
+            std::vector<Measurement> order{program, withBrowser, bareExit};
+            if (compared)
+                order.push_back(comparedBuild);
             std::shuffle(order.begin(), order.end(), random);
             for (const Measurement measurement : order) {
                 const auto start = Clock::now();
                 switch (measurement) {
                 case program:
-                    home.click("https://cold.example/" + std::to_string(++link));
-                    home.waitForBrowser();
-                    times[program].push_back(milliseconds(Clock::now() - start));
-                    home.stop();
+                    times[program].push_back(coldStart(home, "https://cold.example/" + std::to_string(++link)));
+                    break;
+                case comparedBuild:
+                    times[comparedBuild].push_back(
+                        coldStart(*compared, "https://cold.example/" + std::to_string(++link)));
                     break;
                 case withBrowser: {
                     const pid_t pid = spawn(reference, {browser, "https://cold.example/"}, home.environment());
@@ -326,6 +353,10 @@ void BM_ColdStart(benchmark::State& state)
     report(state, "bare_exit", times[bareExit]);
     state.counters["cold_x"] = median(times[program]) / median(times[withBrowser]);
     state.counters["cold_x_bare_exit"] = median(times[program]) / median(times[bareExit]);
+    if (compared) {
+        report(state, "compare", times[comparedBuild]);
+        state.counters["compare_x"] = median(times[comparedBuild]) / median(times[withBrowser]);
+    }
     state.counters["rounds"] = count;
 }
 BENCHMARK(BM_ColdStart)->Iterations(1)->Unit(benchmark::kMillisecond);
