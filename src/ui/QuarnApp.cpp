@@ -64,16 +64,25 @@ void QuarnApp::launch()
     m_delegate.applicationWillFinishLaunching();
 
     // The user waits for the links the program was started with: the fonts,
-    // images and widgets of the windows come once they are on their way.
+    // images and widgets of the windows come once they are on their way, and
+    // once a picker one of them asked for is on the screen.
     const QPointer<QuarnApp> weak(this);
     const auto rest = [weak] {
         if (weak)
             QMetaObject::invokeMethod(weak.data(), &QuarnApp::finishLaunching, Qt::QueuedConnection);
     };
+    const auto afterPicker = [weak, rest] {
+        if (weak)
+            weak->m_picker->whenDrawn(rest);
+    };
     if (m_platform.executor)
-        m_platform.executor->whenIdle(rest);
+        m_platform.executor->whenIdle(afterPicker);
     else
-        rest();
+        afterPicker();
+    // Neither a browser slow to start nor a picker the desktop never draws
+    // keeps the tray icon away for long.
+    if (m_platform.scheduler)
+        m_platform.scheduler->after(longestFirstLinksWait, rest);
 }
 
 void QuarnApp::finishLaunching()
@@ -95,6 +104,16 @@ void QuarnApp::finishLaunching()
 
     m_delegate.applicationDidFinishLaunching();
     emit launched();
+
+    // Then, once the tray icon and the windows of the launch are up, the
+    // picker makes ready, so that the first one comes up as fast as any.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_quitting)
+                m_picker->prepare(m_delegate.model());
+        },
+        Qt::QueuedConnection);
 }
 
 void QuarnApp::setAppearance(Appearance appearance)

@@ -20,6 +20,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 namespace quarn {
@@ -39,16 +40,19 @@ public:
 
     // The launch, in its order: the delegate's will-finish (registering the
     // bundle, starting the model, taking links: those the program was
-    // started with are handled then); and once the work their opening
-    // started is done (at once when there was none), on a later turn of the
-    // event loop, the rest of it (below). The first link so waits for
-    // nothing of the windows. Quitting the application later runs the
-    // delegate's will-terminate.
+    // started with are handled then); and, on a later turn of the event
+    // loop, once the work their opening started is done (at once when there
+    // was none) and a picker they asked for has been drawn or has gone, or
+    // else longestFirstLinksWait after the start, the rest of it (below).
+    // The first links so wait for nothing of the windows. Quitting the
+    // application later runs the delegate's will-terminate.
     void launch();
+    static constexpr std::chrono::milliseconds longestFirstLinksWait{2000};
     // The rest of the launch has run: the program's window icon, the
     // menu-bar extra with its window, then the delegate's did-finish (the
-    // move offer, the onboarding, the updater). It does not run once the
-    // application quits.
+    // move offer, the onboarding, the updater); after it, on a later turn,
+    // the picker makes ready (PickerController::prepare). It does not run
+    // once the application quits.
     bool isLaunched() const { return m_launched; }
 
     // The desktop's appearance changed: every view and the tray icon follow.

@@ -7,6 +7,7 @@
 // window for clicked notifications and made rules.
 
 #include "ui/QuarnApp.h"
+#include "platform/Executor.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
@@ -17,6 +18,8 @@
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
 #include "ui/menubar/MenuWindow.h"
+#include "ui/picker/PickerPanel.h"
+#include "ui/picker/PickerView.h"
 #include "ui/rules/RulesPage.h"
 #include "ui/settings/SettingsView.h"
 
@@ -354,6 +357,103 @@ TEST_F(QuarnAppWindowsTest, TheLinksItStartedWithGoToTheBrowserBeforeAnyWindowIs
     quarn.delegate().handleGetURL({.text = "https://later.example/c", .sender = 0, .source = "com.example.chat"});
     ASSERT_EQ(workspace.seen.size(), 3u);
     EXPECT_TRUE(workspace.seen[2].launched);
+}
+
+// Work that stays in hand until the test lets it go, as a browser slow to
+// start keeps it.
+class HeldExecutor : public Executor {
+public:
+    void run(std::function<void()> work, std::function<void()> done) override
+    {
+        held.emplace_back(std::move(work), std::move(done));
+    }
+    using Executor::run;
+    void whenIdle(std::function<void()> action) override
+    {
+        if (held.empty())
+            action();
+        else
+            waiting.push_back(std::move(action));
+    }
+    void release()
+    {
+        for (auto& [work, done] : std::exchange(held, {})) {
+            work();
+            done();
+        }
+        for (auto& action : std::exchange(waiting, {}))
+            action();
+    }
+
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> held;
+    std::vector<std::function<void()>> waiting;
+};
+
+TEST_F(QuarnAppWindowsTest, ABrowserSlowToStartKeepsTheRestOfTheLaunchWaitingTwoSecondsAtMost)
+{
+    h.makeBrowser("Firefox", "org.mozilla.firefox");
+    h.writeRules(R"({"version": 1, "fallback": {"app": "org.mozilla.firefox"}})");
+    HeldExecutor executor;
+    h.platform.executor = &executor;
+    StartLinks started({"https://news.example/a"});
+    QuarnApp quarn(h.platform, started, Appearance::light, false, Windows::shared(), h.notifier);
+    quarn.launch();
+    ASSERT_FALSE(executor.held.empty());
+
+    QCoreApplication::processEvents();
+    h.scheduler.advance(QuarnApp::longestFirstLinksWait - 1ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(quarn.isLaunched());
+    h.scheduler.advance(1ms);
+    ASSERT_TRUE(test::processEventsUntil([&] { return quarn.isLaunched(); }));
+    EXPECT_NE(quarn.menuBarExtra(), nullptr);
+
+    // The link goes out all the same.
+    executor.release();
+    ASSERT_EQ(h.workspace.opens.size(), 1u);
+    EXPECT_EQ(h.workspace.opens[0].url, "https://news.example/a");
+}
+
+// Whether the program's launch was done at each paint of a widget.
+class LaunchedAtPaint : public QObject {
+public:
+    LaunchedAtPaint(QWidget* widget, const QuarnApp& quarn)
+        : m_quarn(quarn)
+    {
+        widget->installEventFilter(this);
+    }
+    std::vector<bool> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen.push_back(m_quarn.isLaunched());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QuarnApp& m_quarn;
+};
+
+TEST_F(QuarnAppWindowsTest, APickerTheFirstLinkAsksForIsDrawnBeforeTheRestOfTheLaunch)
+{
+    h.makeBrowser("Firefox", "org.mozilla.firefox");
+    h.writeRules(R"({"version": 1, "fallback": {"app": "org.mozilla.firefox"}})");
+    h.keyboard.hold(Modifier::shift);
+    StartLinks started({"https://news.example/a"});
+    QuarnApp quarn(h.platform, started, Appearance::light, false, Windows::shared(), h.notifier);
+    quarn.launch();
+    h.keyboard.releaseAll();
+    ASSERT_TRUE(quarn.picker().isVisible());
+    ASSERT_NE(quarn.picker().panel(), nullptr);
+    LaunchedAtPaint paints(quarn.picker().panel()->content(), quarn);
+
+    ASSERT_TRUE(test::processEventsUntil([&] { return quarn.isLaunched(); }));
+    ASSERT_FALSE(paints.seen.empty());
+    EXPECT_FALSE(paints.seen.front());
+    EXPECT_NE(quarn.menuBarExtra(), nullptr);
+    EXPECT_TRUE(quarn.picker().isVisible());
 }
 
 } // namespace
