@@ -15,12 +15,10 @@
 #include "platform/linux/StderrLog.h"
 #include "platform/linux/TransientWindowHints.h"
 #include "platform/linux/XdgPaths.h"
-#include "ui/ProgramImages.h"
 #include "ui/QtFilePanels.h"
 #include "ui/QuarnApp.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,8 +91,6 @@ int main(int argc, char** argv)
     Platform platform = linuxPlatform.platform();
     // The desktop finds the program's entry, and with it its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUARN_BUNDLE_ID));
-    if (const QString icon = ProgramImages::file(platform.mainBundle, ProgramImages::icon); !icon.isEmpty())
-        QApplication::setWindowIcon(QIcon(icon));
     QtFilePanels filePanels;
     platform.filePanels = &filePanels;
     Notifier::shared().setPlatform(platform);

@@ -1,8 +1,12 @@
 #include "ui/QuarnApp.h"
 
+#include "platform/Executor.h"
+#include "ui/ProgramImages.h"
 #include "ui/move/MoveOffer.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
+#include <QPointer>
 
 namespace quarn {
 
@@ -16,6 +20,7 @@ QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance ap
     , m_style(m_theme)
     , m_delegate(platform, links, windows, notifier)
     , m_settings(m_theme, *platform.defaults, translucentWindows)
+    , m_translucentWindows(translucentWindows)
 {
     installWindows(translucentWindows);
 }
@@ -30,11 +35,14 @@ QuarnApp::~QuarnApp()
 
 void QuarnApp::installWindows(bool translucentWindows)
 {
+    // None of these builds a widget before it shows.
+
     // Reopening, clicked notifications and making a rule all show this one
     // window.
     m_windows.settings = &m_settings;
     // The picker panel: links the rules or a held key send to it wait there
-    // for the user's choice. It takes itself out of the windows as it goes.
+    // for the user's choice, from the first link on. It takes itself out of
+    // the windows as it goes.
     m_picker = installPicker(m_windows, m_theme, m_platform, translucentWindows);
 
     // The offer to move into Applications, which the launch asks first.
@@ -44,20 +52,69 @@ void QuarnApp::installWindows(bool translucentWindows)
     // The first-run onboarding, which the launch shows once the offer is
     // answered. It takes itself out of the windows as it goes.
     m_onboarding = installOnboarding(m_windows, m_theme, m_platform, m_settings, translucentWindows);
-
-    // What the tray icon opens: status, problems, recent links, pause.
-    m_menuWindow = std::make_unique<MenuWindow>(m_theme, m_delegate.model(), translucentWindows);
 }
 
 void QuarnApp::launch()
 {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_quitting = true;
+            m_delegate.applicationWillTerminate();
+        });
+    }
     m_delegate.applicationWillFinishLaunching();
+
+    // The user waits for the links the program was started with: the fonts,
+    // images and widgets of the windows come once they are on their way, and
+    // once a picker one of them asked for is on the screen.
+    const QPointer<QuarnApp> weak(this);
+    const auto rest = [weak] {
+        if (weak)
+            QMetaObject::invokeMethod(weak.data(), &QuarnApp::finishLaunching, Qt::QueuedConnection);
+    };
+    const auto afterPicker = [weak, rest] {
+        if (weak)
+            weak->m_picker->whenDrawn(rest);
+    };
+    if (m_platform.executor)
+        m_platform.executor->whenIdle(afterPicker);
+    else
+        afterPicker();
+    // Neither a browser slow to start nor a picker the desktop never draws
+    // keeps the tray icon away for long.
+    if (m_platform.scheduler)
+        m_platform.scheduler->after(longestFirstLinksWait, rest);
+}
+
+void QuarnApp::finishLaunching()
+{
+    // Quitting waits for the links' opening in an event loop of its own:
+    // windows must not come up then.
+    if (m_launched || m_quitting)
+        return;
+    m_launched = true;
+
+    if (const QString icon = ProgramImages::file(m_platform.mainBundle, ProgramImages::icon); !icon.isEmpty())
+        QApplication::setWindowIcon(QIcon(icon));
+
+    // What the tray icon opens: status, problems, recent links, pause.
+    m_menuWindow = std::make_unique<MenuWindow>(m_theme, m_delegate.model(), m_translucentWindows);
     m_extra = std::make_unique<MenuBarExtra>(
         m_delegate.model(), *m_platform.defaults, m_theme, m_platform.keyboard, m_menuWindow.get());
     m_extra->setTrayColors(m_platform.trayColors);
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_delegate.applicationWillTerminate(); });
+
     m_delegate.applicationDidFinishLaunching();
+    emit launched();
+
+    // Then, once the tray icon and the windows of the launch are up, the
+    // picker makes ready, so that the first one comes up as fast as any.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_quitting)
+                m_picker->prepare(m_delegate.model());
+        },
+        Qt::QueuedConnection);
 }
 
 void QuarnApp::setAppearance(Appearance appearance)

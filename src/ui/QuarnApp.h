@@ -21,6 +21,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 namespace quarn {
@@ -30,18 +31,30 @@ class QuarnApp : public QObject {
 
 public:
     // Makes the theme (the accent from the user defaults, the platform's
-    // clock, `appearance`), the windows, which it puts into `windows`, and
-    // the delegate with its model; nothing starts yet. `translucentWindows`:
-    // the desktop can show through windows.
+    // clock, `appearance`), the windows the model opens, which it puts into
+    // `windows`, and the delegate with its model; nothing starts yet, and
+    // no window is built before it shows. `translucentWindows`: the desktop
+    // can show through windows.
     QuarnApp(const Platform& platform, IncomingLinks& links, Appearance appearance, bool translucentWindows = false,
         Windows& windows = Windows::shared(), Notifier& notifier = Notifier::shared(), QObject* parent = nullptr);
     ~QuarnApp() override;
 
     // The launch, in its order: the delegate's will-finish (registering the
-    // bundle, starting the model, taking links), the menu-bar extra with its
-    // window, then the delegate's did-finish. Quitting the application later runs the
-    // delegate's will-terminate.
+    // bundle, starting the model, taking links: those the program was
+    // started with are handled then); and, on a later turn of the event
+    // loop, once the work their opening started is done (at once when there
+    // was none) and a picker they asked for has been drawn or has gone, or
+    // else longestFirstLinksWait after the start, the rest of it (below).
+    // The first links so wait for nothing of the windows. Quitting the
+    // application later runs the delegate's will-terminate.
     void launch();
+    static constexpr std::chrono::milliseconds longestFirstLinksWait{2000};
+    // The rest of the launch has run: the program's window icon, the
+    // menu-bar extra with its window, then the delegate's did-finish (the
+    // move offer, the onboarding, the updater); after it, on a later turn,
+    // the picker makes ready (PickerController::prepare). It does not run
+    // once the application quits.
+    bool isLaunched() const { return m_launched; }
 
     // The desktop's appearance changed: every view and the tray icon follow.
     void setAppearance(Appearance appearance);
@@ -50,14 +63,19 @@ public:
     Theme& theme() { return m_theme; }
     SettingsWindow& settingsWindow() { return m_settings; }
     PickerController& picker() { return *m_picker; }
-    // The window the tray icon opens.
-    MenuWindow& menuWindow() { return *m_menuWindow; }
-    // None before launch().
+    // The window the tray icon opens, and the tray icon: none before the
+    // launch is done.
+    MenuWindow* menuWindow() { return m_menuWindow.get(); }
     MenuBarExtra* menuBarExtra() { return m_extra.get(); }
     OnboardingWindow& onboarding() { return *m_onboarding; }
 
+signals:
+    // The rest of the launch has run.
+    void launched();
+
 private:
     void installWindows(bool translucentWindows);
+    void finishLaunching();
 
     Platform m_platform;
     Windows& m_windows;
@@ -69,11 +87,14 @@ private:
     AppDelegate m_delegate;
     // Goes before the model its views show.
     SettingsWindow m_settings;
+    bool m_translucentWindows;
     std::unique_ptr<PickerController> m_picker;
     std::unique_ptr<MoveToApplications> m_moveOffer;
     std::unique_ptr<OnboardingWindow> m_onboarding;
     std::unique_ptr<MenuWindow> m_menuWindow;
     std::unique_ptr<MenuBarExtra> m_extra;
+    bool m_launched = false;
+    bool m_quitting = false;
 };
 
 } // namespace quarn

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -83,7 +85,16 @@ TEST_F(LinuxLaunchServicesTest, RegisteringWritesTheBundlesDesktopEntry)
               "X-Quarn-Bundle="
             + bundle.string() + "\n");
 
-    // Registering again replaces the entry.
+    // Registering again with nothing changed leaves the file as it is (the
+    // program registers at every start); a change replaces it.
+    const fs::path entry = machine.dataHome() / "applications/app.quarn.Quarn.desktop";
+    const auto inode = [&entry] {
+        struct stat status {};
+        return ::stat(entry.c_str(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    const ino_t written = inode();
+    ASSERT_TRUE(services.registerBundle(bundle.string()));
+    EXPECT_EQ(inode(), written);
     machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .displayName = "Renamed"}, folder);
     ASSERT_TRUE(services.registerBundle(bundle.string()));
     EXPECT_NE(contentOf(machine.dataHome() / "applications/app.quarn.Quarn.desktop").find("Name=Renamed\n"),

@@ -242,6 +242,7 @@ TEST(MenuBarExtraCompositionTest, TheProgramsTrayWindowMakesARuleAndShowsItOnThe
     HeldLinks links;
     QuarnApp quarn(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
     quarn.launch();
+    ASSERT_TRUE(test::processEventsUntil([&] { return quarn.isLaunched(); }));
     AppModel& model = quarn.delegate().model();
     model.handle(*Url::parse("https://news.example/a"), Source::app("com.example.chat"));
     model.handle(*Url::parse("https://docs.example/b"), Source::unknown());
@@ -249,8 +250,9 @@ TEST(MenuBarExtraCompositionTest, TheProgramsTrayWindowMakesARuleAndShowsItOnThe
     // The composition hands the tray its window and the platform's keyboard.
     ASSERT_NE(quarn.menuBarExtra(), nullptr);
     quarn.menuBarExtra()->activated(QSystemTrayIcon::Trigger);
-    ASSERT_TRUE(quarn.menuWindow().isVisible());
-    MenuBarView& view = *quarn.menuWindow().view();
+    ASSERT_NE(quarn.menuWindow(), nullptr);
+    ASSERT_TRUE(quarn.menuWindow()->isVisible());
+    MenuBarView& view = *quarn.menuWindow()->view();
     ASSERT_EQ(view.recentRows().size(), 2u);
     RecentRow* row = view.recentRows()[1];
     test::click(row->line());

@@ -6,6 +6,7 @@
 #include "platform/Executor.h"
 #include "platform/linux/LinuxLaunchServices.h"
 #include "support/DiskFiles.h"
+#include "support/QtApp.h"
 #include "ui/OnboardingFixture.h"
 #include "ui/QuarnApp.h"
 #include "ui/onboarding/MenuBarDemoView.h"
@@ -425,6 +426,7 @@ TEST(OnboardingCompositionTest, TheProgramShowsItAtTheFirstLaunchOnly)
             = std::make_unique<QuarnApp>(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
         ASSERT_EQ(Windows::shared().onboarding, &quarn->onboarding());
         quarn->launch();
+        ASSERT_TRUE(test::processEventsUntil([&] { return quarn->isLaunched(); }));
         ASSERT_NE(quarn->onboarding().window(), nullptr);
         EXPECT_TRUE(quarn->onboarding().window()->isVisible());
         quarn.reset();
@@ -434,6 +436,7 @@ TEST(OnboardingCompositionTest, TheProgramShowsItAtTheFirstLaunchOnly)
     h.defaults.set("onboarded", true);
     QuarnApp quarn(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
     quarn.launch();
+    ASSERT_TRUE(test::processEventsUntil([&] { return quarn.isLaunched(); }));
     EXPECT_EQ(quarn.onboarding().window(), nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "ui/picker/PickerController.h"
 
 #include "support/ModelHarness.h"
+#include "support/QtApp.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/picker/PickerControls.h"
@@ -35,6 +36,21 @@ void PrintTo(const Answer& answer, std::ostream* out)
          << (answer.target && answer.target->profile ? "/" + *answer.target->profile : "")
          << (answer.remember ? " (remember)" : "");
 }
+
+// Counts the paints a widget gets.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 const Target alpha{"com.example.alpha", std::nullopt};
 const Target beta{"com.example.beta", std::nullopt};
@@ -479,6 +495,60 @@ TEST_F(PickerControllerTest, TheModelsLinksWaitInThePanel)
     press(Qt::Key_1, Qt::NoModifier, "1");
     ASSERT_EQ(h.workspace.opens.size(), 2u);
     EXPECT_EQ(h.workspace.opens[1].appLocation, (h.machine.applications() / "Alpha.app").string());
+}
+
+
+TEST_F(PickerControllerTest, WhoWaitsForThePanelGoesOnOnceItIsDrawnOrHasGone)
+{
+    int ran = 0;
+    controller->whenDrawn([&] { ++ran; });
+    EXPECT_EQ(ran, 1) << "no picker: at once";
+
+    show("https://a.example/1", 1);
+    Paints paints(view());
+    int paintedBefore = -1;
+    controller->whenDrawn([&] { paintedBefore = paints.count; });
+    EXPECT_EQ(paintedBefore, -1);
+    ASSERT_TRUE(test::processEventsUntil([&] { return paintedBefore >= 0; }));
+    EXPECT_GE(paintedBefore, 1);
+    controller->whenDrawn([&] { ++ran; });
+    EXPECT_EQ(ran, 2) << "drawn: at once";
+
+    // A panel that goes before it is drawn holds nobody up; one that came up
+    // meanwhile is waited for in its turn.
+    show("https://a.example/2", 2);
+    controller->whenDrawn([&] { ++ran; });
+    controller->close();
+    EXPECT_EQ(ran, 2);
+    ASSERT_TRUE(test::processEventsUntil([&] { return ran == 3; }));
+    show("https://a.example/3", 3);
+    std::optional<Paints> fourth;
+    int fourthPaintedBefore = -1;
+    controller->whenDrawn([&] { fourthPaintedBefore = fourth ? fourth->count : 0; });
+    show("https://a.example/4", 4);
+    fourth.emplace(view());
+    ASSERT_TRUE(test::processEventsUntil([&] { return fourthPaintedBefore >= 0; }));
+    EXPECT_GE(fourthPaintedBefore, 1);
+}
+
+TEST_F(PickerControllerTest, MakingReadyShowsNothingAndAnswersNobody)
+{
+    const auto windows = QApplication::topLevelWidgets().size();
+    controller->prepare(*model);
+    flushDeletes();
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_EQ(controller->state(), nullptr);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+
+    // A picker on screen is left as it is.
+    show("https://a.example/1", 3);
+    PickerPanel* shown = panel();
+    controller->prepare(*model);
+    EXPECT_EQ(panel(), shown);
+    EXPECT_TRUE(controller->isShowing(3));
+    EXPECT_TRUE(answers.empty());
+    press(Qt::Key_2, Qt::NoModifier, "2");
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/1", beta, false}}));
 }
 
 } // namespace

@@ -7,14 +7,19 @@
 // window for clicked notifications and made rules.
 
 #include "ui/QuarnApp.h"
+#include "platform/Executor.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
 #include "support/DiskFiles.h"
 #include "support/ModelHarness.h"
+#include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
+#include "ui/menubar/MenuWindow.h"
+#include "ui/picker/PickerPanel.h"
+#include "ui/picker/PickerView.h"
 #include "ui/rules/RulesPage.h"
 #include "ui/settings/SettingsView.h"
 
@@ -255,6 +260,7 @@ TEST_F(QuarnAppWindowsTest, TheThemeFollowsTheDesktopAndTheAccentAndTheTrayFollo
 {
     QuarnApp quarn(h.platform, links, Appearance::light, false, Windows::shared(), h.notifier);
     quarn.launch();
+    ASSERT_TRUE(test::processEventsUntil([&] { return quarn.isLaunched(); }));
     ASSERT_NE(quarn.menuBarExtra(), nullptr);
     const QImage light = quarn.menuBarExtra()->trayIcon().icon().pixmap(32).toImage();
 
@@ -265,6 +271,189 @@ TEST_F(QuarnAppWindowsTest, TheThemeFollowsTheDesktopAndTheAccentAndTheTrayFollo
     EXPECT_EQ(quarn.theme().accentColors(), Accent::named("Blue").colors());
     h.defaults.set("accent", "Green");
     EXPECT_EQ(quarn.theme().accentColors(), Accent::named("Green").colors());
+}
+
+// The links the program was started with, handed on as the handler is
+// installed, as the link socket does.
+class StartLinks : public IncomingLinks {
+public:
+    explicit StartLinks(std::vector<std::string> texts)
+        : m_texts(std::move(texts))
+    {
+    }
+    void install(Handler handler) override
+    {
+        for (const auto& text : m_texts)
+            handler.getURL({.text = text, .sender = 0, .source = "com.example.chat"});
+    }
+
+private:
+    std::vector<std::string> m_texts;
+};
+
+// What had been built of the program when each link went to a browser.
+class WatchedWorkspace : public test::FakeWorkspace {
+public:
+    struct Seen {
+        std::string url;
+        bool launched = true;
+        bool tray = true;
+        qsizetype widgetsMade = -1;
+    };
+
+    bool openWithApp(const std::string& url, const std::string& appLocation, bool activates) override
+    {
+        seen.push_back({.url = url,
+            .launched = quarn && quarn->isLaunched(),
+            .tray = quarn && (quarn->menuBarExtra() || quarn->menuWindow()),
+            .widgetsMade = QApplication::allWidgets().size() - widgetsBefore});
+        return FakeWorkspace::openWithApp(url, appLocation, activates);
+    }
+
+    QuarnApp* quarn = nullptr;
+    qsizetype widgetsBefore = 0;
+    std::vector<Seen> seen;
+};
+
+TEST_F(QuarnAppWindowsTest, TheLinksItStartedWithGoToTheBrowserBeforeAnyWindowIsBuiltAndTheRestOfTheLaunchFollows)
+{
+    // A first run: the onboarding is due.
+    h.defaults.remove("onboarded");
+    const auto firefox = h.makeBrowser("Firefox", "org.mozilla.firefox");
+    h.writeRules(R"({"version": 1, "fallback": {"app": "org.mozilla.firefox"}})");
+    WatchedWorkspace workspace;
+    h.platform.workspace = &workspace;
+    StartLinks started({"https://news.example/a", "https://docs.example/b"});
+
+    workspace.widgetsBefore = QApplication::allWidgets().size();
+    QuarnApp quarn(h.platform, started, Appearance::light, false, Windows::shared(), h.notifier);
+    workspace.quarn = &quarn;
+    quarn.launch();
+
+    // Both links are with the browser, and nothing of the windows was made
+    // for them to wait for: no widget, no tray icon.
+    ASSERT_EQ(workspace.seen.size(), 2u);
+    for (const auto& seen : workspace.seen) {
+        SCOPED_TRACE(seen.url);
+        EXPECT_FALSE(seen.launched);
+        EXPECT_FALSE(seen.tray);
+        EXPECT_EQ(seen.widgetsMade, 0);
+    }
+    EXPECT_EQ(workspace.opens[0], (test::FakeWorkspace::Open{"https://news.example/a", firefox.string(), true}));
+    // Not even once launch() is back: the rest waits for the event loop.
+    EXPECT_FALSE(quarn.isLaunched());
+    EXPECT_EQ(quarn.menuBarExtra(), nullptr);
+    EXPECT_EQ(quarn.onboarding().window(), nullptr);
+
+    // Then the tray icon with its window, and the onboarding of a first run.
+    ASSERT_TRUE(test::processEventsUntil([&] { return quarn.isLaunched(); }));
+    ASSERT_NE(quarn.menuBarExtra(), nullptr);
+    ASSERT_NE(quarn.menuWindow(), nullptr);
+    EXPECT_FALSE(quarn.menuWindow()->isVisible());
+    ASSERT_NE(quarn.onboarding().window(), nullptr);
+    EXPECT_TRUE(quarn.onboarding().window()->isVisible());
+
+    // A link that comes later opens as before, the windows standing by.
+    quarn.delegate().handleGetURL({.text = "https://later.example/c", .sender = 0, .source = "com.example.chat"});
+    ASSERT_EQ(workspace.seen.size(), 3u);
+    EXPECT_TRUE(workspace.seen[2].launched);
+}
+
+// Work that stays in hand until the test lets it go, as a browser slow to
+// start keeps it.
+class HeldExecutor : public Executor {
+public:
+    void run(std::function<void()> work, std::function<void()> done) override
+    {
+        held.emplace_back(std::move(work), std::move(done));
+    }
+    using Executor::run;
+    void whenIdle(std::function<void()> action) override
+    {
+        if (held.empty())
+            action();
+        else
+            waiting.push_back(std::move(action));
+    }
+    void release()
+    {
+        for (auto& [work, done] : std::exchange(held, {})) {
+            work();
+            done();
+        }
+        for (auto& action : std::exchange(waiting, {}))
+            action();
+    }
+
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> held;
+    std::vector<std::function<void()>> waiting;
+};
+
+TEST_F(QuarnAppWindowsTest, ABrowserSlowToStartKeepsTheRestOfTheLaunchWaitingTwoSecondsAtMost)
+{
+    h.makeBrowser("Firefox", "org.mozilla.firefox");
+    h.writeRules(R"({"version": 1, "fallback": {"app": "org.mozilla.firefox"}})");
+    HeldExecutor executor;
+    h.platform.executor = &executor;
+    StartLinks started({"https://news.example/a"});
+    QuarnApp quarn(h.platform, started, Appearance::light, false, Windows::shared(), h.notifier);
+    quarn.launch();
+    ASSERT_FALSE(executor.held.empty());
+
+    QCoreApplication::processEvents();
+    h.scheduler.advance(QuarnApp::longestFirstLinksWait - 1ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(quarn.isLaunched());
+    h.scheduler.advance(1ms);
+    ASSERT_TRUE(test::processEventsUntil([&] { return quarn.isLaunched(); }));
+    EXPECT_NE(quarn.menuBarExtra(), nullptr);
+
+    // The link goes out all the same.
+    executor.release();
+    ASSERT_EQ(h.workspace.opens.size(), 1u);
+    EXPECT_EQ(h.workspace.opens[0].url, "https://news.example/a");
+}
+
+// Whether the program's launch was done at each paint of a widget.
+class LaunchedAtPaint : public QObject {
+public:
+    LaunchedAtPaint(QWidget* widget, const QuarnApp& quarn)
+        : m_quarn(quarn)
+    {
+        widget->installEventFilter(this);
+    }
+    std::vector<bool> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen.push_back(m_quarn.isLaunched());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QuarnApp& m_quarn;
+};
+
+TEST_F(QuarnAppWindowsTest, APickerTheFirstLinkAsksForIsDrawnBeforeTheRestOfTheLaunch)
+{
+    h.makeBrowser("Firefox", "org.mozilla.firefox");
+    h.writeRules(R"({"version": 1, "fallback": {"app": "org.mozilla.firefox"}})");
+    h.keyboard.hold(Modifier::shift);
+    StartLinks started({"https://news.example/a"});
+    QuarnApp quarn(h.platform, started, Appearance::light, false, Windows::shared(), h.notifier);
+    quarn.launch();
+    h.keyboard.releaseAll();
+    ASSERT_TRUE(quarn.picker().isVisible());
+    ASSERT_NE(quarn.picker().panel(), nullptr);
+    LaunchedAtPaint paints(quarn.picker().panel()->content(), quarn);
+
+    ASSERT_TRUE(test::processEventsUntil([&] { return quarn.isLaunched(); }));
+    ASSERT_FALSE(paints.seen.empty());
+    EXPECT_FALSE(paints.seen.front());
+    EXPECT_NE(quarn.menuBarExtra(), nullptr);
+    EXPECT_TRUE(quarn.picker().isVisible());
 }
 
 } // namespace

@@ -417,9 +417,14 @@ bool writeEntry(const BundleInfo& bundle)
             }
         }
     }
+    const fs::path path = LinuxLaunchServices::desktopEntryPath(*bundle.identifier);
+    // Registered at every start, before the first link goes out: an entry
+    // that already says this stays as it is, so the start waits for no disk
+    // and the desktop's watchers see no change.
+    if (FileIO::readAll(path) == entry)
+        return true;
     // The desktop's file, readable as the desktop's other entries are.
-    return FileIO::writeAtomically(
-        LinuxLaunchServices::desktopEntryPath(*bundle.identifier), entry, {.makeFolder = true, .ownerOnly = false});
+    return FileIO::writeAtomically(path, entry, {.makeFolder = true, .ownerOnly = false});
 }
 
 // The bundle at `location` when it can be registered.

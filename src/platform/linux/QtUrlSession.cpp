@@ -59,22 +59,30 @@ std::optional<UrlError> failureOf(const QNetworkReply& reply)
 
 } // namespace
 
-QtUrlSession::QtUrlSession()
-{
-    m_manager.setCookieJar(new NoCookies(&m_manager));
-    m_manager.setCache(nullptr);
-}
+QtUrlSession::QtUrlSession() = default;
 
 QtUrlSession::~QtUrlSession()
 {
     // Replies go with the manager; none may report back on the way out.
-    for (auto* reply : m_manager.findChildren<QNetworkReply*>())
-        reply->disconnect();
+    if (m_manager) {
+        for (auto* reply : m_manager->findChildren<QNetworkReply*>())
+            reply->disconnect();
+    }
+}
+
+QNetworkAccessManager& QtUrlSession::manager()
+{
+    if (!m_manager) {
+        m_manager = std::make_unique<QNetworkAccessManager>();
+        m_manager->setCookieJar(new NoCookies(m_manager.get()));
+        m_manager->setCache(nullptr);
+    }
+    return *m_manager;
 }
 
 void QtUrlSession::data(const std::string& url, DataCompletion completion)
 {
-    QNetworkReply* reply = m_manager.get(makeRequest(url));
+    QNetworkReply* reply = manager().get(makeRequest(url));
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion = std::move(completion)] {
         reply->deleteLater();
         if (auto failure = failureOf(*reply))
@@ -90,13 +98,13 @@ void QtUrlSession::download(const std::string& url, const std::filesystem::path&
     if (!target->open(QIODevice::WriteOnly)) {
         // Reported later, as every outcome is, so the caller never sees its
         // completion run inside its own call.
-        QTimer::singleShot(0, &m_manager,
+        QTimer::singleShot(0, &manager(),
             [error = UrlError{std::nullopt, target->errorString().toStdString()}, completion = std::move(completion)] {
                 completion(error);
             });
         return;
     }
-    QNetworkReply* reply = m_manager.get(makeRequest(url));
+    QNetworkReply* reply = manager().get(makeRequest(url));
     QSaveFile* output = target.release();
     output->setParent(reply);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, output] { output->write(reply->readAll()); });

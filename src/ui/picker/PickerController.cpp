@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 
 #include <algorithm>
@@ -146,9 +147,64 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
     view->holdHoverAt(screens.pointer);
 
     m_panel = panel;
+    m_drawn = false;
+    view->installEventFilter(this);
     panel->show();
     panel->raise();
     panel->activateWindow();
+}
+
+void PickerController::prepare(AppModel& model)
+{
+    if (m_panel)
+        return;
+    auto state = std::make_shared<PickerState>(model, std::vector<Url>{*Url::parse("https://example.com/")},
+        std::nullopt, entries(model), 0, std::vector<Completion>{}, m_pasteboard);
+    PickerPanel panel(m_translucent);
+    auto* view = new PickerView(m_theme, state, m_translucent);
+    panel.setContent(view);
+    // The native window, made and never mapped.
+    panel.winId();
+    const qreal scale = panel.devicePixelRatioF();
+    QImage image(view->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    view->render(&image);
+}
+
+void PickerController::whenDrawn(std::function<void()> action)
+{
+    if (m_drawn || !m_panel) {
+        action();
+        return;
+    }
+    m_whenDrawn.push_back(std::move(action));
+}
+
+bool PickerController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && m_panel && watched == m_panel->content() && !m_drawn) {
+        watched->removeEventFilter(this);
+        // Once this paint is done and on its way to the screen.
+        QMetaObject::invokeMethod(
+            this,
+            [this, panel = QPointer<PickerPanel>(m_panel)] {
+                if (panel && panel == m_panel)
+                    m_drawn = true;
+                drawn();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PickerController::drawn()
+{
+    // A picker that came up meanwhile is waited for in its turn.
+    if (!m_drawn && m_panel)
+        return;
+    for (const auto& action : std::exchange(m_whenDrawn, {}))
+        action();
 }
 
 void PickerController::close()
@@ -156,6 +212,10 @@ void PickerController::close()
     PickerPanel* panel = std::exchange(m_panel, nullptr);
     if (!panel)
         return;
+    if (!m_drawn) {
+        m_drawn = true;
+        QMetaObject::invokeMethod(this, &PickerController::drawn, Qt::QueuedConnection);
+    }
     // Going away is not the user leaving it.
     panel->onResignKey = nullptr;
     panel->hide();

@@ -55,6 +55,15 @@ public:
         const std::optional<Target>& suggested, std::optional<int> ruleIndex, int batch,
         Completion completion) override;
 
+    // Makes and draws a picker for the model's entries once, for nobody and
+    // never on screen, so that the first one the user waits for finds its
+    // fonts, images and window ready. Nothing while a picker is up.
+    void prepare(AppModel& model);
+
+    // Runs `action` once the picker on screen has been drawn, or has gone
+    // before it was; at once when there is none or it has been drawn.
+    void whenDrawn(std::function<void()> action);
+
     // Takes the panel down without answering anyone.
     void close();
     // Ends the open picker: every waiting link gets `target`, the first one
@@ -71,7 +80,14 @@ public:
     // The clipboard of the desktop.
     static PickerState::Pasteboard systemPasteboard();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Whoever waits for the panel to be drawn goes on, unless one that has
+    // not been drawn yet is up.
+    void drawn();
+
     Theme& m_theme;
     UserDefaults& m_defaults;
     bool m_translucent;
@@ -79,6 +95,8 @@ private:
     PickerState::Pasteboard m_pasteboard;
     PickerPanel* m_panel = nullptr;
     std::shared_ptr<PickerState> m_state;
+    bool m_drawn = true;
+    std::vector<std::function<void()>> m_whenDrawn;
 };
 
 // Makes the program's picker and puts it into `windows`, where it stays
