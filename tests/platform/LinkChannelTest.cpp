@@ -113,6 +113,28 @@ TEST_F(LinkChannelTest, NothingListeningMeansNoInstance)
     EXPECT_EQ(LinkChannel::send(folder, {LinkMessages::Item::reopen()}).kind, LinkChannel::Sent::Kind::noInstance);
 }
 
+TEST_F(LinkChannelTest, AConnectionTheGoneInstancesSocketTookIsTriedAgain)
+{
+    // A process the dead instance was starting still holds its listening
+    // socket for a moment: the connection is taken, then dropped unanswered
+    // as that copy goes.
+    const fs::path folder = madeFolder();
+    const fs::path socketFile = LinkChannel::socketPath(folder);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketFile.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    std::thread goes([listener] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        close(listener);
+    });
+    const auto sent = LinkChannel::send(folder, {LinkMessages::Item::reopen()});
+    goes.join();
+    EXPECT_EQ(sent.kind, LinkChannel::Sent::Kind::noInstance) << sent.message;
+}
+
 TEST_F(LinkChannelTest, TheLockHolderIsTheInstanceAndAStaleSocketIsReplaced)
 {
     const fs::path folder = madeFolder();

@@ -128,6 +128,10 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
+// The way a connection that was taken but never answered ends: the
+// listener went before anyone read the request.
+constexpr const char* closedUnanswered = "the running instance closed the connection without an answer";
+
 Sent readAnswer(int fd, Clock::time_point deadline)
 {
     std::string answer;
@@ -144,7 +148,7 @@ Sent readAnswer(int fd, Clock::time_point deadline)
             continue;
         }
         if (count == 0 || errno == ECONNRESET || errno == EPIPE)
-            return {Sent::Kind::failed, "the running instance closed the connection without an answer"};
+            return {Sent::Kind::failed, closedUnanswered};
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN && waitFor(fd, POLLIN, deadline))
@@ -209,15 +213,15 @@ fs::path lockPath(const fs::path& folder)
     return folder / "instance.lock";
 }
 
-Sent send(const fs::path& folder, const std::vector<LinkMessages::Item>& items, std::chrono::milliseconds timeout)
+namespace {
+
+Sent sendOnce(const fs::path& folder, const std::string& request, Clock::time_point deadline)
 {
-    const auto deadline = Clock::now() + timeout;
     auto connected = connectTo(socketPath(folder), deadline);
     if (auto* outcome = std::get_if<Sent>(&connected))
         return *outcome;
     FileDescriptor fd(std::get<int>(connected));
 
-    const std::string request = LinkMessages::encode(items);
     std::size_t written = 0;
     while (written < request.size()) {
         const ssize_t count = ::send(fd.get(), request.data() + written, request.size() - written, MSG_NOSIGNAL);
@@ -238,6 +242,47 @@ Sent send(const fs::path& folder, const std::vector<LinkMessages::Item>& items, 
     }
 
     return readAnswer(fd.get(), deadline);
+}
+
+// Whether the lock is let go soon, the instance holding it gone: the
+// copies a process being started held go with it.
+bool instanceGoes(const fs::path& folder, Clock::time_point deadline)
+{
+    const auto until = std::min(deadline, Clock::now() + std::chrono::milliseconds(200));
+    while (true) {
+        FileDescriptor lock(open(lockPath(folder).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        if (lock.get() < 0)
+            return errno == ENOENT;
+        if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0)
+            return true; // let go again as it closes
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
+Sent send(const fs::path& folder, const std::vector<LinkMessages::Item>& items, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    const std::string request = LinkMessages::encode(items);
+    while (true) {
+        Sent sent = sendOnce(folder, request, deadline);
+        // A listening socket outlives its instance for as long as a process
+        // it was starting still holds a copy (until that one runs its
+        // program). A connection taken in that moment ends unanswered; the
+        // next finds the instance that replaced it, or none. Should the
+        // instance have died holding the request, a link may open twice
+        // rather than not at all.
+        // An instance that is still there closed it on purpose.
+        if (sent.kind != Sent::Kind::failed || sent.message != closedUnanswered || !instanceGoes(folder, deadline)
+            || Clock::now() >= deadline)
+            return sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::vector<std::string> refusals(
