@@ -5,11 +5,13 @@
 #include "core/Calendar.h"
 #include "core/LinkCounts.h"
 #include "core/RulesCoding.h"
+#include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/FilePanels.h"
 #include "platform/Mail.h"
 #include "platform/MainBundle.h"
+#include "platform/Online.h"
 #include "platform/StreamFile.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserDefaults.h"
@@ -18,9 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <array>
@@ -101,29 +100,6 @@ std::string browsersText(const AppModel& model)
         lines.push_back(std::move(line));
     }
     return joined(lines, "\n");
-}
-
-struct ArchiveFree {
-    void operator()(archive* a) const { archive_write_free(a); }
-};
-struct EntryFree {
-    void operator()(archive_entry* e) const { archive_entry_free(e); }
-};
-
-bool addEntry(archive* zip, const std::string& name, bool isFolder, std::string_view bytes, Date modified)
-{
-    const std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
-    archive_entry_set_pathname(entry.get(), name.c_str());
-    archive_entry_set_filetype(entry.get(), isFolder ? AE_IFDIR : AE_IFREG);
-    archive_entry_set_perm(entry.get(), isFolder ? 0700 : 0600);
-    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(modified.time_since_epoch()).count();
-    archive_entry_set_mtime(entry.get(), static_cast<time_t>(seconds), 0);
-    if (archive_write_header(zip, entry.get()) != ARCHIVE_OK)
-        return false;
-    if (bytes.empty())
-        return true;
-    return archive_write_data(zip, bytes.data(), bytes.size()) == static_cast<la_ssize_t>(bytes.size());
 }
 
 } // namespace
@@ -263,23 +239,25 @@ bool zip(const fs::path& folder, const fs::path& destination, Date modified)
         return false;
     std::sort(names.begin(), names.end());
 
+    // The files are read before the archive is opened: a report is small.
+    const std::string top = folder.filename().string();
+    std::vector<Archive::ZipEntry> entries{{top + "/", true}};
+    for (const auto& name : names) {
+        auto bytes = FileIO::readStream(folder / name);
+        if (!bytes)
+            return false;
+        entries.push_back({top + "/" + name, false, std::move(*bytes)});
+    }
+    // The archive is packed by a module loaded the first time it is needed.
+    const auto online = Online::services();
+    if (!online)
+        return false;
+
     QFile out(FileIO::qPath(destination));
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
         return false;
-    bool written = false;
-    {
-        // Freed before the file closes: closing the archive still writes to it.
-        const std::unique_ptr<archive, ArchiveFree> writer(archive_write_new());
-        const std::string top = folder.filename().string();
-        written = writer && archive_write_set_format_zip(writer.get()) == ARCHIVE_OK
-            && archive_write_open_fd(writer.get(), out.handle()) == ARCHIVE_OK
-            && addEntry(writer.get(), top + "/", true, {}, modified);
-        for (std::size_t i = 0; written && i < names.size(); ++i) {
-            const auto bytes = FileIO::readStream(folder / names[i]);
-            written = bytes && addEntry(writer.get(), top + "/" + names[i], false, *bytes, modified);
-        }
-        written = written && archive_write_close(writer.get()) == ARCHIVE_OK;
-    }
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(modified.time_since_epoch()).count();
+    const bool written = (*online)->writeZip(out.handle(), entries, static_cast<std::int64_t>(seconds));
     if (!written) {
         out.close();
         out.remove();

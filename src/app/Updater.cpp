@@ -1,12 +1,12 @@
 #include "app/Updater.h"
 
 #include "app/Launcher.h"
-#include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
 #include "platform/FileIO.h"
 #include "platform/Files.h"
 #include "platform/MainBundle.h"
+#include "platform/Online.h"
 #include "platform/ProgramFolders.h"
 #include "platform/SystemVersion.h"
 #include "platform/UserDefaults.h"
@@ -342,14 +342,17 @@ void Updater::download(const UpdateFeed& feed, std::function<void()> done)
 Expected<fs::path, std::string> Updater::unpack(const fs::path& archive, const UpdateFeed& feed, const fs::path& folder,
     const UpdateVerifier::Requirement& requirement)
 {
+    const auto online = Online::services();
+    if (!online)
+        return unexpected(online.error());
     // Nothing of the download is looked into before its digest matches.
-    if (const auto failure = UpdateVerifier::checkHash(archive, feed.sha256))
+    if (const auto failure = (*online)->checkHash(archive, feed.sha256))
         return unexpected(failure->description());
     const fs::path unzipped = folder / "unzipped";
-    if (!Archive::extractZip(archive, unzipped))
+    if (!(*online)->extractZip(archive, unzipped))
         return unexpected(UpdateError::unzip().description());
     const fs::path app = unzipped / appName;
-    if (const auto failure = UpdateVerifier::checkApp(app, feed, requirement))
+    if (const auto failure = (*online)->checkApp(app, feed, requirement))
         return unexpected(failure->description());
     return app;
 }
@@ -422,7 +425,12 @@ void Updater::install(bool reopen)
     // if it still is exactly what was verified.
     m_platform.executor->run<std::optional<UpdateVerifier::Failure>>(
         [app = *m_staged, feed = *m_stagedFeed, requirement = m_requirement] {
-            return UpdateVerifier::checkApp(app, feed, requirement);
+            const auto online = Online::services();
+            // Loaded already to verify the download; should it fail now, the
+            // copy can't be checked and goes nowhere.
+            if (!online)
+                return std::optional(UpdateVerifier::Failure::unreadable());
+            return (*online)->checkApp(app, feed, requirement);
         },
         [self = QPointer(this), reopen, version = m_state.version](std::optional<UpdateVerifier::Failure> failure) {
             if (self)

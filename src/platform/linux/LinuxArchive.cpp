@@ -117,4 +117,41 @@ bool extractZip(const fs::path& archivePath, const fs::path& destination)
     return done;
 }
 
+namespace {
+
+struct EntryFree {
+    void operator()(archive_entry* e) const { archive_entry_free(e); }
+};
+
+bool addEntry(archive* zip, const ZipEntry& item, std::int64_t modifiedSeconds)
+{
+    const std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
+    if (!entry)
+        return false;
+    archive_entry_set_pathname(entry.get(), item.name.c_str());
+    archive_entry_set_filetype(entry.get(), item.isFolder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(entry.get(), item.isFolder ? 0700 : 0600);
+    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(item.isFolder ? 0 : item.bytes.size()));
+    archive_entry_set_mtime(entry.get(), static_cast<time_t>(modifiedSeconds), 0);
+    if (archive_write_header(zip, entry.get()) != ARCHIVE_OK)
+        return false;
+    if (item.isFolder || item.bytes.empty())
+        return true;
+    return archive_write_data(zip, item.bytes.data(), item.bytes.size())
+        == static_cast<la_ssize_t>(item.bytes.size());
+}
+
+} // namespace
+
+bool writeZip(int descriptor, const std::vector<ZipEntry>& entries, std::int64_t modifiedSeconds)
+{
+    const Writer writer(archive_write_new(), &archive_write_free);
+    bool written = writer && archive_write_set_format_zip(writer.get()) == ARCHIVE_OK
+        && archive_write_open_fd(writer.get(), descriptor) == ARCHIVE_OK;
+    for (std::size_t i = 0; written && i < entries.size(); ++i)
+        written = addEntry(writer.get(), entries[i], modifiedSeconds);
+    // Closing writes the archive's directory at its end.
+    return written && archive_write_close(writer.get()) == ARCHIVE_OK;
+}
+
 } // namespace quarn::Archive

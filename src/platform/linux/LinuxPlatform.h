@@ -19,11 +19,11 @@
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/MountTableVolumes.h"
+#include "platform/linux/OnlineUrlSession.h"
 #include "platform/linux/PlistDefaults.h"
 #include "platform/linux/PoolExecutor.h"
 #include "platform/linux/ProcRunningCopies.h"
 #include "platform/linux/QtKeyboard.h"
-#include "platform/linux/QtUrlSession.h"
 #include "platform/linux/StderrLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TimerScheduler.h"
@@ -63,7 +63,7 @@ private:
     LinuxWorkspace m_workspace;
     LinuxLoginItem m_loginItem;
     LinuxSystemEvents m_systemEvents;
-    QtUrlSession m_urlSession;
+    OnlineUrlSession m_urlSession;
     LinuxSystemInfo m_systemInfo;
     XdgMail m_mail;
     X11TrayColors m_trayColors;
