@@ -295,7 +295,8 @@ TEST_F(LinkSocketServerTest, TheSendersAppIsAskedBeforeItsLauncherIsAnswered)
     launcher.start(QStringLiteral(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn"), links);
     EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 6; }));
     EXPECT_TRUE(launcherWaited);
-    EXPECT_TRUE(launcher.waitForFinished(5000));
+    // It may have ended while the links were being taken.
+    EXPECT_TRUE(launcher.state() == QProcess::NotRunning || launcher.waitForFinished(5000));
     test::stopProcess(launcher);
     EXPECT_EQ(launcher.exitCode(), 0);
     EXPECT_EQ(identified.size(), 1u);
