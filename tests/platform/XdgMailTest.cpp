@@ -61,7 +61,7 @@ protected:
     }
     static std::optional<bool> wait(const std::shared_ptr<std::optional<bool>>& answer)
     {
-        test::processEventsUntil([&] { return answer->has_value(); }, 10s);
+        test::processEventsUntil([&] { return answer->has_value(); });
         return *answer;
     }
 
@@ -121,7 +121,7 @@ TEST_F(XdgMailTest, NothingWaitsOnTheHelpers)
     writeMailHelper(untilReleased());
     auto answer = compose();
     EXPECT_FALSE(answer->has_value());
-    ASSERT_TRUE(test::processEventsUntil([&] { return fs::exists(file("ran")); }, 10s));
+    ASSERT_TRUE(test::processEventsUntil([&] { return fs::exists(file("ran")); }));
     scheduler.advance(XdgMail::handOverTime - 1ms);
     EXPECT_FALSE(answer->has_value());
     scheduler.advance(1ms);
@@ -131,7 +131,7 @@ TEST_F(XdgMailTest, NothingWaitsOnTheHelpers)
     std::ifstream(file("ran")) >> helper;
     ASSERT_GT(helper, 0);
     // Reaped once it ends, though nobody listens any more.
-    EXPECT_TRUE(test::processEventsUntil([&] { return ::kill(helper, 0) != 0; }, 10s));
+    EXPECT_TRUE(test::processEventsUntil([&] { return ::kill(helper, 0) != 0; }));
 
     // An xdg-mime that never answers names no e-mail program.
     fs::remove(file("release"));

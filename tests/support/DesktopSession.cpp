@@ -58,11 +58,11 @@ Openbox::Openbox(const std::string& display)
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start();
-    if (!m_process.waitForStarted(5000)) {
+    if (!m_process.waitForStarted(hangBoundMs)) {
         m_problem = "openbox could not be started (" + m_process.errorString().toStdString() + ")";
         return;
     }
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(hangBoundMs);
     while (!managed(display)) {
         if (deadline.hasExpired() || m_process.waitForFinished(0)) {
             m_problem = "openbox did not take the display";
@@ -138,7 +138,7 @@ std::optional<QString> xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(10000)) {
+    if (!process.waitForFinished(hangBoundMs)) {
         process.kill();
         process.waitForFinished();
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
+#include "support/HangBound.h"
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
@@ -80,14 +81,14 @@ protected:
     {
         if (instance > 0) {
             kill(instance, SIGTERM);
-            waitUntil([this] { return !test::isAlive(instance); }, 10s);
+            waitUntil([this] { return !test::isAlive(instance); });
         }
         program.reset();
         windowManager.reset();
     }
 
     // The picker's window once it is on screen.
-    std::optional<QString> pickerWindow(std::chrono::milliseconds bound = 20s)
+    std::optional<QString> pickerWindow(std::chrono::milliseconds bound = test::hangBound)
     {
         QStringList found;
         waitUntil([&] { return !(found = test::shownWindowsNamed("Quarn picker")).isEmpty(); }, bound);
@@ -96,12 +97,12 @@ protected:
 
     bool isActive(const QString& window)
     {
-        return waitUntil([&] { return xdotool({"getactivewindow"}) == window; }, 5s);
+        return waitUntil([&] { return xdotool({"getactivewindow"}) == window; });
     }
 
     bool waitForGone(const QString& window)
     {
-        return waitUntil([&] { return !test::shownWindowsNamed("Quarn picker").contains(window); }, 5s);
+        return waitUntil([&] { return !test::shownWindowsNamed("Quarn picker").contains(window); });
     }
 
     // The app sends `link` while Shift is held down, and Shift is let go
@@ -110,9 +111,9 @@ protected:
     void sendHoldingShift(const std::string& link)
     {
         test::ChildProcess holding("xdotool", {"keydown", "shift", "sleep", "1.5", "keyup", "shift"});
-        ASSERT_TRUE(waitUntil([&] { return shiftIsDown(display->name()); }, 5s));
-        EXPECT_EQ(test::run(chat.string(), {link}, 10s), 0);
-        EXPECT_TRUE(waitUntil([&] { return !test::isAlive(holding.pid()); }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return shiftIsDown(display->name()); }));
+        EXPECT_EQ(test::run(chat.string(), {link}), 0);
+        EXPECT_TRUE(waitUntil([&] { return !test::isAlive(holding.pid()); }));
     }
 
     std::vector<std::string> journalTexts() const { return test::journalTexts(folder); }
@@ -122,7 +123,7 @@ protected:
     {
         program
             = std::make_unique<test::ChildProcess>(chat.string(), std::vector<std::string>{"https://warm.example/"});
-        ASSERT_TRUE(test::ThrowawayMachine::waitForRecord(alpha, 20s)) << "the program did not start";
+        ASSERT_TRUE(test::ThrowawayMachine::waitForRecord(alpha)) << "the program did not start";
         fs::remove(test::ThrowawayMachine::recordPath(alpha));
         ASSERT_EQ(childrenOf(program->pid()).size(), 1u);
         instance = childrenOf(program->pid()).front();
@@ -156,7 +157,7 @@ TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndCli
 
     // 2: the second entry (Alpha, Beta, Google Chrome's two profiles).
     ASSERT_TRUE(xdotool({"key", "2"}));
-    const auto opened = test::ThrowawayMachine::waitForRecord(beta, 10s);
+    const auto opened = test::ThrowawayMachine::waitForRecord(beta);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->arguments, std::vector<std::string>{"https://one.example/a"});
     EXPECT_TRUE(waitForGone(*first));
@@ -168,20 +169,17 @@ TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndCli
     ASSERT_TRUE(another);
     ASSERT_TRUE(isActive(*another));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto texts = journalTexts();
-            return !texts.empty() && texts.back() == "Picker closed without a choice; the link wasn’t opened";
-        },
-        5s))
-        << ::testing::PrintToString(journalTexts());
+    EXPECT_TRUE(waitUntil([&] {
+        const auto texts = journalTexts();
+        return !texts.empty() && texts.back() == "Picker closed without a choice; the link wasn’t opened";
+    })) << ::testing::PrintToString(journalTexts());
     EXPECT_TRUE(waitForGone(*another));
     EXPECT_FALSE(test::ThrowawayMachine::record(alpha));
     EXPECT_FALSE(test::ThrowawayMachine::record(beta));
 
     // No key held, but the rule's profile cannot be used: the same panel
     // asks, and a click on a row opens the link there.
-    ASSERT_EQ(test::run(chat.string(), {"https://profile.example/c"}, 10s), 0);
+    ASSERT_EQ(test::run(chat.string(), {"https://profile.example/c"}), 0);
     const auto asking = pickerWindow();
     ASSERT_TRUE(asking);
     place = test::windowGeometry(*asking);
@@ -189,7 +187,7 @@ TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndCli
     const int firstRow = place.y() + place.height() - 42 - 6 - 3 * 46 - 22;
     ASSERT_TRUE(xdotool({"mousemove", QString::number(place.x() + 120), QString::number(firstRow)}));
     ASSERT_TRUE(xdotool({"click", "1"}));
-    const auto fallback = test::ThrowawayMachine::waitForRecord(alpha, 10s);
+    const auto fallback = test::ThrowawayMachine::waitForRecord(alpha);
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback->arguments, std::vector<std::string>{"https://profile.example/c"});
     EXPECT_TRUE(waitForGone(*asking));
@@ -223,7 +221,7 @@ TEST_F(PickerEndToEndTest, APanelThatComesUpUnderThePointerLeavesTheSuggestionSe
     std::this_thread::sleep_for(500ms);
 
     ASSERT_TRUE(xdotool({"key", "Return"}));
-    const auto opened = test::ThrowawayMachine::waitForRecord(alpha, 10s);
+    const auto opened = test::ThrowawayMachine::waitForRecord(alpha);
     ASSERT_TRUE(opened) << "the row under the pointer was chosen";
     EXPECT_EQ(opened->arguments, std::vector<std::string>{"https://rest.example/d"});
     EXPECT_FALSE(test::ThrowawayMachine::record(chrome));
