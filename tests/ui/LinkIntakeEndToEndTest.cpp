@@ -245,14 +245,13 @@ TEST_F(LinkIntakeEndToEndTest, LinksAnsweredBeforeAKillAreOpenedByTheNextStart)
     struct stat before { };
     ASSERT_EQ(::stat(test::programSocket(machine).c_str(), &before), 0);
     instance = std::make_unique<test::ChildProcess>(builtLauncher, std::vector<std::string>{});
-    EXPECT_TRUE(
-        waitUntil([&] {
-            struct stat now { };
-            // A new file may get the old one's inode number.
-            return ::stat(test::programSocket(machine).c_str(), &now) == 0
-                && (now.st_ino != before.st_ino || now.st_ctim.tv_sec != before.st_ctim.tv_sec
-                    || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
-        }));
+    EXPECT_TRUE(waitUntil([&] {
+        struct stat now { };
+        // A new file may get the old one's inode number.
+        return ::stat(test::programSocket(machine).c_str(), &now) == 0
+            && (now.st_ino != before.st_ino || now.st_ctim.tv_sec != before.st_ctim.tv_sec
+                || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+    }));
     // A link whose opening had begun when the program died may open twice;
     // none is lost. Generous: hundreds of programs start on a busy machine.
     waitUntil([&] {

@@ -382,20 +382,19 @@ TEST_F(MenuBarExtraOnAPanelTest, TheGlyphStandsOutFromADarkPanelAndThenFromTheLi
         QImage screen;
         std::optional<QRect> icon;
         int count = 0;
-        const bool standsOut = test::processEventsUntil(
-            [&] {
-                icon = probe->embeddedWindowOf(program.pid());
-                if (!icon)
-                    return false;
-                screen = probe->grab();
-                // The panel drawn, right of the tray, and the glyph standing out from it.
-                const QColor beside = screen.pixelColor(icon->right() + 60, icon->center().y());
-                if (std::abs(beside.red() - shown.background.red()) > 8
-                    || std::abs(beside.blue() - shown.background.blue()) > 8)
-                    return false;
-                count = standingOut(screen.copy(*icon), shown.background);
-                return count >= 20;
-            });
+        const bool standsOut = test::processEventsUntil([&] {
+            icon = probe->embeddedWindowOf(program.pid());
+            if (!icon)
+                return false;
+            screen = probe->grab();
+            // The panel drawn, right of the tray, and the glyph standing out from it.
+            const QColor beside = screen.pixelColor(icon->right() + 60, icon->center().y());
+            if (std::abs(beside.red() - shown.background.red()) > 8
+                || std::abs(beside.blue() - shown.background.blue()) > 8)
+                return false;
+            count = standingOut(screen.copy(*icon), shown.background);
+            return count >= 20;
+        });
         // For people to look at: the whole screen, the icon in the panel at the bottom.
         screen.save(test::screenshotFolder() + QStringLiteral("/TrayIconOn%1Panel.png").arg(shown.name));
         ASSERT_TRUE(icon) << "the icon never docked in the " << shown.name << " panel";
