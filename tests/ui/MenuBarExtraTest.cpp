@@ -510,8 +510,14 @@ TEST_F(TrayAltClickOnAPanelTest, AnAltClickPausesOrResumesWithoutOpeningTheWindo
     };
 
     for (const bool paused : {true, false}) {
-        ASSERT_TRUE(test::xdotool({"mousemove", x, y, "keydown", "alt", "click", "1", "keyup", "alt"}));
-        EXPECT_TRUE(test::processEventsUntil([&] { return pausedUntilResumed() == paused; })) << settingsText();
+        {
+            // The program reads the keys held as it takes the click: Alt
+            // stays down until it has, however long that takes.
+            const test::HeldKey alt(display->name(), test::HeldKey::Key::alt);
+            ASSERT_TRUE(alt.isDown());
+            ASSERT_TRUE(test::xdotool({"mousemove", x, y, "click", "1"}));
+            EXPECT_TRUE(test::processEventsUntil([&] { return pausedUntilResumed() == paused; })) << settingsText();
+        }
         // Long enough for a window to have come up.
         EXPECT_FALSE(test::processEventsUntil(
             [&] { return !test::shownWindowsNamed("Quarn menu").isEmpty(); }, std::chrono::milliseconds(500)));

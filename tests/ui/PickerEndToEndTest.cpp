@@ -11,19 +11,15 @@
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
-#include "support/XConnection.h"
 
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -36,18 +32,6 @@ using namespace std::chrono_literals;
 using test::childrenOf;
 using test::waitUntil;
 using test::xdotool;
-
-// Whether the X server has Shift down now.
-bool shiftIsDown(const std::string& display)
-{
-    const test::XConnection x(display);
-    if (!x.isConnected())
-        return false;
-    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(x.get(), xcb_query_pointer(x.get(), x.root()), nullptr);
-    const bool down = reply && (reply->mask & XCB_MOD_MASK_SHIFT) != 0;
-    std::free(reply);
-    return down;
-}
 
 class PickerEndToEndTest : public ::testing::Test {
 protected:
@@ -105,15 +89,18 @@ protected:
         return waitUntil([&] { return !test::shownWindowsNamed("Quarn picker").contains(window); });
     }
 
-    // The app sends `link` while Shift is held down, and Shift is let go
-    // before this returns. One xdotool run holds the key and lets go of it:
-    // the server lets go of keys a client still holds when it ends.
-    void sendHoldingShift(const std::string& link)
+    // The app sends `link` while Shift is held down; the picker it brings
+    // up, once on screen. Shift is let go before this returns: only then, so
+    // that the program sees it held however long the link takes to arrive.
+    std::optional<QString> sendHoldingShift(const std::string& link)
     {
-        test::ChildProcess holding("xdotool", {"keydown", "shift", "sleep", "1.5", "keyup", "shift"});
-        ASSERT_TRUE(waitUntil([&] { return shiftIsDown(display->name()); }));
+        const test::HeldKey shift(display->name(), test::HeldKey::Key::shift);
+        if (!shift.isDown()) {
+            ADD_FAILURE() << "Shift did not go down";
+            return std::nullopt;
+        }
         EXPECT_EQ(test::run(chat.string(), {link}), 0);
-        EXPECT_TRUE(waitUntil([&] { return !test::isAlive(holding.pid()); }));
+        return pickerWindow();
     }
 
     std::vector<std::string> journalTexts() const { return test::journalTexts(folder); }
@@ -146,8 +133,7 @@ TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndCli
     // A link from the app while Shift is held: the picker 8 right of and 12
     // below the pointer.
     ASSERT_TRUE(xdotool({"mousemove", "700", "300"}));
-    sendHoldingShift("https://one.example/a");
-    const auto first = pickerWindow();
+    const auto first = sendHoldingShift("https://one.example/a");
     ASSERT_TRUE(first) << "no picker came up";
     QRect place = test::windowGeometry(*first);
     EXPECT_EQ(place.x(), 708);
@@ -164,8 +150,7 @@ TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndCli
 
     // Escape: nothing opens, and the journal says so.
     fs::remove(test::ThrowawayMachine::recordPath(beta));
-    sendHoldingShift("https://two.example/b");
-    const auto another = pickerWindow();
+    const auto another = sendHoldingShift("https://two.example/b");
     ASSERT_TRUE(another);
     ASSERT_TRUE(isActive(*another));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
@@ -204,8 +189,7 @@ TEST_F(PickerEndToEndTest, APanelThatComesUpUnderThePointerLeavesTheSuggestionSe
         return;
     const QPoint pointer(1100, 722);
     ASSERT_TRUE(xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())}));
-    sendHoldingShift("https://rest.example/d");
-    const auto shown = pickerWindow();
+    const auto shown = sendHoldingShift("https://rest.example/d");
     ASSERT_TRUE(shown) << "no picker came up";
     const QRect place = test::windowGeometry(*shown);
     EXPECT_LE(place.x() + place.width(), 1280 - 8);
