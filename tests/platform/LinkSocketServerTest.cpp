@@ -201,6 +201,14 @@ protected:
             launcher.readAllStandardError().toStdString()};
     }
 
+    // Whether `launcher` has ended, or ends within hangBound. QProcess's
+    // own wait says no for a process whose end it has already seen, which
+    // the event loop may have shown it at any moment before.
+    static bool ends(QProcess& launcher)
+    {
+        return launcher.state() == QProcess::NotRunning || launcher.waitForFinished(test::hangBoundMs);
+    }
+
     // Sends raw bytes from this process and waits for the answer (or for
     // the server to close the connection).
     std::string exchange(QLocalSocket& socket, const QByteArray& bytes, bool serve = true)
@@ -296,7 +304,7 @@ TEST_F(LinkSocketServerTest, TheSendersAppIsAskedBeforeItsLauncherIsAnswered)
     launcher.start(QStringLiteral(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn"), links);
     EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 6; }));
     EXPECT_TRUE(launcherWaited);
-    EXPECT_TRUE(launcher.waitForFinished(test::hangBoundMs));
+    EXPECT_TRUE(ends(launcher));
     test::stopProcess(launcher);
     EXPECT_EQ(launcher.exitCode(), 0);
     EXPECT_EQ(identified.size(), 1u);
@@ -378,7 +386,7 @@ TEST_F(LinkSocketServerTest, ALauncherIsAnsweredBeforeItsLinksAreHandledAndTheyA
         .getURL =
             [&](const IncomingLinks::Link& link) {
                 if (received.empty())
-                    answeredFirst = launcher.waitForFinished(test::hangBoundMs);
+                    answeredFirst = ends(launcher);
                 received.push_back({link.text, link.sender});
             },
         .dropped = {},
