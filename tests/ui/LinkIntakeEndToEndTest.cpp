@@ -17,11 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -201,6 +206,19 @@ TEST_F(LinkIntakeEndToEndTest, TextsThatAreNoLinksAreReportedAndJournaledWhileTh
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
 }
 
+// Whether connecting to the socket file `path` is refused.
+bool nobodyListensOn(const fs::path& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const bool refused
+        = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
 // Links the sender was told were taken, more than are opened in a moment.
 std::vector<std::string> manyLinks()
 {
@@ -239,6 +257,10 @@ TEST_F(LinkIntakeEndToEndTest, LinksAnsweredBeforeAKillAreOpenedByTheNextStart)
     ASSERT_EQ(waitpid(instance->pid(), &status, 0), instance->pid());
     ASSERT_TRUE(WIFSIGNALED(status));
     const std::string left = test::readFile(folder / "pending-links.jsonl");
+    // A browser it was starting at that moment holds a copy of its socket
+    // until that program has replaced it; the next start comes once nothing
+    // of the dead instance listens any more.
+    EXPECT_TRUE(waitUntil([&] { return nobodyListensOn(test::programSocket(machine)); }));
 
     // The dead instance's socket file is still there: the next one is up
     // once it has made its own.
