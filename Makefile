@@ -10,7 +10,7 @@ DEBUG := build/debug
 JOBS := $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps release debug run test clean
+.PHONY: all deps release debug run test bench clean
 
 all: release
 
@@ -41,6 +41,10 @@ run: release
 
 test: release
 	cd $(RELEASE) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The benchmarks (bench/), which the default build leaves out; run them by hand.
+bench: release
+	cmake --build $(RELEASE) -j $(JOBS) --target bench/all
 
 clean:
 	rm -rf build

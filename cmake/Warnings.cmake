@@ -6,7 +6,7 @@ function(quarn_warnings target)
     # std::variant, std::string copies) where nothing is wrong.
     target_compile_options(${target} PRIVATE
       -Wno-maybe-uninitialized -Wno-restrict -Wno-stringop-overflow
-      -Wno-array-bounds -Wno-dangling-pointer)
+      -Wno-array-bounds -Wno-dangling-pointer -Wno-stringop-overread)
   endif()
   if(QUARN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

@@ -145,7 +145,7 @@ protected:
         test::coreApplication();
         auto answer = std::make_shared<std::optional<bool>>();
         Diagnostics::mailReport(zip, h.platform, [answer](bool taken) { *answer = taken; });
-        test::processEventsUntil([&] { return answer->has_value(); }, std::chrono::seconds(10));
+        test::processEventsUntil([&] { return answer->has_value(); });
         return *answer;
     }
     fs::path mailRecord() const { return h.machine.scratch() / "xdg-email.record"; }

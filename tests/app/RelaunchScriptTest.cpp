@@ -2,6 +2,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/DiskFiles.h"
+#include "support/HangBound.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 
@@ -128,7 +129,7 @@ TEST_F(RelaunchScriptTest, DetachesTheDiskImageItRanFromAfterOpening)
     const std::string expected = "unmount --no-user-interaction -b /dev/loop7\n"
                                  "unmount --no-user-interaction -b /dev/loop7\n"
                                  "loop-delete --no-user-interaction -b /dev/loop7\n";
-    ASSERT_TRUE(test::processEventsUntil([&] { return readFile(log() / "udisksctl") == expected; }, 10s))
+    ASSERT_TRUE(test::processEventsUntil([&] { return readFile(log() / "udisksctl") == expected; }))
         << readFile(log() / "udisksctl");
     EXPECT_EQ(readFile(log() / "findmnt"), "-n\n-o\nSOURCE\n--mountpoint\n/media/me/Quarn 1.4\n");
 }
@@ -143,7 +144,7 @@ TEST_F(RelaunchScriptTest, GivesUpWithoutRelaunchingWhenTheOldProcessStays)
     for (const auto& argument : RelaunchScript::arguments(old.pid(), app.string(), std::nullopt, openTool(), 1s))
         arguments.append(QString::fromStdString(argument));
     script.start(QStringLiteral("/bin/sh"), arguments);
-    ASSERT_TRUE(script.waitForFinished(10000));
+    ASSERT_TRUE(script.waitForFinished(test::hangBoundMs));
     EXPECT_EQ(script.exitCode(), 1);
     EXPECT_EQ(script.readAllStandardError().toStdString(),
         "[app.quarn.Quarn:relaunch] error: Quarn (process " + std::to_string(old.pid())

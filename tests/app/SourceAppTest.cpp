@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/LinuxApps.h"
 #include "platform/linux/LinuxProcesses.h"
+#include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/FakeSystem.h"
 #include "support/ThrowawayMachine.h"
@@ -61,11 +62,7 @@ protected:
         auto app = std::make_unique<ChildProcess>((terminal / "Contents/MacOS/Terminal").string(),
             std::vector<std::string>{std::to_string(levels - 1), pidFile.string()});
         sender = 0;
-        for (int i = 0; i < 2000 && !sender; ++i) {
-            std::ifstream(pidFile) >> sender;
-            if (!sender)
-                usleep(5000);
-        }
+        test::waitUntil([&] { return static_cast<bool>(std::ifstream(pidFile) >> sender) && sender > 0; });
         return app;
     }
 
@@ -110,11 +107,7 @@ TEST_F(SourceAppTest, AnAppOfTheDesktopStartedByItsCommand)
     const auto command = app->launchCommand({pidFile.string()});
     const ChildProcess chat(command.front(), std::vector<std::string>(command.begin() + 1, command.end()));
     pid_t sender = 0;
-    for (int i = 0; i < 2000 && !sender; ++i) {
-        std::ifstream(pidFile) >> sender;
-        if (!sender)
-            usleep(5000);
-    }
+    test::waitUntil([&] { return static_cast<bool>(std::ifstream(pidFile) >> sender) && sender > 0; });
     ASSERT_GT(sender, 0);
     EXPECT_EQ(sourceApp(platform, sender), "org.example.Chat");
 }

@@ -2,6 +2,7 @@
 
 #include "support/DiskFiles.h"
 #include "support/FakeTime.h"
+#include "support/HangBound.h"
 #include "support/QtApp.h"
 #include "support/RecordingLog.h"
 #include "support/ThrowawayMachine.h"
@@ -200,6 +201,14 @@ protected:
             launcher.readAllStandardError().toStdString()};
     }
 
+    // Whether `launcher` has ended, or ends within hangBound. QProcess's
+    // own wait says no for a process whose end it has already seen, which
+    // the event loop may have shown it at any moment before.
+    static bool ends(QProcess& launcher)
+    {
+        return launcher.state() == QProcess::NotRunning || launcher.waitForFinished(test::hangBoundMs);
+    }
+
     // Sends raw bytes from this process and waits for the answer (or for
     // the server to close the connection).
     std::string exchange(QLocalSocket& socket, const QByteArray& bytes, bool serve = true)
@@ -274,7 +283,7 @@ TEST_F(LinkSocketServerTest, TextsThatAreNoLinksAreNamedInTheAnswerAndTheOthersT
     // The answer names them by their place in the request.
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(LinkChannel::socketPath(folder).string()));
-    ASSERT_TRUE(socket.waitForConnected(2000));
+    ASSERT_TRUE(socket.waitForConnected(test::hangBoundMs));
     EXPECT_EQ(exchange(socket, "quarn 1\nurl 1\nxreopen\nurl 5\nhttp:url 0\nend\n"), "refused 1 4\n");
 }
 
@@ -295,8 +304,7 @@ TEST_F(LinkSocketServerTest, TheSendersAppIsAskedBeforeItsLauncherIsAnswered)
     launcher.start(QStringLiteral(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn"), links);
     EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 6; }));
     EXPECT_TRUE(launcherWaited);
-    // It may have ended while the links were being taken.
-    EXPECT_TRUE(launcher.state() == QProcess::NotRunning || launcher.waitForFinished(5000));
+    EXPECT_TRUE(ends(launcher));
     test::stopProcess(launcher);
     EXPECT_EQ(launcher.exitCode(), 0);
     EXPECT_EQ(identified.size(), 1u);
@@ -325,7 +333,7 @@ TEST_F(LinkSocketServerTest, TheSenderIsTheConnectingProcesssParentNeverTheMessa
     install();
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(LinkChannel::socketPath(folder).string()));
-    ASSERT_TRUE(socket.waitForConnected(2000));
+    ASSERT_TRUE(socket.waitForConnected(test::hangBoundMs));
     EXPECT_EQ(exchange(socket, "quarn 1\nurl 6\nx://12end\n"), "ok\n");
     EXPECT_EQ(asked, std::vector<ProcessID>{ProcessID(getpid())});
     EXPECT_TRUE(test::processEventsUntil([&] { return !received.empty(); }));
@@ -343,7 +351,7 @@ TEST_F(LinkSocketServerTest, RequestsWaitForTheHandlerAndBadOnesAreAnsweredWithA
 {
     QLocalSocket early;
     early.connectToServer(QString::fromStdString(LinkChannel::socketPath(folder).string()));
-    ASSERT_TRUE(early.waitForConnected(2000));
+    ASSERT_TRUE(early.waitForConnected(test::hangBoundMs));
     exchange(early, "quarn 1\nreopen\nend\n", false);
     QCoreApplication::processEvents();
     EXPECT_EQ(reopens, 0);
@@ -355,7 +363,7 @@ TEST_F(LinkSocketServerTest, RequestsWaitForTheHandlerAndBadOnesAreAnsweredWithA
 
     QLocalSocket wrong;
     wrong.connectToServer(QString::fromStdString(LinkChannel::socketPath(folder).string()));
-    ASSERT_TRUE(wrong.waitForConnected(2000));
+    ASSERT_TRUE(wrong.waitForConnected(test::hangBoundMs));
     EXPECT_EQ(exchange(wrong, "quarn 2\nurl 1\nx\nend\n"), "error unsupported version\n");
     EXPECT_TRUE(received.empty());
     EXPECT_EQ(reopens, 1);
@@ -378,7 +386,7 @@ TEST_F(LinkSocketServerTest, ALauncherIsAnsweredBeforeItsLinksAreHandledAndTheyA
         .getURL =
             [&](const IncomingLinks::Link& link) {
                 if (received.empty())
-                    answeredFirst = launcher.waitForFinished(5000);
+                    answeredFirst = ends(launcher);
                 received.push_back({link.text, link.sender});
             },
         .dropped = {},
@@ -433,7 +441,7 @@ TEST_F(LinkSocketServerTest, AHugeRequestHoldsUpNoOtherAndOneTooLargeIsRefused)
     RawClient second(socketFile);
     second.send("quarn 1\nurl 7\nlater:1end\n");
     install();
-    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == LinkMessages::maxItems + 1; }, 20s));
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == LinkMessages::maxItems + 1; }));
     const auto later = std::find(received.begin(), received.end(), Received{"later:1", ProcessID(getppid())});
     ASSERT_NE(later, received.end());
     EXPECT_EQ(later - received.begin(), std::ptrdiff_t(LinkSocketServer::itemsPerTurn));
@@ -460,7 +468,7 @@ TEST_F(LinkSocketServerTest, AHugeRequestHoldsUpNoOtherAndOneTooLargeIsRefused)
         sent = LinkChannel::send(folder, items);
         done = true;
     });
-    EXPECT_TRUE(test::processEventsUntil([&] { return done.load(); }, 20s));
+    EXPECT_TRUE(test::processEventsUntil([&] { return done.load(); }));
     sender.join();
     EXPECT_EQ(sent.kind, LinkChannel::Sent::Kind::failed);
     EXPECT_EQ(sent.message, "the running instance refused the links: request too long: at most 4 MiB");

@@ -361,7 +361,7 @@ TEST_F(LinuxAppsTest, SeesAppsInstalledAndRemovedWhileRunning)
     int notices = 0;
     QObject::connect(&kept, &Apps::installedAppsChanged, [&] { ++notices; });
     const auto installed = [&](const std::string& id) {
-        return test::processEventsUntil([&] { return kept.appWithBundleID(id).has_value(); }, std::chrono::seconds(5));
+        return test::processEventsUntil([&] { return kept.appWithBundleID(id).has_value(); });
     };
     // Lets the notices of what was done so far arrive, so the next step is seen apart.
     const auto settle = [] { test::processEventsUntil([] { return false; }, std::chrono::milliseconds(100)); };
@@ -385,8 +385,7 @@ TEST_F(LinuxAppsTest, SeesAppsInstalledAndRemovedWhileRunning)
     EXPECT_TRUE(installed("com.example.chat"));
 
     fs::remove_all(machine.applications() / "Browser.app");
-    EXPECT_TRUE(test::processEventsUntil(
-        [&] { return !kept.appWithBundleID("com.example.browser"); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !kept.appWithBundleID("com.example.browser"); }));
     EXPECT_EQ(kept.appWithBundleID("com.example.notes")->displayName, "Notes");
 
     // The desktop's apps come and go with their entries.
@@ -394,8 +393,7 @@ TEST_F(LinuxAppsTest, SeesAppsInstalledAndRemovedWhileRunning)
         "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true %F\n", machine.dataDir());
     EXPECT_TRUE(installed("org.example.Editor"));
     fs::remove(entry);
-    EXPECT_TRUE(
-        test::processEventsUntil([&] { return !kept.appWithBundleID("org.example.Editor"); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !kept.appWithBundleID("org.example.Editor"); }));
 }
 
 TEST_F(LinuxAppsTest, ApplicationFoldersFollowTheEnvironment)

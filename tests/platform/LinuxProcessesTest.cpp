@@ -130,12 +130,10 @@ TEST_F(LinuxProcessesTest, DesktopAppsByTheirProgramOrScript)
     const ChildProcess chat(wrapper.string(), {"600"});
     // Asked while the wrapper is in the middle of handing over, the system
     // shows neither program for a moment: ask once its program runs.
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            std::error_code error;
-            return fs::read_symlink("/proc/" + std::to_string(chat.pid()) + "/exe", error) == program;
-        },
-        std::chrono::seconds(5)));
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::error_code error;
+        return fs::read_symlink("/proc/" + std::to_string(chat.pid()) + "/exe", error) == program;
+    }));
     EXPECT_EQ(desktop.runningApplication(chat.pid()),
         (RunningApplication{chat.pid(), (made / "org.example.Chat.app").string(), "org.example.Chat"}));
     // The same program started on its own is still the app's.

@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxWorkspace.h"
+#include "support/HangBound.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
@@ -186,7 +187,7 @@ TEST_F(LinuxWorkspaceTest, TerminateEndsTheEventLoop)
     QTimer bound; // should quitting not work
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    bound.start(10000);
+    bound.start(test::hangBoundMs);
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 

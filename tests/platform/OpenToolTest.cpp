@@ -1,6 +1,8 @@
 #include "platform/linux/LinuxApps.h"
+#include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopEntries.h"
+#include "support/HangBound.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +59,7 @@ Outcome runOpen(const std::vector<std::string>& arguments)
     }
 
     Outcome outcome;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + test::hangBound;
     bool ended = false;
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd readable{errors[0], POLLIN, 0};
@@ -170,11 +172,7 @@ TEST_F(OpenToolTest, ReturnsWhileTheAppRuns)
 
     EXPECT_EQ(runOpen({"-na", lasting.string(), "--args"}).status, 0);
     pid_t app = 0;
-    for (int i = 0; i < 2000 && !app; ++i) {
-        std::ifstream(pidFile) >> app;
-        if (!app)
-            usleep(5000);
-    }
+    test::waitUntil([&] { return static_cast<bool>(std::ifstream(pidFile) >> app) && app > 0; });
     ASSERT_GT(app, 0);
     EXPECT_TRUE(test::isAlive(app));
     kill(app, SIGKILL);

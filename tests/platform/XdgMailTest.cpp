@@ -61,7 +61,7 @@ protected:
     }
     static std::optional<bool> wait(const std::shared_ptr<std::optional<bool>>& answer)
     {
-        test::processEventsUntil([&] { return answer->has_value(); }, 10s);
+        test::processEventsUntil([&] { return answer->has_value(); });
         return *answer;
     }
 
@@ -121,17 +121,17 @@ TEST_F(XdgMailTest, NothingWaitsOnTheHelpers)
     writeMailHelper(untilReleased());
     auto answer = compose();
     EXPECT_FALSE(answer->has_value());
-    ASSERT_TRUE(test::processEventsUntil([&] { return fs::exists(file("ran")); }, 10s));
+    // The file shows before its text does.
+    pid_t helper = 0;
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return static_cast<bool>(std::ifstream(file("ran")) >> helper) && helper > 0; }));
     scheduler.advance(XdgMail::handOverTime - 1ms);
     EXPECT_FALSE(answer->has_value());
     scheduler.advance(1ms);
     EXPECT_EQ(*answer, true);
     std::ofstream(file("release")) << "";
-    pid_t helper = 0;
-    std::ifstream(file("ran")) >> helper;
-    ASSERT_GT(helper, 0);
     // Reaped once it ends, though nobody listens any more.
-    EXPECT_TRUE(test::processEventsUntil([&] { return ::kill(helper, 0) != 0; }, 10s));
+    EXPECT_TRUE(test::processEventsUntil([&] { return ::kill(helper, 0) != 0; }));
 
     // An xdg-mime that never answers names no e-mail program.
     fs::remove(file("release"));

@@ -122,7 +122,7 @@ std::optional<int> run(
 
 bool quit(pid_t pid)
 {
-    return kill(pid, SIGTERM) == 0 && waitForExit(pid, 10s) == 0;
+    return kill(pid, SIGTERM) == 0 && waitForExit(pid) == 0;
 }
 
 std::vector<pid_t> childrenOf(pid_t pid)

@@ -4,6 +4,7 @@
 // throwaway machine: where its launcher is, the environment it starts in,
 // and bounded waits of real time for what it does on its own.
 
+#include "support/HangBound.h"
 #include "support/ThrowawayMachine.h"
 
 #include <chrono>
@@ -55,18 +56,18 @@ std::filesystem::path programSettings(const ThrowawayMachine& machine);
 std::vector<std::string> journalTexts(const std::filesystem::path& folder);
 
 // Waits at most `bound` of real time for `condition`, sleeping between looks.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound);
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = hangBound);
 
 // Waits for a child of this process to end; its exit status, or none when it
 // did not end (or ended by a signal) within `bound`.
-std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds bound);
+std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds bound = hangBound);
 
 // Runs a program to its end, at most `bound` (killed after that); its exit status.
 std::optional<int> run(
-    const std::string& program, const std::vector<std::string>& arguments, std::chrono::milliseconds bound);
+    const std::string& program, const std::vector<std::string>& arguments, std::chrono::milliseconds bound = hangBound);
 
 // Ends a child of this process as the session would (SIGTERM) and waits, at
-// most 10 s: whether it exited with 0.
+// most hangBound: whether it exited with 0.
 bool quit(pid_t pid);
 
 // The processes a process has started.

@@ -1,11 +1,14 @@
 #include "support/ChildProcess.h"
 
+#include "support/HangBound.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -15,6 +18,16 @@
 extern char** environ;
 
 namespace quarn::test {
+
+namespace {
+
+std::string commandLine(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
 {
@@ -35,16 +48,19 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         throw std::runtime_error("cannot start " + program);
 
     // posix_spawn returns while the kernel may still be setting up the new
-    // program's arguments; tests look at them, so wait until they show.
+    // program's arguments; tests look at them, so wait until they show. A
+    // program may be quicker and have become another already (the launcher
+    // does) or have ended: then there is nothing more to wait for.
     std::string tail = arguments.empty() ? program : "";
     for (const auto& argument : arguments)
         tail += (tail.empty() ? "" : std::string(1, '\0')) + argument;
     tail += '\0';
+    const std::string own = commandLine("/proc/self/cmdline");
     const std::string cmdline = "/proc/" + std::to_string(m_pid) + "/cmdline";
-    for (int i = 0; i < 5000; ++i) {
-        std::ifstream in(cmdline, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (text.ends_with(tail))
+    const auto deadline = std::chrono::steady_clock::now() + hangBound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string text = commandLine(cmdline);
+        if (text.ends_with(tail) || (!text.empty() && text != own) || !isAlive(m_pid))
             break;
         usleep(1000);
     }

@@ -1,6 +1,8 @@
 #include "support/DesktopSession.h"
 
 #include "platform/linux/X11.h"
+#include "support/BuiltProgram.h"
+#include "support/ChildProcess.h"
 #include "support/QtApp.h"
 #include "support/XConnection.h"
 
@@ -58,11 +60,11 @@ Openbox::Openbox(const std::string& display)
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start();
-    if (!m_process.waitForStarted(5000)) {
+    if (!m_process.waitForStarted(hangBoundMs)) {
         m_problem = "openbox could not be started (" + m_process.errorString().toStdString() + ")";
         return;
     }
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(hangBoundMs);
     while (!managed(display)) {
         if (deadline.hasExpired() || m_process.waitForFinished(0)) {
             m_problem = "openbox did not take the display";
@@ -138,7 +140,7 @@ std::optional<QString> xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(10000)) {
+    if (!process.waitForFinished(hangBoundMs)) {
         process.kill();
         process.waitForFinished();
         return std::nullopt;
@@ -164,6 +166,42 @@ QRect windowGeometry(const QString& window)
             values[parts[0]] = parts[1].toInt();
     }
     return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+}
+
+HeldKey::HeldKey(const std::string& display, Key key)
+    : m_display(display)
+    , m_key(key)
+{
+    // One xdotool run presses the key and then sleeps, holding it: the
+    // server lets go of the keys a client still holds when it ends.
+    m_holder = std::make_unique<ChildProcess>("xdotool", std::vector<std::string>{"keydown", name(), "sleep", "3600"});
+    m_down = waitUntil([this] { return serverHasItDown(); });
+}
+
+HeldKey::~HeldKey()
+{
+    // Let go of as a person would, while the run that pressed it still holds
+    // it: what the server lets go of as a client ends, programs are not told
+    // of as a key let go, and they would go on seeing it held.
+    xdotool({QStringLiteral("keyup"), QString::fromStdString(name())});
+    m_holder.reset();
+    waitUntil([this] { return !serverHasItDown(); });
+}
+
+std::string HeldKey::name() const
+{
+    return m_key == Key::shift ? "shift" : "alt";
+}
+
+bool HeldKey::serverHasItDown() const
+{
+    const XConnection display(m_display);
+    if (!display.isConnected())
+        return false;
+    const std::unique_ptr<xcb_query_pointer_reply_t, Free> reply(
+        xcb_query_pointer_reply(display.get(), xcb_query_pointer(display.get(), display.root()), nullptr));
+    const std::uint16_t mask = m_key == Key::shift ? XCB_MOD_MASK_SHIFT : XCB_MOD_MASK_1;
+    return reply && (reply->mask & mask) != 0;
 }
 
 } // namespace quarn::test

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +22,11 @@
 
 namespace quarn::test {
 
+class ChildProcess;
+
 class Openbox {
 public:
-    // Starts it on `display` and waits, at most 10 s, until it manages the screen.
+    // Starts it on `display` and waits, at most hangBound, until it manages the screen.
     explicit Openbox(const std::string& display);
     ~Openbox();
     Openbox(const Openbox&) = delete;
@@ -51,11 +54,38 @@ std::vector<ClientWindow> shownWindowsOf(const std::string& display, pid_t pid);
 // Asks the window manager to close `window`, as its close button would.
 void closeWindow(const std::string& display, std::uint32_t window);
 
-// Runs xdotool to its end (at most 10 s); what it wrote, none when it failed.
+// Runs xdotool to its end (at most hangBound); what it wrote, none when it failed.
 std::optional<QString> xdotool(const QStringList& arguments);
 // The shown windows titled `title`, as xdotool names them.
 QStringList shownWindowsNamed(const QString& title);
 // Where a window xdotool named stands on the screen, its frame left out.
 QRect windowGeometry(const QString& window);
+
+// A modifier key held down on the display $DISPLAY names, through xdotool,
+// for as long as the object lives: a program that looks at the keys held
+// when a link or a click reaches it sees the key however long that takes.
+class HeldKey {
+public:
+    enum class Key { shift, alt };
+
+    // Presses `key` and waits until the server on `display` has it down.
+    HeldKey(const std::string& display, Key key);
+    // Lets go of it and waits until the server has.
+    ~HeldKey();
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+
+    // Whether the server had it down.
+    bool isDown() const { return m_down; }
+
+private:
+    std::string name() const;
+    bool serverHasItDown() const;
+
+    std::string m_display;
+    Key m_key;
+    std::unique_ptr<ChildProcess> m_holder;
+    bool m_down = false;
+};
 
 } // namespace quarn::test

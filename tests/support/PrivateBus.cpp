@@ -33,11 +33,11 @@ PrivateBus::PrivateBus()
     // Should the test die, the daemon goes with it.
     m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_daemon.start();
-    if (!m_daemon.waitForStarted(5000)) {
+    if (!m_daemon.waitForStarted(hangBoundMs)) {
         m_problem = "dbus-daemon could not be started (" + m_daemon.errorString().toStdString() + ")";
         return;
     }
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(hangBoundMs);
     while (!m_daemon.canReadLine() && m_daemon.state() == QProcess::Running && !deadline.hasExpired())
         m_daemon.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
     if (!m_daemon.canReadLine()) {

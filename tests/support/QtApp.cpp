@@ -27,8 +27,12 @@ bool processEventsUntil(const std::function<bool()>& condition, std::chrono::mil
     QTimer tick;
     tick.start(10);
     while (!condition()) {
-        if (elapsed.elapsed() >= bound.count())
-            return false;
+        if (elapsed.elapsed() >= bound.count()) {
+            // What had arrived by then is still handled: a test kept from
+            // running for the whole bound (a busy machine) sees it all the same.
+            QCoreApplication::processEvents();
+            return condition();
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;

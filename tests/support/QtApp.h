@@ -3,6 +3,8 @@
 // A Qt application object and a bounded wait on its event loop, for tests of
 // pieces that deliver through the event loop.
 
+#include "support/HangBound.h"
+
 #include <chrono>
 #include <functional>
 
@@ -16,8 +18,7 @@ namespace quarn::test {
 QCoreApplication& coreApplication();
 
 // Handles events until `condition` holds or `bound` has passed; whether it holds.
-bool processEventsUntil(
-    const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(5));
+bool processEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = hangBound);
 
 // Ends a helper program the test started, if it runs: asks it to stop, and
 // kills it when it has not within 5 s.

@@ -8,6 +8,7 @@
 // An app made with the default script records, each time it runs, its parent
 // process id and its arguments, one a line, in "<bundle>.record".
 
+#include "support/HangBound.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -84,7 +85,7 @@ public:
     static std::optional<AppRecord> record(const std::filesystem::path& bundle);
     // Waits for the record, at most `bound` of real time: the app runs on its own.
     static std::optional<AppRecord> waitForRecord(
-        const std::filesystem::path& bundle, std::chrono::milliseconds bound = std::chrono::seconds(10));
+        const std::filesystem::path& bundle, std::chrono::milliseconds bound = hangBound);
 
 private:
     TempDir m_dir;

@@ -46,14 +46,14 @@ VirtualDisplay::VirtualDisplay(const std::string& screen)
     });
     m_server.start();
     ::close(writeEnd);
-    if (!m_server.waitForStarted(5000)) {
+    if (!m_server.waitForStarted(hangBoundMs)) {
         ::close(readEnd);
         m_problem = "Xvfb could not be started (" + m_server.errorString().toStdString() + ")";
         return;
     }
 
     std::string number;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(hangBoundMs);
     while (!deadline.hasExpired()) {
         pollfd wait{readEnd, POLLIN, 0};
         if (::poll(&wait, 1, static_cast<int>(deadline.remainingTime())) <= 0)

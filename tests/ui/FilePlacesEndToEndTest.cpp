@@ -6,6 +6,7 @@
 #include "platform/linux/PlistDefaults.h"
 #include "support/BuiltProgram.h"
 #include "support/DiskFiles.h"
+#include "support/HangBound.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 
@@ -54,15 +55,15 @@ protected:
         errors = machine.scratch() / ("start-" + std::to_string(++starts) + ".err");
         program.setStandardErrorFile(QString::fromStdString(errors.string()));
         program.start(QString::fromStdString(builtLauncher), arguments);
-        ASSERT_TRUE(program.waitForStarted(10000));
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(test::programSocket(machine)); }, 15s)) << readFile(errors);
+        ASSERT_TRUE(program.waitForStarted(test::hangBoundMs));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(test::programSocket(machine)); })) << readFile(errors);
     }
 
     // Quits it as the session would, and waits.
     void quit()
     {
         ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(program.waitForFinished(10000));
+        ASSERT_TRUE(program.waitForFinished(test::hangBoundMs));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << readFile(errors);
     }
@@ -84,7 +85,7 @@ TEST_F(FilePlacesEndToEndTest, AFreshHomeGetsTheProgramsFilesInItsBaseDirectorie
         return std::set<std::string>(names.begin(), names.end());
     }();
     start({"https://example.com/fresh"});
-    ASSERT_TRUE(waitUntil([&] { return !test::journalTexts(stateFolder()).empty(); }, 15s)) << readFile(errors);
+    ASSERT_TRUE(waitUntil([&] { return !test::journalTexts(stateFolder()).empty(); })) << readFile(errors);
     quit();
 
     EXPECT_FALSE(fs::exists(machine.home() / "Library"));
@@ -138,10 +139,10 @@ TEST_F(FilePlacesEndToEndTest, AnOldHomeIsMovedOverBeforeTheProgramReadsItAndOnl
 
     start();
     // The waiting link is found in its new place and goes the way of the moved rules.
-    const auto opened = ThrowawayMachine::waitForRecord(fallback, 15s);
+    const auto opened = ThrowawayMachine::waitForRecord(fallback);
     ASSERT_TRUE(opened) << readFile(errors);
     EXPECT_EQ(opened->arguments, std::vector<std::string>{"https://pending.example/"});
-    ASSERT_TRUE(waitUntil([&] { return test::journalTexts(stateFolder()).size() >= 2; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return test::journalTexts(stateFolder()).size() >= 2; }));
     quit();
 
     EXPECT_FALSE(fs::exists(machine.home() / "Library"));
@@ -165,7 +166,7 @@ TEST_F(FilePlacesEndToEndTest, AnOldHomeIsMovedOverBeforeTheProgramReadsItAndOnl
     // The next start has nothing to move.
     fs::remove(ThrowawayMachine::recordPath(fallback));
     start({"https://again.example/"});
-    ASSERT_TRUE(ThrowawayMachine::waitForRecord(fallback, 15s)) << readFile(errors);
+    ASSERT_TRUE(ThrowawayMachine::waitForRecord(fallback)) << readFile(errors);
     quit();
     EXPECT_EQ(readFile(errors).find("[app.quarn.Quarn:files]"), std::string::npos) << readFile(errors);
     EXPECT_FALSE(fs::exists(machine.home() / "Library"));

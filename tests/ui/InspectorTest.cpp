@@ -7,6 +7,7 @@
 
 #include "ui/rules/Inspector.h"
 
+#include "support/HangBound.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/PageMenus.h"
@@ -215,7 +216,7 @@ TEST_F(InspectorTest, TextTypedForARuleGoesWhenAnotherRuleIsSelected)
     machine.start(fiveRules());
     showInWindow(ChartSelection::rule("r2"));
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), test::hangBoundMs));
     const auto clickOn = [](QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); };
     const auto typeInField = [&](const QString& text) {
         QWidget* field = rule().matchSection()->field();

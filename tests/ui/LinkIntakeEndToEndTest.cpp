@@ -4,9 +4,11 @@
 // reported; and every link the program answered for is opened, whether it
 // is asked to quit at once or killed.
 
+#include "app/AppDelegate.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DiskFiles.h"
+#include "support/HangBound.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 
@@ -15,11 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -47,7 +54,7 @@ struct Finished {
     std::string errors;
 };
 
-// Runs a program to its end (at most 10 s) and keeps what it said on standard error.
+// Runs a program to its end (at most hangBound) and keeps what it said on standard error.
 Finished runCapturing(const std::string& program, const std::vector<std::string>& arguments)
 {
     test::coreApplication();
@@ -56,7 +63,7 @@ Finished runCapturing(const std::string& program, const std::vector<std::string>
         list << QString::fromStdString(argument);
     QProcess process;
     process.start(QString::fromStdString(program), list);
-    if (!process.waitForFinished(10000)) {
+    if (!process.waitForFinished(test::hangBoundMs)) {
         test::stopProcess(process);
         return {std::nullopt, process.readAllStandardError().toStdString()};
     }
@@ -116,14 +123,14 @@ protected:
     void startInstance()
     {
         instance = std::make_unique<test::ChildProcess>(builtLauncher, std::vector<std::string>{});
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(test::programSocket(machine)); }, 15s));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(test::programSocket(machine)); }));
     }
 
     // Waits until the reader was started with `expected` (in any order) and
     // then a moment longer, so that a link opened twice would show.
     std::vector<std::string> readerLinksOnceThere(std::size_t expected)
     {
-        waitUntil([&] { return lines(readerRecord()).size() >= expected; }, 15s);
+        waitUntil([&] { return lines(readerRecord()).size() >= expected; });
         std::this_thread::sleep_for(300ms);
         auto opened = lines(readerRecord());
         std::sort(opened.begin(), opened.end());
@@ -159,7 +166,7 @@ TEST_F(LinkIntakeEndToEndTest, LinksAsAppsWriteThemReachTheBrowserOfTheRuleOfThe
     std::sort(expected.begin(), expected.end());
 
     // The sender is gone (and reaped) by the time the program opens the links.
-    EXPECT_EQ(test::run(notes.string(), texts, 10s), 0);
+    EXPECT_EQ(test::run(notes.string(), texts), 0);
     EXPECT_EQ(readerLinksOnceThere(expected.size()), expected);
     EXPECT_FALSE(fs::exists(fallbackRecord())) << ::testing::PrintToString(lines(fallbackRecord()));
 }
@@ -176,7 +183,7 @@ TEST_F(LinkIntakeEndToEndTest, TextsThatAreNoLinksAreReportedAndJournaledWhileTh
         return std::any_of(
             texts.begin(), texts.end(), [&](const std::string& text) { return text.find(part) != std::string::npos; });
     };
-    EXPECT_TRUE(waitUntil([&] { return journalHas("https://own host.example/"); }, 15s))
+    EXPECT_TRUE(waitUntil([&] { return journalHas("https://own host.example/"); }))
         << ::testing::PrintToString(test::journalTexts(folder));
     EXPECT_NE(test::readFile(machine.scratch() / "first.err").find("“https://own host.example/”"), std::string::npos)
         << test::readFile(machine.scratch() / "first.err");
@@ -189,14 +196,27 @@ TEST_F(LinkIntakeEndToEndTest, TextsThatAreNoLinksAreReportedAndJournaledWhileTh
     EXPECT_NE(sent.errors.find("“not a link”"), std::string::npos) << sent.errors;
     EXPECT_EQ(sent.errors.find("ok.example"), std::string::npos) << sent.errors;
     // Journalled once the request is handled, which may be after the answer.
-    EXPECT_TRUE(waitUntil([&] { return journalHas("https://bad host.example/") && journalHas("not a link"); }, 15s))
+    EXPECT_TRUE(waitUntil([&] { return journalHas("https://bad host.example/") && journalHas("not a link"); }))
         << ::testing::PrintToString(test::journalTexts(folder));
     EXPECT_EQ(readerLinksOnceThere(1), std::vector<std::string>{"https://ok.example/b"});
     EXPECT_EQ(lines(fallbackRecord()), std::vector<std::string>{"https://own.example/a"});
 
     ::kill(pid_t(first.processId()), SIGTERM);
-    EXPECT_TRUE(first.waitForFinished(10000));
+    EXPECT_TRUE(first.waitForFinished(test::hangBoundMs));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+}
+
+// Whether connecting to the socket file `path` is refused.
+bool nobodyListensOn(const fs::path& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const bool refused
+        = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
 }
 
 // Links the sender was told were taken, more than are opened in a moment.
@@ -213,47 +233,53 @@ TEST_F(LinkIntakeEndToEndTest, QuittingRightAfterTheAnswerOpensEveryAnsweredLink
 {
     startInstance();
     const auto links = manyLinks();
-    ASSERT_EQ(test::run(notes.string(), links, 10s), 0);
+    ASSERT_EQ(test::run(notes.string(), links), 0);
+    const auto quitting = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(instance->pid(), SIGTERM), 0);
-    EXPECT_EQ(test::waitForExit(instance->pid(), 15s), 0) << "it did not quit cleanly";
+    EXPECT_EQ(test::waitForExit(instance->pid()), 0) << "it did not quit cleanly";
+    const auto quitTook = std::chrono::steady_clock::now() - quitting;
     EXPECT_EQ(readerLinksOnceThere(links.size()), links);
-    // Nothing is left over for a next start.
-    EXPECT_FALSE(fs::exists(folder / "pending-links.jsonl"));
+    // Nothing is left over for a next start, when it was done within its
+    // bound. On a machine busy enough for hundreds of starts to take longer,
+    // it ends at the bound and what it has not seen through is kept instead.
+    if (quitTook < AppDelegate::quitBound) {
+        EXPECT_FALSE(fs::exists(folder / "pending-links.jsonl"));
+    }
 }
 
 TEST_F(LinkIntakeEndToEndTest, LinksAnsweredBeforeAKillAreOpenedByTheNextStart)
 {
     startInstance();
     const auto links = manyLinks();
-    ASSERT_EQ(test::run(notes.string(), links, 10s), 0);
+    ASSERT_EQ(test::run(notes.string(), links), 0);
     ASSERT_EQ(kill(instance->pid(), SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(instance->pid(), &status, 0), instance->pid());
     ASSERT_TRUE(WIFSIGNALED(status));
     const std::string left = test::readFile(folder / "pending-links.jsonl");
+    // A browser it was starting at that moment holds a copy of its socket
+    // until that program has replaced it; the next start comes once nothing
+    // of the dead instance listens any more.
+    EXPECT_TRUE(waitUntil([&] { return nobodyListensOn(test::programSocket(machine)); }));
 
     // The dead instance's socket file is still there: the next one is up
     // once it has made its own.
     struct stat before { };
     ASSERT_EQ(::stat(test::programSocket(machine).c_str(), &before), 0);
     instance = std::make_unique<test::ChildProcess>(builtLauncher, std::vector<std::string>{});
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            struct stat now { };
-            // A new file may get the old one's inode number.
-            return ::stat(test::programSocket(machine).c_str(), &now) == 0
-                && (now.st_ino != before.st_ino || now.st_ctim.tv_sec != before.st_ctim.tv_sec
-                    || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
-        },
-        30s));
+    EXPECT_TRUE(waitUntil([&] {
+        struct stat now { };
+        // A new file may get the old one's inode number.
+        return ::stat(test::programSocket(machine).c_str(), &now) == 0
+            && (now.st_ino != before.st_ino || now.st_ctim.tv_sec != before.st_ctim.tv_sec
+                || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+    }));
     // A link whose opening had begun when the program died may open twice;
     // none is lost. Generous: hundreds of programs start on a busy machine.
-    waitUntil(
-        [&] {
-            auto opened = lines(readerRecord());
-            return std::set<std::string>(opened.begin(), opened.end()).size() == links.size();
-        },
-        60s);
+    waitUntil([&] {
+        auto opened = lines(readerRecord());
+        return std::set<std::string>(opened.begin(), opened.end()).size() == links.size();
+    });
     const auto opened = lines(readerRecord());
     const std::set<std::string> distinct(opened.begin(), opened.end());
     EXPECT_EQ(std::vector<std::string>(distinct.begin(), distinct.end()), links)

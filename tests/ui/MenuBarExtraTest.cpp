@@ -6,6 +6,7 @@
 #include "support/DiskFiles.h"
 #include "support/FakeTrayColors.h"
 #include "support/FakeWindowManager.h"
+#include "support/HangBound.h"
 #include "support/ModelHarness.h"
 #include "support/QtApp.h"
 #include "support/ScreenProbe.h"
@@ -341,8 +342,8 @@ protected:
         panel->setStandardErrorFile(QProcess::nullDevice());
         panel->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         panel->start();
-        ASSERT_TRUE(panel->waitForStarted(5000));
-        ASSERT_TRUE(test::processEventsUntil([&] { return probe->hasTray(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(panel->waitForStarted(test::hangBoundMs));
+        ASSERT_TRUE(test::processEventsUntil([&] { return probe->hasTray(); }));
     }
 
     test::ThrowawayMachine machine;
@@ -391,21 +392,19 @@ TEST_F(MenuBarExtraOnAPanelTest, TheGlyphStandsOutFromADarkPanelAndThenFromTheLi
         QImage screen;
         std::optional<QRect> icon;
         int count = 0;
-        const bool standsOut = test::processEventsUntil(
-            [&] {
-                icon = probe->embeddedWindowOf(program.pid());
-                if (!icon)
-                    return false;
-                screen = probe->grab();
-                // The panel drawn, right of the tray, and the glyph standing out from it.
-                const QColor beside = screen.pixelColor(icon->right() + 60, icon->center().y());
-                if (std::abs(beside.red() - shown.background.red()) > 8
-                    || std::abs(beside.blue() - shown.background.blue()) > 8)
-                    return false;
-                count = standingOut(screen.copy(*icon), shown.background);
-                return count >= 20;
-            },
-            std::chrono::seconds(15));
+        const bool standsOut = test::processEventsUntil([&] {
+            icon = probe->embeddedWindowOf(program.pid());
+            if (!icon)
+                return false;
+            screen = probe->grab();
+            // The panel drawn, right of the tray, and the glyph standing out from it.
+            const QColor beside = screen.pixelColor(icon->right() + 60, icon->center().y());
+            if (std::abs(beside.red() - shown.background.red()) > 8
+                || std::abs(beside.blue() - shown.background.blue()) > 8)
+                return false;
+            count = standingOut(screen.copy(*icon), shown.background);
+            return count >= 20;
+        });
         // For people to look at: the whole screen, the icon in the panel at the bottom.
         screen.save(test::screenshotFolder() + QStringLiteral("/TrayIconOn%1Panel.png").arg(shown.name));
         ASSERT_TRUE(icon) << "the icon never docked in the " << shown.name << " panel";
@@ -435,8 +434,7 @@ protected:
     std::optional<QRect> dockedIcon(pid_t pid)
     {
         std::optional<QRect> icon;
-        test::processEventsUntil(
-            [&] { return (icon = probe->embeddedWindowOf(pid)).has_value(); }, std::chrono::seconds(20));
+        test::processEventsUntil([&] { return (icon = probe->embeddedWindowOf(pid)).has_value(); });
         return icon;
     }
 
@@ -459,8 +457,7 @@ TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTak
         return test::xdotool(arguments).has_value();
     };
     const auto windowShown = [&](bool wanted) {
-        return test::processEventsUntil(
-            [&] { return test::shownWindowsNamed("Quarn menu").isEmpty() != wanted; }, std::chrono::seconds(10));
+        return test::processEventsUntil([&] { return test::shownWindowsNamed("Quarn menu").isEmpty() != wanted; });
     };
 
     ASSERT_TRUE(clickIcon());
@@ -472,8 +469,7 @@ TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTak
     // centred on it as far as the screen's left edge allows.
     EXPECT_LE(frame.bottom(), icon->top());
     EXPECT_EQ(frame.left(), std::max(0, icon->center().x() - 160));
-    EXPECT_TRUE(
-        test::processEventsUntil([&] { return test::xdotool({"getactivewindow"}) == window; }, std::chrono::seconds(5)))
+    EXPECT_TRUE(test::processEventsUntil([&] { return test::xdotool({"getactivewindow"}) == window; }))
         << "the window did not take the keyboard";
     // For people to look at: the window in place above the panel.
     QImage screen;
@@ -494,8 +490,7 @@ TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTak
     ASSERT_TRUE(
         test::xdotool({"mousemove", QString::number(again.center().x()), QString::number(settingsItem), "click", "1"}));
     EXPECT_TRUE(windowShown(false)) << "the tray window stayed";
-    ASSERT_TRUE(
-        test::processEventsUntil([&] { return !test::shownWindowsNamed("Quarn").isEmpty(); }, std::chrono::seconds(10)))
+    ASSERT_TRUE(test::processEventsUntil([&] { return !test::shownWindowsNamed("Quarn").isEmpty(); }))
         << "no settings window";
 }
 
@@ -573,17 +568,21 @@ TEST_F(TrayAltClickOnAPanelTest, AnAltClickPausesOrResumesWithoutOpeningTheWindo
     };
 
     for (const bool paused : {true, false}) {
-        ASSERT_TRUE(test::xdotool({"mousemove", x, y, "keydown", "alt", "click", "1", "keyup", "alt"}));
-        EXPECT_TRUE(test::processEventsUntil([&] { return pausedUntilResumed() == paused; }, std::chrono::seconds(10)))
-            << settingsText();
+        {
+            // The program reads the keys held as it takes the click: Alt
+            // stays down until it has, however long that takes.
+            const test::HeldKey alt(display->name(), test::HeldKey::Key::alt);
+            ASSERT_TRUE(alt.isDown());
+            ASSERT_TRUE(test::xdotool({"mousemove", x, y, "click", "1"}));
+            EXPECT_TRUE(test::processEventsUntil([&] { return pausedUntilResumed() == paused; })) << settingsText();
+        }
         // Long enough for a window to have come up.
         EXPECT_FALSE(test::processEventsUntil(
             [&] { return !test::shownWindowsNamed("Quarn menu").isEmpty(); }, std::chrono::milliseconds(500)));
     }
     // A plain click still opens it.
     ASSERT_TRUE(test::xdotool({"mousemove", x, y, "click", "1"}));
-    EXPECT_TRUE(test::processEventsUntil(
-        [&] { return !test::shownWindowsNamed("Quarn menu").isEmpty(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !test::shownWindowsNamed("Quarn menu").isEmpty(); }));
 }
 
 } // namespace

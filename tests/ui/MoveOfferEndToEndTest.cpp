@@ -77,12 +77,12 @@ TEST(MoveOfferEndToEndTest, MovesItselfFromDownloadsIntoApplicationsAndRelaunche
     const fs::path installed = machine.homeApplications() / "Quarn.app";
 
     test::ChildProcess first((downloaded / "Contents/MacOS/Quarn").string(), {});
-    ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), first.pid()).empty(); }, 20s))
+    ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), first.pid()).empty(); }))
         << "no offer came up";
     const auto shown = test::shownWindowsOf(display.name(), first.pid());
     ASSERT_EQ(shown.size(), 1u);
     const QString offer = QString::number(shown[0].id);
-    ASSERT_TRUE(waitUntil([&] { return test::xdotool({"getactivewindow"}) == offer; }, 10s))
+    ASSERT_TRUE(waitUntil([&] { return test::xdotool({"getactivewindow"}) == offer; }))
         << "the offer did not take the keyboard";
     // Nobody has answered: it waits.
     EXPECT_FALSE(waitUntil([&] { return !fs::exists(downloaded); }, 2s)) << "it moved without being asked";
@@ -92,12 +92,13 @@ TEST(MoveOfferEndToEndTest, MovesItselfFromDownloadsIntoApplicationsAndRelaunche
     // script and quits; the script waits for it to be gone (reaped) before
     // it opens the new copy.
     ASSERT_TRUE(test::xdotool({"key", "Return"}));
-    ASSERT_EQ(test::waitForExit(first.pid(), 20s), 0) << "the copy in Downloads did not quit";
+    ASSERT_EQ(test::waitForExit(first.pid()), 0) << "the copy in Downloads did not quit";
 
     std::optional<pid_t> relaunched;
-    ASSERT_TRUE(waitUntil(
-        [&] { return (relaunched = processRunning(installed / "Contents/MacOS/quarn-app")).has_value(); }, 20s))
-        << "no program runs from " << installed;
+    ASSERT_TRUE(waitUntil([&] {
+        return (relaunched = processRunning(installed / "Contents/MacOS/quarn-app")).has_value();
+    })) << "no program runs from "
+        << installed;
 
     EXPECT_FALSE(fs::exists(downloaded));
     EXPECT_TRUE(fs::exists(installed / "Contents/MacOS/quarn-app"));
@@ -112,13 +113,13 @@ TEST(MoveOfferEndToEndTest, MovesItselfFromDownloadsIntoApplicationsAndRelaunche
 
     // The copy that runs now is the desktop's Quarn: its entry starts it.
     const fs::path entry = machine.dataHome() / "applications" / "app.quarn.Quarn.desktop";
-    EXPECT_TRUE(waitUntil(
-        [&] { return readFile(entry).find(installed.string() + "/Contents/MacOS/Quarn") != std::string::npos; }, 10s))
-        << readFile(entry);
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(entry).find(installed.string() + "/Contents/MacOS/Quarn") != std::string::npos;
+    })) << readFile(entry);
 
     // It runs from Applications, so it asks nothing and quits the ordinary way.
     ASSERT_EQ(kill(*relaunched, SIGTERM), 0);
-    EXPECT_TRUE(waitUntil([&] { return !test::isAlive(*relaunched); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return !test::isAlive(*relaunched); }));
     // It, the relaunch script and the open helper ended as orphans, handed
     // to this process to reap.
     while (waitpid(-1, nullptr, WNOHANG) > 0) { }

@@ -48,14 +48,13 @@ TEST(OnboardingEndToEndTest, TheFirstStartShowsItAndAStartAfterItWasFinishedShow
     // The first start shows the onboarding, 680 by 660, in front.
     {
         test::ChildProcess quarn(builtLauncher, {});
-        ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), quarn.pid()).empty(); }, 20s))
+        ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), quarn.pid()).empty(); }))
             << "no window came up";
         const auto shown = test::shownWindowsOf(display.name(), quarn.pid());
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].size, QSize(680, 660));
         const QString id = QString::number(shown[0].id);
-        ASSERT_TRUE(waitUntil([&] { return xdotool({"getactivewindow"}) == id; }, 10s))
-            << "it did not take the keyboard";
+        ASSERT_TRUE(waitUntil([&] { return xdotool({"getactivewindow"}) == id; })) << "it did not take the keyboard";
 
         // Return on each page: Get started, Continue, Start empty, Done.
         for (int page = 0; page < 4; ++page) {
@@ -63,28 +62,22 @@ TEST(OnboardingEndToEndTest, TheFirstStartShowsItAndAStartAfterItWasFinishedShow
             std::this_thread::sleep_for(300ms);
         }
         // Done puts the settings window in its place and remembers it.
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto now = test::shownWindowsOf(display.name(), quarn.pid());
-                return now.size() == 1 && now[0].id != shown[0].id;
-            },
-            10s))
-            << "the settings window did not replace it";
+        ASSERT_TRUE(waitUntil([&] {
+            const auto now = test::shownWindowsOf(display.name(), quarn.pid());
+            return now.size() == 1 && now[0].id != shown[0].id;
+        })) << "the settings window did not replace it";
         EXPECT_GE(test::shownWindowsOf(display.name(), quarn.pid())[0].size.width(), 680);
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const std::string text = test::readFile(settings);
-                const auto key = text.find("<key>onboarded</key>");
-                return key != std::string::npos && text.find("<true/>", key) != std::string::npos;
-            },
-            5s))
-            << test::readFile(settings);
+        ASSERT_TRUE(waitUntil([&] {
+            const std::string text = test::readFile(settings);
+            const auto key = text.find("<key>onboarded</key>");
+            return key != std::string::npos && text.find("<true/>", key) != std::string::npos;
+        })) << test::readFile(settings);
         EXPECT_TRUE(test::quit(quarn.pid()));
     }
 
     // Started again: it runs, takes links, and shows nothing.
     test::ChildProcess again(builtLauncher, {});
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }, 20s)) << "the program did not start";
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); })) << "the program did not start";
     EXPECT_FALSE(waitUntil([&] { return !test::shownWindowsOf(display.name(), again.pid()).empty(); }, 3s))
         << "a window came up";
     EXPECT_TRUE(test::quit(again.pid()));

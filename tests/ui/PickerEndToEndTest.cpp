@@ -7,22 +7,19 @@
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
+#include "support/HangBound.h"
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
-#include "support/XConnection.h"
 
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -35,18 +32,6 @@ using namespace std::chrono_literals;
 using test::childrenOf;
 using test::waitUntil;
 using test::xdotool;
-
-// Whether the X server has Shift down now.
-bool shiftIsDown(const std::string& display)
-{
-    const test::XConnection x(display);
-    if (!x.isConnected())
-        return false;
-    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(x.get(), xcb_query_pointer(x.get(), x.root()), nullptr);
-    const bool down = reply && (reply->mask & XCB_MOD_MASK_SHIFT) != 0;
-    std::free(reply);
-    return down;
-}
 
 class PickerEndToEndTest : public ::testing::Test {
 protected:
@@ -80,14 +65,14 @@ protected:
     {
         if (instance > 0) {
             kill(instance, SIGTERM);
-            waitUntil([this] { return !test::isAlive(instance); }, 10s);
+            waitUntil([this] { return !test::isAlive(instance); });
         }
         program.reset();
         windowManager.reset();
     }
 
     // The picker's window once it is on screen.
-    std::optional<QString> pickerWindow(std::chrono::milliseconds bound = 20s)
+    std::optional<QString> pickerWindow(std::chrono::milliseconds bound = test::hangBound)
     {
         QStringList found;
         waitUntil([&] { return !(found = test::shownWindowsNamed("Quarn picker")).isEmpty(); }, bound);
@@ -96,23 +81,26 @@ protected:
 
     bool isActive(const QString& window)
     {
-        return waitUntil([&] { return xdotool({"getactivewindow"}) == window; }, 5s);
+        return waitUntil([&] { return xdotool({"getactivewindow"}) == window; });
     }
 
     bool waitForGone(const QString& window)
     {
-        return waitUntil([&] { return !test::shownWindowsNamed("Quarn picker").contains(window); }, 5s);
+        return waitUntil([&] { return !test::shownWindowsNamed("Quarn picker").contains(window); });
     }
 
-    // The app sends `link` while Shift is held down, and Shift is let go
-    // before this returns. One xdotool run holds the key and lets go of it:
-    // the server lets go of keys a client still holds when it ends.
-    void sendHoldingShift(const std::string& link)
+    // The app sends `link` while Shift is held down; the picker it brings
+    // up, once on screen. Shift is let go before this returns: only then, so
+    // that the program sees it held however long the link takes to arrive.
+    std::optional<QString> sendHoldingShift(const std::string& link)
     {
-        test::ChildProcess holding("xdotool", {"keydown", "shift", "sleep", "1.5", "keyup", "shift"});
-        ASSERT_TRUE(waitUntil([&] { return shiftIsDown(display->name()); }, 5s));
-        EXPECT_EQ(test::run(chat.string(), {link}, 10s), 0);
-        EXPECT_TRUE(waitUntil([&] { return !test::isAlive(holding.pid()); }, 10s));
+        const test::HeldKey shift(display->name(), test::HeldKey::Key::shift);
+        if (!shift.isDown()) {
+            ADD_FAILURE() << "Shift did not go down";
+            return std::nullopt;
+        }
+        EXPECT_EQ(test::run(chat.string(), {link}), 0);
+        return pickerWindow();
     }
 
     std::vector<std::string> journalTexts() const { return test::journalTexts(folder); }
@@ -122,7 +110,7 @@ protected:
     {
         program
             = std::make_unique<test::ChildProcess>(chat.string(), std::vector<std::string>{"https://warm.example/"});
-        ASSERT_TRUE(test::ThrowawayMachine::waitForRecord(alpha, 20s)) << "the program did not start";
+        ASSERT_TRUE(test::ThrowawayMachine::waitForRecord(alpha)) << "the program did not start";
         fs::remove(test::ThrowawayMachine::recordPath(alpha));
         ASSERT_EQ(childrenOf(program->pid()).size(), 1u);
         instance = childrenOf(program->pid()).front();
@@ -145,8 +133,7 @@ TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndCli
     // A link from the app while Shift is held: the picker 8 right of and 12
     // below the pointer.
     ASSERT_TRUE(xdotool({"mousemove", "700", "300"}));
-    sendHoldingShift("https://one.example/a");
-    const auto first = pickerWindow();
+    const auto first = sendHoldingShift("https://one.example/a");
     ASSERT_TRUE(first) << "no picker came up";
     QRect place = test::windowGeometry(*first);
     EXPECT_EQ(place.x(), 708);
@@ -156,32 +143,28 @@ TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndCli
 
     // 2: the second entry (Alpha, Beta, Google Chrome's two profiles).
     ASSERT_TRUE(xdotool({"key", "2"}));
-    const auto opened = test::ThrowawayMachine::waitForRecord(beta, 10s);
+    const auto opened = test::ThrowawayMachine::waitForRecord(beta);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->arguments, std::vector<std::string>{"https://one.example/a"});
     EXPECT_TRUE(waitForGone(*first));
 
     // Escape: nothing opens, and the journal says so.
     fs::remove(test::ThrowawayMachine::recordPath(beta));
-    sendHoldingShift("https://two.example/b");
-    const auto another = pickerWindow();
+    const auto another = sendHoldingShift("https://two.example/b");
     ASSERT_TRUE(another);
     ASSERT_TRUE(isActive(*another));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto texts = journalTexts();
-            return !texts.empty() && texts.back() == "Picker closed without a choice; the link wasn’t opened";
-        },
-        5s))
-        << ::testing::PrintToString(journalTexts());
+    EXPECT_TRUE(waitUntil([&] {
+        const auto texts = journalTexts();
+        return !texts.empty() && texts.back() == "Picker closed without a choice; the link wasn’t opened";
+    })) << ::testing::PrintToString(journalTexts());
     EXPECT_TRUE(waitForGone(*another));
     EXPECT_FALSE(test::ThrowawayMachine::record(alpha));
     EXPECT_FALSE(test::ThrowawayMachine::record(beta));
 
     // No key held, but the rule's profile cannot be used: the same panel
     // asks, and a click on a row opens the link there.
-    ASSERT_EQ(test::run(chat.string(), {"https://profile.example/c"}, 10s), 0);
+    ASSERT_EQ(test::run(chat.string(), {"https://profile.example/c"}), 0);
     const auto asking = pickerWindow();
     ASSERT_TRUE(asking);
     place = test::windowGeometry(*asking);
@@ -189,7 +172,7 @@ TEST_F(PickerEndToEndTest, AHeldShiftShowsThePickerNextToThePointerAndKeysAndCli
     const int firstRow = place.y() + place.height() - 42 - 6 - 3 * 46 - 22;
     ASSERT_TRUE(xdotool({"mousemove", QString::number(place.x() + 120), QString::number(firstRow)}));
     ASSERT_TRUE(xdotool({"click", "1"}));
-    const auto fallback = test::ThrowawayMachine::waitForRecord(alpha, 10s);
+    const auto fallback = test::ThrowawayMachine::waitForRecord(alpha);
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback->arguments, std::vector<std::string>{"https://profile.example/c"});
     EXPECT_TRUE(waitForGone(*asking));
@@ -206,8 +189,7 @@ TEST_F(PickerEndToEndTest, APanelThatComesUpUnderThePointerLeavesTheSuggestionSe
         return;
     const QPoint pointer(1100, 722);
     ASSERT_TRUE(xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())}));
-    sendHoldingShift("https://rest.example/d");
-    const auto shown = pickerWindow();
+    const auto shown = sendHoldingShift("https://rest.example/d");
     ASSERT_TRUE(shown) << "no picker came up";
     const QRect place = test::windowGeometry(*shown);
     EXPECT_LE(place.x() + place.width(), 1280 - 8);
@@ -223,7 +205,7 @@ TEST_F(PickerEndToEndTest, APanelThatComesUpUnderThePointerLeavesTheSuggestionSe
     std::this_thread::sleep_for(500ms);
 
     ASSERT_TRUE(xdotool({"key", "Return"}));
-    const auto opened = test::ThrowawayMachine::waitForRecord(alpha, 10s);
+    const auto opened = test::ThrowawayMachine::waitForRecord(alpha);
     ASSERT_TRUE(opened) << "the row under the pointer was chosen";
     EXPECT_EQ(opened->arguments, std::vector<std::string>{"https://rest.example/d"});
     EXPECT_FALSE(test::ThrowawayMachine::record(chrome));

@@ -78,7 +78,7 @@ TEST_F(QuarnAppEndToEndTest, RoutesLinksFromTheDesktopToProfilesAndTheFallbackAn
     // becomes it, with the app as the sender.
     const auto sent = Clock::now();
     test::ChildProcess firstClick(chat.string(), {"https://work.example/a?x=1"});
-    const auto opened = ThrowawayMachine::waitForRecord(browser, 15s);
+    const auto opened = ThrowawayMachine::waitForRecord(browser);
     ASSERT_TRUE(opened) << "the browser was not started";
     EXPECT_EQ(
         opened->arguments, (std::vector<std::string>{"--profile-directory=Profile 1", "https://work.example/a?x=1"}));
@@ -87,7 +87,7 @@ TEST_F(QuarnAppEndToEndTest, RoutesLinksFromTheDesktopToProfilesAndTheFallbackAn
     ASSERT_EQ(instances.size(), 1u);
     const pid_t instance = instances[0];
 
-    ASSERT_TRUE(waitUntil([&] { return !journalTexts().empty(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !journalTexts().empty(); }));
     const auto texts = journalTexts();
     EXPECT_NE(std::find_if(texts.begin(), texts.end(),
                   [](const std::string& text) {
@@ -106,13 +106,13 @@ TEST_F(QuarnAppEndToEndTest, RoutesLinksFromTheDesktopToProfilesAndTheFallbackAn
 
     // Counts are written 2 s after the last counted link.
     const fs::path counts = folder / "counts.json";
-    ASSERT_TRUE(waitUntil([&] { return readFile(counts).find("\"work\":1") != std::string::npos; }, 10s))
+    ASSERT_TRUE(waitUntil([&] { return readFile(counts).find("\"work\":1") != std::string::npos; }))
         << readFile(counts);
     EXPECT_GE(Clock::now() - sent, 2s);
 
     // A link no rule takes, handed to the running instance, reaches the fallback.
-    EXPECT_EQ(run(chat.string(), {"https://other.example/b"}, 10s), 0);
-    const auto fellBack = ThrowawayMachine::waitForRecord(fallback, 10s);
+    EXPECT_EQ(run(chat.string(), {"https://other.example/b"}), 0);
+    const auto fellBack = ThrowawayMachine::waitForRecord(fallback);
     ASSERT_TRUE(fellBack);
     EXPECT_EQ(fellBack->arguments, std::vector<std::string>{"https://other.example/b"});
     EXPECT_EQ(childrenOf(firstClick.pid()), std::vector<pid_t>{instance}); // still the one instance
@@ -126,15 +126,15 @@ TEST_F(QuarnAppEndToEndTest, RoutesLinksFromTheDesktopToProfilesAndTheFallbackAn
            "x-scheme-handler/https=app.quarn.Quarn.desktop\n";
     fs::remove(ThrowawayMachine::recordPath(fallback));
     machine.setEnv("DISPLAY", ":99");
-    EXPECT_EQ(run("/usr/bin/xdg-open", {"https://desktop.example/c"}, 10s), 0);
+    EXPECT_EQ(run("/usr/bin/xdg-open", {"https://desktop.example/c"}), 0);
     machine.setEnv("DISPLAY", std::nullopt);
-    const auto fromDesktop = ThrowawayMachine::waitForRecord(fallback, 10s);
+    const auto fromDesktop = ThrowawayMachine::waitForRecord(fallback);
     ASSERT_TRUE(fromDesktop);
     EXPECT_EQ(fromDesktop->arguments, std::vector<std::string>{"https://desktop.example/c"});
 
     // SIGTERM quits as the user would, writing the count still waiting.
     ASSERT_EQ(kill(instance, SIGTERM), 0);
-    EXPECT_EQ(waitForExit(firstClick.pid(), 10s), 0);
+    EXPECT_EQ(waitForExit(firstClick.pid()), 0);
     EXPECT_FALSE(test::isAlive(instance));
     EXPECT_NE(readFile(counts).find("\"fallback\":2"), std::string::npos) << readFile(counts);
     EXPECT_FALSE(fs::exists(test::programSocket(machine)));
@@ -153,25 +153,23 @@ TEST_F(QuarnAppEndToEndTest, OpeningItAgainShowsTheOneSettingsWindow)
     // instance and shows nothing yet.
     test::ChildProcess quarn(builtLauncher, {});
     const pid_t instance = quarn.pid();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(test::programSocket(machine)); }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(test::programSocket(machine)); }));
     EXPECT_TRUE(test::shownWindowsOf(display.name(), instance).empty());
 
     // Started again while it runs: it shows its settings window.
-    EXPECT_EQ(run(builtLauncher, {}, 10s), 0);
+    EXPECT_EQ(run(builtLauncher, {}), 0);
     // The window manager may unmap a window for a moment as it takes it in:
     // what counts is that one window settles.
     std::vector<test::ClientWindow> shown;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            shown = test::shownWindowsOf(display.name(), instance);
-            return shown.size() == 1;
-        },
-        10s));
+    ASSERT_TRUE(waitUntil([&] {
+        shown = test::shownWindowsOf(display.name(), instance);
+        return shown.size() == 1;
+    }));
     EXPECT_GE(shown[0].size.width(), 680);
     EXPECT_GE(shown[0].size.height(), 620);
 
     // Again: the same one window.
-    EXPECT_EQ(run(builtLauncher, {}, 10s), 0);
+    EXPECT_EQ(run(builtLauncher, {}), 0);
     std::this_thread::sleep_for(300ms);
     const auto again = test::shownWindowsOf(display.name(), instance);
     ASSERT_EQ(again.size(), 1u);
@@ -179,9 +177,9 @@ TEST_F(QuarnAppEndToEndTest, OpeningItAgainShowsTheOneSettingsWindow)
 
     // Closed through the window manager it hides; opened again it comes back.
     test::closeWindow(display.name(), shown[0].id);
-    ASSERT_TRUE(waitUntil([&] { return test::shownWindowsOf(display.name(), instance).empty(); }, 10s));
-    EXPECT_EQ(run(builtLauncher, {}, 10s), 0);
-    ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), instance).empty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return test::shownWindowsOf(display.name(), instance).empty(); }));
+    EXPECT_EQ(run(builtLauncher, {}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), instance).empty(); }));
     EXPECT_EQ(test::shownWindowsOf(display.name(), instance).size(), 1u);
 
     EXPECT_TRUE(test::quit(instance));

@@ -8,6 +8,7 @@
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DiskFiles.h"
+#include "support/HangBound.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
@@ -48,7 +49,7 @@ bool quit(const test::ChildProcess& instance)
 {
     if (kill(instance.pid(), SIGTERM) != 0)
         return false;
-    return test::processEventsUntil([&] { return waitpid(instance.pid(), nullptr, WNOHANG) == instance.pid(); }, 10s);
+    return test::processEventsUntil([&] { return waitpid(instance.pid(), nullptr, WNOHANG) == instance.pid(); });
 }
 
 // The web server the links lead to, on the loopback interface: it answers
@@ -71,7 +72,7 @@ public:
         return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
     }
     // Waits for a browser to ask for the page.
-    bool waitFor(const std::string& path, std::chrono::milliseconds bound)
+    bool waitFor(const std::string& path, std::chrono::milliseconds bound = test::hangBound)
     {
         return test::processEventsUntil([&] { return m_asked.contains(path); }, bound);
     }
@@ -112,7 +113,7 @@ std::vector<std::string> visited(const fs::path& database, const std::string& qu
         fs::copy_file(database.string() + "-wal", copy.string() + "-wal", error);
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {QString::fromStdString(copy.string()), QString::fromStdString(query)});
-    if (!sqlite.waitForFinished(10000))
+    if (!sqlite.waitForFinished(test::hangBoundMs))
         return {};
     std::vector<std::string> urls;
     for (const auto& line : sqlite.readAllStandardOutput().split('\n')) {
@@ -305,14 +306,12 @@ TEST_F(RealBrowsersTest, LinksOpenInTheProfilesTheRulesSay)
     // Browsers write their history a while after the page opens.
     const auto waitForVisit = [&](const auto& visits, const std::string& link) {
         auto next = Clock::now();
-        return test::processEventsUntil(
-            [&] {
-                if (Clock::now() < next)
-                    return false;
-                next = Clock::now() + 500ms;
-                return contains(visits(), link);
-            },
-            40s);
+        return test::processEventsUntil([&] {
+            if (Clock::now() < next)
+                return false;
+            next = Clock::now() + 500ms;
+            return contains(visits(), link);
+        });
     };
 
     // With the default rules file, a link no rule takes opens in the
@@ -325,7 +324,7 @@ TEST_F(RealBrowsersTest, LinksOpenInTheProfilesTheRulesSay)
     const std::string plain = server.link("/no-rule");
     {
         const test::ChildProcess instance(builtLauncher, {plain});
-        ASSERT_TRUE(server.waitFor("/no-rule", 60s)) << "no browser opened the link";
+        ASSERT_TRUE(server.waitFor("/no-rule")) << "no browser opened the link";
         EXPECT_TRUE(waitForVisit([&] { return firefoxVisits("default.profile"); }, plain));
         EXPECT_TRUE(quit(instance));
     }
@@ -344,9 +343,9 @@ TEST_F(RealBrowsersTest, LinksOpenInTheProfilesTheRulesSay)
              "open": {"app": "org.mozilla.firefox", "profile": "Work"}}]})";
     }
     const test::ChildProcess instance(builtLauncher, {chromiumWork});
-    ASSERT_TRUE(server.waitFor("/chromium-work", 60s)) << "Chromium did not open the link";
-    EXPECT_EQ(test::run(builtLauncher, {firefoxWork}, 10s), 0);
-    ASSERT_TRUE(server.waitFor("/firefox-work", 60s)) << "Firefox did not open the link";
+    ASSERT_TRUE(server.waitFor("/chromium-work")) << "Chromium did not open the link";
+    EXPECT_EQ(test::run(builtLauncher, {firefoxWork}), 0);
+    ASSERT_TRUE(server.waitFor("/firefox-work")) << "Firefox did not open the link";
 
     EXPECT_TRUE(waitForVisit([&] { return chromiumVisits("Work"); }, chromiumWork));
     EXPECT_TRUE(waitForVisit([&] { return firefoxVisits("work.profile"); }, firefoxWork));
@@ -377,11 +376,11 @@ TEST_F(RealBrowsersTest, ALinkFromAnAppOfTheDesktopComesFromThatApp)
         "org.example.Chat.desktop", "[Desktop Entry]\nType=Application\nName=Chat\nExec=" + wrapper.string() + " %u\n");
 
     const test::ChildProcess chat(wrapper.string(), {"https://chat.example/x"});
-    const auto opened = ThrowawayMachine::waitForRecord(fallback, 15s);
+    const auto opened = ThrowawayMachine::waitForRecord(fallback);
     ASSERT_TRUE(opened) << "the link did not arrive";
     EXPECT_EQ(opened->arguments, std::vector<std::string>{"https://chat.example/x"});
     std::vector<std::string> texts;
-    ASSERT_TRUE(test::processEventsUntil([&] { return !(texts = test::journalTexts(folder)).empty(); }, 5s));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !(texts = test::journalTexts(folder)).empty(); }));
     EXPECT_NE(std::find_if(texts.begin(), texts.end(),
                   [](const std::string& text) { return text.starts_with("Link from org.example.Chat →"); }),
         texts.end())

@@ -6,6 +6,7 @@
 // and goes with clicks and other windows, as it does for a user.
 
 #include "app/AppModel.h"
+#include "support/HangBound.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/PageMenus.h"
@@ -58,7 +59,7 @@ protected:
     static void activate(QWidget* window)
     {
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, test::hangBoundMs));
     }
 
     RuleInspector& rule() const
