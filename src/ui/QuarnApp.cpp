@@ -16,6 +16,8 @@ QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance ap
     , m_delegate(platform, links, windows, notifier)
     , m_settings(m_theme, *platform.defaults, translucentWindows)
 {
+    // Motion rests in windows the user cannot see.
+    m_theme.setWindowCover(platform.windowCover);
     installWindows(translucentWindows);
 }
 
