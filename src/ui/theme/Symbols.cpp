@@ -285,9 +285,15 @@ QString iconFile(std::string_view icon)
 }
 
 // Tinted renderings of icon files, by file, pixel size and colour.
-QImage tintedIcon(const QString& path, int pixels, const QColor& color)
+QHash<QString, QImage>& tintedIcons()
 {
     static QHash<QString, QImage> cache;
+    return cache;
+}
+
+QImage tintedIcon(const QString& path, int pixels, const QColor& color)
+{
+    QHash<QString, QImage>& cache = tintedIcons();
     const QString key
         = path + QLatin1Char('@') + QString::number(pixels) + QLatin1Char('#') + QString::number(color.rgba(), 16);
     if (auto found = cache.constFind(key); found != cache.constEnd())
@@ -311,6 +317,11 @@ QImage tintedIcon(const QString& path, int pixels, const QColor& color)
 }
 
 } // namespace
+
+void forget()
+{
+    tintedIcons().clear();
+}
 
 QString themeFile(const QString& relative)
 {
