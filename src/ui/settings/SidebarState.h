@@ -52,10 +52,10 @@ struct StatusPill {
 struct Breath {
     static constexpr double period = 1.6;
     // Drawn in this many equal changes each way. The halo is faint and
-    // moves slowly: a step grows it by about half a pixel and fades it by a
-    // few levels of its colour, which the eye takes for a breath, while the
-    // window wakes less than four times a second for it.
-    static constexpr int steps = 6;
+    // moves slowly: a step grows it by two thirds of a pixel and fades it by
+    // a few levels of its colour, which the eye takes for a breath, while
+    // the window wakes about three times a second for it.
+    static constexpr int steps = 5;
 
     double scale = 0.85;
     double opacity = 1.0;
