@@ -87,7 +87,6 @@ void ClosedWindows::release()
     QPixmapCache::clear();
     if (m_giveBack)
         m_giveBack();
-    emit released();
 }
 
 } // namespace quarn

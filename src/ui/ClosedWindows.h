@@ -32,18 +32,13 @@ public:
     ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack, QObject* parent = nullptr);
     ~ClosedWindows() override;
 
-    // Whether a window the user opens and closes shows now.
-    static bool anyShown();
-
-signals:
-    // What the closed windows held has been given back.
-    void released();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static bool isUsersWindow(const QWidget* widget);
+    // Whether a window the user opens and closes shows now.
+    static bool anyShown();
     void release();
 
     Scheduler& m_scheduler;
