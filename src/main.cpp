@@ -6,6 +6,7 @@
 #include "app/Problems.h"
 #include "platform/linux/Compositor.h"
 #include "platform/linux/DesktopAppearance.h"
+#include "platform/linux/HeapMemory.h"
 #include "platform/linux/LinkChannel.h"
 #include "platform/linux/LinkSocketServer.h"
 #include "platform/linux/LinuxMainBundle.h"
@@ -15,6 +16,8 @@
 #include "platform/linux/StderrLog.h"
 #include "platform/linux/TransientWindowHints.h"
 #include "platform/linux/XdgPaths.h"
+#include "ui/ClosedWindows.h"
+#include "ui/ProgramImages.h"
 #include "ui/QtFilePanels.h"
 #include "ui/QuarnApp.h"
 
@@ -110,5 +113,6 @@ int main(int argc, char** argv)
     QObject::connect(&appearance, &DesktopAppearance::appearanceChanged, &quarn,
         [&quarn](Appearance changed) { quarn.setAppearance(changed); });
     quarn.launch();
+    ClosedWindows closedWindows(*platform.scheduler, &HeapMemory::giveBack);
     return application.exec();
 }

@@ -31,6 +31,7 @@ class DiskImageVolumes;
 class RunningCopies;
 class Trash;
 class ExtendedAttributes;
+class WindowCover;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -57,6 +58,7 @@ struct Platform {
     RunningCopies* runningCopies = nullptr;
     Trash* trash = nullptr;
     ExtendedAttributes* extendedAttributes = nullptr;
+    WindowCover* windowCover = nullptr;
 };
 
 } // namespace quarn

@@ -22,6 +22,8 @@ QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance ap
     , m_settings(m_theme, *platform.defaults, translucentWindows)
     , m_translucentWindows(translucentWindows)
 {
+    // Motion rests in windows the user cannot see.
+    m_theme.setWindowCover(platform.windowCover);
     installWindows(translucentWindows);
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace quarn {
 namespace {
@@ -39,6 +40,54 @@ TEST(AnimationTest, TimingCurvesRunFromZeroToOneOverTheirDuration)
     EXPECT_LT(Animation::easeIn(0.2).fraction(0.1), 0.35);
     EXPECT_NEAR(Animation::easeInOut(0.2).fraction(0.1), 0.5, 1e-6);
     EXPECT_DOUBLE_EQ(Animation::easeOut(0.0).fraction(0.0), 1.0);
+}
+
+TEST(AnimationTest, ElapsedIsTheMomentACurveCoversAShare)
+{
+    for (const Animation& curve :
+        {Animation::linear(1.4), Animation::easeIn(1.4), Animation::easeOut(1.4), Animation::easeInOut(1.6)}) {
+        SCOPED_TRACE(static_cast<int>(curve.kind()));
+        for (const double share : {0.0, 0.1, 0.5, 0.875, 1.0})
+            EXPECT_NEAR(curve.fraction(curve.elapsed(share)), share, 1e-6) << share;
+        EXPECT_DOUBLE_EQ(curve.elapsed(-1.0), 0.0);
+        EXPECT_DOUBLE_EQ(curve.elapsed(2.0), curve.duration());
+    }
+}
+
+// A motion that runs a curve again and again is drawn in equal changes: a
+// frame at each step of the way and one at the end of each run, many where
+// the curve is quick, few where it lingers.
+TEST(AnimationTest, StepsOfARepeatedCurveAreEqualChanges)
+{
+    struct Case {
+        Animation curve;
+        int steps;
+    };
+    for (const Case& c :
+        {Case{Animation::easeInOut(1.6), 6}, Case{Animation::easeOut(1.4), 8}, Case{Animation::linear(1.0), 4}}) {
+        SCOPED_TRACE(static_cast<int>(c.curve.kind()));
+        const double run = c.curve.duration();
+        std::vector<double> frames;
+        for (double t = 0.0; t < 3 * run - 1e-9;) {
+            t += c.curve.untilStep(c.steps, t);
+            frames.push_back(t);
+        }
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(3 * c.steps)) << "steps a run, for every run";
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const int step = static_cast<int>(i % static_cast<std::size_t>(c.steps)) + 1;
+            const double into = frames[i] - run * static_cast<double>(i / static_cast<std::size_t>(c.steps));
+            EXPECT_NEAR(c.curve.fraction(into), double(step) / c.steps, 1e-6) << i;
+        }
+        // A frame a hair late or early at a step asks for the next one, not
+        // for that step again.
+        const double second = c.curve.elapsed(2.0 / c.steps);
+        const double third = c.curve.elapsed(3.0 / c.steps);
+        EXPECT_NEAR(c.curve.untilStep(c.steps, second + 1e-9), third - second, 1e-6);
+        EXPECT_NEAR(c.curve.untilStep(c.steps, second - 1e-12), third - second, 1e-6);
+    }
+    const Animation easeOut = Animation::easeOut(1.4);
+    EXPECT_LT(easeOut.untilStep(8, 0.0), easeOut.untilStep(8, easeOut.elapsed(6.0 / 8)))
+        << "quick at the start of an ease-out, slow at its end";
 }
 
 TEST(AnimationTest, EaseOutArrivesAfterItsDuration)

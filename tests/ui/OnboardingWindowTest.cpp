@@ -24,6 +24,7 @@
 #include "ui/theme/QNCheck.h"
 #include "ui/theme/QNSwitch.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -115,6 +116,11 @@ TEST_F(OnboardingWindowTest, ShowsAtStepOneUntilFinishedAndReturnPressesThePrima
     auto next = m.makeWindow(settings.get());
     next->showIfNeeded(*m.model);
     EXPECT_EQ(next->window(), nullptr);
+
+    // It cannot show again in this run: what it built is let go.
+    QApplication::processEvents();
+    EXPECT_EQ(window->window(), nullptr);
+    EXPECT_EQ(window->flow(), nullptr);
 }
 
 TEST_F(OnboardingWindowTest, TheCloseButtonOnlyHidesIt)

@@ -1,13 +1,17 @@
 #include "ui/settings/PageChrome.h"
 
 #include "support/ModelHarness.h"
+#include "support/PaintRecorder.h"
+#include "support/QtApp.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/settings/SettingsChrome.h"
+#include "ui/theme/FrameLoop.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/Theme.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -76,6 +80,38 @@ TEST_F(PageChromeTest, PulseDotBreathesFromTheFirstTimeItIsShownWithoutEnd)
     EXPECT_NEAR(dot.breath().scale, 1.35, 1e-6) << "still breathing a minute later";
     // Room around its 13-point frame for the grown halo.
     EXPECT_GE(dot.width(), std::ceil(13 * 1.35));
+}
+
+// A breath needs a few frames a second, each the dot's own square and
+// nothing around it.
+TEST_F(PageChromeTest, PulseDotRedrawsOnlyItselfAtTheBreathsPace)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* dot = new PulseDot(ui.theme, Theme::green, Theme::greenTint, &window);
+    dot->move(17, 120);
+    auto* frames = dot->findChild<FrameLoop*>();
+    ASSERT_NE(frames, nullptr);
+    window.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return frames->wait() > 0ms; })) << "a first frame, at once";
+    EXPECT_EQ(frames->wait(), FrameLoop::waitFor(ui.clock.monotonicNow(), Breath::untilStep(0.0)));
+    EXPECT_GE(frames->wait(), 100ms);
+
+    QApplication::processEvents();
+    test::PaintRecorder recorder(&window);
+    ui.advance(400ms);
+    emit frames->frame();
+    QApplication::processEvents();
+    EXPECT_TRUE(recorder.paintedWidget(dot));
+    EXPECT_EQ(recorder.painted().boundingRect(), dot->geometry());
+
+    // Shown again after a while, it breathes on where it was.
+    window.hide();
+    EXPECT_FALSE(frames->isRunning());
+    ui.advance(1s);
+    window.show();
+    EXPECT_TRUE(test::processEventsUntil([&] { return frames->isRunning(); }));
+    EXPECT_NEAR(dot->breath().scale, Breath::at(1.4).scale, 1e-9);
 }
 
 TEST_F(PageChromeTest, HeaderOutsideTheWindowIsWideAndCutsItsSubtitle)

@@ -7,12 +7,15 @@
 #include "ui/pages/PickerPreview.h"
 
 #include "app/Updater.h"
+#include "support/PaintRecorder.h"
+#include "support/QtApp.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/BrowsersPageFixture.h"
 #include "ui/pages/MockChat.h"
 #include "ui/pages/MockPicker.h"
 #include "ui/picker/PickerController.h"
+#include "ui/theme/FrameLoop.h"
 #include "ui/theme/QNButton.h"
 
 #include <QApplication>
@@ -182,6 +185,47 @@ TEST_F(PickerPreviewTest, TheFooterFollowsTheTrigger)
     test::press(preview->chat(), link());
     advance(1s);
     EXPECT_EQ(state().demo(), Demo::idle());
+}
+
+// The ring swells over a still window: each of its frames redraws the ring's
+// own reach, and frames come only while it pulses where it can be seen.
+TEST_F(PickerPreviewTest, ThePulsingRingRedrawsOnlyWhereItSwellsWhileItShows)
+{
+    MockChat* chat = preview->chat();
+    const FrameLoop& frames = chat->pulseFrames();
+    ASSERT_TRUE(chat->pulse());
+    ASSERT_TRUE(test::processEventsUntil([&] { return frames.isRunning() && frames.wait() > 0ms; }));
+    EXPECT_EQ(frames.wait(),
+        FrameLoop::waitFor(
+            ui.clock.monotonicNow(), Animation::easeOut(MockChat::pulsePeriod).untilStep(MockChat::pulseSteps, 0.0)));
+
+    // Its reach: the ring at its largest, pen and smoothing included.
+    const QRect reach = chat->ringBounds();
+    const QRectF ring = chat->linkRect().adjusted(-3, -3, 3, 3);
+    QRectF largest(QPointF(), ring.size() * 1.08);
+    largest.moveCenter(ring.center());
+    EXPECT_TRUE(QRectF(reach).contains(largest.adjusted(-0.75, -0.75, 0.75, 0.75)));
+    EXPECT_LT(reach.width(), chat->width() / 2) << "far less than the window";
+
+    QApplication::processEvents();
+    test::PaintRecorder recorder(preview.get());
+    ui.advance(300ms);
+    emit chat->findChild<FrameLoop*>()->frame();
+    QApplication::processEvents();
+    EXPECT_TRUE(recorder.paintedWidget(chat));
+    EXPECT_EQ(recorder.painted().boundingRect(), reach.translated(chat->mapTo(preview.get(), QPoint(0, 0))));
+
+    // No ring while the link is held, none off the screen.
+    test::press(chat, link());
+    EXPECT_FALSE(chat->pulse());
+    EXPECT_FALSE(frames.isRunning());
+    test::release(chat, link());
+    ASSERT_TRUE(chat->pulse());
+    EXPECT_TRUE(test::processEventsUntil([&] { return frames.isRunning(); }));
+    preview->hide();
+    EXPECT_FALSE(frames.isRunning());
+    preview->show();
+    EXPECT_TRUE(test::processEventsUntil([&] { return frames.isRunning(); }));
 }
 
 TEST_F(PickerPreviewTest, ShowMePlaysUntilThePreviewGoesAway)

@@ -1,19 +1,25 @@
 #include "ui/settings/SettingsWindow.h"
 
 #include "support/ModelHarness.h"
+#include "support/QtApp.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/settings/FramelessWindow.h"
 #include "ui/settings/PageChrome.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/Sidebar.h"
+#include "ui/theme/FrameLoop.h"
 #include "ui/theme/QNButton.h"
 
 #include <QLabel>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string>
+#include <vector>
 
 static void PrintTo(const QRect& rect, std::ostream* out)
 {
@@ -120,6 +126,48 @@ TEST_F(SettingsWindowTest, AHiddenWindowGoesToThePointersScreenAVisibleOneStays)
     screens.pointer = QPoint(2000, 10);
     settings->show(*model, std::nullopt);
     EXPECT_EQ(window().geometry(), QRect(1920, 0, 1000, 700));
+}
+
+// Left alone, a page shown in the window wakes the program only for its
+// slow repeating motions (the sidebar's breathing dot, the picker preview's
+// pulsing ring), never at a frame rate; every other motion has come to
+// rest. Out of sight, nothing moves at all.
+TEST_F(SettingsWindowTest, AnIdlePageWakesOnlyForItsSlowMotions)
+{
+    // The classes whose frames come now, once their first frame is drawn.
+    const auto moving = [this] {
+        std::vector<std::string> classes;
+        for (const FrameLoop* loop : window().findChildren<FrameLoop*>())
+            if (loop->isRunning() && loop->wait() > 0ms)
+                classes.emplace_back(loop->parent()->metaObject()->className());
+        std::sort(classes.begin(), classes.end());
+        return classes;
+    };
+    for (const SettingsPage page : allSettingsPages) {
+        SCOPED_TRACE(std::string(sidebarTitle(page)));
+        settings->show(*model, page);
+        settle();
+        std::vector<std::string> expected{"quarn::PulseDot"};
+        if (page == SettingsPage::picker)
+            expected.insert(expected.begin(), "quarn::MockChat");
+        test::processEventsUntil([&] { return moving() == expected; });
+        EXPECT_EQ(moving(), expected);
+        for (const FrameLoop* loop : window().findChildren<FrameLoop*>()) {
+            if (loop->isRunning()) {
+                EXPECT_GE(loop->wait(), FrameLoop::beat) << loop->parent()->metaObject()->className();
+            }
+        }
+        for (const Animated* value : window().findChildren<Animated*>())
+            EXPECT_FALSE(value->isAnimating()) << value->parent()->metaObject()->className();
+        for (const QTimer* timer : window().findChildren<QTimer*>())
+            EXPECT_FALSE(timer->isActive()) << timer->parent()->metaObject()->className();
+    }
+
+    window().showMinimized();
+    EXPECT_EQ(moving(), std::vector<std::string>{});
+    window().showNormal();
+    window().close();
+    EXPECT_EQ(moving(), std::vector<std::string>{});
 }
 
 TEST_F(SettingsWindowTest, ClosingHidesAndKeepsTheWindowWithItsState)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace quarn {
 namespace {
 
@@ -84,6 +88,25 @@ TEST(SidebarStateTest, TheHaloBreathesOutAndBackWithoutEnd)
     // Eased: slow at the ends, fast in the middle.
     EXPECT_LT(Breath::at(0.16).scale - 0.85, 0.05 * 0.5);
     EXPECT_GT(Breath::at(0.88).scale - Breath::at(0.72).scale, 0.1 * 0.5);
+}
+
+TEST(SidebarStateTest, TheHaloIsDrawnInEqualStepsOutAndBack)
+{
+    // Frames where untilStep puts them, over two whole breaths and a bit.
+    std::vector<double> frames{0.0};
+    while (frames.back() < 4 * Breath::period + 0.5)
+        frames.push_back(frames.back() + Breath::untilStep(frames.back()));
+    const double step = (1.35 - 0.85) / Breath::steps;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_NEAR(std::abs(Breath::at(frames[i]).scale - Breath::at(frames[i - 1]).scale), step, 1e-6) << frames[i];
+    }
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](double t) { return t <= 2 * Breath::period + 1e-9; }),
+        2 * Breath::steps + 1)
+        << "a breath out and back, and the frame it starts from";
+    // A few frames a second: no wait between two is shorter than a tenth of
+    // a second.
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        EXPECT_GT(frames[i] - frames[i - 1], 0.1) << frames[i];
 }
 
 } // namespace

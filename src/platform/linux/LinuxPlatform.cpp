@@ -47,6 +47,7 @@ Platform LinuxPlatform::platform()
     platform.runningCopies = &m_runningCopies;
     platform.trash = &m_trash;
     platform.extendedAttributes = &m_extendedAttributes;
+    platform.windowCover = &m_windowCover;
     return platform;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TimerScheduler.h"
 #include "platform/linux/X11TrayColors.h"
+#include "platform/linux/X11WindowCover.h"
 #include "platform/linux/XdgMail.h"
 #include "platform/linux/XdgTrash.h"
 
@@ -71,6 +72,7 @@ private:
     ProcRunningCopies m_runningCopies;
     XdgTrash m_trash;
     LinuxExtendedAttributes m_extendedAttributes;
+    X11WindowCover m_windowCover;
     // Declared last, so it goes first: going away waits for the work still
     // running, and that work uses the services above.
     PoolExecutor m_executor;

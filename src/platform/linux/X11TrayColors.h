@@ -8,8 +8,9 @@
 // change of its colours are announced as they happen. A panel can repaint
 // without telling anyone, so while a tray runs that gives no colours,
 // changes are also announced now and then: soon after the tray changed,
-// less often later, at most `longestRecheck` apart. Without a display nothing is
-// watched or read.
+// less and less often later, at last `longestRecheck` apart (a minute: a
+// panel seldom changes its colour, and each look wakes the program and reads
+// the screen). Without a display nothing is watched or read.
 
 #include "platform/TrayColors.h"
 
@@ -32,7 +33,7 @@ class X11TrayColors : public TrayColors {
 
 public:
     explicit X11TrayColors(
-        std::chrono::milliseconds longestRecheck = std::chrono::seconds(2), QObject* parent = nullptr);
+        std::chrono::milliseconds longestRecheck = std::chrono::minutes(1), QObject* parent = nullptr);
     ~X11TrayColors() override;
 
     bool isWatching() const { return m_x11 != nullptr; }

@@ -170,8 +170,20 @@ void OnboardingWindow::make(AppModel& model)
 void OnboardingWindow::finish()
 {
     m_defaults.set(std::string(onboardedKey), true);
-    if (m_window)
-        m_window->close();
+    if (!m_window)
+        return;
+    m_window->close();
+    // Done, it never shows again in this run: what it built is given back,
+    // once the flow that called here has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_window && !m_window->isVisible()) {
+                m_window.reset();
+                m_flow.reset();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void OnboardingWindow::measureWindowButtons()

@@ -6,7 +6,8 @@
 // the pointer, and kept for the run: its close button only hides it, so
 // nothing is set and the next launch shows it again. "Done" on the last
 // page sets "onboarded", closes it and opens the settings window on the
-// Rules page on the same screen. Like the program's other windows it draws
+// Rules page on the same screen; the window, which cannot show again, is
+// then let go. Like the program's other windows it draws
 // its own frame: the close button at the top left, the step strip to drag
 // it by.
 

@@ -28,7 +28,10 @@ constexpr double headerHeight = 30.0;
 constexpr double inset = 12.0;
 constexpr double avatarSide = 30.0;
 constexpr double linkPadding = 2.0;
-constexpr int pulseFrame = 33; // milliseconds
+// The ring lies this far outside the link, and its pen is this wide.
+constexpr double ringGap = 3.0;
+constexpr double ringPen = 1.5;
+constexpr double ringGrowth = 0.08;
 
 QFont messageFont()
 {
@@ -97,18 +100,32 @@ MockChat::MockChat(Theme& theme, Scheduler& scheduler, QWidget* parent)
     , m_theme(theme)
     , m_press(scheduler, this)
     , m_hot(theme.clock(), 0.0, this)
+    , m_pulseFrames(new FrameLoop(this, theme, [this] {
+        return Animation::easeOut(pulsePeriod)
+            .untilStep(pulseSteps, seconds(m_pulseStart, m_theme.clock().monotonicNow()));
+    }))
 {
     m_press.onPress = [this](bool pressing) { emit this->pressing(pressing); };
     m_press.onOpen = [this] { emit opened(); };
-    m_pulseFrames.setInterval(pulseFrame);
-    connect(&m_pulseFrames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // Only the ring moves: the window, its shadow and what lies over it are
+    // left as they are.
+    connect(m_pulseFrames, &FrameLoop::frame, this, [this] { update(ringBounds()); });
     connect(&m_hot, &Animated::changed, this, qOverload<>(&QWidget::update));
-    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_theme, &Theme::changed, this, [this] {
+        m_still = QImage();
+        update();
+    });
 }
 
 QRectF MockChat::linkRect() const
 {
-    return layout(size()).link;
+    // Laid out again only when the size changes: the ring asks many times a
+    // second.
+    if (m_linkSize != size()) {
+        m_link = layout(size()).link;
+        m_linkSize = size();
+    }
+    return m_link;
 }
 
 void MockChat::setLinkHot(bool hot)
@@ -123,7 +140,7 @@ void MockChat::setPulse(bool pulse)
     m_pulse = pulse;
     // Each time it comes, the ring starts its swell afresh.
     m_pulseStart = m_theme.clock().monotonicNow();
-    runPulse();
+    m_pulseFrames->setOn(pulse);
     update();
 }
 
@@ -133,15 +150,19 @@ MockChat::Ring MockChat::ring() const
         return {};
     const double elapsed = std::fmod(std::max(0.0, seconds(m_pulseStart, m_theme.clock().monotonicNow())), pulsePeriod);
     const double t = Animation::easeOut(pulsePeriod).fraction(elapsed);
-    return {0.6 * (1.0 - t), 1.0 + 0.08 * t};
+    return {0.6 * (1.0 - t), 1.0 + ringGrowth * t};
 }
 
-void MockChat::runPulse()
+QRect MockChat::ringBounds() const
 {
-    if (m_pulse && isVisible())
-        m_pulseFrames.start();
-    else
-        m_pulseFrames.stop();
+    const QRectF link = linkRect();
+    const QRectF ring = link.adjusted(-ringGap, -ringGap, ringGap, ringGap);
+    const QSizeF largest = ring.size() * (1.0 + ringGrowth);
+    QRectF bounds(QPointF(), largest);
+    bounds.moveCenter(link.center());
+    // Half the pen outside the outline, and a pixel of smoothing.
+    const double edge = ringPen / 2.0 + 1.0;
+    return bounds.adjusted(-edge, -edge, edge, edge).toAlignedRect();
 }
 
 void MockChat::reportLink()
@@ -161,7 +182,6 @@ void MockChat::resizeEvent(QResizeEvent*)
 void MockChat::showEvent(QShowEvent*)
 {
     reportLink();
-    runPulse();
 }
 
 void MockChat::hideEvent(QHideEvent*)
@@ -170,7 +190,8 @@ void MockChat::hideEvent(QHideEvent*)
     m_linkDown = false;
     m_tapStart.reset();
     m_press.release();
-    runPulse();
+    // Quickly drawn again when it shows.
+    m_still = QImage();
 }
 
 void MockChat::mousePressEvent(QMouseEvent* event)
@@ -222,23 +243,37 @@ bool MockChat::event(QEvent* event)
 
 void MockChat::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const Layout shape = layout(size());
     if (shape.window.isEmpty())
         return;
-    paintShadow(painter, shape.window, windowRadius, 0.08, 6.0, 3.0);
-    QPainterPath window;
-    window.addRoundedRect(shape.window, windowRadius, windowRadius);
-    painter.save();
-    painter.setClipPath(window);
-    paintSidebar(painter, shape);
-    paintPane(painter, shape);
-    painter.restore();
-    painter.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(shape.window.adjusted(0.25, 0.25, -0.25, -0.25), windowRadius, windowRadius);
+    // The window stands still while the ring swells over it: it is drawn
+    // once and laid down again for each frame of the ring.
+    const double ratio = devicePixelRatioF();
+    const double hot = std::clamp(m_hot.value(), 0.0, 1.0);
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_still.size() != pixels || m_still.devicePixelRatio() != ratio || m_stillHot != hot) {
+        m_still = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_still.setDevicePixelRatio(ratio);
+        m_still.fill(Qt::transparent);
+        m_stillHot = hot;
+        QPainter still(&m_still);
+        still.setRenderHint(QPainter::Antialiasing);
+        still.setRenderHint(QPainter::TextAntialiasing);
+        paintShadow(still, shape.window, windowRadius, 0.08, 6.0, 3.0);
+        QPainterPath window;
+        window.addRoundedRect(shape.window, windowRadius, windowRadius);
+        still.save();
+        still.setClipPath(window);
+        paintSidebar(still, shape);
+        paintPane(still, shape, hot);
+        still.restore();
+        still.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
+        still.setBrush(Qt::NoBrush);
+        still.drawRoundedRect(shape.window.adjusted(0.25, 0.25, -0.25, -0.25), windowRadius, windowRadius);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_still);
+    paintRing(painter, shape.link);
 }
 
 void MockChat::paintSidebar(QPainter& painter, const Layout& shape)
@@ -274,7 +309,7 @@ void MockChat::paintSidebar(QPainter& painter, const Layout& shape)
     }
 }
 
-void MockChat::paintPane(QPainter& painter, const Layout& shape)
+void MockChat::paintPane(QPainter& painter, const Layout& shape, double hot)
 {
     const QRectF& pane = shape.pane;
     painter.fillRect(pane, m_theme.color(Theme::card));
@@ -306,7 +341,7 @@ void MockChat::paintPane(QPainter& painter, const Layout& shape)
     painter.drawText(shape.message, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, message);
 
     const QRectF link = shape.link;
-    if (const double hot = std::clamp(m_hot.value(), 0.0, 1.0); hot > 0.0) {
+    if (hot > 0.0) {
         QColor tint = m_theme.color(m_theme.accentColors().base);
         tint.setAlphaF(static_cast<float>(0.14 * hot));
         painter.setPen(Qt::NoPen);
@@ -320,17 +355,21 @@ void MockChat::paintPane(QPainter& painter, const Layout& shape)
     const QRectF text = link.adjusted(linkPadding, 0, -linkPadding, 0);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetricsF(underlined).elidedText(linkText(), Qt::ElideRight, text.width()));
+}
 
+void MockChat::paintRing(QPainter& painter, const QRectF& link)
+{
     if (const Ring pulse = ring(); pulse.opacity > 0.0) {
         painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(link.center());
         painter.scale(pulse.scale, pulse.scale);
         painter.translate(-link.center());
         QColor accent = m_theme.color(m_theme.accentColors().base);
         accent.setAlphaF(static_cast<float>(pulse.opacity));
-        painter.setPen(QPen(accent, 1.5));
+        painter.setPen(QPen(accent, ringPen));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(link.adjusted(-3, -3, 3, 3), 5, 5);
+        painter.drawRoundedRect(link.adjusted(-ringGap, -ringGap, ringGap, ringGap), 5, 5);
         painter.restore();
     }
 }

@@ -10,9 +10,10 @@
 
 #include "ui/pages/LinkPress.h"
 #include "ui/theme/Animated.h"
+#include "ui/theme/FrameLoop.h"
 
 #include <QColor>
-#include <QTimer>
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -30,6 +31,11 @@ public:
     static constexpr double bottomMargin = 52.0;
     static constexpr double sidebarWidth = 104.0;
     static constexpr double pulsePeriod = 1.4; // seconds
+    // The ring is drawn in this many equal changes each time it swells: it
+    // grows by a few pixels and fades out, by about half a pixel and an
+    // eighth of its strength a step, most of them at the start, where the
+    // swell is quick.
+    static constexpr int pulseSteps = 8;
 
     // The chat app's own two colours: its sidebar, and its links and
     // selected channel.
@@ -71,6 +77,10 @@ public:
         double scale = 1.0;
     };
     Ring ring() const;
+    // Where the ring may draw at its largest; all a frame of its swell repaints.
+    QRect ringBounds() const;
+    // The ring's frames: they come while it pulses and can be seen.
+    const FrameLoop& pulseFrames() const { return *m_pulseFrames; }
 
 signals:
     void pressing(bool pressing);
@@ -92,16 +102,21 @@ protected:
 
 private:
     void reportLink();
-    void runPulse();
     void paintSidebar(QPainter& painter, const Layout& layout);
-    void paintPane(QPainter& painter, const Layout& layout);
+    void paintPane(QPainter& painter, const Layout& layout, double hot);
+    void paintRing(QPainter& painter, const QRectF& link);
 
     Theme& m_theme;
     LinkPress m_press;
     Animated m_hot;
     bool m_pulse = false;
     Clock::Monotonic m_pulseStart{};
-    QTimer m_pulseFrames;
+    FrameLoop* m_pulseFrames;
+    mutable QRectF m_link; // for m_linkSize
+    mutable QSize m_linkSize{-1, -1};
+    // The window without the ring, as last drawn, and the link's tint in it.
+    QImage m_still;
+    double m_stillHot = 0.0;
     bool m_linkDown = false;
     std::optional<QPointF> m_tapStart;
     std::optional<QPointF> m_reported;

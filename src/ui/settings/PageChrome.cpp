@@ -170,12 +170,11 @@ PulseDot::PulseDot(Theme& theme, const DynamicColor& color, const DynamicColor& 
     , m_theme(theme)
     , m_color(color)
     , m_halo(halo)
+    , m_frames(new FrameLoop(this, theme, [this] { return Breath::untilStep(secondsBreathing()); }))
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_frames.setInterval(16);
-    m_frames.setTimerType(Qt::PreciseTimer);
-    connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(m_frames, &FrameLoop::frame, this, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -186,11 +185,16 @@ void PulseDot::setColors(const DynamicColor& color, const DynamicColor& halo)
     update();
 }
 
+double PulseDot::secondsBreathing() const
+{
+    return m_started ? std::chrono::duration<double>(m_theme.clock().monotonicNow() - *m_started).count() : 0.0;
+}
+
 Breath PulseDot::breath() const
 {
     if (!m_started)
         return {};
-    return Breath::at(std::chrono::duration<double>(m_theme.clock().monotonicNow() - *m_started).count());
+    return Breath::at(secondsBreathing());
 }
 
 QSize PulseDot::sizeHint() const
@@ -201,16 +205,11 @@ QSize PulseDot::sizeHint() const
 
 void PulseDot::showEvent(QShowEvent* event)
 {
-    if (!m_started)
+    if (!m_started) {
         m_started = m_theme.clock().monotonicNow();
-    m_frames.start();
+        m_frames->setOn(true);
+    }
     QWidget::showEvent(event);
-}
-
-void PulseDot::hideEvent(QHideEvent* event)
-{
-    m_frames.stop();
-    QWidget::hideEvent(event);
 }
 
 void PulseDot::paintEvent(QPaintEvent*)

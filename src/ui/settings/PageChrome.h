@@ -10,12 +10,12 @@
 #include "ui/settings/SidebarState.h"
 #include "ui/theme/Animated.h"
 #include "ui/theme/Color.h"
+#include "ui/theme/FrameLoop.h"
 
 #include <QAbstractButton>
 #include <QImage>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -74,7 +74,8 @@ private:
 };
 
 // A dot with a halo that breathes (Breath) from the first time it is shown,
-// for as long as it lives: 13 across, the dot 7 across at its centre.
+// for as long as it lives: 13 across, the dot 7 across at its centre. It is
+// drawn anew only while its window can be seen.
 class PulseDot : public QWidget {
     Q_OBJECT
 
@@ -92,20 +93,23 @@ public:
     DynamicColor halo() const { return m_halo; }
     // The halo now: at rest until the dot is first shown.
     Breath breath() const;
+    // Its frames: they come while it can be seen.
+    const FrameLoop& frames() const { return *m_frames; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
+    double secondsBreathing() const;
+
     Theme& m_theme;
     DynamicColor m_color;
     DynamicColor m_halo;
     std::optional<Clock::Monotonic> m_started;
-    QTimer m_frames;
+    FrameLoop* m_frames;
 };
 
 // An image of the program's resources, `height` high and as wide as its

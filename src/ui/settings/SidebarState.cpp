@@ -74,4 +74,10 @@ Breath Breath::at(double seconds)
     return {0.85 + (1.35 - 0.85) * out, 1.0 - (1.0 - 0.25) * out};
 }
 
+double Breath::untilStep(double seconds)
+{
+    // Both ways follow the one curve, so its steps serve both.
+    return Animation::easeInOut(period).untilStep(steps, seconds);
+}
+
 } // namespace quarn

@@ -51,11 +51,18 @@ struct StatusPill {
 // 1.6 s eased in and out, then comes back the same way, without end.
 struct Breath {
     static constexpr double period = 1.6;
+    // Drawn in this many equal changes each way. The halo is faint and
+    // moves slowly: a step grows it by two thirds of a pixel and fades it by
+    // a few levels of its colour, which the eye takes for a breath, while
+    // the window wakes about three times a second for it.
+    static constexpr int steps = 5;
 
     double scale = 0.85;
     double opacity = 1.0;
 
     static Breath at(double seconds);
+    // Seconds from `seconds` until the halo has moved on by a step.
+    static double untilStep(double seconds);
 };
 
 } // namespace quarn

@@ -82,6 +82,37 @@ double Animation::fraction(double elapsed) const
     return x;
 }
 
+double Animation::elapsed(double share) const
+{
+    if (m_time <= 0.0 || share <= 0.0)
+        return 0.0;
+    if (share >= 1.0)
+        return m_time;
+    // Every timing curve only moves forward, so halving finds the moment.
+    double low = 0.0;
+    double high = m_time;
+    for (int i = 0; i < 50 && high - low > 1e-9; ++i) {
+        const double middle = (low + high) / 2.0;
+        if (fraction(middle) < share)
+            low = middle;
+        else
+            high = middle;
+    }
+    return high;
+}
+
+double Animation::untilStep(int steps, double seconds) const
+{
+    if (m_time <= 0.0 || steps < 1)
+        return std::max(m_time, 0.0);
+    const double into = std::fmod(std::max(0.0, seconds), m_time);
+    // A frame a hair late has reached its step; one a hair early must not
+    // ask for the same step again a moment later.
+    const double reached = std::floor(fraction(into) * steps + 1e-6);
+    const double next = reached + 1.0 >= steps ? m_time : elapsed((reached + 1.0) / steps);
+    return std::max(0.0, next - into);
+}
+
 AnimatedValue::AnimatedValue(double value)
     : m_from(value)
     , m_target(value)

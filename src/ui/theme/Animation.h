@@ -30,6 +30,16 @@ public:
     // Timing curves only: the share of the way covered after `elapsed`
     // seconds, from 0 to 1.
     double fraction(double elapsed) const;
+    // Timing curves only: the seconds it takes to cover `fraction` of the
+    // way, the first moment it has when the curve rests on the way.
+    double elapsed(double fraction) const;
+    // Timing curves only, for a motion that runs the curve again and again,
+    // each time from its start or back the way it came: the seconds from
+    // `seconds` into the motion until it has gone on by one of `steps` equal
+    // parts of its way, or has come to the end of a run. Frames at those
+    // moments each draw an equal change: many where the curve is quick, few
+    // where it lingers.
+    double untilStep(int steps, double seconds) const;
 
     bool operator==(const Animation&) const = default;
 

@@ -89,11 +89,26 @@ QString iconFile(const Apps& apps, const std::string& location)
     return file.isEmpty() ? genericIconFile() : file;
 }
 
+namespace {
+
+// Tiles ask on every frame of their animations; reading and scaling the file
+// each time would be wasted work.
+QHash<QString, QImage>& images()
+{
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+} // namespace
+
+void forget()
+{
+    images().clear();
+}
+
 QImage image(const QString& file, int pixels)
 {
-    // Tiles ask on every frame of their animations; reading and scaling the
-    // file each time would be wasted work.
-    static QHash<QString, QImage> cache;
+    QHash<QString, QImage>& cache = images();
     const QFileInfo info(file);
     const QString key = file + QLatin1Char('@') + QString::number(pixels) + QLatin1Char('#')
         + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') + QString::number(info.size());

@@ -125,9 +125,15 @@ QImage mask(QSize size, double cornerRadius, double radius)
 namespace {
 
 // Masks already worked out, by size, corner and blur (a few megabytes at most).
-QImage cachedMask(QSize size, double cornerRadius, double radius)
+QCache<QString, QImage>& masks()
 {
     static QCache<QString, QImage> cache(4 * 1024 * 1024);
+    return cache;
+}
+
+QImage cachedMask(QSize size, double cornerRadius, double radius)
+{
+    QCache<QString, QImage>& cache = masks();
     // Quarter pixels are as fine as a blur can show.
     const int corner = static_cast<int>(std::lround(cornerRadius * 4.0));
     const int blur = static_cast<int>(std::lround(radius * 4.0));
@@ -156,6 +162,11 @@ void paintLoose(QPainter& painter, const QRectF& shape, double cornerRadius, dou
 }
 
 } // namespace
+
+void forgetShadows()
+{
+    masks().clear();
+}
 
 void paintShadow(QPainter& painter, const QRectF& rect, double cornerRadius, double opacity, double radius, double y)
 {

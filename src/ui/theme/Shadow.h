@@ -22,6 +22,9 @@ namespace quarn {
 // `radius` (the blur fades out about one and a half radii past the edge),
 // moved down by `y`. A radius of 0 draws the shape's hard copy.
 void paintShadow(QPainter& painter, const QRectF& rect, double cornerRadius, double opacity, double radius, double y);
+// Forgets the shadows worked out so far (a few megabytes at most); each is
+// worked out again when next drawn.
+void forgetShadows();
 
 // The blur itself, in pixels.
 namespace ShadowBlur {

@@ -285,9 +285,15 @@ QString resourceOf(std::string_view picture)
 }
 
 // Tinted renderings of the pictures, by file, pixel size and colour.
-QImage tintedPicture(const QString& path, int pixels, const QColor& color)
+QHash<QString, QImage>& tintedPictures()
 {
     static QHash<QString, QImage> cache;
+    return cache;
+}
+
+QImage tintedPicture(const QString& path, int pixels, const QColor& color)
+{
+    QHash<QString, QImage>& cache = tintedPictures();
     const QString key
         = path + QLatin1Char('@') + QString::number(pixels) + QLatin1Char('#') + QString::number(color.rgba(), 16);
     if (auto found = cache.constFind(key); found != cache.constEnd())
@@ -311,6 +317,11 @@ QImage tintedPicture(const QString& path, int pixels, const QColor& color)
 }
 
 } // namespace
+
+void forget()
+{
+    tintedPictures().clear();
+}
 
 QString themeFile(const QString& relative)
 {

@@ -2,8 +2,9 @@
 
 // The look every window shares: the fixed palette (each colour with a light
 // and a dark value), the appearance windows draw in now, the accent colour,
-// and the clock animations run on. Views hold the one Theme of the program
-// and redraw when it reports a change.
+// the clock animations run on, and what tells whether a window can be seen
+// at all. Views hold the one Theme of the program and redraw when it reports
+// a change.
 
 #include "platform/Clock.h"
 #include "ui/theme/Accent.h"
@@ -18,6 +19,7 @@
 namespace quarn {
 
 class AccentSource;
+class WindowCover;
 
 class Theme : public QObject {
     Q_OBJECT
@@ -99,6 +101,11 @@ public:
     // The clock every animation of the views reads.
     const Clock& clock() const { return m_clock; }
 
+    // Which windows lie wholly under others, where the window system tells;
+    // none: every shown window can be seen. It must outlive the theme.
+    WindowCover* windowCover() const { return m_windowCover; }
+    void setWindowCover(WindowCover* cover) { m_windowCover = cover; }
+
 signals:
     // The appearance or the accent changed: everything drawn with the theme
     // must be drawn again.
@@ -108,6 +115,7 @@ private:
     AccentSource& m_accent;
     const Clock& m_clock;
     Appearance m_appearance;
+    WindowCover* m_windowCover = nullptr;
     mutable std::optional<QString> m_cachedText;
     mutable AccentColors m_cachedColors;
 };

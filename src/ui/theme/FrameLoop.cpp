@@ -1,0 +1,124 @@
+#include "ui/theme/FrameLoop.h"
+
+#include "platform/WindowCover.h"
+#include "ui/theme/Theme.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarn {
+
+FrameLoop::FrameLoop(QWidget* widget, const Theme& theme, Pace pace)
+    : QObject(widget)
+    , m_widget(widget)
+    , m_theme(theme)
+    , m_pace(std::move(pace))
+{
+    m_frames.setSingleShot(true);
+    // A frame that comes early would find nothing new to draw.
+    m_frames.setTimerType(Qt::PreciseTimer);
+    connect(&m_frames, &QTimer::timeout, this, &FrameLoop::next);
+    widget->installEventFilter(this);
+}
+
+std::chrono::milliseconds FrameLoop::waitFor(Clock::Monotonic now, double seconds)
+{
+    using namespace std::chrono;
+    const auto due = now + duration_cast<nanoseconds>(duration<double>(std::max(0.0, seconds)));
+    const auto sinceStart = duration_cast<nanoseconds>(due.time_since_epoch());
+    const nanoseconds step = beat;
+    auto onBeat = sinceStart / step * step;
+    // Never the beat of now: the frame that asks has drawn it.
+    if (onBeat < sinceStart || onBeat <= now.time_since_epoch())
+        onBeat += step;
+    // Rounded up: a frame early finds nothing new to draw.
+    return ceil<milliseconds>(Clock::Monotonic(onBeat) - now);
+}
+
+void FrameLoop::setOn(bool on)
+{
+    m_on = on;
+    follow();
+}
+
+bool FrameLoop::isSeen() const
+{
+    // Minimising hides the window's widgets without taking their visibility.
+    if (!m_widget->isVisible() || m_widget->window()->isMinimized())
+        return false;
+    const QWindow* window = m_widget->window()->windowHandle();
+    if (!window || !window->isExposed())
+        return false;
+    const WindowCover* cover = m_theme.windowCover();
+    return !(cover && m_windowId && cover->isCovered(m_windowId));
+}
+
+void FrameLoop::follow()
+{
+    // The window the widget lies in now tells when it leaves the screen and
+    // comes back; it is made anew when the widget's window is.
+    QWindow* window = m_widget->window()->windowHandle();
+    if (window != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window;
+        if (window)
+            window->installEventFilter(this);
+    }
+    if (WindowCover* cover = m_theme.windowCover()) {
+        if (!m_followsCover) {
+            m_followsCover = true;
+            connect(cover, &WindowCover::changed, this, [this](quintptr changed) {
+                if (changed == m_windowId)
+                    follow();
+            });
+        }
+        // Only a window the window system has made has an id to follow.
+        const quintptr id = window && window->handle() ? window->winId() : 0;
+        if (id != m_windowId) {
+            m_windowId = id;
+            if (id)
+                cover->follow(id);
+        }
+    }
+    if (m_on && isSeen()) {
+        // Coming back, it draws at once what it missed.
+        if (!m_frames.isActive())
+            m_frames.start(0);
+    } else {
+        m_frames.stop();
+    }
+}
+
+void FrameLoop::next()
+{
+    emit frame();
+    if (m_on && isSeen())
+        m_frames.start(waitFor(m_theme.clock().monotonicNow(), m_pace()));
+}
+
+bool FrameLoop::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Hide:
+        // A widget that hides is still visible while it is told.
+        if (watched == m_widget)
+            m_frames.stop();
+        break;
+    case QEvent::Show:
+    case QEvent::WindowStateChange:
+    case QEvent::ParentChange:
+    case QEvent::Expose:
+        follow();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quarn

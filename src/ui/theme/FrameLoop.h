@@ -1,0 +1,76 @@
+#pragma once
+
+// Frames for a motion that repeats without end (a breathing dot, a pulsing
+// ring): `frame` comes when the motion has something new to draw, as its
+// pace says, and only while the motion is on and its widget can be seen:
+// shown, in a window that is neither minimised nor wholly under other
+// windows (Theme::windowCover). A slow motion needs far fewer frames than a
+// spring does (Animated); every frame wakes the program and sends the
+// window system a picture, and a window left open for hours should cost
+// next to nothing.
+
+#include "platform/Clock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+class QWidget;
+class QWindow;
+
+namespace quarn {
+
+class Theme;
+
+class FrameLoop : public QObject {
+    Q_OBJECT
+
+public:
+    // Seconds from now until the motion has something new to draw
+    // (Animation::untilStep); asked at every frame.
+    using Pace = std::function<double()>;
+
+    // Frames come on the beats of one clock, this far apart: two motions
+    // that would draw a moment apart draw together, and the window wakes
+    // and sends one picture for both. A frame comes at most this late.
+    static constexpr std::chrono::milliseconds beat{80};
+
+    FrameLoop(QWidget* widget, const Theme& theme, Pace pace);
+
+    // Whether the motion is on at all.
+    void setOn(bool on);
+    bool isOn() const { return m_on; }
+    // Frames come now.
+    bool isRunning() const { return m_frames.isActive(); }
+    // The wait the coming frame was given.
+    std::chrono::milliseconds wait() const { return m_frames.intervalAsDuration(); }
+
+    // The wait from `now` until the first beat at least `seconds` later, in
+    // whole milliseconds.
+    static std::chrono::milliseconds waitFor(Clock::Monotonic now, double seconds);
+
+signals:
+    void frame();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool isSeen() const;
+    void follow();
+    void next();
+
+    QWidget* m_widget;
+    const Theme& m_theme;
+    Pace m_pace;
+    QPointer<QWindow> m_window;
+    quintptr m_windowId = 0; // as the window cover follows it
+    bool m_followsCover = false;
+    QTimer m_frames;
+    bool m_on = false;
+};
+
+} // namespace quarn
