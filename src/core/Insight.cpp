@@ -4,6 +4,8 @@
 #include "core/Text.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace quarn::Insight {
 
@@ -88,6 +90,104 @@ std::optional<int> shadowedBy(int index, const std::vector<Rule>& rules)
             return j;
     }
     return std::nullopt;
+}
+
+std::vector<std::optional<int>> shadowedByEach(const std::vector<Rule>& rules)
+{
+    // The enabled rules seen so far, by their source app ("*" for any app):
+    // the first that takes any link, and those that list each usable domain
+    // or each lower-cased pattern, in rule order.
+    using Index = std::map<std::pair<std::string, std::string>, std::vector<int>>;
+    std::map<std::string, int> firstAny;
+    Index byDomain;
+    Index byPattern;
+
+    // The first earlier rule of `source` that covers every entry of a later
+    // rule, each entry given as the keys a covering rule lists it under.
+    const auto firstInAll = [](const Index& index, const std::string& source,
+                                const std::vector<std::vector<std::string>>& entries) -> std::optional<int> {
+        if (entries.empty())
+            return std::nullopt;
+        std::vector<std::vector<int>> each;
+        for (const auto& keys : entries) {
+            std::vector<int> found;
+            for (const std::string& key : keys) {
+                if (const auto list = index.find({source, key}); list != index.end())
+                    found.insert(found.end(), list->second.begin(), list->second.end());
+            }
+            if (found.empty())
+                return std::nullopt;
+            std::sort(found.begin(), found.end());
+            each.push_back(std::move(found));
+        }
+        for (const int rule : each.front()) {
+            const bool inAll = std::all_of(each.begin() + 1, each.end(),
+                [rule](const std::vector<int>& list) { return std::binary_search(list.begin(), list.end(), rule); });
+            if (inAll)
+                return rule;
+        }
+        return std::nullopt;
+    };
+
+    std::vector<std::optional<int>> result(rules.size());
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const Rule& rule = rules[i];
+        // A later domain is covered by a usable domain equal to it, or one it
+        // ends in after a "."; a later pattern by the same pattern.
+        std::vector<std::vector<std::string>> entries;
+        for (const auto& entry : rule.match.values) {
+            if (rule.match.kind == Match::Kind::domains) {
+                const std::string lower = Matcher::comparableDomain(entry);
+                std::vector<std::string> keys{lower};
+                for (auto dot = lower.find('.'); dot != std::string::npos; dot = lower.find('.', dot + 1))
+                    keys.push_back(lower.substr(dot + 1));
+                entries.push_back(std::move(keys));
+            } else if (rule.match.kind == Match::Kind::patterns) {
+                entries.push_back({Text::lowercased(entry)});
+            }
+        }
+        std::optional<int> first;
+        const auto consider = [&first](std::optional<int> earlier) {
+            if (earlier && (!first || *earlier < *first))
+                first = earlier;
+        };
+        std::vector<std::string> sources{rule.from};
+        if (rule.from != Rule::anyApp)
+            sources.push_back(Rule::anyApp);
+        for (const std::string& source : sources) {
+            if (const auto found = firstAny.find(source); found != firstAny.end())
+                consider(found->second);
+            if (rule.match.kind == Match::Kind::domains)
+                consider(firstInAll(byDomain, source, entries));
+            else if (rule.match.kind == Match::Kind::patterns)
+                consider(firstInAll(byPattern, source, entries));
+        }
+        result[i] = first;
+
+        if (!rule.enabled)
+            continue;
+        const int index = static_cast<int>(i);
+        const auto add = [index](std::vector<int>& list) {
+            if (list.empty() || list.back() != index)
+                list.push_back(index);
+        };
+        switch (rule.match.kind) {
+        case Match::Kind::any:
+            firstAny.try_emplace(rule.from, index);
+            break;
+        case Match::Kind::domains:
+            for (const auto& entry : rule.match.values) {
+                if (auto usable = trimmedDomain(entry); !usable.empty())
+                    add(byDomain[{rule.from, std::move(usable)}]);
+            }
+            break;
+        case Match::Kind::patterns:
+            for (const auto& entry : rule.match.values)
+                add(byPattern[{rule.from, Text::lowercased(entry)}]);
+            break;
+        }
+    }
+    return result;
 }
 
 bool covers(const Match& earlier, const Match& later)
