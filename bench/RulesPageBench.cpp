@@ -13,7 +13,9 @@
 //   icons are not loaded yet.
 // - SettingsOpenAgain: the window shown again after it was closed.
 //
-// Each runs with 300 and 1,000 rules. Times are CPU times of the process.
+// Each runs with 300 and 1,000 rules; those of the chart with the chart
+// scrolled to its top and to its destinations, where the links of all the
+// rules come together. Times are CPU times of the process.
 
 #include "platform/linux/LinuxApps.h"
 #include "support/UiTheme.h"
@@ -31,6 +33,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <time.h>
@@ -160,6 +163,34 @@ struct PageOnScreen {
 
     FlowChartView& chart() const { return *page->chart(); }
 
+    // Scrolls the chart to the middle of its destinations, where the links
+    // of every rule come together, or back to its top.
+    void scrollTo(bool destinations)
+    {
+        QScrollBar* bar = page->chartScroll()->verticalScrollBar();
+        if (destinations) {
+            const ChartLayout& layout = chart().chart();
+            const double middle = layout.destinationTops[layout.destinationTops.size() / 2];
+            const int viewport = page->chartScroll()->viewport()->height();
+            bar->setValue(chart().y() + int(middle) - viewport / 2);
+        } else {
+            bar->setValue(0);
+        }
+        settle();
+    }
+
+    // The first rule row wholly in view.
+    int firstRowInView() const
+    {
+        const int top = page->chartScroll()->verticalScrollBar()->value() - chart().y();
+        const auto& rules = chart().chart().rules;
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            if (rules[i].frame.top() >= top)
+                return int(i);
+        }
+        return 0;
+    }
+
     // One frame: the clock moves on a frame's time and the chart is drawn.
     void frame()
     {
@@ -214,6 +245,7 @@ void typeOrErase(PageOnScreen& screen, bool type)
 void SearchKeystroke(benchmark::State& state)
 {
     PageOnScreen screen(int(state.range(0)));
+    screen.scrollTo(state.range(1) != 0);
     screen.page->searchField()->field()->setText(QStringLiteral("site1"));
     screen.settle();
     bool type = true;
@@ -234,6 +266,7 @@ void SearchKeystroke(benchmark::State& state)
 void SearchFadeFrame(benchmark::State& state)
 {
     PageOnScreen screen(int(state.range(0)));
+    screen.scrollTo(state.range(1) != 0);
     screen.page->searchField()->field()->setText(QStringLiteral("site1"));
     screen.settle();
     bool type = true;
@@ -258,8 +291,8 @@ void SearchFadeFrame(benchmark::State& state)
 }
 
 // One drag in frames: the press, 21 moves of 8 points, the release and
-// the frames of the settling, each a step the caller times. It drags row
-// 2 down two and a half rows, or that rule back up.
+// the frames of the settling, each a step the caller times. It drags the
+// third row in view down two and a half rows, or that rule back up.
 class DragScript {
 public:
     static constexpr int moves = 21;
@@ -275,7 +308,8 @@ public:
     {
         FlowChartView& chart = m_screen.chart();
         if (frame == 0) {
-            m_from = chart.chart().rules[m_down ? 2 : 5].frame.center().toPoint();
+            const int first = m_screen.firstRowInView();
+            m_from = chart.chart().rules[std::size_t(first + (m_down ? 2 : 5))].frame.center().toPoint();
             m_screen.ui.advance(16ms);
             m_screen.mouse(QEvent::MouseButtonPress, m_from, Qt::LeftButton, Qt::LeftButton);
             drawNow(m_screen.paints);
@@ -304,6 +338,7 @@ private:
 void DragFrame(benchmark::State& state)
 {
     PageOnScreen screen(int(state.range(0)));
+    screen.scrollTo(state.range(1) != 0);
     DragScript script(screen);
     int frame = 0;
     double worst = 0.0;
@@ -319,6 +354,7 @@ void DragFrame(benchmark::State& state)
 void Drag(benchmark::State& state)
 {
     PageOnScreen screen(int(state.range(0)));
+    screen.scrollTo(state.range(1) != 0);
     DragScript script(screen);
     for (auto _ : state) {
         for (int frame = 0; frame < DragScript::frames; ++frame)
@@ -396,7 +432,9 @@ const bool started = (application(), true);
 
 BENCHMARK(SettingsFirstOpen)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SettingsOpenAgain)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SearchKeystroke)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SearchFadeFrame)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(DragFrame)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Drag)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+// The chart scrolled to its top (0), or to its destinations (1), where the
+// links of all rules are in view.
+BENCHMARK(SearchKeystroke)->ArgsProduct({{300, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchFadeFrame)->ArgsProduct({{300, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(DragFrame)->ArgsProduct({{300, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Drag)->ArgsProduct({{300, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
