@@ -1045,7 +1045,7 @@ void FlowChartView::paintLinks(QPainter& painter, const QRectF& exposed, Time no
         const bool followsPointer = dragged && dragged->from == motion->link.row && !motion->leaving;
         if (motion->leaving)
             leaving.push_back(motion);
-        else if (!pictures || motion->busy || followsPointer)
+        else if (!pictures || followsPointer || (motion->busy && anyMoving(*motion, now)))
             moving.push_back(motion);
         else if (near(motion->link.row))
             close.push_back(motion);
