@@ -150,6 +150,9 @@ LinkCurve linkCurve(QPointF start, QPointF end)
     return {start, QPointF(start.x() + curve, start.y()), QPointF(end.x() - curve, end.y()), end};
 }
 
+namespace {
+
+// The same curve between two of its parameters (0 to 1, `from` ≤ `to`).
 LinkCurve curvePiece(const LinkCurve& c, double from, double to)
 {
     // de Casteljau's split, at `to` and then at `from` within what is left.
@@ -167,6 +170,8 @@ LinkCurve curvePiece(const LinkCurve& c, double from, double to)
         part = split(part, to > 0.0 ? from / to : 0.0, false);
     return part;
 }
+
+} // namespace
 
 std::optional<CurvePart> curveWithin(const LinkCurve& c, double top, double bottom)
 {

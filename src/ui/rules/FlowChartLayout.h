@@ -234,8 +234,6 @@ struct LinkCurve {
     bool operator==(const LinkCurve&) const = default;
 };
 LinkCurve linkCurve(QPointF start, QPointF end);
-// The same curve between two of its parameters (0 to 1, `from` ≤ `to`).
-LinkCurve curvePiece(const LinkCurve& curve, double from, double to);
 
 // The stretch of a link's curve whose height lies between `top` and
 // `bottom`, and where along the curve it begins and ends (0 to 1); none

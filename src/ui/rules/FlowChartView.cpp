@@ -809,10 +809,13 @@ void FlowChartView::paintLink(QPainter& painter, const ChartLink& link, double y
     const double x1 = FlowChart::leading + m_chart.nodeWidth;
     const double x2 = m_chart.destinationX;
     // Only the stretch that can reach the part being drawn is stroked: a
-    // link of a long chart may run tens of thousands of points.
+    // link of a long chart may run tens of thousands of points. A dashed
+    // link is stroked whole, so that its dashes stand where they always
+    // do; its dashes outside the part drawn cost little.
     const double reach = link.width / 2.0 + 2.0;
     const FlowChart::LinkCurve whole = FlowChart::linkCurve(QPointF(x1, y1), QPointF(x2, y2));
-    const auto part = FlowChart::curveWithin(whole, exposed.top() - reach, exposed.bottom() + reach);
+    const auto part = link.dashed ? std::optional<FlowChart::CurvePart>(FlowChart::CurvePart{whole})
+                                  : FlowChart::curveWithin(whole, exposed.top() - reach, exposed.bottom() + reach);
     if (!part)
         return;
     const FlowChart::LinkCurve& curve = part->curve;
@@ -822,17 +825,9 @@ void FlowChartView::paintLink(QPainter& painter, const ChartLink& link, double y
         Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
     pen.setMiterLimit(10.0);
     if (link.dashed) {
-        // Dash lengths count in pen widths: 3 drawn, 5 apart. A stretch that
-        // starts along the way goes on with the dashes where they stand.
+        // Dash lengths count in pen widths: 3 drawn, 5 apart.
         pen.setDashPattern({3.0 / link.width, 5.0 / link.width});
-        double skipped = 0.0;
-        if (part->from > 0.0) {
-            const FlowChart::LinkCurve before = FlowChart::curvePiece(whole, 0.0, part->from);
-            QPainterPath start(before.p0);
-            start.cubicTo(before.p1, before.p2, before.p3);
-            skipped = start.length();
-        }
-        pen.setDashOffset(skipped / link.width);
+        pen.setDashOffset(0.0);
     }
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
