@@ -225,12 +225,14 @@ TEST(ChartLayoutTest, RestylingEndsWhereAFreshLayoutWould)
     for (const auto& c : cases) {
         ChartInput changed = base;
         c.change(changed);
-        // From the plain chart, and back from the changed one.
+        // From the plain chart, and back from the changed one; the counts
+        // are looked at again only when they changed.
+        const bool counts = changed.counts != base.counts || changed.counting != base.counting;
         ChartLayout restyled = ChartLayout::make(base, 800, facts, lookups());
-        restyled.restyle(changed, facts, lookups());
+        restyled.restyle(changed, facts, lookups(), counts);
         EXPECT_TRUE(restyled == layout(changed)) << c.name;
         ChartLayout back = layout(changed);
-        back.restyle(base, facts, lookups());
+        back.restyle(base, facts, lookups(), counts);
         EXPECT_TRUE(back == layout(base)) << c.name;
     }
 }

@@ -358,43 +358,54 @@ ChartLayout ChartLayout::make(
     return layout;
 }
 
-void ChartLayout::restyle(const ChartInput& input, const ChartFacts& facts, const ChartLookups& lookups)
+void ChartLayout::restyle(
+    const ChartInput& input, const ChartFacts& facts, const ChartLookups& lookups, bool countsChanged)
 {
     const std::vector<Rule>& file = input.rules.rules;
     const int c = int(file.size());
-    const auto countOf = [&input](const std::string& key) -> std::int64_t {
-        const auto found = input.counts.find(key);
-        return found == input.counts.end() ? 0 : found->second;
-    };
-
-    std::vector<std::int64_t> counts(std::size_t(c) + 1, 0);
-    for (int i = 0; i < c; ++i)
-        counts[i] = countOf(file[i].id);
-    counts[c] = countOf(std::string(LinkCounts::fallbackKey));
-    maxCount = std::max<std::int64_t>(*std::max_element(counts.begin(), counts.end()), 1);
-
     const bool searching = !input.query.empty();
     const auto selectedIs
         = [&input](ChartSelection::Kind kind) { return input.selection && input.selection->kind == kind; };
 
+    if (countsChanged) {
+        const auto countOf = [&input](const std::string& key) -> std::int64_t {
+            const auto found = input.counts.find(key);
+            return found == input.counts.end() ? 0 : found->second;
+        };
+        std::vector<std::int64_t> counts(std::size_t(c) + 1, 0);
+        for (int i = 0; i < c; ++i)
+            counts[i] = countOf(file[i].id);
+        counts[c] = countOf(std::string(LinkCounts::fallbackKey));
+        maxCount = std::max<std::int64_t>(*std::max_element(counts.begin(), counts.end()), 1);
+        for (int i = 0; i < c; ++i)
+            rules[i].count = input.counting ? std::optional<std::int64_t>(counts[i]) : std::nullopt;
+        fallback.count = input.counting ? std::optional<std::int64_t>(counts[c]) : std::nullopt;
+        for (DestinationNode& node : destinationNodes) {
+            node.count = input.counting ? std::optional<std::int64_t>(lookups.count(node.target, input.counts))
+                                        : std::nullopt;
+        }
+        for (ChartLink& link : links) {
+            const std::int64_t count = counts[link.row];
+            if (link.dashed)
+                link.width = 2.0;
+            else
+                link.width = input.counting && count > 0 ? 2.5 + 18.0 * double(count) / double(maxCount) : 2.5;
+        }
+    }
+
     for (int i = 0; i < c; ++i) {
         RuleNode& node = rules[i];
-        node.count = input.counting ? std::optional<std::int64_t>(counts[i]) : std::nullopt;
         node.selected = selectedIs(ChartSelection::Kind::rule) && input.selection->ruleID == node.id;
         node.dim = searching && !facts.matches(i, input.query);
         node.opacity = node.dim ? 0.3 : node.enabled ? 1.0 : 0.55;
     }
 
-    fallback.count = input.counting ? std::optional<std::int64_t>(counts[c]) : std::nullopt;
     fallback.selected = selectedIs(ChartSelection::Kind::fallback);
     fallback.dim = searching;
     fallback.opacity = fallback.dim ? 0.35 : 1.0;
 
-    for (DestinationNode& node : destinationNodes) {
-        node.count = input.counting ? std::optional<std::int64_t>(lookups.count(node.target, input.counts))
-                                    : std::nullopt;
+    for (DestinationNode& node : destinationNodes)
         node.selected = selectedIs(ChartSelection::Kind::destination) && input.selection->target == node.target;
-    }
 
     for (ChartLink& link : links) {
         const bool isRule = link.row < c;
@@ -413,11 +424,6 @@ void ChartLayout::restyle(const ChartInput& input, const ChartFacts& facts, cons
             }
         }
         const bool filtered = isRule && rules[link.row].dim;
-        const std::int64_t count = counts[link.row];
-        if (link.dashed)
-            link.width = 2.0;
-        else
-            link.width = input.counting && count > 0 ? 2.5 + 18.0 * double(count) / double(maxCount) : 2.5;
         link.opacity = filtered ? 0.08 : related ? 0.85 : link.dashed ? 0.5 : 0.22;
     }
 }

@@ -274,8 +274,10 @@ struct ChartLayout {
     // Takes what the counts, the search and the selection of `input` decide
     // (counts, dimming, selection, the links' widths and opacities) over a
     // chart made for the same rules, facts and width; where everything
-    // stands stays as it is.
-    void restyle(const ChartInput& input, const ChartFacts& facts, const ChartLookups& lookups);
+    // stands stays as it is. Without `countsChanged` the counts and the
+    // widths they give stay as they are too.
+    void restyle(
+        const ChartInput& input, const ChartFacts& facts, const ChartLookups& lookups, bool countsChanged = true);
 
     // Moves the rule nodes and the starts of their links to where a press
     // or a drag puts them, everything else as it is.

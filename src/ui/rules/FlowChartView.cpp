@@ -303,8 +303,17 @@ FlowChartView::~FlowChartView() = default;
 
 void FlowChartView::setValues(Values values)
 {
+    const bool countsChanged = values.counting != m_values.counting || values.counts != m_values.counts;
     m_values = std::move(values);
-    restyle();
+    restyle(countsChanged);
+}
+
+void FlowChartView::setQuery(std::string query)
+{
+    if (query == m_values.query)
+        return;
+    m_values.query = std::move(query);
+    restyle(false);
 }
 
 int FlowChartView::chartHeight() const
@@ -478,7 +487,7 @@ void FlowChartView::rebuild()
     update();
 }
 
-void FlowChartView::restyle()
+void FlowChartView::restyle(bool countsChanged)
 {
     if (!m_built || m_factsStale || m_chart.width != width()) {
         rebuild();
@@ -486,11 +495,13 @@ void FlowChartView::restyle()
     }
     const Time now = m_theme.clock().monotonicNow();
     const bool animate = isVisible();
-    m_input.counting = m_values.counting;
-    m_input.counts = m_values.counts;
+    if (countsChanged) {
+        m_input.counting = m_values.counting;
+        m_input.counts = m_values.counts;
+    }
     m_input.query = m_values.query;
     m_input.selection = m_values.selection;
-    m_chart.restyle(m_input, m_facts, m_lookups);
+    m_chart.restyle(m_input, m_facts, m_lookups, countsChanged);
     ++m_stylePasses;
 
     for (std::size_t i = 0; i < m_chart.rules.size(); ++i) {

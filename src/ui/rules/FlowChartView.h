@@ -55,6 +55,8 @@ public:
     ~FlowChartView() override;
 
     void setValues(Values values);
+    // Only the search changes: what a keystroke in the search field does.
+    void setQuery(std::string query);
     const Values& values() const { return m_values; }
     // Called with what a click on a node chooses.
     void setPick(std::function<void(const ChartSelection&)> pick) { m_pick = std::move(pick); }
@@ -196,8 +198,9 @@ private:
 
     // Lays the chart out again from the model and the page's values.
     void rebuild();
-    // Takes the page's values into the chart laid out as it is.
-    void restyle();
+    // Takes the page's values into the chart laid out as it is; the counts
+    // are looked at again only when they changed.
+    void restyle(bool countsChanged);
     // Moves the nodes a press or a drag moves, and nothing else.
     void followGesture();
     Hit hitAt(QPointF point) const;

@@ -32,6 +32,10 @@ void Inspector::setCloseAction(std::function<void()> close)
 
 void Inspector::setValues(const ChartSelection& selection, const LinkCounts::Table& counts, const QString& period)
 {
+    // The page hands over its values whenever anything on it changes; the
+    // inspector follows the model's own changes by itself.
+    if (m_current && selection == m_selection && counts == m_counts && period == m_period)
+        return;
     m_selection = selection;
     m_counts = counts;
     m_period = period;
