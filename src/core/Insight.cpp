@@ -4,7 +4,9 @@
 #include "core/Text.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <utility>
 
 namespace quarn::Insight {
@@ -94,25 +96,30 @@ std::optional<int> shadowedBy(int index, const std::vector<Rule>& rules)
 
 std::vector<std::optional<int>> shadowedByEach(const std::vector<Rule>& rules)
 {
-    // The enabled rules seen so far, by their source app ("*" for any app):
+    // The enabled rules seen so far of each source app ("*" for any app):
     // the first that takes any link, and those that list each usable domain
-    // or each lower-cased pattern, in rule order.
-    using Index = std::map<std::pair<std::string, std::string>, std::vector<int>>;
-    std::map<std::string, int> firstAny;
-    Index byDomain;
-    Index byPattern;
+    // or each lower-cased pattern, in rule order. Looked up by views of the
+    // later rule's texts, so that a lookup makes no copies.
+    using Lists = std::map<std::string, std::vector<int>, std::less<>>;
+    struct Seen {
+        std::optional<int> firstAny;
+        Lists domains;
+        Lists patterns;
+    };
+    std::map<std::string, Seen, std::less<>> bySource;
 
-    // The first earlier rule of `source` that covers every entry of a later
-    // rule, each entry given as the keys a covering rule lists it under.
-    const auto firstInAll = [](const Index& index, const std::string& source,
-                                const std::vector<std::vector<std::string>>& entries) -> std::optional<int> {
+    // The first rule of `lists` that covers every entry of a later rule,
+    // each entry given as the keys a covering rule lists it under.
+    std::vector<std::vector<int>> each;
+    const auto firstInAll = [&each](const Lists& lists,
+                                const std::vector<std::vector<std::string_view>>& entries) -> std::optional<int> {
         if (entries.empty())
             return std::nullopt;
-        std::vector<std::vector<int>> each;
+        each.clear();
         for (const auto& keys : entries) {
             std::vector<int> found;
-            for (const std::string& key : keys) {
-                if (const auto list = index.find({source, key}); list != index.end())
+            for (const std::string_view key : keys) {
+                if (const auto list = lists.find(key); list != lists.end())
                     found.insert(found.end(), list->second.begin(), list->second.end());
             }
             if (found.empty())
@@ -130,37 +137,45 @@ std::vector<std::optional<int>> shadowedByEach(const std::vector<Rule>& rules)
     };
 
     std::vector<std::optional<int>> result(rules.size());
+    std::vector<std::string> lowered;
+    std::vector<std::vector<std::string_view>> entries;
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const Rule& rule = rules[i];
         // A later domain is covered by a usable domain equal to it, or one it
         // ends in after a "."; a later pattern by the same pattern.
-        std::vector<std::vector<std::string>> entries;
-        for (const auto& entry : rule.match.values) {
-            if (rule.match.kind == Match::Kind::domains) {
-                const std::string lower = Matcher::comparableDomain(entry);
-                std::vector<std::string> keys{lower};
-                for (auto dot = lower.find('.'); dot != std::string::npos; dot = lower.find('.', dot + 1))
-                    keys.push_back(lower.substr(dot + 1));
-                entries.push_back(std::move(keys));
-            } else if (rule.match.kind == Match::Kind::patterns) {
-                entries.push_back({Text::lowercased(entry)});
+        lowered.clear();
+        entries.clear();
+        if (rule.match.kind != Match::Kind::any) {
+            for (const auto& entry : rule.match.values) {
+                lowered.push_back(rule.match.kind == Match::Kind::domains ? Matcher::comparableDomain(entry)
+                                                                          : Text::lowercased(entry));
             }
         }
+        for (const std::string& lower : lowered) {
+            std::vector<std::string_view> keys{lower};
+            if (rule.match.kind == Match::Kind::domains) {
+                for (auto dot = lower.find('.'); dot != std::string::npos; dot = lower.find('.', dot + 1))
+                    keys.push_back(std::string_view(lower).substr(dot + 1));
+            }
+            entries.push_back(std::move(keys));
+        }
+
         std::optional<int> first;
         const auto consider = [&first](std::optional<int> earlier) {
             if (earlier && (!first || *earlier < *first))
                 first = earlier;
         };
-        std::vector<std::string> sources{rule.from};
-        if (rule.from != Rule::anyApp)
-            sources.push_back(Rule::anyApp);
-        for (const std::string& source : sources) {
-            if (const auto found = firstAny.find(source); found != firstAny.end())
-                consider(found->second);
+        for (const std::string_view source : {std::string_view(rule.from), std::string_view(Rule::anyApp)}) {
+            const auto seen = bySource.find(source);
+            if (seen == bySource.end())
+                continue;
+            consider(seen->second.firstAny);
             if (rule.match.kind == Match::Kind::domains)
-                consider(firstInAll(byDomain, source, entries));
+                consider(firstInAll(seen->second.domains, entries));
             else if (rule.match.kind == Match::Kind::patterns)
-                consider(firstInAll(byPattern, source, entries));
+                consider(firstInAll(seen->second.patterns, entries));
+            if (rule.from == Rule::anyApp)
+                break;
         }
         result[i] = first;
 
@@ -171,19 +186,21 @@ std::vector<std::optional<int>> shadowedByEach(const std::vector<Rule>& rules)
             if (list.empty() || list.back() != index)
                 list.push_back(index);
         };
+        Seen& mine = bySource[rule.from];
         switch (rule.match.kind) {
         case Match::Kind::any:
-            firstAny.try_emplace(rule.from, index);
+            if (!mine.firstAny)
+                mine.firstAny = index;
             break;
         case Match::Kind::domains:
             for (const auto& entry : rule.match.values) {
                 if (auto usable = trimmedDomain(entry); !usable.empty())
-                    add(byDomain[{rule.from, std::move(usable)}]);
+                    add(mine.domains[std::move(usable)]);
             }
             break;
         case Match::Kind::patterns:
             for (const auto& entry : rule.match.values)
-                add(byPattern[{rule.from, Text::lowercased(entry)}]);
+                add(mine.patterns[Text::lowercased(entry)]);
             break;
         }
     }
