@@ -237,6 +237,40 @@ TEST(ChartLayoutTest, RestylingEndsWhereAFreshLayoutWould)
     }
 }
 
+// After a change of the rules the chart takes over what it knew of the
+// rules and destinations that stayed as they were, and ends up knowing
+// what it would have worked out afresh.
+TEST(ChartLayoutTest, WhatIsKnownOfUnchangedRulesIsTakenOver)
+{
+    const RulesFile before = input({rule("a", "com.example.mail", red, Match::domains({"x.org"})),
+                                        rule("b", "com.example.chat", blue, Match::domains({"x.org"})),
+                                        rule("c", "*", work, Match::any(), false), rule("d", "com.example.mail", red)},
+        blue)
+                                 .rules;
+    const ChartFacts known = ChartFacts::of(before, lookups());
+    const struct {
+        const char* name;
+        std::function<void(RulesFile&)> change;
+    } cases[] = {
+        {"moved", [](RulesFile& file) { std::swap(file.rules[0], file.rules[1]); }},
+        {"a domain edited", [](RulesFile& file) { file.rules[1].match = Match::domains({"y.org"}); }},
+        {"another app", [](RulesFile& file) { file.rules[0].from = "*"; }},
+        {"opens elsewhere", [](RulesFile& file) { file.rules[3].open = safari; }},
+        {"turned on", [](RulesFile& file) { file.rules[2].enabled = true; }},
+        {"added and deleted", [](RulesFile& file) {
+             file.rules.erase(file.rules.begin());
+             file.rules.push_back(rule("e", "com.example.chat", work, Match::patterns({"*/Meet/*"})));
+         }},
+        {"another fallback", [](RulesFile& file) { file.fallback = work; }},
+        {"the same id again", [](RulesFile& file) { file.rules.push_back(rule("a", "*", safari)); }},
+    };
+    for (const auto& c : cases) {
+        RulesFile after = before;
+        c.change(after);
+        EXPECT_TRUE(ChartFacts::of(after, lookups(), known, before) == ChartFacts::of(after, lookups())) << c.name;
+    }
+}
+
 // The point of a link's curve at t, as its cubic gives it.
 QPointF curveAt(const FlowChart::LinkCurve& c, double t)
 {

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace quarn {
@@ -208,19 +210,34 @@ double ChartLayout::heightFor(int ruleCount, int destinationCount, const ChartMe
 
 ChartFacts ChartFacts::of(const RulesFile& file, const ChartLookups& lookups)
 {
+    return of(file, lookups, ChartFacts{}, RulesFile{});
+}
+
+ChartFacts ChartFacts::of(
+    const RulesFile& file, const ChartLookups& lookups, const ChartFacts& earlier, const RulesFile& earlierFile)
+{
     const std::vector<Rule>& rules = file.rules;
     const int c = int(rules.size());
     ChartFacts facts;
     facts.destinations = FlowChart::destinations(file);
     const int d = int(facts.destinations.size());
+
+    using TargetKey = std::pair<std::string, std::optional<std::string>>;
+    std::map<TargetKey, const DestinationFacts*> known;
+    for (std::size_t j = 0; j < earlier.destinations.size() && j < earlier.destinationFacts.size(); ++j)
+        known.emplace(TargetKey(earlier.destinations[j].app, earlier.destinations[j].profile), &earlier.destinationFacts[j]);
     for (const Target& target : facts.destinations) {
+        if (const auto found = known.find({target.app, target.profile}); found != known.end()) {
+            facts.destinationFacts.push_back(*found->second);
+            continue;
+        }
         facts.destinationFacts.push_back(
             {lookups.appName(target.app), lookups.profileLabel(target.app, target.profile), lookups.color(target)});
     }
 
-    std::map<std::pair<std::string, std::optional<std::string>>, int> places;
+    std::map<TargetKey, int> places;
     for (int j = 0; j < d; ++j)
-        places.emplace(std::pair(facts.destinations[j].app, facts.destinations[j].profile), j);
+        places.emplace(TargetKey(facts.destinations[j].app, facts.destinations[j].profile), j);
     facts.incoming.assign(d, {});
     facts.rowDestination.reserve(std::size_t(c) + 1);
     facts.rowBand.reserve(std::size_t(c) + 1);
@@ -232,20 +249,34 @@ ChartFacts ChartFacts::of(const RulesFile& file, const ChartLookups& lookups)
         facts.incoming[destination].push_back(row);
     }
 
+    // A rule as it was before keeps its texts; only whether an earlier rule
+    // shadows it depends on where it stands.
+    std::unordered_map<std::string_view, std::size_t> before;
+    for (std::size_t j = 0; j < earlierFile.rules.size() && j < earlier.rules.size(); ++j)
+        before.emplace(earlierFile.rules[j].id, j);
     const std::vector<std::optional<int>> shadowed = Insight::shadowedByEach(rules);
     facts.rules.reserve(rules.size());
     for (int i = 0; i < c; ++i) {
         const Rule& rule = rules[i];
         RuleFacts each;
-        each.title = lookups.appName(rule.from);
-        each.shadowed = shadowed[i].has_value();
-        each.subtitle = FlowChart::subtitle(rule, lookups.isInstalled(rule.from), each.shadowed);
-        each.searched.push_back(Text::lowercased(each.title));
-        each.searched.push_back(Text::lowercased(lookups.targetLabel(rule.open)));
-        if (rule.match.kind != Match::Kind::any) {
-            for (const std::string& value : rule.match.values)
-                each.searched.push_back(Text::lowercased(value));
+        if (const auto found = before.find(rule.id);
+            found != before.end() && earlierFile.rules[found->second] == rule) {
+            const RuleFacts& old = earlier.rules[found->second];
+            each.title = old.title;
+            each.installed = old.installed;
+            each.searched = old.searched;
+        } else {
+            each.title = lookups.appName(rule.from);
+            each.installed = lookups.isInstalled(rule.from);
+            each.searched.push_back(Text::lowercased(each.title));
+            each.searched.push_back(Text::lowercased(lookups.targetLabel(rule.open)));
+            if (rule.match.kind != Match::Kind::any) {
+                for (const std::string& value : rule.match.values)
+                    each.searched.push_back(Text::lowercased(value));
+            }
         }
+        each.shadowed = shadowed[i].has_value();
+        each.subtitle = FlowChart::subtitle(rule, each.installed, each.shadowed);
         facts.rules.push_back(std::move(each));
     }
     return facts;

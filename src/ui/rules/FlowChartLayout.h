@@ -67,16 +67,21 @@ struct ChartLookups {
 struct ChartFacts {
     struct RuleFacts {
         std::string title; // the source app's name
+        bool installed = false; // the source app is on this computer
         std::string subtitle;
         bool shadowed = false;
         // Lower-cased: the app's name, the target's text, and the domains or
         // patterns of a rule that has them.
         std::vector<std::string> searched;
+
+        bool operator==(const RuleFacts&) const = default;
     };
     struct DestinationFacts {
         std::string title;
         std::string subtitle;
         DynamicColor color;
+
+        bool operator==(const DestinationFacts&) const = default;
     };
 
     std::vector<RuleFacts> rules;
@@ -90,9 +95,16 @@ struct ChartFacts {
     std::vector<std::vector<int>> incoming;
 
     static ChartFacts of(const RulesFile& rules, const ChartLookups& lookups);
+    // The same, taking what `earlier` (worked out for `earlierRules` with
+    // the same apps) knew of each rule and destination that is still there,
+    // as after a rule was moved or edited.
+    static ChartFacts of(const RulesFile& rules, const ChartLookups& lookups, const ChartFacts& earlier,
+        const RulesFile& earlierRules);
 
     // Whether rule `index` matches `query` (lower-case), as FlowChart::matches.
     bool matches(int index, const std::string& query) const;
+
+    bool operator==(const ChartFacts&) const = default;
 };
 
 // Everything the chart is drawn from at one moment.

@@ -16,7 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quarn {
@@ -47,8 +48,10 @@ bool retarget(AnimatedValue& value, double target, const Animation& animation, T
 // hand) gets its place among the repeats added, so no two nodes share one.
 std::vector<std::string> ruleKeys(const std::vector<Rule>& rules)
 {
-    std::map<std::string, int> seen;
+    std::unordered_map<std::string_view, int> seen;
+    seen.reserve(rules.size());
     std::vector<std::string> keys;
+    keys.reserve(rules.size());
     for (const Rule& rule : rules) {
         const int repeat = seen[rule.id]++;
         keys.push_back(repeat == 0 ? rule.id : rule.id + "#" + std::to_string(repeat));
@@ -56,13 +59,14 @@ std::vector<std::string> ruleKeys(const std::vector<Rule>& rules)
     return keys;
 }
 
-// Nodes or links no longer in the chart (not in `present`) fade out when
-// animated, and go at once otherwise; those that have faded out go too.
-template <typename Motions> void letGo(Motions& motions, const std::set<std::string>& present, Time now, bool animate)
+// Nodes or links no longer in the chart (not seen by layout pass `pass`)
+// fade out when animated, and go at once otherwise; those that have faded
+// out go too.
+template <typename Motions> void letGo(Motions& motions, int pass, Time now, bool animate)
 {
     for (auto it = motions.begin(); it != motions.end();) {
         auto& motion = it->second;
-        if (present.count(it->first)) {
+        if (motion.seen == pass) {
             ++it;
         } else if (animate && motion.leaving && motion.presence.isAnimating(now)) {
             ++it;
@@ -282,20 +286,21 @@ FlowChartView::FlowChartView(Theme& theme, AppModel& model, QWidget* parent)
     connect(&m_frames, &QTimer::timeout, this, &FlowChartView::frame);
     // What the nodes say and where the links go is worked out again only
     // when the rules, the apps or the looks change.
-    const auto relayout = [this] {
+    const auto relayout = [this](bool apps) {
         m_factsStale = true;
+        m_appsStale = m_appsStale || apps;
         rebuild();
     };
     connect(&m_theme, &Theme::changed, this, [this, relayout] {
         m_tiles.clear();
-        relayout();
+        relayout(true);
     });
-    connect(&m_model, &AppModel::rulesChanged, this, relayout);
+    connect(&m_model, &AppModel::rulesChanged, this, [relayout] { relayout(false); });
     connect(&m_model, &AppModel::browsersChanged, this, [this, relayout] {
         m_tiles.clear();
-        relayout();
+        relayout(true);
     });
-    connect(&m_model, &AppModel::profilesChanged, this, relayout);
+    connect(&m_model, &AppModel::profilesChanged, this, [relayout] { relayout(true); });
     rebuild();
 }
 
@@ -350,10 +355,15 @@ void FlowChartView::rebuild()
     const int oldHeight = chartHeight();
 
     if (m_factsStale) {
-        m_input.rules = m_model.rules();
-        m_facts = ChartFacts::of(m_input.rules, m_lookups);
+        RulesFile rules = m_model.rules();
+        // When only the rules changed, what the apps say of those that stayed
+        // as they were is known already.
+        m_facts = m_appsStale ? ChartFacts::of(rules, m_lookups)
+                              : ChartFacts::of(rules, m_lookups, m_facts, m_input.rules);
+        m_input.rules = std::move(rules);
         m_ruleKeys = ruleKeys(m_input.rules.rules);
         m_factsStale = false;
+        m_appsStale = false;
     }
     m_input.counting = m_values.counting;
     m_input.counts = m_values.counts;
@@ -367,14 +377,14 @@ void FlowChartView::rebuild()
 
     // Rule nodes.
     const std::vector<std::string>& keys = m_ruleKeys;
-    std::set<std::string> present;
+    const int pass = m_layoutPasses;
     m_ruleRows.assign(m_chart.rules.size(), nullptr);
     for (std::size_t i = 0; i < m_chart.rules.size(); ++i) {
         const RuleNode& node = m_chart.rules[i];
         const auto [place, added] = m_rules.try_emplace(keys[i]);
         Motion& motion = place->second;
         m_ruleRows[i] = &motion;
-        present.insert(keys[i]);
+        motion.seen = pass;
         if (added) {
             motion.key = keys[i];
             motion.y.jump(node.frame.y());
@@ -391,13 +401,12 @@ void FlowChartView::rebuild()
         retarget(motion.select, node.selected ? 1.0 : 0.0, selectCurve(), now, animate);
         motion.rule = node;
     }
-    letGo(m_rules, present, now, animate);
+    letGo(m_rules, pass, now, animate);
 
     // The fallback node: no motion of its own but its card's.
     retarget(m_fallback->select, m_chart.fallback.selected ? 1.0 : 0.0, selectCurve(), now, animate);
 
     // Destination nodes.
-    present.clear();
     m_destinationRows.assign(m_chart.destinationNodes.size(), nullptr);
     for (std::size_t j = 0; j < m_chart.destinationNodes.size(); ++j) {
         const DestinationNode& node = m_chart.destinationNodes[j];
@@ -405,7 +414,7 @@ void FlowChartView::rebuild()
         const auto [place, added] = m_destinations.try_emplace(key);
         Motion& motion = place->second;
         m_destinationRows[j] = &motion;
-        present.insert(key);
+        motion.seen = pass;
         if (added) {
             motion.key = key;
             motion.y.jump(node.frame.y());
@@ -417,11 +426,10 @@ void FlowChartView::rebuild()
         retarget(motion.select, node.selected ? 1.0 : 0.0, selectCurve(), now, animate);
         motion.destination = node;
     }
-    letGo(m_destinations, present, now, animate);
+    letGo(m_destinations, pass, now, animate);
 
     // Links: a link whose row or key changes is a new link, fading in while
     // the old one fades out.
-    present.clear();
     const auto dragged = m_gesture.drag();
     m_linkRows.assign(m_chart.links.size(), nullptr);
     for (std::size_t row = 0; row < m_chart.links.size(); ++row) {
@@ -436,7 +444,7 @@ void FlowChartView::rebuild()
             motion.y2.jump(link.end.y());
             motion.presence.jump(animate ? 0.0 : 1.0);
         }
-        present.insert(std::move(key));
+        motion.seen = pass;
         motion.leaving = false;
         const bool followsPointer = dragged && dragged->from == link.row;
         const Animation& curve = link.off || link.shadowed ? stateSpring() : moveSpring();
@@ -445,7 +453,7 @@ void FlowChartView::rebuild()
         retarget(motion.y2, link.end.y(), moveSpring(), now, animate);
         motion.link = link;
     }
-    letGo(m_links, present, now, animate);
+    letGo(m_links, pass, now, animate);
 
     // The order everything is drawn in, and what moves.
     int rank = 0;

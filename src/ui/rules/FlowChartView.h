@@ -142,6 +142,8 @@ private:
         bool leaving = false;
         // In the list of motions that may be moving.
         bool busy = false;
+        // The last layout pass it was in the chart.
+        int seen = 0;
         // Its place among the nodes of its kind in the order of their keys,
         // which is the order they are drawn in.
         int rank = 0;
@@ -158,6 +160,7 @@ private:
         std::string key;
         bool leaving = false;
         bool busy = false;
+        int seen = 0;
         int rank = 0;
         ChartLink link;
     };
@@ -235,6 +238,9 @@ private:
     ChartFacts m_facts;
     std::vector<std::string> m_ruleKeys;
     bool m_factsStale = true;
+    // The apps, their profiles or the looks changed since the facts were
+    // worked out: nothing of them can be taken over.
+    bool m_appsStale = true;
     ChartLayout m_chart;
     bool m_built = false;
     std::map<std::string, Motion> m_rules;
