@@ -199,12 +199,17 @@ struct PageOnScreen {
         drawNow(paints);
     }
 
+    // Everything comes to rest and is drawn, and what that set off (layouts
+    // and paints of its own) is handled too, so that none of it is counted
+    // in the step that follows.
     void settle()
     {
         ui.advance(2s);
         test::drawFrame(window);
         chart().update();
         drawNow(paints);
+        for (int round = 0; round < 3; ++round)
+            QApplication::processEvents();
     }
 
     void key(int key, const QString& text)
