@@ -8,6 +8,8 @@
 //   the release and the frames while the nodes spring to their rows; the
 //   counter worstMs is the slowest single frame.
 // - Drag: a whole 21-step drag with its settling.
+// - SelectRule: a click on a rule node, until the chart and the inspector
+//   are drawn.
 // - SettingsFirstOpen: the settings window made and shown on the Rules page
 //   until painted; coldMs is the first time in the process, when fonts and
 //   icons are not loaded yet.
@@ -367,6 +369,31 @@ void Drag(benchmark::State& state)
     }
 }
 
+// A click on a rule node in view: the selection moves, the chart raises the
+// rule's links and the inspector shows the rule. It picks the second rule
+// in view, or the third, by turns.
+void SelectRule(benchmark::State& state)
+{
+    PageOnScreen screen(int(state.range(0)));
+    screen.scrollTo(state.range(1) != 0);
+    bool second = true;
+    double worst = 0.0;
+    for (auto _ : state) {
+        const QPoint at
+            = screen.chart().chart().rules[std::size_t(screen.firstRowInView() + (second ? 1 : 2))].frame.center().toPoint();
+        const double start = threadMs();
+        screen.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        screen.mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        drawNow(screen.paints);
+        worst = std::max(worst, threadMs() - start);
+        second = !second;
+        state.PauseTiming();
+        screen.settle();
+        state.ResumeTiming();
+    }
+    state.counters["worstMs"] = worst;
+}
+
 // A program's settings window over a model with this many rules, on the
 // Rules page.
 struct SettingsMachine {
@@ -443,3 +470,4 @@ BENCHMARK(SearchKeystroke)->ArgsProduct({{300, 1000}, {0, 1}})->Unit(benchmark::
 BENCHMARK(SearchFadeFrame)->ArgsProduct({{300, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(DragFrame)->ArgsProduct({{300, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(Drag)->ArgsProduct({{300, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectRule)->ArgsProduct({{300, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);

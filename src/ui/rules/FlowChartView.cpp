@@ -618,6 +618,9 @@ void FlowChartView::resizeEvent(QResizeEvent* event)
 void FlowChartView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    // The pictures of links are drawn again when the chart comes back.
+    m_farLinks = {};
+    m_nearLinks = {};
     // A press or drag does not outlive the chart on screen.
     if (m_press || m_gesture.drag() || m_gesture.pressedID()) {
         m_press.reset();
