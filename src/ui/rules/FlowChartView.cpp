@@ -1077,8 +1077,8 @@ void FlowChartView::paintLinks(QPainter& painter, const QRectF& exposed, Time no
         m_nearLinks = {};
     }
 
-    // The leaving ones first, under the others. A link's curve stays
-    // between the heights of its ends.
+    // Over the pictures, the links that leave and then those that move. A
+    // link's curve stays between the heights of its ends.
     for (const auto* list : {&leaving, &moving}) {
         for (const LinkMotion* motion : *list) {
             const double y1 = motion->y1.value(now);
