@@ -338,6 +338,16 @@ TEST_F(LongChartTest, WhatTheChartKeepsBetweenFramesNeverShowsWhatChanged)
         View fresh(ui, model, values);
         EXPECT_TRUE(kept == fresh.shot()) << c.name;
     }
+
+    // Scrolled a little at a time, the picture is drawn a strip at a time.
+    QScrollBar* bar = view.area.verticalScrollBar();
+    for (const int step : {30, 45, -120, 20, 300, -7}) {
+        bar->setValue(bar->value() + step);
+        const QImage kept = view.shot();
+        View fresh(ui, model, values);
+        fresh.area.verticalScrollBar()->setValue(bar->value());
+        EXPECT_TRUE(kept == fresh.shot()) << "scrolled by " << step;
+    }
 }
 
 } // namespace

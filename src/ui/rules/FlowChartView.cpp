@@ -973,7 +973,7 @@ void FlowChartView::paintContent(QPainter& painter, const QRectF& frame, const s
 }
 
 
-void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const QRectF& area,
+void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const QRectF& area, const QRectF& shown,
     std::vector<const LinkMotion*>& links, Time now)
 {
     const double x1 = FlowChart::leading + m_chart.nodeWidth;
@@ -1007,23 +1007,61 @@ void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const Q
         || picture.x2 != x2 || picture.strokes != strokes) {
         if (picture.pixels.size() != pixels.size())
             picture.pixels = QPixmap(pixels.size());
-        picture.pixels.setDevicePixelRatio(1.0);
         picture.pixels.fill(Qt::transparent);
-        QPainter layer(&picture.pixels);
-        layer.setRenderHint(QPainter::Antialiasing);
-        layer.setTransform(placement * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
-        for (std::size_t i = 0; i < links.size(); ++i)
-            paintLink(layer, links[i]->link, strokes[i].y1, strokes[i].y2, links[i]->presence.value(now), area);
-        layer.end();
         picture.area = area;
         picture.placement = placement;
         picture.x1 = x1;
         picture.x2 = x2;
         picture.strokes = std::move(strokes);
-        picture.pixels.setDevicePixelRatio(device.m11());
-        ++m_lastPaint.pictures;
-        m_lastPaint.links += int(links.size());
+        picture.rows = {0, 0};
     }
+
+    // Only the rows this paint shows are drawn, beside those drawn before:
+    // after a change that is the part in view, and while scrolling the
+    // strip that comes into view.
+    const QTransform toPixels = placement * QTransform::fromTranslate(-pixels.left(), -pixels.top());
+    const QRect wanted = toPixels.mapRect(shown.intersected(area)).toAlignedRect().intersected(
+        QRect(QPoint(0, 0), pixels.size()));
+    auto& [drawnTop, drawnBottom] = picture.rows;
+    const int top = wanted.top();
+    const int bottom = wanted.top() + wanted.height();
+    if (drawnTop < drawnBottom && (bottom < drawnTop || top > drawnBottom)) {
+        picture.pixels.fill(Qt::transparent);
+        drawnTop = drawnBottom = 0;
+    }
+    std::vector<std::pair<int, int>> strips;
+    if (drawnTop >= drawnBottom) {
+        strips.emplace_back(top, bottom);
+        drawnTop = top;
+        drawnBottom = bottom;
+    } else {
+        if (top < drawnTop)
+            strips.emplace_back(top, std::exchange(drawnTop, top));
+        if (bottom > drawnBottom)
+            strips.emplace_back(std::exchange(drawnBottom, bottom), bottom);
+    }
+    std::erase_if(strips, [](const std::pair<int, int>& strip) { return strip.second <= strip.first; });
+    if (!strips.empty()) {
+        picture.pixels.setDevicePixelRatio(1.0);
+        QPainter layer(&picture.pixels);
+        layer.setRenderHint(QPainter::Antialiasing);
+        for (const auto& [from, to] : strips) {
+            const QRect rows(0, from, pixels.width(), to - from);
+            layer.resetTransform();
+            layer.setClipRect(rows);
+            layer.setTransform(toPixels);
+            // Each link is cut to the whole area, as in one pass: the strips
+            // then meet without a seam.
+            for (std::size_t i = 0; i < links.size(); ++i) {
+                paintLink(layer, links[i]->link, picture.strokes[i].y1, picture.strokes[i].y2,
+                    links[i]->presence.value(now), area);
+            }
+            m_lastPaint.links += int(links.size());
+        }
+        layer.end();
+        ++m_lastPaint.pictures;
+    }
+    picture.pixels.setDevicePixelRatio(device.m11());
     painter.drawPixmap(device.inverted().map(QPointF(pixels.topLeft()) + whole), picture.pixels);
 }
 
@@ -1070,8 +1108,8 @@ void FlowChartView::paintLinks(QPainter& painter, const QRectF& exposed, Time no
             far.push_back(motion);
     }
     if (pictures) {
-        showPicture(painter, m_farLinks, band, far, now);
-        showPicture(painter, m_nearLinks, visible, close, now);
+        showPicture(painter, m_farLinks, band, exposed, far, now);
+        showPicture(painter, m_nearLinks, visible, exposed, close, now);
     } else {
         m_farLinks = {};
         m_nearLinks = {};

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarn {
@@ -197,6 +198,8 @@ private:
         double x2 = 0.0;
         std::vector<Stroke> strokes;
         QPixmap pixels;
+        // The rows of `pixels` drawn so far, from the first to past the last.
+        std::pair<int, int> rows;
     };
 
     // Lays the chart out again from the model and the page's values.
@@ -214,7 +217,8 @@ private:
     const QPixmap& tile(const std::string& id);
 
     void paintLinks(QPainter& painter, const QRectF& exposed, Clock::Monotonic now);
-    void showPicture(QPainter& painter, LinkPicture& picture, const QRectF& area,
+    // Draws the picture of `links` over `area`, as much of it as `shown`.
+    void showPicture(QPainter& painter, LinkPicture& picture, const QRectF& area, const QRectF& shown,
         std::vector<const LinkMotion*>& links, Clock::Monotonic now);
     void paintLink(QPainter& painter, const ChartLink& link, double y1, double y2, double presence,
         const QRectF& exposed) const;
