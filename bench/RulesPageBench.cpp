@@ -104,8 +104,8 @@ void drawNow(PaintCounter& counter)
 // some rules off and a few that an earlier rule shadows.
 std::vector<Rule> manyRules(int count)
 {
-    const std::vector<std::string> sources{"com.example.mail", "com.example.chat", "com.example.calendar",
-        "com.example.notes", "*", "com.example.gone"};
+    const std::vector<std::string> sources{
+        "com.example.mail", "com.example.chat", "com.example.calendar", "com.example.notes", "*", "com.example.gone"};
     std::vector<Target> targets{test::redBrowser, test::firefox, test::notes, Target::safari()};
     for (int profile = 1; profile <= 6; ++profile)
         targets.push_back(Target{test::firefox.app, "Profile " + std::to_string(profile)});
@@ -379,8 +379,11 @@ void SelectRule(benchmark::State& state)
     bool second = true;
     double worst = 0.0;
     for (auto _ : state) {
-        const QPoint at
-            = screen.chart().chart().rules[std::size_t(screen.firstRowInView() + (second ? 1 : 2))].frame.center().toPoint();
+        const QPoint at = screen.chart()
+                              .chart()
+                              .rules[std::size_t(screen.firstRowInView() + (second ? 1 : 2))]
+                              .frame.center()
+                              .toPoint();
         const double start = threadMs();
         screen.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
         screen.mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);

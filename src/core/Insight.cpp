@@ -111,8 +111,8 @@ std::vector<std::optional<int>> shadowedByEach(const std::vector<Rule>& rules)
     // The first rule of `lists` that covers every entry of a later rule,
     // each entry given as the keys a covering rule lists it under.
     std::vector<std::vector<int>> each;
-    const auto firstInAll = [&each](const Lists& lists,
-                                const std::vector<std::vector<std::string_view>>& entries) -> std::optional<int> {
+    const auto firstInAll
+        = [&each](const Lists& lists, const std::vector<std::vector<std::string_view>>& entries) -> std::optional<int> {
         if (entries.empty())
             return std::nullopt;
         each.clear();

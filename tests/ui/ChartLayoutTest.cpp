@@ -211,16 +211,24 @@ TEST(ChartLayoutTest, RestylingEndsWhereAFreshLayoutWould)
         {"search for nothing", [](ChartInput& in) { in.query = "nowhere"; }},
         {"a rule", [](ChartInput& in) { in.selection = ChartSelection::rule("c"); }},
         {"a destination", [](ChartInput& in) { in.selection = ChartSelection::destination(blue); }},
-        {"the fallback, searched", [](ChartInput& in) {
-             in.selection = ChartSelection::fallback();
-             in.query = "red";
-         }},
-        {"counts", [](ChartInput& in) { in.counts = {{"a", 3}, {"b", 12}, {"fallback", 6}}; }},
-        {"counts of a rule that is off", [](ChartInput& in) { in.counts = {{"c", 40}, {"a", 10}}; }},
-        {"not counting", [](ChartInput& in) {
-             in.counts = {{"a", 3}};
-             in.counting = false;
-         }},
+        {"the fallback, searched",
+            [](ChartInput& in) {
+                in.selection = ChartSelection::fallback();
+                in.query = "red";
+            }},
+        {"counts",
+            [](ChartInput& in) {
+                in.counts = {{"a", 3}, {"b", 12}, {"fallback", 6}};
+            }},
+        {"counts of a rule that is off",
+            [](ChartInput& in) {
+                in.counts = {{"c", 40}, {"a", 10}};
+            }},
+        {"not counting",
+            [](ChartInput& in) {
+                in.counts = {{"a", 3}};
+                in.counting = false;
+            }},
     };
     for (const auto& c : cases) {
         ChartInput changed = base;
@@ -243,8 +251,8 @@ TEST(ChartLayoutTest, RestylingEndsWhereAFreshLayoutWould)
 TEST(ChartLayoutTest, WhatIsKnownOfUnchangedRulesIsTakenOver)
 {
     const RulesFile before = input({rule("a", "com.example.mail", red, Match::domains({"x.org"})),
-                                        rule("b", "com.example.chat", blue, Match::domains({"x.org"})),
-                                        rule("c", "*", work, Match::any(), false), rule("d", "com.example.mail", red)},
+                                       rule("b", "com.example.chat", blue, Match::domains({"x.org"})),
+                                       rule("c", "*", work, Match::any(), false), rule("d", "com.example.mail", red)},
         blue)
                                  .rules;
     const ChartFacts known = ChartFacts::of(before, lookups());
@@ -257,10 +265,11 @@ TEST(ChartLayoutTest, WhatIsKnownOfUnchangedRulesIsTakenOver)
         {"another app", [](RulesFile& file) { file.rules[0].from = "*"; }},
         {"opens elsewhere", [](RulesFile& file) { file.rules[3].open = safari; }},
         {"turned on", [](RulesFile& file) { file.rules[2].enabled = true; }},
-        {"added and deleted", [](RulesFile& file) {
-             file.rules.erase(file.rules.begin());
-             file.rules.push_back(rule("e", "com.example.chat", work, Match::patterns({"*/Meet/*"})));
-         }},
+        {"added and deleted",
+            [](RulesFile& file) {
+                file.rules.erase(file.rules.begin());
+                file.rules.push_back(rule("e", "com.example.chat", work, Match::patterns({"*/Meet/*"})));
+            }},
         {"another fallback", [](RulesFile& file) { file.fallback = work; }},
         {"the same id again", [](RulesFile& file) { file.rules.push_back(rule("a", "*", safari)); }},
     };

@@ -320,13 +320,17 @@ TEST_F(LongChartTest, WhatTheChartKeepsBetweenFramesNeverShowsWhatChanged)
     } changes[] = {
         {"search", [&] { values.query = "site4"; }},
         {"selection", [&] { values.selection = ChartSelection::destination(test::notes); }},
-        {"counts", [&] { values.counts = {{"r0", 50}, {near, 20}, {far, 3}}; }},
+        {"counts",
+            [&] {
+                values.counts = {{"r0", 50}, {near, 20}, {far, 3}};
+            }},
         {"a rule in view turned off", [&] { model.updateRule(near, [](Rule& rule) { rule.enabled = false; }); }},
         {"a rule out of view opens elsewhere",
-            [&] { model.updateRule(far, [](Rule& rule) { rule.open = Target{"com.example.chat", std::nullopt}; }); }},
-        {"a rule renamed", [&] {
-             model.updateRule(near, [](Rule& rule) { rule.match = Match::domains({"renamed.example.org"}); });
-         }},
+            [&] { model.updateRule(far, [](Rule& rule) {
+                      rule.open = Target{"com.example.chat", std::nullopt};
+                  }); }},
+        {"a rule renamed",
+            [&] { model.updateRule(near, [](Rule& rule) { rule.match = Match::domains({"renamed.example.org"}); }); }},
         {"dark", [&] { ui.theme.setAppearance(Appearance::dark); }},
         {"not counting", [&] { values.counting = false; }},
     };

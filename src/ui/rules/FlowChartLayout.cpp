@@ -225,7 +225,8 @@ ChartFacts ChartFacts::of(
     using TargetKey = std::pair<std::string, std::optional<std::string>>;
     std::map<TargetKey, const DestinationFacts*> known;
     for (std::size_t j = 0; j < earlier.destinations.size() && j < earlier.destinationFacts.size(); ++j)
-        known.emplace(TargetKey(earlier.destinations[j].app, earlier.destinations[j].profile), &earlier.destinationFacts[j]);
+        known.emplace(
+            TargetKey(earlier.destinations[j].app, earlier.destinations[j].profile), &earlier.destinationFacts[j]);
     for (const Target& target : facts.destinations) {
         if (const auto found = known.find({target.app, target.profile}); found != known.end()) {
             facts.destinationFacts.push_back(*found->second);
@@ -412,8 +413,8 @@ void ChartLayout::restyle(
             rules[i].count = input.counting ? std::optional<std::int64_t>(counts[i]) : std::nullopt;
         fallback.count = input.counting ? std::optional<std::int64_t>(counts[c]) : std::nullopt;
         for (DestinationNode& node : destinationNodes) {
-            node.count = input.counting ? std::optional<std::int64_t>(lookups.count(node.target, input.counts))
-                                        : std::nullopt;
+            node.count
+                = input.counting ? std::optional<std::int64_t>(lookups.count(node.target, input.counts)) : std::nullopt;
         }
         for (ChartLink& link : links) {
             const std::int64_t count = counts[link.row];

@@ -98,8 +98,8 @@ struct ChartFacts {
     // The same, taking what `earlier` (worked out for `earlierRules` with
     // the same apps) knew of each rule and destination that is still there,
     // as after a rule was moved or edited.
-    static ChartFacts of(const RulesFile& rules, const ChartLookups& lookups, const ChartFacts& earlier,
-        const RulesFile& earlierRules);
+    static ChartFacts of(
+        const RulesFile& rules, const ChartLookups& lookups, const ChartFacts& earlier, const RulesFile& earlierRules);
 
     // Whether rule `index` matches `query` (lower-case), as FlowChart::matches.
     bool matches(int index, const std::string& query) const;
@@ -293,8 +293,8 @@ struct ChartLayout {
 
     // Moves the rule nodes and the starts of their links to where a press
     // or a drag puts them, everything else as it is.
-    void place(const std::optional<ChartDrag>& drag, const std::optional<std::string>& pressedID,
-        const ChartMetrics& metrics);
+    void place(
+        const std::optional<ChartDrag>& drag, const std::optional<std::string>& pressedID, const ChartMetrics& metrics);
 
     // The chart's height for a rule and destination count, whatever the width.
     static double heightFor(int ruleCount, int destinationCount, const ChartMetrics& metrics);

@@ -358,8 +358,8 @@ void FlowChartView::rebuild()
         RulesFile rules = m_model.rules();
         // When only the rules changed, what the apps say of those that stayed
         // as they were is known already.
-        m_facts = m_appsStale ? ChartFacts::of(rules, m_lookups)
-                              : ChartFacts::of(rules, m_lookups, m_facts, m_input.rules);
+        m_facts
+            = m_appsStale ? ChartFacts::of(rules, m_lookups) : ChartFacts::of(rules, m_lookups, m_facts, m_input.rules);
         m_input.rules = std::move(rules);
         m_ruleKeys = ruleKeys(m_input.rules.rules);
         m_factsStale = false;
@@ -825,8 +825,8 @@ void FlowChartView::pressNode(int index)
         m_pick(ChartSelection::destination(m_chart.destinationNodes[std::size_t(index - rules - 1)].target));
 }
 
-void FlowChartView::paintLink(QPainter& painter, const ChartLink& link, double y1, double y2, double presence,
-    const QRectF& exposed) const
+void FlowChartView::paintLink(
+    QPainter& painter, const ChartLink& link, double y1, double y2, double presence, const QRectF& exposed) const
 {
     const double x1 = FlowChart::leading + m_chart.nodeWidth;
     const double x2 = m_chart.destinationX;
@@ -972,7 +972,6 @@ void FlowChartView::paintContent(QPainter& painter, const QRectF& frame, const s
         QRectF(subX, subTop, subWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, lines.shownSubtitle);
 }
 
-
 void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const QRectF& area, const QRectF& shown,
     std::vector<const LinkMotion*>& links, Time now)
 {
@@ -988,8 +987,8 @@ void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const Q
         if (std::max(y1, y2) + pad < area.top() || std::min(y1, y2) - pad > area.bottom())
             return true;
         const double presence = std::clamp(motion->presence.value(now), 0.0, 1.0);
-        strokes.push_back(
-            {y1, y2, link.width, withOpacity(m_theme.color(link.color), link.opacity * presence).rgba64(), link.dashed});
+        strokes.push_back({y1, y2, link.width, withOpacity(m_theme.color(link.color), link.opacity * presence).rgba64(),
+            link.dashed});
         return false;
     });
     if (strokes.empty()) {
@@ -1020,8 +1019,8 @@ void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const Q
     // after a change that is the part in view, and while scrolling the
     // strip that comes into view.
     const QTransform toPixels = placement * QTransform::fromTranslate(-pixels.left(), -pixels.top());
-    const QRect wanted = toPixels.mapRect(shown.intersected(area)).toAlignedRect().intersected(
-        QRect(QPoint(0, 0), pixels.size()));
+    const QRect wanted
+        = toPixels.mapRect(shown.intersected(area)).toAlignedRect().intersected(QRect(QPoint(0, 0), pixels.size()));
     auto& [drawnTop, drawnBottom] = picture.rows;
     const int top = wanted.top();
     const int bottom = wanted.top() + wanted.height();

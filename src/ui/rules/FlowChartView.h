@@ -220,8 +220,8 @@ private:
     // Draws the picture of `links` over `area`, as much of it as `shown`.
     void showPicture(QPainter& painter, LinkPicture& picture, const QRectF& area, const QRectF& shown,
         std::vector<const LinkMotion*>& links, Clock::Monotonic now);
-    void paintLink(QPainter& painter, const ChartLink& link, double y1, double y2, double presence,
-        const QRectF& exposed) const;
+    void paintLink(
+        QPainter& painter, const ChartLink& link, double y1, double y2, double presence, const QRectF& exposed) const;
     void paintCard(QPainter& painter, const QRectF& frame, bool dashed, double hover, double select, double lift) const;
     void paintContent(QPainter& painter, const QRectF& frame, const std::optional<QString>& badge,
         const std::string& tileID, const std::string& title, const std::string& subtitle,

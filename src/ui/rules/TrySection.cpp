@@ -14,12 +14,12 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
-#include <QPaintEvent>
-#include <QPointer>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -306,8 +306,7 @@ void GateList::paintGate(QPainter& painter, const Gate& gate)
     painter.drawText(circle, Qt::AlignCenter, text(gate.number));
 
     const double tileLeft = leadingPad + badgeWidth + spacing;
-    painter.drawImage(
-        QPointF(tileLeft, (h - tileSize) / 2.0), tile(gate.app, painter.device()->devicePixelRatioF()));
+    painter.drawImage(QPointF(tileLeft, (h - tileSize) / 2.0), tile(gate.app, painter.device()->devicePixelRatioF()));
 
     // The pill at the trailing end.
     const QRectF pillRect = this->pillRect(gate);
@@ -321,8 +320,7 @@ void GateList::paintGate(QPainter& painter, const Gate& gate)
                              : m_theme.color(Theme::label));
     painter.setFont(pillFont());
     painter.drawText(pillRect, Qt::AlignCenter | Qt::TextSingleLine,
-        QFontMetricsF(pillFont())
-            .elidedText(text(gate.pill), Qt::ElideRight, std::max(0.0, pill - 2.0 * pillPadding)));
+        QFontMetricsF(pillFont()).elidedText(text(gate.pill), Qt::ElideRight, std::max(0.0, pill - 2.0 * pillPadding)));
 
     // The label takes what is left, leaving at least 4 before the pill.
     const QFont labelFont = Fonts::system(12);
