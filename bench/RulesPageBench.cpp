@@ -17,7 +17,8 @@
 //
 // Each runs with 300 and 1,000 rules; those of the chart with the chart
 // scrolled to its top and to its destinations, where the links of all the
-// rules come together. Times are CPU times of the process.
+// rules come together. Times are CPU times of the program's main thread,
+// which draws; the threads Qt's painting lends work to come on top.
 
 #include "platform/linux/LinuxApps.h"
 #include "support/UiTheme.h"
