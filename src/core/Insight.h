@@ -38,6 +38,11 @@ Trial trial(const Url& url, const Source& from, const RulesFile& rules);
 // position outside the list, or a rule nothing shadows.
 std::optional<int> shadowedBy(int index, const std::vector<Rule>& rules);
 
+// shadowedBy for every rule of the list at once, in rule order. Each rule
+// is compared only with the earlier rules that could cover it, so that a
+// list of a thousand rules takes no longer than its length makes necessary.
+std::vector<std::optional<int>> shadowedByEach(const std::vector<Rule>& rules);
+
 // True when `earlier` surely takes every link that `later` takes. Patterns
 // are compared as texts, not by what they match, so some coverage goes
 // unnoticed, but none is claimed that is not there.

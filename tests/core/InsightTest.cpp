@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 
 namespace quarn {
 
@@ -150,8 +151,49 @@ TEST(InsightTest, ShadowedByFindsTheFirstEarlierRuleThatCoversALaterOne)
                 rule("*", domains({"www.example.com"}))},
             3, 1},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Insight::shadowedBy(c.index, c.rules), c.expected) << c.name;
+        const auto each = Insight::shadowedByEach(c.rules);
+        ASSERT_EQ(each.size(), c.rules.size()) << c.name;
+        if (c.index >= 0 && std::size_t(c.index) < c.rules.size()) {
+            EXPECT_EQ(each[std::size_t(c.index)], c.expected) << c.name;
+        }
+    }
+}
+
+// All rules at once give what each rule alone gives, over lists drawn from
+// a few apps and entries that cover one another in every way the single
+// rule's check knows: equal and parent domains, dots and blanks around
+// them, scripts and ASCII, letter case, patterns, rules that are off.
+TEST(InsightTest, ShadowedByEachAgreesWithShadowedByForEveryRule)
+{
+    const std::vector<std::string> sources{"*", "com.a", "com.b"};
+    const std::vector<std::string> domains{"example.com", "a.example.com", "B.a.Example.com", " .example.com. ",
+        ".example.com", "example.com.", "myexample.com", "bücher.de", "shop.xn--bcher-kva.de", "x.test", "..", ""};
+    const std::vector<std::string> patterns{"*.example.com", "*.EXAMPLE.com", "*", "example.com", "*/meet/*"};
+    std::mt19937 random(20240611);
+    const auto pick
+        = [&random](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+    for (int list = 0; list < 400; ++list) {
+        std::vector<Rule> rules;
+        const std::size_t count = 1 + pick(14);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::vector<std::string> values;
+            const std::size_t kind = pick(6);
+            const auto& pool = kind < 3 ? domains : patterns;
+            for (std::size_t v = pick(4); v > 0; --v)
+                values.push_back(pool[pick(pool.size())]);
+            const Match match = kind == 5 ? Match::any()
+                : kind < 3                ? Match::domains(std::move(values))
+                                          : Match::patterns(std::move(values));
+            rules.push_back(rule(sources[pick(sources.size())], match, pick(5) != 0));
+        }
+        const auto each = Insight::shadowedByEach(rules);
+        ASSERT_EQ(each.size(), rules.size());
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            ASSERT_EQ(each[i], Insight::shadowedBy(int(i), rules)) << "list " << list << ", rule " << i;
+    }
+    EXPECT_TRUE(Insight::shadowedByEach({}).empty());
 }
 
 } // namespace

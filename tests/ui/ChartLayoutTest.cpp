@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -189,6 +190,151 @@ TEST(ChartLayoutTest, RulesThatAreOffOrNeverRunAreDashed)
         EXPECT_EQ(link.dashed, e.dashed) << e.key;
         EXPECT_EQ(link.width, e.width) << e.key;
         EXPECT_EQ(link.opacity, e.opacity) << e.key;
+    }
+}
+
+// The chart takes the page's values (counts, search, selection) over its
+// layout without laying it out again, and ends up where a fresh layout
+// would.
+TEST(ChartLayoutTest, RestylingEndsWhereAFreshLayoutWould)
+{
+    const ChartInput base = input({rule("a", "com.example.mail", red, Match::domains({"mail.example.org"})),
+                                      rule("b", "com.example.chat", blue), rule("c", "*", work, Match::any(), false),
+                                      rule("d", "com.example.mail", red, Match::domains({"mail.example.org"}))},
+        blue);
+    const ChartFacts facts = ChartFacts::of(base.rules, lookups());
+    const struct {
+        const char* name;
+        std::function<void(ChartInput&)> change;
+    } cases[] = {
+        {"search", [](ChartInput& in) { in.query = "chat"; }},
+        {"search for nothing", [](ChartInput& in) { in.query = "nowhere"; }},
+        {"a rule", [](ChartInput& in) { in.selection = ChartSelection::rule("c"); }},
+        {"a destination", [](ChartInput& in) { in.selection = ChartSelection::destination(blue); }},
+        {"the fallback, searched",
+            [](ChartInput& in) {
+                in.selection = ChartSelection::fallback();
+                in.query = "red";
+            }},
+        {"counts",
+            [](ChartInput& in) {
+                in.counts = {{"a", 3}, {"b", 12}, {"fallback", 6}};
+            }},
+        {"counts of a rule that is off",
+            [](ChartInput& in) {
+                in.counts = {{"c", 40}, {"a", 10}};
+            }},
+        {"not counting",
+            [](ChartInput& in) {
+                in.counts = {{"a", 3}};
+                in.counting = false;
+            }},
+    };
+    for (const auto& c : cases) {
+        ChartInput changed = base;
+        c.change(changed);
+        // From the plain chart, and back from the changed one; the counts
+        // are looked at again only when they changed.
+        const bool counts = changed.counts != base.counts || changed.counting != base.counting;
+        ChartLayout restyled = ChartLayout::make(base, 800, facts, lookups());
+        restyled.restyle(changed, facts, lookups(), counts);
+        EXPECT_TRUE(restyled == layout(changed)) << c.name;
+        ChartLayout back = layout(changed);
+        back.restyle(base, facts, lookups(), counts);
+        EXPECT_TRUE(back == layout(base)) << c.name;
+    }
+}
+
+// After a change of the rules the chart takes over what it knew of the
+// rules and destinations that stayed as they were, and ends up knowing
+// what it would have worked out afresh.
+TEST(ChartLayoutTest, WhatIsKnownOfUnchangedRulesIsTakenOver)
+{
+    const RulesFile before = input({rule("a", "com.example.mail", red, Match::domains({"x.org"})),
+                                       rule("b", "com.example.chat", blue, Match::domains({"x.org"})),
+                                       rule("c", "*", work, Match::any(), false), rule("d", "com.example.mail", red)},
+        blue)
+                                 .rules;
+    const ChartFacts known = ChartFacts::of(before, lookups());
+    const struct {
+        const char* name;
+        std::function<void(RulesFile&)> change;
+    } cases[] = {
+        {"moved", [](RulesFile& file) { std::swap(file.rules[0], file.rules[1]); }},
+        {"a domain edited", [](RulesFile& file) { file.rules[1].match = Match::domains({"y.org"}); }},
+        {"another app", [](RulesFile& file) { file.rules[0].from = "*"; }},
+        {"opens elsewhere", [](RulesFile& file) { file.rules[3].open = safari; }},
+        {"turned on", [](RulesFile& file) { file.rules[2].enabled = true; }},
+        {"added and deleted",
+            [](RulesFile& file) {
+                file.rules.erase(file.rules.begin());
+                file.rules.push_back(rule("e", "com.example.chat", work, Match::patterns({"*/Meet/*"})));
+            }},
+        {"another fallback", [](RulesFile& file) { file.fallback = work; }},
+        {"the same id again", [](RulesFile& file) { file.rules.push_back(rule("a", "*", safari)); }},
+    };
+    for (const auto& c : cases) {
+        RulesFile after = before;
+        c.change(after);
+        EXPECT_TRUE(ChartFacts::of(after, lookups(), known, before) == ChartFacts::of(after, lookups())) << c.name;
+    }
+}
+
+// The point of a link's curve at t, as its cubic gives it.
+QPointF curveAt(const FlowChart::LinkCurve& c, double t)
+{
+    const double u = 1.0 - t;
+    return c.p0 * (u * u * u) + c.p1 * (3 * u * u * t) + c.p2 * (3 * u * t * t) + c.p3 * (t * t * t);
+}
+
+// Only the stretch of a link within the part being drawn is stroked: it is
+// the same curve there, it reaches the part's edges, and nothing of the
+// link within the part is left out.
+TEST(ChartLayoutTest, TheStretchOfALinkWithinABandIsTheLinkThere)
+{
+    const struct {
+        const char* name;
+        QPointF start, end;
+        double top, bottom;
+        bool within;
+    } cases[] = {
+        {"downwards, through the band", {252, 71}, {748, 30071}, 15000, 15800, true},
+        {"upwards, through the band", {252, 30071}, {748, 71}, 400, 1100, true},
+        {"starting in the band", {252, 500}, {748, 9000}, 300, 900, true},
+        {"ending in the band", {252, 9000}, {748, 500}, 300, 900, true},
+        {"wholly in the band", {252, 300}, {748, 700}, 0, 800, true},
+        {"level", {252, 300}, {748, 300}, 0, 800, true},
+        {"above the band", {252, 71}, {748, 900}, 1000, 1800, false},
+        {"below the band", {252, 3000}, {748, 2000}, 100, 900, false},
+    };
+    for (const auto& c : cases) {
+        const FlowChart::LinkCurve whole = FlowChart::linkCurve(c.start, c.end);
+        const auto part = FlowChart::curveWithin(whole, c.top, c.bottom);
+        ASSERT_EQ(part.has_value(), c.within) << c.name;
+        if (!part)
+            continue;
+        ASSERT_LE(part->from, part->to) << c.name;
+        // The piece runs along the whole curve between its parameters.
+        for (const double s : {0.0, 0.1, 0.5, 0.9, 1.0}) {
+            const QPointF there = curveAt(part->curve, s);
+            const QPointF expected = curveAt(whole, part->from + s * (part->to - part->from));
+            EXPECT_NEAR(there.x(), expected.x(), 1e-6) << c.name << " at " << s;
+            EXPECT_NEAR(there.y(), expected.y(), 1e-6) << c.name << " at " << s;
+        }
+        // Every point of the whole curve inside the band lies on the piece,
+        // and the piece leaves the band only at its edges.
+        for (int step = 0; step <= 1000; ++step) {
+            const double t = step / 1000.0;
+            const double y = curveAt(whole, t).y();
+            if (y > c.top + 0.01 && y < c.bottom - 0.01) {
+                EXPECT_GE(t, part->from - 1e-9) << c.name << " at " << t;
+                EXPECT_LE(t, part->to + 1e-9) << c.name << " at " << t;
+            }
+        }
+        for (const QPointF end : {part->curve.p0, part->curve.p3}) {
+            EXPECT_GE(end.y(), c.top - 1e-6) << c.name;
+            EXPECT_LE(end.y(), c.bottom + 1e-6) << c.name;
+        }
     }
 }
 

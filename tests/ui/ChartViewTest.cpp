@@ -9,12 +9,19 @@
 #include "ui/RulesPageFixture.h"
 
 #include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
 
 namespace quarn {
 namespace {
 
+using namespace std::chrono_literals;
 using test::makeRule;
 
 std::vector<std::string> ids(const AppModel& model)
@@ -86,7 +93,7 @@ TEST_F(ChartViewTest, ADragMovesTheRuleOnceOnRelease)
     // The two rules it passes make room.
     EXPECT_EQ(chart.chart().rules[1].frame.y(), 44);
     EXPECT_EQ(chart.chart().rules[2].frame.y(), 110);
-    test::release(&chart, at + QPoint(0, 100));
+    test::release(&chart, at + QPoint(0, 104));
     EXPECT_EQ(moved, 1);
     EXPECT_EQ(ids(model), (std::vector<std::string>{"b", "c", "a", "d"}));
     EXPECT_TRUE(picks.empty());
@@ -156,6 +163,195 @@ TEST_F(ChartViewTest, FollowsTheModelsRules)
     model.deleteRule("a");
     EXPECT_EQ(chart.chart().rules.size(), 3u);
     EXPECT_EQ(chart.chartHeight(), 44 + 66 * 4 - 12 + 20);
+}
+
+// Sixty rules over five sources and four destinations, some off, in a
+// short scroll area scrolled to the middle of the chart, where the links of
+// most rules pass through the part in view.
+class LongChartTest : public test::WidgetTest {
+protected:
+    static std::vector<Rule> sixtyRules()
+    {
+        const std::vector<std::string> sources{
+            "com.example.mail", "com.example.chat", "com.example.calendar", "com.example.notes", "*"};
+        const std::vector<Target> targets{test::redBrowser, test::firefox, test::notes, Target::safari()};
+        std::vector<Rule> rules;
+        for (int i = 0; i < 60; ++i) {
+            rules.push_back(makeRule("r" + std::to_string(i), sources[std::size_t(i) % sources.size()],
+                targets[std::size_t(i * 3) % targets.size()],
+                Match::domains({"site" + std::to_string(i) + ".example.com"}), i % 13 != 5));
+        }
+        return rules;
+    }
+
+    static std::map<std::string, std::int64_t> counts()
+    {
+        std::map<std::string, std::int64_t> counts{{"fallback", 12}};
+        for (int i = 0; i < 60; i += 3)
+            counts["r" + std::to_string(i)] = (i * 7) % 31;
+        return counts;
+    }
+
+    struct View {
+        View(test::UiTheme& ui, AppModel& model, const FlowChartView::Values& values)
+            : chart(new FlowChartView(ui.theme, model))
+        {
+            chart->setValues(values);
+            area.setWidget(chart);
+            area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            area.resize(830, 320);
+            chart->resize(800, chart->chartHeight());
+            area.show();
+            area.verticalScrollBar()->setValue(chart->chartHeight() / 2);
+        }
+
+        // What the chart shows in the scroll area, drawn as the screen would.
+        QImage shot() const { return chart->grab(chart->visibleRegion().boundingRect()).toImage(); }
+
+        QPoint centreOfRule(int index) const { return chart->chart().rules[index].frame.center().toPoint(); }
+        // The first rule wholly in view.
+        int firstRuleInView() const
+        {
+            const QRect visible = chart->visibleRegion().boundingRect();
+            for (const RuleNode& node : chart->chart().rules) {
+                if (node.frame.top() >= visible.top())
+                    return node.index;
+            }
+            return 0;
+        }
+
+        QScrollArea area;
+        FlowChartView* chart;
+    };
+
+    LongChartTest()
+        : model(machine.start(sixtyRules(), Target::safari(), counts()))
+    {
+        values.counts = counts();
+    }
+
+    test::UiTheme ui;
+    test::RulesMachine machine;
+    AppModel& model;
+    FlowChartView::Values values;
+};
+
+TEST_F(LongChartTest, ValuesRestyleTheChartAndMotionLaysNothingOut)
+{
+    View view(ui, model, values);
+    FlowChartView& chart = *view.chart;
+    const int layouts = chart.layoutPasses();
+    const int styles = chart.stylePasses();
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ui.advance(16ms);
+            view.shot();
+        }
+    };
+
+    // A search and a selection restyle the chart; the fades that follow
+    // are drawn, not laid out.
+    values.query = "site3";
+    chart.setValues(values);
+    values.selection = ChartSelection::destination(test::firefox);
+    chart.setValues(values);
+    frames(30);
+    EXPECT_EQ(chart.layoutPasses(), layouts);
+    EXPECT_EQ(chart.stylePasses(), styles + 2);
+
+    // Neither does a drag until the release moves the rule.
+    const int first = view.firstRuleInView();
+    const QPoint at = view.centreOfRule(first);
+    test::press(&chart, at);
+    for (int dy = 8; dy <= 104; dy += 8) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(0, dy)), QPointF(chart.mapToGlobal(at)), Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &move);
+        frames(1);
+    }
+    EXPECT_EQ(chart.layoutPasses(), layouts);
+    EXPECT_EQ(chart.stylePasses(), styles + 2);
+    test::release(&chart, at + QPoint(0, 104));
+    EXPECT_EQ(model.rules().rules[std::size_t(first + 2)].id, "r" + std::to_string(first));
+    EXPECT_EQ(chart.layoutPasses(), layouts + 1);
+    frames(30);
+    EXPECT_EQ(chart.layoutPasses(), layouts + 1);
+}
+
+TEST_F(LongChartTest, OnlyWhatIsInViewIsDrawnAndLinksThatKeepStillAreDrawnOnce)
+{
+    View view(ui, model, values);
+    FlowChartView& chart = *view.chart;
+    view.shot();
+    // About five rows are in view, and the destinations: not sixty rules.
+    EXPECT_LE(chart.lastPaint().nodes, 12);
+    EXPECT_GT(chart.lastPaint().pictures, 0);
+    EXPECT_GT(chart.lastPaint().links, 40);
+
+    view.shot();
+    EXPECT_EQ(chart.lastPaint().pictures, 0);
+    EXPECT_EQ(chart.lastPaint().links, 0);
+
+    // A drag draws the links of the rules in view again, not those of the
+    // rules far from it.
+    const QPoint at = view.centreOfRule(view.firstRuleInView());
+    test::press(&chart, at);
+    for (int dy = 8; dy <= 40; dy += 8) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(0, dy)), QPointF(chart.mapToGlobal(at)), Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &move);
+        ui.advance(16ms);
+        view.shot();
+        EXPECT_LE(chart.lastPaint().links, 15) << dy;
+    }
+}
+
+// Whatever changes, the chart drawn from what it kept looks as one drawn
+// afresh: no node or link shows what it showed before.
+TEST_F(LongChartTest, WhatTheChartKeepsBetweenFramesNeverShowsWhatChanged)
+{
+    View view(ui, model, values);
+    view.shot();
+    const std::string far = "r" + std::to_string(view.firstRuleInView() / 2);
+    const std::string near = "r" + std::to_string(view.firstRuleInView() + 1);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"search", [&] { values.query = "site4"; }},
+        {"selection", [&] { values.selection = ChartSelection::destination(test::notes); }},
+        {"counts",
+            [&] {
+                values.counts = {{"r0", 50}, {near, 20}, {far, 3}};
+            }},
+        {"a rule in view turned off", [&] { model.updateRule(near, [](Rule& rule) { rule.enabled = false; }); }},
+        {"a rule out of view opens elsewhere",
+            [&] { model.updateRule(far, [](Rule& rule) {
+                      rule.open = Target{"com.example.chat", std::nullopt};
+                  }); }},
+        {"a rule renamed",
+            [&] { model.updateRule(near, [](Rule& rule) { rule.match = Match::domains({"renamed.example.org"}); }); }},
+        {"dark", [&] { ui.theme.setAppearance(Appearance::dark); }},
+        {"not counting", [&] { values.counting = false; }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        view.chart->setValues(values);
+        ui.advance(2s);
+        const QImage kept = view.shot();
+        View fresh(ui, model, values);
+        EXPECT_TRUE(kept == fresh.shot()) << c.name;
+    }
+
+    // Scrolled a little at a time, the picture is drawn a strip at a time.
+    QScrollBar* bar = view.area.verticalScrollBar();
+    for (const int step : {30, 45, -120, 20, 300, -7}) {
+        bar->setValue(bar->value() + step);
+        const QImage kept = view.shot();
+        View fresh(ui, model, values);
+        fresh.area.verticalScrollBar()->setValue(bar->value());
+        EXPECT_TRUE(kept == fresh.shot()) << "scrolled by " << step;
+    }
 }
 
 } // namespace

@@ -594,7 +594,7 @@ protected:
             const bool reachable = qobject_cast<QNSwitch*>(control) || qobject_cast<QNPopup*>(control)
                 || qobject_cast<QNButton*>(control) || qobject_cast<IconAction*>(control)
                 || qobject_cast<TargetRowButton*>(control) || qobject_cast<ProfileRowButton*>(control)
-                || qobject_cast<GateRow*>(control) || qobject_cast<QLineEdit*>(control)
+                || qobject_cast<GateList*>(control) || qobject_cast<QLineEdit*>(control)
                 || qobject_cast<DestinationRowButton*>(control);
             if (!reachable || !control->isVisibleTo(inspector.get()))
                 continue;
@@ -621,10 +621,10 @@ TEST_F(LongNamesTest, TheRuleInspectorKeepsToItsColumn)
     // A link from no known app: the rule's pill names its long source, and
     // stays clear of the rule's number, tile and name.
     trying->chooseSource("unknown");
-    GateRow* gate = trying->gateRows().front();
-    EXPECT_EQ(gate->gate().pill, "Not from Company Example Collaboration Suite Desktop");
-    EXPECT_GE(gate->pillRect().left(), GateRow::labelLeft() + 4.0);
-    EXPECT_LE(gate->pillRect().right(), gate->width());
+    GateList* gates = trying->gateList();
+    EXPECT_EQ(gates->gates().front().pill, "Not from Company Example Collaboration Suite Desktop");
+    EXPECT_GE(gates->pillRect(0).left(), GateList::labelLeft() + 4.0);
+    EXPECT_LE(gates->pillRect(0).right(), gates->width());
 }
 
 TEST_F(LongNamesTest, TheDestinationAndFallbackInspectorsKeepToTheirColumn)

@@ -549,8 +549,8 @@ TEST_F(RuleSectionsTest, TheTrySectionFollowsItsLinkSourceAndTheRules)
     EXPECT_EQ(trying->linkField()->text(), "https://github.com/");
     EXPECT_EQ(trying->resultTitle()->text(), "Opens in Firefox");
     EXPECT_EQ(trying->resultDetail()->text(), "This rule matched");
-    ASSERT_EQ(trying->gateRows().size(), 3u);
-    EXPECT_EQ(trying->gateRows()[1]->gate().label, "Any app · this rule");
+    ASSERT_EQ(trying->gateList()->gates().size(), 3u);
+    EXPECT_EQ(trying->gateList()->gates()[1].label, "Any app · this rule");
 
     trying->linkField()->clear();
     type(trying->linkField(), "https://docs.example.com/x");
@@ -571,19 +571,19 @@ TEST_F(RuleSectionsTest, TheTrySectionFollowsItsLinkSourceAndTheRules)
     QApplication::processEvents();
     EXPECT_EQ(trying->sourcePopup()->shownText(), "Unknown app");
     EXPECT_EQ(trying->resultTitle()->text(), "Opens in Safari");
-    EXPECT_EQ(trying->gateRows()[0]->gate().pill, "Not from Mail");
+    EXPECT_EQ(trying->gateList()->gates()[0].pill, "Not from Mail");
 
     // An edit of the rules shows at once, also one made in the same inspector.
     MatchSection* match = rule().matchSection();
     type(match->field(), "docs.example.com");
     press(match->field(), Qt::Key_Return);
     EXPECT_EQ(trying->resultDetail()->text(), "This rule matched");
-    EXPECT_TRUE(trying->gateRows()[1]->gate().hit);
+    EXPECT_TRUE(trying->gateList()->gates()[1].hit);
 
     // Half a link: nothing is tried.
     type(trying->linkField(), " ");
     EXPECT_EQ(trying->resultTitle()->text(), "Type a full link");
-    EXPECT_EQ(trying->gateRows()[0]->gate().pill, "Waiting");
+    EXPECT_EQ(trying->gateList()->gates()[0].pill, "Waiting");
 }
 
 } // namespace

@@ -10,6 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace quarn {
 
@@ -34,8 +39,9 @@ namespace FlowChart {
 std::vector<Target> destinations(const RulesFile& rules)
 {
     std::vector<Target> list;
-    const auto add = [&list](const Target& target) {
-        if (std::find(list.begin(), list.end(), target) == list.end())
+    std::set<std::pair<std::string, std::optional<std::string>>> seen;
+    const auto add = [&](const Target& target) {
+        if (seen.emplace(target.app, target.profile).second)
             list.push_back(target);
     };
     for (const Rule& rule : rules.rules)
@@ -141,6 +147,55 @@ NodeCardLook cardLook(bool selected, bool dashed, bool lifted, bool pressed, boo
     return look;
 }
 
+LinkCurve linkCurve(QPointF start, QPointF end)
+{
+    return {start, QPointF(start.x() + curve, start.y()), QPointF(end.x() - curve, end.y()), end};
+}
+
+namespace {
+
+// The same curve between two of its parameters (0 to 1, `from` ≤ `to`).
+LinkCurve curvePiece(const LinkCurve& c, double from, double to)
+{
+    // de Casteljau's split, at `to` and then at `from` within what is left.
+    const auto split = [](const LinkCurve& whole, double t, bool keepFirst) {
+        const auto mix = [t](QPointF a, QPointF b) { return a + (b - a) * t; };
+        const QPointF a = mix(whole.p0, whole.p1), b = mix(whole.p1, whole.p2), e = mix(whole.p2, whole.p3);
+        const QPointF ab = mix(a, b), be = mix(b, e);
+        const QPointF middle = mix(ab, be);
+        return keepFirst ? LinkCurve{whole.p0, a, ab, middle} : LinkCurve{middle, be, e, whole.p3};
+    };
+    LinkCurve part = c;
+    if (to < 1.0)
+        part = split(part, to, true);
+    if (from > 0.0)
+        part = split(part, to > 0.0 ? from / to : 0.0, false);
+    return part;
+}
+
+} // namespace
+
+std::optional<CurvePart> curveWithin(const LinkCurve& c, double top, double bottom)
+{
+    const double y1 = c.p0.y();
+    const double y2 = c.p3.y();
+    if (std::max(y1, y2) < top || std::min(y1, y2) > bottom)
+        return std::nullopt;
+    if (y1 >= top && y1 <= bottom && y2 >= top && y2 <= bottom)
+        return CurvePart{c, 0.0, 1.0};
+    // The height goes from y1 to y2 as 3t² − 2t³ goes from 0 to 1, whose
+    // inverse is ½ − sin(asin(1 − 2u) / 3).
+    const auto at = [y1, y2](double y) {
+        const double u = std::clamp((y - y1) / (y2 - y1), 0.0, 1.0);
+        return std::clamp(0.5 - std::sin(std::asin(1.0 - 2.0 * u) / 3.0), 0.0, 1.0);
+    };
+    double from = at(y2 > y1 ? top : bottom);
+    double to = at(y2 > y1 ? bottom : top);
+    if (from > to)
+        std::swap(from, to);
+    return CurvePart{curvePiece(c, from, to), from, to};
+}
+
 } // namespace FlowChart
 
 double ChartLayout::heightFor(int ruleCount, int destinationCount, const ChartMetrics& metrics)
@@ -153,23 +208,110 @@ double ChartLayout::heightFor(int ruleCount, int destinationCount, const ChartMe
     return std::max(metrics.top0 + left, lastBottom) + 20.0;
 }
 
+ChartFacts ChartFacts::of(const RulesFile& file, const ChartLookups& lookups)
+{
+    return of(file, lookups, ChartFacts{}, RulesFile{});
+}
+
+ChartFacts ChartFacts::of(
+    const RulesFile& file, const ChartLookups& lookups, const ChartFacts& earlier, const RulesFile& earlierFile)
+{
+    const std::vector<Rule>& rules = file.rules;
+    const int c = int(rules.size());
+    ChartFacts facts;
+    facts.destinations = FlowChart::destinations(file);
+    const int d = int(facts.destinations.size());
+
+    using TargetKey = std::pair<std::string, std::optional<std::string>>;
+    std::map<TargetKey, const DestinationFacts*> known;
+    for (std::size_t j = 0; j < earlier.destinations.size() && j < earlier.destinationFacts.size(); ++j)
+        known.emplace(
+            TargetKey(earlier.destinations[j].app, earlier.destinations[j].profile), &earlier.destinationFacts[j]);
+    for (const Target& target : facts.destinations) {
+        if (const auto found = known.find({target.app, target.profile}); found != known.end()) {
+            facts.destinationFacts.push_back(*found->second);
+            continue;
+        }
+        facts.destinationFacts.push_back(
+            {lookups.appName(target.app), lookups.profileLabel(target.app, target.profile), lookups.color(target)});
+    }
+
+    std::map<TargetKey, int> places;
+    for (int j = 0; j < d; ++j)
+        places.emplace(TargetKey(facts.destinations[j].app, facts.destinations[j].profile), j);
+    facts.incoming.assign(d, {});
+    facts.rowDestination.reserve(std::size_t(c) + 1);
+    facts.rowBand.reserve(std::size_t(c) + 1);
+    for (int row = 0; row <= c; ++row) {
+        const Target& target = row < c ? rules[row].open : file.fallback;
+        const int destination = places.at({target.app, target.profile});
+        facts.rowDestination.push_back(destination);
+        facts.rowBand.push_back(int(facts.incoming[destination].size()));
+        facts.incoming[destination].push_back(row);
+    }
+
+    // A rule as it was before keeps its texts; only whether an earlier rule
+    // shadows it depends on where it stands.
+    std::unordered_map<std::string_view, std::size_t> before;
+    for (std::size_t j = 0; j < earlierFile.rules.size() && j < earlier.rules.size(); ++j)
+        before.emplace(earlierFile.rules[j].id, j);
+    const std::vector<std::optional<int>> shadowed = Insight::shadowedByEach(rules);
+    facts.rules.reserve(rules.size());
+    for (int i = 0; i < c; ++i) {
+        const Rule& rule = rules[i];
+        RuleFacts each;
+        if (const auto found = before.find(rule.id);
+            found != before.end() && earlierFile.rules[found->second] == rule) {
+            const RuleFacts& old = earlier.rules[found->second];
+            each.title = old.title;
+            each.installed = old.installed;
+            each.searched = old.searched;
+        } else {
+            each.title = lookups.appName(rule.from);
+            each.installed = lookups.isInstalled(rule.from);
+            each.searched.push_back(Text::lowercased(each.title));
+            each.searched.push_back(Text::lowercased(lookups.targetLabel(rule.open)));
+            if (rule.match.kind != Match::Kind::any) {
+                for (const std::string& value : rule.match.values)
+                    each.searched.push_back(Text::lowercased(value));
+            }
+        }
+        each.shadowed = shadowed[i].has_value();
+        each.subtitle = FlowChart::subtitle(rule, each.installed, each.shadowed);
+        facts.rules.push_back(std::move(each));
+    }
+    return facts;
+}
+
+bool ChartFacts::matches(int index, const std::string& query) const
+{
+    if (query.empty())
+        return true;
+    const std::vector<std::string>& searched = rules[std::size_t(index)].searched;
+    return std::any_of(searched.begin(), searched.end(),
+        [&query](const std::string& text) { return text.find(query) != std::string::npos; });
+}
+
 ChartLayout ChartLayout::make(const ChartInput& input, double width, const ChartLookups& lookups)
+{
+    return make(input, width, ChartFacts::of(input.rules, lookups), lookups);
+}
+
+ChartLayout ChartLayout::make(
+    const ChartInput& input, double width, const ChartFacts& facts, const ChartLookups& lookups)
 {
     const ChartMetrics& m = input.metrics;
     const std::vector<Rule>& rules = input.rules.rules;
     const int c = int(rules.size());
     const int n = c + 1;
-    const auto countOf = [&input](const std::string& key) -> std::int64_t {
-        const auto found = input.counts.find(key);
-        return found == input.counts.end() ? 0 : found->second;
-    };
     const std::string fallbackKey(LinkCounts::fallbackKey);
 
     ChartLayout layout;
     layout.width = width;
     layout.nodeWidth = FlowChart::nodeWidth(width);
     layout.destinationX = FlowChart::destinationX(width);
-    layout.destinations = FlowChart::destinations(input.rules);
+    layout.destinations = facts.destinations;
+    layout.incoming = facts.incoming;
     const int d = int(layout.destinations.size());
 
     const double gap = m.step - m.nodeH;
@@ -180,133 +322,156 @@ ChartLayout ChartLayout::make(const ChartInput& input, double width, const Chart
         layout.destinationTops.push_back(y0 + m.step * j);
     layout.height = heightFor(c, d, m);
 
-    std::int64_t maxCount = countOf(fallbackKey);
-    for (const Rule& rule : rules)
-        maxCount = std::max(maxCount, countOf(rule.id));
-    layout.maxCount = std::max<std::int64_t>(maxCount, 1);
-
-    const auto targetOf = [&](int row) -> const Target& { return row < c ? rules[row].open : input.rules.fallback; };
-    const auto destinationOf = [&](const Target& target) {
-        const auto found = std::find(layout.destinations.begin(), layout.destinations.end(), target);
-        return found == layout.destinations.end() ? 0 : int(found - layout.destinations.begin());
-    };
-    layout.incoming.assign(d, {});
-    for (int row = 0; row < n; ++row)
-        layout.incoming[destinationOf(targetOf(row))].push_back(row);
-
-    std::vector<bool> shadowed(c, false);
-    std::vector<bool> matching(c, true);
-    for (int i = 0; i < c; ++i) {
-        shadowed[i] = Insight::shadowedBy(i, rules).has_value();
-        matching[i] = FlowChart::matches(rules[i], input.query, lookups);
-    }
-    const auto selectedIs
-        = [&input](ChartSelection::Kind kind) { return input.selection && input.selection->kind == kind; };
-
-    // Rule nodes.
+    // Rule nodes, at rest until placed below.
+    layout.rules.reserve(rules.size());
     for (int i = 0; i < c; ++i) {
         const Rule& rule = rules[i];
+        const ChartFacts::RuleFacts& known = facts.rules[i];
         RuleNode node;
         node.index = i;
         node.id = rule.id;
         node.from = rule.from;
         node.badge = std::to_string(i + 1);
-        node.title = lookups.appName(rule.from);
-        node.shadowed = shadowed[i];
-        node.subtitle = FlowChart::subtitle(rule, lookups.isInstalled(rule.from), shadowed[i]);
+        node.title = known.title;
+        node.shadowed = known.shadowed;
+        node.subtitle = known.subtitle;
         node.enabled = rule.enabled;
-        if (input.counting)
-            node.count = countOf(rule.id);
-        node.selected = selectedIs(ChartSelection::Kind::rule) && input.selection->ruleID == rule.id;
-        node.dim = !input.query.empty() && !matching[i];
-        node.lifted = input.drag && input.drag->id == rule.id;
-        node.pressed = input.pressedID && *input.pressedID == rule.id;
-        node.opacity = node.dim ? 0.3 : rule.enabled ? 1.0 : 0.55;
-        node.frame = QRectF(FlowChart::leading, FlowChart::sourceY(i, c, input.drag, m), layout.nodeWidth, m.nodeH);
+        node.frame = QRectF(FlowChart::leading, m.top0 + m.step * i, layout.nodeWidth, m.nodeH);
         layout.rules.push_back(std::move(node));
     }
 
-    // The fallback node.
-    layout.fallback.count = input.counting ? std::optional<std::int64_t>(countOf(fallbackKey)) : std::nullopt;
-    layout.fallback.selected = selectedIs(ChartSelection::Kind::fallback);
-    layout.fallback.dim = !input.query.empty();
-    layout.fallback.opacity = layout.fallback.dim ? 0.35 : 1.0;
     layout.fallback.frame = QRectF(FlowChart::leading, m.top0 + m.step * c, layout.nodeWidth, m.nodeH);
 
     // Destination nodes.
     for (int j = 0; j < d; ++j) {
-        const Target& target = layout.destinations[j];
+        const ChartFacts::DestinationFacts& known = facts.destinationFacts[j];
         DestinationNode node;
-        node.target = target;
-        node.title = lookups.appName(target.app);
-        node.subtitle = lookups.profileLabel(target.app, target.profile);
-        node.dot = lookups.color(target);
-        if (input.counting)
-            node.count = lookups.count(target, input.counts);
-        node.selected = selectedIs(ChartSelection::Kind::destination) && input.selection->target == target;
+        node.target = layout.destinations[j];
+        node.title = known.title;
+        node.subtitle = known.subtitle;
+        node.dot = known.color;
         node.frame = QRectF(layout.destinationX, layout.destinationTops[j], layout.nodeWidth, m.nodeH);
         layout.destinationNodes.push_back(std::move(node));
     }
 
     // Links, the fallback's last.
+    layout.links.reserve(std::size_t(n));
     for (int row = 0; row < n; ++row) {
         const bool isRule = row < c;
-        const Target& target = targetOf(row);
         ChartLink link;
         link.row = row;
-        link.target = target;
-        link.destination = destinationOf(target);
-        const std::vector<int>& band = layout.incoming[link.destination];
-        const auto place = std::find(band.begin(), band.end(), row);
-        const int k = place == band.end() ? 0 : int(place - band.begin());
-        const int bandSize = band.empty() ? 1 : int(band.size());
-
-        const std::int64_t count = isRule ? countOf(rules[row].id) : countOf(fallbackKey);
+        link.target = isRule ? rules[row].open : input.rules.fallback;
+        link.destination = facts.rowDestination[row];
+        const int k = facts.rowBand[row];
+        const int bandSize = std::max<int>(1, int(layout.incoming[link.destination].size()));
         link.off = isRule && !rules[row].enabled;
-        link.shadowed = isRule && shadowed[row];
+        link.shadowed = isRule && facts.rules[row].shadowed;
         link.key = isRule ? rules[row].id : fallbackKey;
         if (link.off)
             link.key += "-off";
         if (link.shadowed)
             link.key += "-shadowed";
+        if (link.off) {
+            link.color = Theme::faint;
+            link.dashed = true;
+        } else if (link.shadowed) {
+            link.color = Theme::amber;
+            link.dashed = true;
+        } else {
+            link.color = facts.destinationFacts[link.destination].color;
+        }
+        link.start = QPointF(FlowChart::leading + layout.nodeWidth, m.top0 + m.step * row + m.nodeH / 2);
+        link.end = QPointF(layout.destinationX,
+            layout.destinationTops[link.destination] + 8.0 + (k + 0.5) * (m.nodeH - 16.0) / bandSize);
+        layout.links.push_back(std::move(link));
+    }
+    layout.restyle(input, facts, lookups);
+    layout.place(input.drag, input.pressedID, m);
+    return layout;
+}
 
+void ChartLayout::restyle(
+    const ChartInput& input, const ChartFacts& facts, const ChartLookups& lookups, bool countsChanged)
+{
+    const std::vector<Rule>& file = input.rules.rules;
+    const int c = int(file.size());
+    const bool searching = !input.query.empty();
+    const auto selectedIs
+        = [&input](ChartSelection::Kind kind) { return input.selection && input.selection->kind == kind; };
+
+    if (countsChanged) {
+        const auto countOf = [&input](const std::string& key) -> std::int64_t {
+            const auto found = input.counts.find(key);
+            return found == input.counts.end() ? 0 : found->second;
+        };
+        std::vector<std::int64_t> counts(std::size_t(c) + 1, 0);
+        for (int i = 0; i < c; ++i)
+            counts[i] = countOf(file[i].id);
+        counts[c] = countOf(std::string(LinkCounts::fallbackKey));
+        maxCount = std::max<std::int64_t>(*std::max_element(counts.begin(), counts.end()), 1);
+        for (int i = 0; i < c; ++i)
+            rules[i].count = input.counting ? std::optional<std::int64_t>(counts[i]) : std::nullopt;
+        fallback.count = input.counting ? std::optional<std::int64_t>(counts[c]) : std::nullopt;
+        for (DestinationNode& node : destinationNodes) {
+            node.count
+                = input.counting ? std::optional<std::int64_t>(lookups.count(node.target, input.counts)) : std::nullopt;
+        }
+        for (ChartLink& link : links) {
+            const std::int64_t count = counts[link.row];
+            if (link.dashed)
+                link.width = 2.0;
+            else
+                link.width = input.counting && count > 0 ? 2.5 + 18.0 * double(count) / double(maxCount) : 2.5;
+        }
+    }
+
+    for (int i = 0; i < c; ++i) {
+        RuleNode& node = rules[i];
+        node.selected = selectedIs(ChartSelection::Kind::rule) && input.selection->ruleID == node.id;
+        node.dim = searching && !facts.matches(i, input.query);
+        node.opacity = node.dim ? 0.3 : node.enabled ? 1.0 : 0.55;
+    }
+
+    fallback.selected = selectedIs(ChartSelection::Kind::fallback);
+    fallback.dim = searching;
+    fallback.opacity = fallback.dim ? 0.35 : 1.0;
+
+    for (DestinationNode& node : destinationNodes)
+        node.selected = selectedIs(ChartSelection::Kind::destination) && input.selection->target == node.target;
+
+    for (ChartLink& link : links) {
+        const bool isRule = link.row < c;
         bool related = false;
         if (input.selection) {
             switch (input.selection->kind) {
             case ChartSelection::Kind::rule:
-                related = isRule && rules[row].id == input.selection->ruleID;
+                related = isRule && file[link.row].id == input.selection->ruleID;
                 break;
             case ChartSelection::Kind::destination:
-                related = target == input.selection->target;
+                related = link.target == input.selection->target;
                 break;
             case ChartSelection::Kind::fallback:
                 related = !isRule;
                 break;
             }
         }
-        const bool filtered = isRule && !input.query.empty() && !matching[row];
-
-        if (link.off) {
-            link.color = Theme::faint;
-            link.dashed = true;
-            link.width = 2.0;
-        } else if (link.shadowed) {
-            link.color = Theme::amber;
-            link.dashed = true;
-            link.width = 2.0;
-        } else {
-            link.color = lookups.color(target);
-            link.width = input.counting && count > 0 ? 2.5 + 18.0 * double(count) / double(layout.maxCount) : 2.5;
-        }
+        const bool filtered = isRule && rules[link.row].dim;
         link.opacity = filtered ? 0.08 : related ? 0.85 : link.dashed ? 0.5 : 0.22;
-
-        link.start
-            = QPointF(FlowChart::leading + layout.nodeWidth, FlowChart::sourceY(row, c, input.drag, m) + m.nodeH / 2);
-        link.end = QPointF(layout.destinationX,
-            layout.destinationTops[link.destination] + 8.0 + (k + 0.5) * (m.nodeH - 16.0) / bandSize);
-        layout.links.push_back(std::move(link));
     }
-    return layout;
+}
+
+void ChartLayout::place(
+    const std::optional<ChartDrag>& drag, const std::optional<std::string>& pressedID, const ChartMetrics& metrics)
+{
+    const int c = int(rules.size());
+    for (int i = 0; i < c; ++i) {
+        RuleNode& node = rules[i];
+        const double y = FlowChart::sourceY(i, c, drag, metrics);
+        node.lifted = drag && drag->id == node.id;
+        node.pressed = pressedID && *pressedID == node.id;
+        node.frame.moveTop(y);
+        links[i].start.setY(y + metrics.nodeH / 2);
+    }
 }
 
 void ReorderGesture::changed(const std::string& id, int index, int ruleCount, double tx, double ty, double step)

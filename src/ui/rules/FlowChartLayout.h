@@ -59,6 +59,54 @@ struct ChartLookups {
     static ChartLookups of(const AppModel& model, const Theme& theme);
 };
 
+// What the chart shows of its rules that only the rules and the apps
+// decide: each rule's texts, whether an earlier rule shadows it and what a
+// search looks in; the destinations with their texts and colours, and
+// which source rows end at each. Worked out once for each change of the
+// rules or the apps, not for every keystroke of a search or step of a drag.
+struct ChartFacts {
+    struct RuleFacts {
+        std::string title; // the source app's name
+        bool installed = false; // the source app is on this computer
+        std::string subtitle;
+        bool shadowed = false;
+        // Lower-cased: the app's name, the target's text, and the domains or
+        // patterns of a rule that has them.
+        std::vector<std::string> searched;
+
+        bool operator==(const RuleFacts&) const = default;
+    };
+    struct DestinationFacts {
+        std::string title;
+        std::string subtitle;
+        DynamicColor color;
+
+        bool operator==(const DestinationFacts&) const = default;
+    };
+
+    std::vector<RuleFacts> rules;
+    std::vector<Target> destinations;
+    std::vector<DestinationFacts> destinationFacts;
+    // For every source row, the fallback's last, its destination and its
+    // place among the rows that end there.
+    std::vector<int> rowDestination;
+    std::vector<int> rowBand;
+    // For each destination, the source rows whose links end there.
+    std::vector<std::vector<int>> incoming;
+
+    static ChartFacts of(const RulesFile& rules, const ChartLookups& lookups);
+    // The same, taking what `earlier` (worked out for `earlierRules` with
+    // the same apps) knew of each rule and destination that is still there,
+    // as after a rule was moved or edited.
+    static ChartFacts of(
+        const RulesFile& rules, const ChartLookups& lookups, const ChartFacts& earlier, const RulesFile& earlierRules);
+
+    // Whether rule `index` matches `query` (lower-case), as FlowChart::matches.
+    bool matches(int index, const std::string& query) const;
+
+    bool operator==(const ChartFacts&) const = default;
+};
+
 // Everything the chart is drawn from at one moment.
 struct ChartInput {
     RulesFile rules;
@@ -89,6 +137,8 @@ struct ChartLink {
     // Which link this is across changes: its row and its key. A link whose
     // key changes is another link.
     std::string identity() const { return std::to_string(row) + ":" + key; }
+
+    bool operator==(const ChartLink&) const = default;
 };
 
 struct RuleNode {
@@ -107,6 +157,8 @@ struct RuleNode {
     bool pressed = false;
     double opacity = 1.0;
     QRectF frame; // at its live place
+
+    bool operator==(const RuleNode&) const = default;
 };
 
 struct FallbackNode {
@@ -115,6 +167,8 @@ struct FallbackNode {
     bool dim = false;
     double opacity = 1.0;
     QRectF frame;
+
+    bool operator==(const FallbackNode&) const = default;
 };
 
 struct DestinationNode {
@@ -125,6 +179,8 @@ struct DestinationNode {
     std::optional<std::int64_t> count;
     bool selected = false;
     QRectF frame;
+
+    bool operator==(const DestinationNode&) const = default;
 };
 
 // A node card's looks in one state.
@@ -181,6 +237,28 @@ std::string subtitle(const Rule& rule, bool installed, bool shadowed);
 
 NodeCardLook cardLook(bool selected, bool dashed, bool lifted, bool pressed, bool hover, const DynamicColor& accent);
 
+// A link's curve: one cubic from its start to its end, leaving and reaching
+// both ends level, its control points `curve` to the right of the start and
+// to the left of the end.
+struct LinkCurve {
+    QPointF p0, p1, p2, p3;
+
+    bool operator==(const LinkCurve&) const = default;
+};
+LinkCurve linkCurve(QPointF start, QPointF end);
+
+// The stretch of a link's curve whose height lies between `top` and
+// `bottom`, and where along the curve it begins and ends (0 to 1); none
+// when the curve never comes between them. Since a link's curve goes from
+// the height of one end to that of the other and never turns back, the
+// stretch is one piece.
+struct CurvePart {
+    LinkCurve curve;
+    double from = 0.0;
+    double to = 1.0;
+};
+std::optional<CurvePart> curveWithin(const LinkCurve& curve, double top, double bottom);
+
 } // namespace FlowChart
 
 // The whole chart for one input and offered width.
@@ -200,9 +278,28 @@ struct ChartLayout {
     std::vector<ChartLink> links;
 
     static ChartLayout make(const ChartInput& input, double width, const ChartLookups& lookups);
+    // The same from facts worked out earlier for `input.rules`; `lookups`
+    // only count the links of each destination.
+    static ChartLayout make(
+        const ChartInput& input, double width, const ChartFacts& facts, const ChartLookups& lookups);
+
+    // Takes what the counts, the search and the selection of `input` decide
+    // (counts, dimming, selection, the links' widths and opacities) over a
+    // chart made for the same rules, facts and width; where everything
+    // stands stays as it is. Without `countsChanged` the counts and the
+    // widths they give stay as they are too.
+    void restyle(
+        const ChartInput& input, const ChartFacts& facts, const ChartLookups& lookups, bool countsChanged = true);
+
+    // Moves the rule nodes and the starts of their links to where a press
+    // or a drag puts them, everything else as it is.
+    void place(
+        const std::optional<ChartDrag>& drag, const std::optional<std::string>& pressedID, const ChartMetrics& metrics);
 
     // The chart's height for a rule and destination count, whatever the width.
     static double heightFor(int ruleCount, int destinationCount, const ChartMetrics& metrics);
+
+    bool operator==(const ChartLayout&) const = default;
 };
 
 // Press and drag on rule nodes. A movement of 4 or more either way turns

@@ -16,7 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quarn {
@@ -24,26 +25,33 @@ namespace quarn {
 namespace {
 
 constexpr int frameInterval = 16; // milliseconds
+// How far a node's shadow and its lift reach past its frame.
+constexpr double nodeReach = 40.0;
 
 using Time = Clock::Monotonic;
 
-// Moves `value` toward `target` unless it is already bound there.
-void retarget(AnimatedValue& value, double target, const Animation& animation, Time now, bool animate)
+// Moves `value` toward `target` unless it is already bound there; true
+// when that set it moving.
+bool retarget(AnimatedValue& value, double target, const Animation& animation, Time now, bool animate)
 {
     if (!animate) {
         value.jump(target);
-        return;
+        return false;
     }
-    if (value.target() != target)
-        value.animate(target, animation, now);
+    if (value.target() == target)
+        return false;
+    value.animate(target, animation, now);
+    return true;
 }
 
 // Rule nodes are known by their rule's id; a repeated id (a file edited by
 // hand) gets its place among the repeats added, so no two nodes share one.
 std::vector<std::string> ruleKeys(const std::vector<Rule>& rules)
 {
-    std::map<std::string, int> seen;
+    std::unordered_map<std::string_view, int> seen;
+    seen.reserve(rules.size());
     std::vector<std::string> keys;
+    keys.reserve(rules.size());
     for (const Rule& rule : rules) {
         const int repeat = seen[rule.id]++;
         keys.push_back(repeat == 0 ? rule.id : rule.id + "#" + std::to_string(repeat));
@@ -51,21 +59,66 @@ std::vector<std::string> ruleKeys(const std::vector<Rule>& rules)
     return keys;
 }
 
-// Nodes or links no longer in the chart (not in `present`) fade out when
-// animated, and go at once otherwise.
-template <typename Motions> void letGo(Motions& motions, const std::set<std::string>& present, Time now, bool animate)
+// Nodes or links no longer in the chart (not seen by layout pass `pass`)
+// fade out when animated, and go at once otherwise; those that have faded
+// out go too.
+template <typename Motions> void letGo(Motions& motions, int pass, Time now, bool animate)
 {
     for (auto it = motions.begin(); it != motions.end();) {
-        if (present.count(it->first) || (animate && it->second.leaving)) {
+        auto& motion = it->second;
+        if (motion.seen == pass) {
             ++it;
-        } else if (animate) {
-            it->second.leaving = true;
-            it->second.presence.animate(0.0, FlowChartView::moveSpring(), now);
+        } else if (animate && motion.leaving && motion.presence.isAnimating(now)) {
+            ++it;
+        } else if (animate && !motion.leaving) {
+            motion.leaving = true;
+            motion.presence.animate(0.0, FlowChartView::moveSpring(), now);
             ++it;
         } else {
             it = motions.erase(it);
         }
     }
+}
+
+template <typename M> bool anyMoving(const M& m, Time now)
+{
+    if constexpr (requires { m.y1; })
+        return m.y1.isAnimating(now) || m.y2.isAnimating(now) || m.presence.isAnimating(now);
+    else
+        return m.y.isAnimating(now) || m.presence.isAnimating(now) || m.opacity.isAnimating(now)
+            || m.hover.isAnimating(now) || m.press.isAnimating(now) || m.select.isAnimating(now)
+            || m.lift.isAnimating(now);
+}
+
+// Adds a motion that was set moving to those followed frame by frame.
+template <typename M> void follow(M& motion, std::vector<M*>& busy)
+{
+    if (motion.busy)
+        return;
+    motion.busy = true;
+    busy.push_back(&motion);
+}
+
+// Keeps the motions of `busy` that still move. Those that have faded out
+// for good leave `all` too, and `order` if given.
+template <typename M>
+void settle(std::vector<M*>& busy, std::map<std::string, M>& all, Time now, std::vector<M*>* order = nullptr)
+{
+    std::vector<M*> gone;
+    std::erase_if(busy, [&](M* motion) {
+        if (anyMoving(*motion, now))
+            return false;
+        motion->busy = false;
+        if (motion->leaving)
+            gone.push_back(motion);
+        return true;
+    });
+    if (gone.empty())
+        return;
+    if (order)
+        std::erase_if(*order, [&gone](M* motion) { return std::find(gone.begin(), gone.end(), motion) != gone.end(); });
+    for (M* motion : gone)
+        all.erase(motion->key);
 }
 
 std::string targetKey(const Target& target)
@@ -231,16 +284,23 @@ FlowChartView::FlowChartView(Theme& theme, AppModel& model, QWidget* parent)
     m_frames.setInterval(frameInterval);
     m_frames.setTimerType(Qt::PreciseTimer);
     connect(&m_frames, &QTimer::timeout, this, &FlowChartView::frame);
-    connect(&m_theme, &Theme::changed, this, [this] {
-        m_tiles.clear();
+    // What the nodes say and where the links go is worked out again only
+    // when the rules, the apps or the looks change.
+    const auto relayout = [this](bool apps) {
+        m_factsStale = true;
+        m_appsStale = m_appsStale || apps;
         rebuild();
-    });
-    connect(&m_model, &AppModel::rulesChanged, this, &FlowChartView::rebuild);
-    connect(&m_model, &AppModel::browsersChanged, this, [this] {
+    };
+    connect(&m_theme, &Theme::changed, this, [this, relayout] {
         m_tiles.clear();
-        rebuild();
+        relayout(true);
     });
-    connect(&m_model, &AppModel::profilesChanged, this, &FlowChartView::rebuild);
+    connect(&m_model, &AppModel::rulesChanged, this, [relayout] { relayout(false); });
+    connect(&m_model, &AppModel::browsersChanged, this, [this, relayout] {
+        m_tiles.clear();
+        relayout(true);
+    });
+    connect(&m_model, &AppModel::profilesChanged, this, [relayout] { relayout(true); });
     rebuild();
 }
 
@@ -248,8 +308,17 @@ FlowChartView::~FlowChartView() = default;
 
 void FlowChartView::setValues(Values values)
 {
+    const bool countsChanged = values.counting != m_values.counting || values.counts != m_values.counts;
     m_values = std::move(values);
-    rebuild();
+    restyle(countsChanged);
+}
+
+void FlowChartView::setQuery(std::string query)
+{
+    if (query == m_values.query)
+        return;
+    m_values.query = std::move(query);
+    restyle(false);
 }
 
 int FlowChartView::chartHeight() const
@@ -285,26 +354,39 @@ void FlowChartView::rebuild()
     const bool animate = m_built && isVisible();
     const int oldHeight = chartHeight();
 
-    ChartInput input;
-    input.rules = m_model.rules();
-    input.counting = m_values.counting;
-    input.counts = m_values.counts;
-    input.query = m_values.query;
-    input.selection = m_values.selection;
-    input.drag = m_gesture.drag();
-    input.pressedID = m_gesture.pressedID();
-    input.metrics = m_metrics;
-    m_chart = ChartLayout::make(input, width(), m_lookups);
+    if (m_factsStale) {
+        RulesFile rules = m_model.rules();
+        // When only the rules changed, what the apps say of those that stayed
+        // as they were is known already.
+        m_facts
+            = m_appsStale ? ChartFacts::of(rules, m_lookups) : ChartFacts::of(rules, m_lookups, m_facts, m_input.rules);
+        m_input.rules = std::move(rules);
+        m_ruleKeys = ruleKeys(m_input.rules.rules);
+        m_factsStale = false;
+        m_appsStale = false;
+    }
+    m_input.counting = m_values.counting;
+    m_input.counts = m_values.counts;
+    m_input.query = m_values.query;
+    m_input.selection = m_values.selection;
+    m_input.drag = m_gesture.drag();
+    m_input.pressedID = m_gesture.pressedID();
+    m_input.metrics = m_metrics;
+    m_chart = ChartLayout::make(m_input, width(), m_facts, m_lookups);
+    ++m_layoutPasses;
 
     // Rule nodes.
-    const std::vector<std::string> keys = ruleKeys(input.rules.rules);
-    std::set<std::string> present;
+    const std::vector<std::string>& keys = m_ruleKeys;
+    const int pass = m_layoutPasses;
+    m_ruleRows.assign(m_chart.rules.size(), nullptr);
     for (std::size_t i = 0; i < m_chart.rules.size(); ++i) {
         const RuleNode& node = m_chart.rules[i];
         const auto [place, added] = m_rules.try_emplace(keys[i]);
         Motion& motion = place->second;
-        present.insert(keys[i]);
+        m_ruleRows[i] = &motion;
+        motion.seen = pass;
         if (added) {
+            motion.key = keys[i];
             motion.y.jump(node.frame.y());
             motion.opacity.jump(node.opacity);
             motion.presence.jump(animate ? 0.0 : 1.0);
@@ -319,19 +401,22 @@ void FlowChartView::rebuild()
         retarget(motion.select, node.selected ? 1.0 : 0.0, selectCurve(), now, animate);
         motion.rule = node;
     }
-    letGo(m_rules, present, now, animate);
+    letGo(m_rules, pass, now, animate);
 
     // The fallback node: no motion of its own but its card's.
     retarget(m_fallback->select, m_chart.fallback.selected ? 1.0 : 0.0, selectCurve(), now, animate);
 
     // Destination nodes.
-    present.clear();
-    for (const DestinationNode& node : m_chart.destinationNodes) {
+    m_destinationRows.assign(m_chart.destinationNodes.size(), nullptr);
+    for (std::size_t j = 0; j < m_chart.destinationNodes.size(); ++j) {
+        const DestinationNode& node = m_chart.destinationNodes[j];
         const std::string key = targetKey(node.target);
         const auto [place, added] = m_destinations.try_emplace(key);
         Motion& motion = place->second;
-        present.insert(key);
+        m_destinationRows[j] = &motion;
+        motion.seen = pass;
         if (added) {
+            motion.key = key;
             motion.y.jump(node.frame.y());
             motion.presence.jump(animate ? 0.0 : 1.0);
         }
@@ -341,22 +426,25 @@ void FlowChartView::rebuild()
         retarget(motion.select, node.selected ? 1.0 : 0.0, selectCurve(), now, animate);
         motion.destination = node;
     }
-    letGo(m_destinations, present, now, animate);
+    letGo(m_destinations, pass, now, animate);
 
     // Links: a link whose row or key changes is a new link, fading in while
     // the old one fades out.
-    present.clear();
     const auto dragged = m_gesture.drag();
-    for (const ChartLink& link : m_chart.links) {
-        const std::string key = link.identity();
+    m_linkRows.assign(m_chart.links.size(), nullptr);
+    for (std::size_t row = 0; row < m_chart.links.size(); ++row) {
+        const ChartLink& link = m_chart.links[row];
+        std::string key = link.identity();
         const auto [place, added] = m_links.try_emplace(key);
         LinkMotion& motion = place->second;
-        present.insert(key);
+        m_linkRows[row] = &motion;
         if (added) {
+            motion.key = key;
             motion.y1.jump(link.start.y());
             motion.y2.jump(link.end.y());
             motion.presence.jump(animate ? 0.0 : 1.0);
         }
+        motion.seen = pass;
         motion.leaving = false;
         const bool followsPointer = dragged && dragged->from == link.row;
         const Animation& curve = link.off || link.shadowed ? stateSpring() : moveSpring();
@@ -365,7 +453,37 @@ void FlowChartView::rebuild()
         retarget(motion.y2, link.end.y(), moveSpring(), now, animate);
         motion.link = link;
     }
-    letGo(m_links, present, now, animate);
+    letGo(m_links, pass, now, animate);
+
+    // The order everything is drawn in, and what moves.
+    int rank = 0;
+    m_busyRules.clear();
+    for (auto& [key, motion] : m_rules) {
+        motion.rank = rank++;
+        motion.busy = anyMoving(motion, now);
+        if (motion.busy)
+            m_busyRules.push_back(&motion);
+    }
+    rank = 0;
+    m_busyDestinations.clear();
+    m_destinationOrder.clear();
+    for (auto& [key, motion] : m_destinations) {
+        motion.rank = rank++;
+        m_destinationOrder.push_back(&motion);
+        motion.busy = anyMoving(motion, now);
+        if (motion.busy)
+            m_busyDestinations.push_back(&motion);
+    }
+    rank = 0;
+    m_busyLinks.clear();
+    m_linkOrder.clear();
+    for (auto& [key, motion] : m_links) {
+        motion.rank = rank++;
+        m_linkOrder.push_back(&motion);
+        motion.busy = anyMoving(motion, now);
+        if (motion.busy)
+            m_busyLinks.push_back(&motion);
+    }
 
     m_built = true;
     setMinimumHeight(chartHeight());
@@ -377,29 +495,97 @@ void FlowChartView::rebuild()
     update();
 }
 
+void FlowChartView::restyle(bool countsChanged)
+{
+    if (!m_built || m_factsStale || m_chart.width != width()) {
+        rebuild();
+        return;
+    }
+    const Time now = m_theme.clock().monotonicNow();
+    const bool animate = isVisible();
+    if (countsChanged) {
+        m_input.counting = m_values.counting;
+        m_input.counts = m_values.counts;
+    }
+    m_input.query = m_values.query;
+    m_input.selection = m_values.selection;
+    m_chart.restyle(m_input, m_facts, m_lookups, countsChanged);
+    ++m_stylePasses;
+
+    for (std::size_t i = 0; i < m_chart.rules.size(); ++i) {
+        const RuleNode& node = m_chart.rules[i];
+        Motion& motion = *m_ruleRows[i];
+        const bool fades = retarget(motion.opacity, node.opacity, stateSpring(), now, animate);
+        if (retarget(motion.select, node.selected ? 1.0 : 0.0, selectCurve(), now, animate) || fades)
+            follow(motion, m_busyRules);
+        motion.rule.count = node.count;
+        motion.rule.selected = node.selected;
+        motion.rule.dim = node.dim;
+        motion.rule.opacity = node.opacity;
+    }
+    retarget(m_fallback->select, m_chart.fallback.selected ? 1.0 : 0.0, selectCurve(), now, animate);
+    for (std::size_t j = 0; j < m_chart.destinationNodes.size(); ++j) {
+        const DestinationNode& node = m_chart.destinationNodes[j];
+        Motion& motion = *m_destinationRows[j];
+        if (retarget(motion.select, node.selected ? 1.0 : 0.0, selectCurve(), now, animate))
+            follow(motion, m_busyDestinations);
+        motion.destination.count = node.count;
+        motion.destination.selected = node.selected;
+    }
+    for (std::size_t row = 0; row < m_chart.links.size(); ++row) {
+        const ChartLink& link = m_chart.links[row];
+        LinkMotion& motion = *m_linkRows[row];
+        motion.link.width = link.width;
+        motion.link.opacity = link.opacity;
+    }
+    startFrames();
+    update();
+}
+
+void FlowChartView::followGesture()
+{
+    if (!m_built || m_ruleRows.size() != m_chart.rules.size()) {
+        rebuild();
+        return;
+    }
+    // Only the pressed or dragged node and the rows that make room for it
+    // move; their texts and everything else stay as they are.
+    const Time now = m_theme.clock().monotonicNow();
+    const bool animate = isVisible();
+    m_input.drag = m_gesture.drag();
+    m_input.pressedID = m_gesture.pressedID();
+    m_chart.place(m_input.drag, m_input.pressedID, m_metrics);
+    const auto& dragged = m_input.drag;
+    for (std::size_t i = 0; i < m_chart.rules.size(); ++i) {
+        const RuleNode& node = m_chart.rules[i];
+        Motion& motion = *m_ruleRows[i];
+        bool moves = retarget(motion.y, node.frame.y(), moveSpring(), now, animate && !node.lifted);
+        moves = retarget(motion.press, node.pressed ? 1.0 : 0.0, pressCurve(), now, animate) || moves;
+        moves = retarget(motion.lift, node.lifted ? 1.0 : 0.0, moveSpring(), now, animate) || moves;
+        if (moves)
+            follow(motion, m_busyRules);
+        motion.rule.frame = node.frame;
+        motion.rule.lifted = node.lifted;
+        motion.rule.pressed = node.pressed;
+
+        const ChartLink& link = m_chart.links[i];
+        LinkMotion& linkMotion = *m_linkRows[i];
+        const bool followsPointer = dragged && dragged->from == link.row;
+        if (retarget(linkMotion.y1, link.start.y(), moveSpring(), now, animate && !followsPointer))
+            follow(linkMotion, m_busyLinks);
+        linkMotion.link.start = link.start;
+    }
+    startFrames();
+    update();
+}
+
 bool FlowChartView::animating() const
 {
     const Time now = m_theme.clock().monotonicNow();
-    const auto moving = [now](const Motion& m) {
-        return m.y.isAnimating(now) || m.presence.isAnimating(now) || m.opacity.isAnimating(now)
-            || m.hover.isAnimating(now) || m.press.isAnimating(now) || m.select.isAnimating(now)
-            || m.lift.isAnimating(now);
+    const auto anyOf = [now](const auto& busy) {
+        return std::any_of(busy.begin(), busy.end(), [now](const auto* motion) { return anyMoving(*motion, now); });
     };
-    for (const auto& [key, motion] : m_rules) {
-        if (moving(motion))
-            return true;
-    }
-    for (const auto& [key, motion] : m_destinations) {
-        if (moving(motion))
-            return true;
-    }
-    if (moving(*m_fallback))
-        return true;
-    for (const auto& [key, motion] : m_links) {
-        if (motion.y1.isAnimating(now) || motion.y2.isAnimating(now) || motion.presence.isAnimating(now))
-            return true;
-    }
-    return false;
+    return anyOf(m_busyRules) || anyOf(m_busyDestinations) || anyOf(m_busyLinks) || anyMoving(*m_fallback, now);
 }
 
 void FlowChartView::startFrames()
@@ -411,11 +597,11 @@ void FlowChartView::startFrames()
 void FlowChartView::frame()
 {
     const Time now = m_theme.clock().monotonicNow();
-    // What has left for good is forgotten.
-    const auto gone = [now](const auto& motion) { return motion.leaving && !motion.presence.isAnimating(now); };
-    std::erase_if(m_rules, [&](const auto& entry) { return gone(entry.second); });
-    std::erase_if(m_destinations, [&](const auto& entry) { return gone(entry.second); });
-    std::erase_if(m_links, [&](const auto& entry) { return gone(entry.second); });
+    // What rests is no longer followed, and what has left for good is
+    // forgotten.
+    settle(m_busyRules, m_rules, now);
+    settle(m_busyDestinations, m_destinations, now, &m_destinationOrder);
+    settle(m_busyLinks, m_links, now, &m_linkOrder);
     if (!animating())
         m_frames.stop();
     update();
@@ -424,17 +610,22 @@ void FlowChartView::frame()
 void FlowChartView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    rebuild();
+    // Only the width lays the chart out; its height follows from the rules.
+    if (m_chart.width != width())
+        rebuild();
 }
 
 void FlowChartView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    // The pictures of links are drawn again when the chart comes back.
+    m_farLinks = {};
+    m_nearLinks = {};
     // A press or drag does not outlive the chart on screen.
     if (m_press || m_gesture.drag() || m_gesture.pressedID()) {
         m_press.reset();
         m_gesture.reset();
-        rebuild();
+        followGesture();
     }
 }
 
@@ -460,6 +651,8 @@ const QPixmap& FlowChartView::tile(const std::string& id)
 FlowChartView::Hit FlowChartView::hitAt(QPointF point) const
 {
     const auto inside = [point](const QRectF& frame) {
+        if (!frame.contains(point))
+            return false;
         QPainterPath shape;
         shape.addRoundedRect(frame, FlowChart::cornerRadius, FlowChart::cornerRadius);
         return shape.contains(point);
@@ -488,19 +681,15 @@ void FlowChartView::setHover(const Hit& hit)
         return;
     m_hover = hit;
     const Time now = m_theme.clock().monotonicNow();
-    const std::vector<std::string> keys = ruleKeys(m_model.rules().rules);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (const auto found = m_rules.find(keys[i]); found != m_rules.end()) {
-            const bool on = hit.kind == Hit::Kind::rule && hit.index == int(i);
-            retarget(found->second.hover, on ? 1.0 : 0.0, hoverCurve(), now, true);
-        }
+    for (std::size_t i = 0; i < m_ruleRows.size(); ++i) {
+        const bool on = hit.kind == Hit::Kind::rule && hit.index == int(i);
+        if (retarget(m_ruleRows[i]->hover, on ? 1.0 : 0.0, hoverCurve(), now, true))
+            follow(*m_ruleRows[i], m_busyRules);
     }
-    for (std::size_t j = 0; j < m_chart.destinationNodes.size(); ++j) {
-        if (const auto found = m_destinations.find(targetKey(m_chart.destinationNodes[j].target));
-            found != m_destinations.end()) {
-            const bool on = hit.kind == Hit::Kind::destination && hit.index == int(j);
-            retarget(found->second.hover, on ? 1.0 : 0.0, hoverCurve(), now, true);
-        }
+    for (std::size_t j = 0; j < m_destinationRows.size(); ++j) {
+        const bool on = hit.kind == Hit::Kind::destination && hit.index == int(j);
+        if (retarget(m_destinationRows[j]->hover, on ? 1.0 : 0.0, hoverCurve(), now, true))
+            follow(*m_destinationRows[j], m_busyDestinations);
     }
     retarget(m_fallback->hover, hit.kind == Hit::Kind::fallback ? 1.0 : 0.0, hoverCurve(), now, true);
     startFrames();
@@ -518,7 +707,7 @@ void FlowChartView::mousePressEvent(QMouseEvent* event)
     if (hit.kind == Hit::Kind::rule) {
         m_press->ruleID = m_chart.rules[hit.index].id;
         m_gesture.changed(m_press->ruleID, hit.index, int(m_chart.rules.size()), 0.0, 0.0, m_metrics.step);
-        rebuild();
+        followGesture();
     }
     event->accept();
 }
@@ -529,7 +718,7 @@ void FlowChartView::mouseMoveEvent(QMouseEvent* event)
         const QPointF moved = event->position() - m_press->origin;
         m_gesture.changed(
             m_press->ruleID, m_press->hit.index, int(m_chart.rules.size()), moved.x(), moved.y(), m_metrics.step);
-        rebuild();
+        followGesture();
         return;
     }
     if (!m_press)
@@ -548,7 +737,7 @@ void FlowChartView::mouseReleaseEvent(QMouseEvent* event)
     switch (press.hit.kind) {
     case Hit::Kind::rule: {
         const auto outcome = m_gesture.ended(press.ruleID, press.hit.index, int(m_chart.rules.size()), m_metrics.step);
-        rebuild();
+        followGesture();
         if (outcome.kind == ReorderGesture::Outcome::Kind::move)
             m_model.moveRule(outcome.id, outcome.to);
         else if (outcome.kind == ReorderGesture::Outcome::Kind::pick && m_pick)
@@ -636,12 +825,24 @@ void FlowChartView::pressNode(int index)
         m_pick(ChartSelection::destination(m_chart.destinationNodes[std::size_t(index - rules - 1)].target));
 }
 
-void FlowChartView::paintLink(QPainter& painter, const ChartLink& link, double y1, double y2, double presence) const
+void FlowChartView::paintLink(
+    QPainter& painter, const ChartLink& link, double y1, double y2, double presence, const QRectF& exposed) const
 {
     const double x1 = FlowChart::leading + m_chart.nodeWidth;
     const double x2 = m_chart.destinationX;
-    QPainterPath path(QPointF(x1, y1));
-    path.cubicTo(QPointF(x1 + FlowChart::curve, y1), QPointF(x2 - FlowChart::curve, y2), QPointF(x2, y2));
+    // Only the stretch that can reach the part being drawn is stroked: a
+    // link of a long chart may run tens of thousands of points. A dashed
+    // link is stroked whole, so that its dashes stand where they always
+    // do; its dashes outside the part drawn cost little.
+    const double reach = link.width / 2.0 + 2.0;
+    const FlowChart::LinkCurve whole = FlowChart::linkCurve(QPointF(x1, y1), QPointF(x2, y2));
+    const auto part = link.dashed ? std::optional<FlowChart::CurvePart>(FlowChart::CurvePart{whole})
+                                  : FlowChart::curveWithin(whole, exposed.top() - reach, exposed.bottom() + reach);
+    if (!part)
+        return;
+    const FlowChart::LinkCurve& curve = part->curve;
+    QPainterPath path(curve.p0);
+    path.cubicTo(curve.p1, curve.p2, curve.p3);
     QPen pen(withOpacity(m_theme.color(link.color), link.opacity * std::clamp(presence, 0.0, 1.0)), link.width,
         Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
     pen.setMiterLimit(10.0);
@@ -701,7 +902,7 @@ void FlowChartView::paintCard(
 
 void FlowChartView::paintContent(QPainter& painter, const QRectF& frame, const std::optional<QString>& badge,
     const std::string& tileID, const std::string& title, const std::string& subtitle, const std::optional<QColor>& dot,
-    const std::optional<std::int64_t>& count)
+    const std::optional<std::int64_t>& count, Lines& lines)
 {
     constexpr double spacing = 10.0;
     double x = frame.left() + 10.0;
@@ -741,10 +942,16 @@ void FlowChartView::paintContent(QPainter& painter, const QRectF& frame, const s
     const double height = titleMetrics.height() + 1.0 + subMetrics.height();
     const double top = centre - height / 2.0;
 
+    if (lines.titleFont != titleFont || lines.title != title || lines.titleRoom != available) {
+        lines.titleFont = titleFont;
+        lines.title = title;
+        lines.titleRoom = available;
+        lines.shownTitle = titleMetrics.elidedText(text(title), Qt::ElideRight, available);
+    }
     painter.setFont(titleFont);
     painter.setPen(m_theme.color(Theme::ink));
-    painter.drawText(QRectF(x, top, available, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        titleMetrics.elidedText(text(title), Qt::ElideRight, available));
+    painter.drawText(
+        QRectF(x, top, available, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, lines.shownTitle);
 
     double subX = x;
     const double subTop = top + titleMetrics.height() + 1.0;
@@ -753,13 +960,178 @@ void FlowChartView::paintContent(QPainter& painter, const QRectF& frame, const s
         subX += 7.0 + 5.0;
     }
     const double subWidth = std::max(0.0, right - subX);
+    if (lines.subtitleFont != subFont || lines.subtitle != subtitle || lines.subtitleRoom != subWidth) {
+        lines.subtitleFont = subFont;
+        lines.subtitle = subtitle;
+        lines.subtitleRoom = subWidth;
+        lines.shownSubtitle = subMetrics.elidedText(text(subtitle), Qt::ElideRight, subWidth);
+    }
     painter.setFont(subFont);
     painter.setPen(m_theme.color(Theme::secondary));
-    painter.drawText(QRectF(subX, subTop, subWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        subMetrics.elidedText(text(subtitle), Qt::ElideRight, subWidth));
+    painter.drawText(
+        QRectF(subX, subTop, subWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, lines.shownSubtitle);
 }
 
-void FlowChartView::paintEvent(QPaintEvent*)
+void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const QRectF& area, const QRectF& shown,
+    std::vector<const LinkMotion*>& links, Time now)
+{
+    const double x1 = FlowChart::leading + m_chart.nodeWidth;
+    const double x2 = m_chart.destinationX;
+    std::vector<LinkPicture::Stroke> strokes;
+    strokes.reserve(links.size());
+    std::erase_if(links, [&](const LinkMotion* motion) {
+        const ChartLink& link = motion->link;
+        const double y1 = motion->y1.value(now);
+        const double y2 = motion->y2.value(now);
+        const double pad = link.width / 2.0 + 1.0;
+        if (std::max(y1, y2) + pad < area.top() || std::min(y1, y2) - pad > area.bottom())
+            return true;
+        const double presence = std::clamp(motion->presence.value(now), 0.0, 1.0);
+        strokes.push_back({y1, y2, link.width, withOpacity(m_theme.color(link.color), link.opacity * presence).rgba64(),
+            link.dashed});
+        return false;
+    });
+    if (strokes.empty()) {
+        picture = {};
+        return;
+    }
+
+    // Drawn in the device's pixels; a move by whole pixels, as a scroll
+    // makes, shows the same picture elsewhere.
+    const QTransform device = painter.deviceTransform();
+    const QPointF whole(std::floor(device.dx()), std::floor(device.dy()));
+    const QTransform placement = device * QTransform::fromTranslate(-whole.x(), -whole.y());
+    const QRect pixels = placement.mapRect(area).toAlignedRect();
+    if (picture.pixels.isNull() || picture.area != area || picture.placement != placement || picture.x1 != x1
+        || picture.x2 != x2 || picture.strokes != strokes) {
+        if (picture.pixels.size() != pixels.size())
+            picture.pixels = QPixmap(pixels.size());
+        picture.pixels.fill(Qt::transparent);
+        picture.area = area;
+        picture.placement = placement;
+        picture.x1 = x1;
+        picture.x2 = x2;
+        picture.strokes = std::move(strokes);
+        picture.rows = {0, 0};
+    }
+
+    // Only the rows this paint shows are drawn, beside those drawn before:
+    // after a change that is the part in view, and while scrolling the
+    // strip that comes into view.
+    const QTransform toPixels = placement * QTransform::fromTranslate(-pixels.left(), -pixels.top());
+    const QRect wanted
+        = toPixels.mapRect(shown.intersected(area)).toAlignedRect().intersected(QRect(QPoint(0, 0), pixels.size()));
+    auto& [drawnTop, drawnBottom] = picture.rows;
+    const int top = wanted.top();
+    const int bottom = wanted.top() + wanted.height();
+    if (drawnTop < drawnBottom && (bottom < drawnTop || top > drawnBottom)) {
+        picture.pixels.fill(Qt::transparent);
+        drawnTop = drawnBottom = 0;
+    }
+    std::vector<std::pair<int, int>> strips;
+    if (drawnTop >= drawnBottom) {
+        strips.emplace_back(top, bottom);
+        drawnTop = top;
+        drawnBottom = bottom;
+    } else {
+        if (top < drawnTop)
+            strips.emplace_back(top, std::exchange(drawnTop, top));
+        if (bottom > drawnBottom)
+            strips.emplace_back(std::exchange(drawnBottom, bottom), bottom);
+    }
+    std::erase_if(strips, [](const std::pair<int, int>& strip) { return strip.second <= strip.first; });
+    if (!strips.empty()) {
+        picture.pixels.setDevicePixelRatio(1.0);
+        QPainter layer(&picture.pixels);
+        layer.setRenderHint(QPainter::Antialiasing);
+        for (const auto& [from, to] : strips) {
+            const QRect rows(0, from, pixels.width(), to - from);
+            layer.resetTransform();
+            layer.setClipRect(rows);
+            layer.setTransform(toPixels);
+            // Each link is cut to the whole area, as in one pass: the strips
+            // then meet without a seam.
+            for (std::size_t i = 0; i < links.size(); ++i) {
+                paintLink(layer, links[i]->link, picture.strokes[i].y1, picture.strokes[i].y2,
+                    links[i]->presence.value(now), area);
+            }
+            m_lastPaint.links += int(links.size());
+        }
+        layer.end();
+        ++m_lastPaint.pictures;
+    }
+    picture.pixels.setDevicePixelRatio(device.m11());
+    painter.drawPixmap(device.inverted().map(QPointF(pixels.topLeft()) + whole), picture.pixels);
+}
+
+void FlowChartView::paintLinks(QPainter& painter, const QRectF& exposed, Time now)
+{
+    const double x1 = FlowChart::leading + m_chart.nodeWidth;
+    const double x2 = m_chart.destinationX;
+    const auto& dragged = m_gesture.drag();
+
+    // Links that keep still come from two pictures: those of the rules far
+    // from the part in view, which cover the view and a little more on a
+    // coarse grid so that a short scroll keeps them, and those of the rules
+    // near it, which a search or a drag changes more often. The others are
+    // drawn as they move, over the pictures.
+    const QTransform device = painter.deviceTransform();
+    const QRectF visible = QRectF(visibleRegion().boundingRect()).intersected(QRectF(rect()));
+    const bool pictures = device.type() <= QTransform::TxScale && device.m11() > 0.0 && device.m11() == device.m22()
+        && !visible.isEmpty() && visible.contains(exposed.adjusted(1.0, 1.0, -1.0, -1.0).intersected(QRectF(rect())));
+    QRectF band;
+    if (pictures) {
+        const double grid = 2.0 * m_metrics.step;
+        const double top = std::floor((visible.top() - m_metrics.step) / grid) * grid;
+        const double bottom = std::ceil((visible.bottom() + m_metrics.step) / grid) * grid;
+        band = QRectF(0.0, top, width(), bottom - top).intersected(QRectF(rect()));
+    }
+    const auto near = [&](int row) {
+        const double top = m_metrics.top0 + m_metrics.step * row;
+        return top < band.bottom() && top + m_metrics.nodeH > band.top();
+    };
+
+    std::vector<const LinkMotion*> far;
+    std::vector<const LinkMotion*> close;
+    std::vector<const LinkMotion*> moving;
+    std::vector<const LinkMotion*> leaving;
+    for (const LinkMotion* motion : m_linkOrder) {
+        const bool followsPointer = dragged && dragged->from == motion->link.row && !motion->leaving;
+        if (motion->leaving)
+            leaving.push_back(motion);
+        else if (!pictures || followsPointer || (motion->busy && anyMoving(*motion, now)))
+            moving.push_back(motion);
+        else if (near(motion->link.row))
+            close.push_back(motion);
+        else
+            far.push_back(motion);
+    }
+    if (pictures) {
+        showPicture(painter, m_farLinks, band, exposed, far, now);
+        showPicture(painter, m_nearLinks, visible, exposed, close, now);
+    } else {
+        m_farLinks = {};
+        m_nearLinks = {};
+    }
+
+    // Over the pictures, the links that leave and then those that move. A
+    // link's curve stays between the heights of its ends.
+    for (const auto* list : {&leaving, &moving}) {
+        for (const LinkMotion* motion : *list) {
+            const double y1 = motion->y1.value(now);
+            const double y2 = motion->y2.value(now);
+            const double pad = motion->link.width / 2.0 + 1.0;
+            const QRectF bounds(QPointF(std::min(x1, x2) - pad, std::min(y1, y2) - pad),
+                QPointF(std::max(x1, x2) + pad, std::max(y1, y2) + pad));
+            if (!bounds.intersects(exposed))
+                continue;
+            paintLink(painter, motion->link, y1, y2, motion->presence.value(now), exposed);
+            ++m_lastPaint.links;
+        }
+    }
+}
+
+void FlowChartView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -768,6 +1140,16 @@ void FlowChartView::paintEvent(QPaintEvent*)
     const Time now = m_theme.clock().monotonicNow();
     const double w = m_chart.nodeWidth;
     const double h = m_metrics.nodeH;
+    m_lastPaint = {};
+    ++m_paintStamp;
+
+    // Only what reaches into the part of the chart being drawn (the part the
+    // scroll area shows) is drawn: with a thousand rules nearly all of the
+    // chart lies outside it. A node's shadow and lift reach past its frame.
+    const QRectF exposed = QRectF(event->rect()).adjusted(-1.0, -1.0, 1.0, 1.0);
+    const auto nodeShows = [&exposed](const QRectF& frame) {
+        return frame.adjusted(-nodeReach, -nodeReach, nodeReach, nodeReach).intersects(exposed);
+    };
 
     // Column heads.
     const QFont head = Fonts::system(12, QFont::DemiBold);
@@ -779,13 +1161,7 @@ void FlowChartView::paintEvent(QPaintEvent*)
     painter.drawText(QPointF(m_chart.destinationX, FlowChart::headerY + headMetrics.ascent()),
         QString::fromUtf8(FlowChart::destinationHeader));
 
-    // Links: the leaving ones first, under the others.
-    for (const bool leaving : {true, false}) {
-        for (const auto& [key, motion] : m_links) {
-            if (motion.leaving == leaving)
-                paintLink(painter, motion.link, motion.y1.value(now), motion.y2.value(now), motion.presence.value(now));
-        }
-    }
+    paintLinks(painter, exposed, now);
 
     // A node, scaled about `anchor` while it enters or leaves and about its
     // centre while pressed or lifted, faded by its opacity.
@@ -802,13 +1178,35 @@ void FlowChartView::paintEvent(QPaintEvent*)
         painter.translate(-centre);
     };
 
-    // Rule nodes; the lifted one over the others.
-    std::vector<const Motion*> order;
-    for (const auto& [key, motion] : m_rules)
-        order.push_back(&motion);
-    std::stable_sort(order.begin(), order.end(),
-        [now](const Motion* a, const Motion* b) { return a->lift.value(now) < b->lift.value(now); });
-    for (const Motion* motion : order) {
+    // Rule nodes; the lifted one over the others. Those at rest stand in
+    // their rows, or a row off while a drag makes room; those that move are
+    // followed wherever they are.
+    std::vector<Motion*> order;
+    const auto consider = [&](Motion* motion) {
+        if (motion->stamp == m_paintStamp)
+            return;
+        motion->stamp = m_paintStamp;
+        if (nodeShows(QRectF(FlowChart::leading, motion->y.value(now), w, h)))
+            order.push_back(motion);
+    };
+    if (!m_ruleRows.empty()) {
+        const double last = double(m_ruleRows.size() - 1);
+        const auto rowAt = [&](double y) { return std::clamp((y - m_metrics.top0) / m_metrics.step, 0.0, last); };
+        const int first = int(std::floor(rowAt(exposed.top() - nodeReach - h - m_metrics.step)));
+        const int end = int(std::ceil(rowAt(exposed.bottom() + nodeReach + m_metrics.step)));
+        for (int i = first; i <= end; ++i)
+            consider(m_ruleRows[std::size_t(i)]);
+    }
+    for (Motion* motion : m_busyRules)
+        consider(motion);
+    if (const auto& drag = m_gesture.drag(); drag && drag->from >= 0 && drag->from < int(m_ruleRows.size()))
+        consider(m_ruleRows[std::size_t(drag->from)]);
+    std::sort(order.begin(), order.end(), [now](const Motion* a, const Motion* b) {
+        const double liftA = a->lift.value(now);
+        const double liftB = b->lift.value(now);
+        return liftA != liftB ? liftA < liftB : a->rank < b->rank;
+    });
+    for (Motion* motion : order) {
         const RuleNode& node = motion->rule;
         const QRectF frame(FlowChart::leading, motion->y.value(now), w, h);
         const double scale = 1.0 - 0.02 * motion->press.value(now) + 0.02 * motion->lift.value(now);
@@ -817,31 +1215,36 @@ void FlowChartView::paintEvent(QPaintEvent*)
             scale);
         paintCard(painter, frame, false, motion->hover.value(now), motion->select.value(now), motion->lift.value(now));
         paintContent(painter, frame, text(node.badge), node.from, node.title, node.subtitle,
-            node.shadowed ? std::optional<QColor>(m_theme.color(Theme::amber)) : std::nullopt, node.count);
+            node.shadowed ? std::optional<QColor>(m_theme.color(Theme::amber)) : std::nullopt, node.count,
+            motion->lines);
         painter.restore();
+        ++m_lastPaint.nodes;
     }
 
     // The fallback node.
-    {
-        const FallbackNode& node = m_chart.fallback;
+    if (const FallbackNode& node = m_chart.fallback; nodeShows(node.frame)) {
         painter.save();
         painter.setOpacity(node.opacity);
         paintCard(painter, node.frame, true, m_fallback->hover.value(now), m_fallback->select.value(now), 0.0);
         paintContent(painter, node.frame, QStringLiteral("–"), AppTile::everythingElse, "Everything else",
-            "No rule matched", std::nullopt, node.count);
+            "No rule matched", std::nullopt, node.count, m_fallback->lines);
         painter.restore();
+        ++m_lastPaint.nodes;
     }
 
     // Destination nodes.
-    for (const auto& [key, motion] : m_destinations) {
-        const DestinationNode& node = motion.destination;
-        const QRectF frame(m_chart.destinationX, motion.y.value(now), w, h);
+    for (Motion* motion : m_destinationOrder) {
+        const DestinationNode& node = motion->destination;
+        const QRectF frame(m_chart.destinationX, motion->y.value(now), w, h);
+        if (!nodeShows(frame))
+            continue;
         painter.save();
-        place(frame, motion.presence.value(now), 1.0, QPointF(frame.right(), frame.center().y()), 1.0);
-        paintCard(painter, frame, false, motion.hover.value(now), motion.select.value(now), 0.0);
+        place(frame, motion->presence.value(now), 1.0, QPointF(frame.right(), frame.center().y()), 1.0);
+        paintCard(painter, frame, false, motion->hover.value(now), motion->select.value(now), 0.0);
         paintContent(painter, frame, std::nullopt, node.target.app, node.title, node.subtitle, m_theme.color(node.dot),
-            node.count);
+            node.count, motion->lines);
         painter.restore();
+        ++m_lastPaint.nodes;
     }
 }
 

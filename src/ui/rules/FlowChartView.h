@@ -10,8 +10,11 @@
 #include "ui/rules/FlowChartLayout.h"
 #include "ui/theme/Animation.h"
 
+#include <QFont>
 #include <QPixmap>
+#include <QRgba64>
 #include <QTimer>
+#include <QTransform>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quarn {
 
@@ -51,6 +56,8 @@ public:
     ~FlowChartView() override;
 
     void setValues(Values values);
+    // Only the search changes: what a keystroke in the search field does.
+    void setQuery(std::string query);
     const Values& values() const { return m_values; }
     // Called with what a click on a node chooses.
     void setPick(std::function<void(const ChartSelection&)> pick) { m_pick = std::move(pick); }
@@ -82,6 +89,20 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // How often the chart was laid out afresh (the rules, the apps, the
+    // looks or the width changed) and restyled (the page's values changed);
+    // animation frames and the steps of a drag do neither.
+    int layoutPasses() const { return m_layoutPasses; }
+    int stylePasses() const { return m_stylePasses; }
+    // What the last paint drew: the nodes, the links it stroked, and the
+    // pictures of links it drew again because what they show had changed.
+    struct PaintCounts {
+        int nodes = 0;
+        int links = 0;
+        int pictures = 0;
+    };
+    const PaintCounts& lastPaint() const { return m_lastPaint; }
+
 signals:
     void chartHeightChanged();
 
@@ -95,6 +116,18 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // A node's two lines as last drawn, cut to the room they had: shaping
+    // text is the dearest part of drawing a card.
+    struct Lines {
+        QFont titleFont;
+        QFont subtitleFont;
+        std::string title;
+        std::string subtitle;
+        double titleRoom = -1.0;
+        double subtitleRoom = -1.0;
+        QString shownTitle;
+        QString shownSubtitle;
+    };
     // A node in motion: where it is, how far it has come in or gone out,
     // its opacity and its card's state, and what it showed last (drawn
     // while it leaves).
@@ -106,15 +139,30 @@ private:
         AnimatedValue press;
         AnimatedValue select;
         AnimatedValue lift;
+        std::string key;
         bool leaving = false;
+        // In the list of motions that may be moving.
+        bool busy = false;
+        // The last layout pass it was in the chart.
+        int seen = 0;
+        // Its place among the nodes of its kind in the order of their keys,
+        // which is the order they are drawn in.
+        int rank = 0;
+        // The last paint that took it up.
+        unsigned stamp = 0;
         RuleNode rule;
         DestinationNode destination;
+        Lines lines;
     };
     struct LinkMotion {
         AnimatedValue y1;
         AnimatedValue y2;
         AnimatedValue presence{1.0};
+        std::string key;
         bool leaving = false;
+        bool busy = false;
+        int seen = 0;
+        int rank = 0;
         ChartLink link;
     };
     struct Hit {
@@ -128,8 +176,39 @@ private:
         QPointF origin;
         std::string ruleID;
     };
+    // A picture of links that keep still, drawn once and shown by every
+    // paint until one of them changes: with hundreds of rules, hundreds of
+    // links cross the part of the chart in view. It holds what each link
+    // looked like, so that any change draws it again.
+    struct LinkPicture {
+        struct Stroke {
+            double y1 = 0.0;
+            double y2 = 0.0;
+            double width = 0.0;
+            QRgba64 color;
+            bool dashed = false;
 
+            bool operator==(const Stroke&) const = default;
+        };
+        QRectF area; // in the chart
+        // The device transform it was drawn for, but for whole pixels of
+        // translation, which only move it.
+        QTransform placement;
+        double x1 = 0.0;
+        double x2 = 0.0;
+        std::vector<Stroke> strokes;
+        QPixmap pixels;
+        // The rows of `pixels` drawn so far, from the first to past the last.
+        std::pair<int, int> rows;
+    };
+
+    // Lays the chart out again from the model and the page's values.
     void rebuild();
+    // Takes the page's values into the chart laid out as it is; the counts
+    // are looked at again only when they changed.
+    void restyle(bool countsChanged);
+    // Moves the nodes a press or a drag moves, and nothing else.
+    void followGesture();
     Hit hitAt(QPointF point) const;
     void setHover(const Hit& hit);
     void startFrames();
@@ -137,11 +216,16 @@ private:
     bool animating() const;
     const QPixmap& tile(const std::string& id);
 
-    void paintLink(QPainter& painter, const ChartLink& link, double y1, double y2, double presence) const;
+    void paintLinks(QPainter& painter, const QRectF& exposed, Clock::Monotonic now);
+    // Draws the picture of `links` over `area`, as much of it as `shown`.
+    void showPicture(QPainter& painter, LinkPicture& picture, const QRectF& area, const QRectF& shown,
+        std::vector<const LinkMotion*>& links, Clock::Monotonic now);
+    void paintLink(
+        QPainter& painter, const ChartLink& link, double y1, double y2, double presence, const QRectF& exposed) const;
     void paintCard(QPainter& painter, const QRectF& frame, bool dashed, double hover, double select, double lift) const;
     void paintContent(QPainter& painter, const QRectF& frame, const std::optional<QString>& badge,
         const std::string& tileID, const std::string& title, const std::string& subtitle,
-        const std::optional<QColor>& dot, const std::optional<std::int64_t>& count);
+        const std::optional<QColor>& dot, const std::optional<std::int64_t>& count, Lines& lines);
 
     Theme& m_theme;
     AppModel& m_model;
@@ -154,12 +238,38 @@ private:
     std::optional<Press> m_press;
     Hit m_hover;
 
+    ChartInput m_input;
+    ChartFacts m_facts;
+    std::vector<std::string> m_ruleKeys;
+    bool m_factsStale = true;
+    // The apps, their profiles or the looks changed since the facts were
+    // worked out: nothing of them can be taken over.
+    bool m_appsStale = true;
     ChartLayout m_chart;
     bool m_built = false;
     std::map<std::string, Motion> m_rules;
     std::map<std::string, Motion> m_destinations;
     std::unique_ptr<Motion> m_fallback;
     std::map<std::string, LinkMotion> m_links;
+    // The motions of the chart's rows as they stand, in row order.
+    std::vector<Motion*> m_ruleRows;
+    std::vector<Motion*> m_destinationRows;
+    std::vector<LinkMotion*> m_linkRows;
+    // Every destination and link, those leaving included, in key order.
+    std::vector<Motion*> m_destinationOrder;
+    std::vector<LinkMotion*> m_linkOrder;
+    // The motions that may be moving; the others rest where they are.
+    std::vector<Motion*> m_busyRules;
+    std::vector<Motion*> m_busyDestinations;
+    std::vector<LinkMotion*> m_busyLinks;
+    // The links whose rules lie far from the part in view, and those whose
+    // rules lie in it, which a drag or a search changes more often.
+    LinkPicture m_farLinks;
+    LinkPicture m_nearLinks;
+    unsigned m_paintStamp = 0;
+    int m_layoutPasses = 0;
+    int m_stylePasses = 0;
+    PaintCounts m_lastPaint;
     std::map<std::string, std::unique_ptr<AppTile>> m_tileWidgets;
     std::map<std::string, QPixmap> m_tiles;
     QTimer m_frames;

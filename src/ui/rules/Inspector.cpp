@@ -19,7 +19,7 @@ Inspector::Inspector(Theme& theme, AppModel& model, QWidget* parent)
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    connect(&m_model, &AppModel::rulesChanged, this, [this] { choose(); });
+    connect(&m_model, &AppModel::rulesChanged, this, [this] { chooseWhenShown(); });
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
     choose(true);
 }
@@ -27,34 +27,74 @@ Inspector::Inspector(Theme& theme, AppModel& model, QWidget* parent)
 void Inspector::setCloseAction(std::function<void()> close)
 {
     m_close = std::move(close);
-    choose(true);
+    chooseWhenShown(true);
+}
+
+void Inspector::chooseWhenShown(bool rebuild)
+{
+    // An inspector out of sight (the overlay while the column shows, and the
+    // column while the overlay does) is brought up to date as it comes on
+    // screen or is asked about, not at every change: with a thousand rules
+    // an inspector is dear to make.
+    if (m_current && !isVisible()) {
+        m_pending = true;
+        m_pendingRebuild = m_pendingRebuild || rebuild;
+        return;
+    }
+    choose(rebuild);
+}
+
+void Inspector::catchUp() const
+{
+    if (m_pending)
+        const_cast<Inspector*>(this)->choose(m_pendingRebuild);
+}
+
+void Inspector::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    catchUp();
 }
 
 void Inspector::setValues(const ChartSelection& selection, const LinkCounts::Table& counts, const QString& period)
 {
+    // The page hands over its values whenever anything on it changes; the
+    // inspector follows the model's own changes by itself.
+    if (m_current && selection == m_selection && counts == m_counts && period == m_period)
+        return;
     m_selection = selection;
     m_counts = counts;
     m_period = period;
-    choose();
+    chooseWhenShown();
+}
+
+const InspectorChoice& Inspector::choice() const
+{
+    catchUp();
+    return m_choice;
 }
 
 RuleInspector* Inspector::ruleInspector() const
 {
+    catchUp();
     return qobject_cast<RuleInspector*>(m_current.data());
 }
 
 DestinationInspector* Inspector::destinationInspector() const
 {
+    catchUp();
     return qobject_cast<DestinationInspector*>(m_current.data());
 }
 
 FallbackInspector* Inspector::fallbackInspector() const
 {
+    catchUp();
     return qobject_cast<FallbackInspector*>(m_current.data());
 }
 
 QString Inspector::title() const
 {
+    catchUp();
     if (const auto* rule = ruleInspector())
         return rule->bar()->title();
     if (const auto* destination = destinationInspector())
@@ -66,6 +106,7 @@ QString Inspector::title() const
 
 QAbstractButton* Inspector::closeButton() const
 {
+    catchUp();
     if (const auto* rule = ruleInspector())
         return rule->bar()->closeButton();
     if (const auto* destination = destinationInspector())
@@ -77,6 +118,8 @@ QAbstractButton* Inspector::closeButton() const
 
 void Inspector::choose(bool rebuild)
 {
+    m_pending = false;
+    m_pendingRebuild = false;
     const InspectorChoice choice = InspectorChoice::of(m_selection, m_model.rules().rules, m_counts);
     if (rebuild || !m_current || !choice.sameInspector(m_choice)) {
         // What is typed belongs to the rule shown: another selection drops

@@ -43,7 +43,7 @@ public:
     void setValues(const ChartSelection& selection, const LinkCounts::Table& counts, const QString& period);
 
     const ChartSelection& selection() const { return m_selection; }
-    const InspectorChoice& choice() const { return m_choice; }
+    const InspectorChoice& choice() const;
     // The inspector shown; only one of these is set.
     RuleInspector* ruleInspector() const;
     DestinationInspector* destinationInspector() const;
@@ -54,9 +54,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void choose(bool rebuild = false);
+    void chooseWhenShown(bool rebuild = false);
+    // Makes up for changes put off while out of sight.
+    void catchUp() const;
 
     Theme& m_theme;
     AppModel& m_model;
@@ -68,6 +72,8 @@ private:
     InspectorChoice m_choice;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_current;
+    bool m_pending = false;
+    bool m_pendingRebuild = false;
 };
 
 } // namespace quarn

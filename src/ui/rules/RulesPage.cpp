@@ -182,9 +182,10 @@ RulesPage::RulesPage(Theme& theme, AppModel& model, WindowEnvironment* environme
             closeInspector();
     });
 
+    // A search only dims the chart's nodes: nothing else on the page follows it.
     connect(m_search, &SearchField::textChanged, this, [this](const QString& text) {
         m_state.query = text.toStdString();
-        refresh();
+        m_chart->setQuery(m_state.chartQuery());
     });
     connect(m_range, &RangeMenu::presetChosen, this, [this](const CountRange& range) {
         m_state.range = range;
@@ -198,7 +199,10 @@ RulesPage::RulesPage(Theme& theme, AppModel& model, WindowEnvironment* environme
 
     connect(&m_model, &AppModel::rulesChanged, this, &RulesPage::refresh);
     connect(&m_model, &AppModel::rulesErrorChanged, this, &RulesPage::refresh);
-    connect(&m_model, &AppModel::countsChanged, this, &RulesPage::refresh);
+    connect(&m_model, &AppModel::countsChanged, this, [this] {
+        m_totals.reset();
+        refresh();
+    });
     connect(&m_model, &AppModel::focusRuleIDChanged, this, &RulesPage::focusChanged);
     m_model.platform().defaults->observe(std::string(CountLinks::key), this, [this] { refresh(); });
     connect(&m_columnShown, &Animated::changed, this, &RulesPage::layoutContent);
@@ -236,6 +240,16 @@ bool RulesPage::showsRangeMenu() const
 LinkCounts::Table RulesPage::counts() const
 {
     return m_state.totals(m_model.counts(), counting(), now(), Calendar::current());
+}
+
+const LinkCounts::Table& RulesPage::totals(bool counting, const Calendar& calendar)
+{
+    // Adding up the days of the range for every rule is worth doing once
+    // for each change of the counts, the range or the day.
+    const std::string day = LinkCounts::day(now(), calendar);
+    if (!m_totals || m_totals->counting != counting || m_totals->range != m_state.range || m_totals->day != day)
+        m_totals = Totals{counting, m_state.range, day, m_state.totals(m_model.counts(), counting, now(), calendar)};
+    return m_totals->table;
 }
 
 QString RulesPage::periodCaption() const
@@ -343,12 +357,17 @@ void RulesPage::refresh()
         sub->setVisible(m_state.showsSubtitle());
     m_search->setFixedWidth(int(m_state.searchFieldWidth()));
     m_range->popup()->setVisible(counts);
-    m_range->setRange(m_state.range, calendar);
+    // The menu is made again, and the header laid out, only when its range
+    // reads otherwise.
+    if (m_shownRange != m_state.range || m_range->title() != QString::fromStdString(m_state.range.title(calendar))) {
+        m_range->setRange(m_state.range, calendar);
+        m_shownRange = m_state.range;
+    }
 
     FlowChartView::Values values;
     values.counting = counts;
-    values.counts = m_state.totals(m_model.counts(), counts, now(), calendar);
-    const LinkCounts::Table inspectorCounts = values.counts;
+    values.counts = totals(counts, calendar);
+    const LinkCounts::Table& inspectorCounts = totals(counts, calendar);
     values.query = m_state.chartQuery();
     values.selection = m_state.selection;
     m_chart->setValues(std::move(values));

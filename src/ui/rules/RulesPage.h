@@ -114,6 +114,8 @@ private:
     void setSelection(const std::function<void()>& change);
     bool counting() const;
     Date now() const;
+    // What counts() gives, kept until the counts, the range or the day change.
+    const LinkCounts::Table& totals(bool counting, const Calendar& calendar);
 
     Theme& m_theme;
     AppModel& m_model;
@@ -134,6 +136,15 @@ private:
     QWidget* m_overlayShadow;
     Inspector* m_overlay;
     QPointer<RangePickerPopup> m_picker;
+
+    struct Totals {
+        bool counting = false;
+        CountRange range;
+        std::string day;
+        LinkCounts::Table table;
+    };
+    std::optional<Totals> m_totals;
+    std::optional<CountRange> m_shownRange;
 
     Animated m_columnShown;
     Animated m_overlayShown;

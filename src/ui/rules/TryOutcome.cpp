@@ -8,6 +8,7 @@
 #include "ui/theme/AppTile.h"
 
 #include <algorithm>
+#include <map>
 
 namespace quarn {
 
@@ -77,15 +78,21 @@ std::string reason(const Insight::Trial& trial, int ruleIndex)
     return "Rule " + std::to_string(*trial.matched + 1) + " matched first, not this one";
 }
 
-std::string pillText(const Insight::Trial* trial, int position, const Rule& rule, const Platform& platform)
+std::string pillText(const Insight::Trial* trial, int position, const Rule& rule, const std::string& sourceName)
 {
     if (!trial)
         return "Waiting";
     if (trial->matched == position)
         return "Match";
-    const auto step = std::find_if(trial->steps.begin(), trial->steps.end(),
-        [position](const Insight::Step& each) { return each.index == position; });
-    if (step == trial->steps.end() || !step->verdict)
+    // The steps come in rule order, one for each rule.
+    const std::vector<Insight::Step>& steps = trial->steps;
+    auto step = steps.end();
+    if (position >= 0 && std::size_t(position) < steps.size() && steps[std::size_t(position)].index == position)
+        step = steps.begin() + position;
+    else
+        step = std::find_if(
+            steps.begin(), steps.end(), [position](const Insight::Step& each) { return each.index == position; });
+    if (step == steps.end() || !step->verdict)
         return "Not reached";
     switch (step->verdict->kind) {
     case Verdict::Kind::match:
@@ -93,7 +100,7 @@ std::string pillText(const Insight::Trial* trial, int position, const Rule& rule
     case Verdict::Kind::off:
         return "Off";
     case Verdict::Kind::notFrom:
-        return "Not from " + appName(platform, rule.from);
+        return "Not from " + sourceName;
     case Verdict::Kind::notMatched:
         break;
     }
@@ -143,14 +150,24 @@ TryOutcome TryOutcome::of(const AppModel& model, int ruleIndex, const std::strin
     }
 
     const bool fellThrough = trial && !trial->matched;
+    // A list of a thousand rules comes from a few apps: each is named once.
+    std::map<std::string, std::string> names;
+    const auto nameOf = [&](const std::string& id) -> const std::string& {
+        const auto [place, added] = names.try_emplace(id);
+        if (added)
+            place->second = appName(platform, id);
+        return place->second;
+    };
+    outcome.gates.reserve(file.rules.size() + 1);
     for (std::size_t i = 0; i < file.rules.size(); ++i) {
         const Rule& rule = file.rules[i];
         const int position = static_cast<int>(i);
+        const std::string& name = nameOf(rule.from);
         Gate gate;
         gate.number = std::to_string(position + 1);
         gate.app = rule.from;
-        gate.label = appName(platform, rule.from) + (position == ruleIndex ? " · this rule" : "");
-        gate.pill = Try::pillText(trial, position, rule, platform);
+        gate.label = position == ruleIndex ? name + " · this rule" : name;
+        gate.pill = Try::pillText(trial, position, rule, name);
         gate.hit = gate.good = trial && trial->matched == position;
         gate.railOn = trial && (fellThrough || position < *trial->matched);
         if (trial && !fellThrough && *trial->matched < position)

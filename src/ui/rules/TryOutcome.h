@@ -79,8 +79,9 @@ std::string sourceTitle(const Platform& platform, const std::string& id);
 // matched, so the fallback".
 std::string reason(const Insight::Trial& trial, int ruleIndex);
 
-// What the row of `rule`, at `position`, says of the trial; "Waiting" without one.
-std::string pillText(const Insight::Trial* trial, int position, const Rule& rule, const Platform& platform);
+// What the row of `rule`, at `position`, says of the trial; "Waiting" without
+// one. `sourceName` names the app the rule is for.
+std::string pillText(const Insight::Trial* trial, int position, const Rule& rule, const std::string& sourceName);
 
 } // namespace Try
 

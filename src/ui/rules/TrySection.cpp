@@ -11,11 +11,15 @@
 #include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,108 +73,254 @@ private:
     QHBoxLayout* m_layout;
 };
 
+// A row of the rule list as assistive technology sees it: its label and
+// its verdict.
+class GateRowAccessible : public QAccessibleInterface {
+public:
+    GateRowAccessible(GateList* list, int index)
+        : m_list(list)
+        , m_index(index)
+    {
+    }
+
+    bool isValid() const override { return m_list && m_index < int(m_list->gates().size()); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_list); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name && isValid() ? m_list->rowName(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect local = m_list->rowRect(m_index).toAlignedRect();
+        return QRect(m_list->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    QPointer<GateList> m_list;
+    int m_index;
+};
+
+class GateListAccessible : public QAccessibleWidget {
+public:
+    explicit GateListAccessible(GateList* list)
+        : QAccessibleWidget(list, QAccessible::List)
+    {
+    }
+    ~GateListAccessible() override
+    {
+        for (const QAccessible::Id id : m_children)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(list()->gates().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (std::size_t(index) >= m_children.size())
+            m_children.resize(std::size_t(index) + 1, 0);
+        QAccessible::Id& id = m_children[std::size_t(index)];
+        if (id == 0)
+            id = QAccessible::registerAccessibleInterface(new GateRowAccessible(list(), index));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (std::size_t i = 0; i < m_children.size(); ++i) {
+            if (m_children[i] && QAccessible::accessibleInterface(m_children[i]) == child)
+                return int(i);
+        }
+        return -1;
+    }
+
+private:
+    GateList* list() const { return static_cast<GateList*>(widget()); }
+
+    mutable std::vector<QAccessible::Id> m_children;
+};
+
+QAccessibleInterface* gateListAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("quarn::GateList") && object && object->isWidgetType())
+        return new GateListAccessible(static_cast<GateList*>(object));
+    return nullptr;
+}
+
 } // namespace
 
-GateRow::GateRow(Theme& theme, AppModel& model, QWidget* parent)
+GateList::GateList(Theme& theme, AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
-    , m_tile(new AppTile(theme, model, std::string(), tileSize, this))
+    , m_model(model)
 {
-    m_tile->hide();
+    static const bool installed = [] {
+        QAccessible::installFactory(gateListAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(static_cast<int>(rowHeight));
-    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
-    connect(&model, &AppModel::changed, this, qOverload<>(&QWidget::update));
+    setFixedHeight(0);
+    const auto redraw = [this] {
+        m_tiles.clear();
+        update();
+    };
+    connect(&m_theme, &Theme::changed, this, redraw);
+    connect(&model, &AppModel::changed, this, redraw);
 }
 
-void GateRow::setGate(const Gate& gate)
+GateList::~GateList() = default;
+
+void GateList::setGates(std::vector<Gate> gates)
 {
-    if (gate.app != m_tile->id())
-        m_tile->setId(gate.app);
-    m_gate = gate;
-    setAccessibleName(text(gate.label + ", " + gate.pill));
-    update();
+    if (gates == m_gates)
+        return;
+    if (gates.size() == m_gates.size()) {
+        // Only the rows from the first to the last that changed are drawn
+        // again.
+        const auto first = std::mismatch(gates.begin(), gates.end(), m_gates.begin()).first - gates.begin();
+        const auto last = gates.rend() - std::mismatch(gates.rbegin(), gates.rend(), m_gates.rbegin()).first;
+        update(rowRect(int(first)).united(rowRect(int(last) - 1)).toAlignedRect());
+        m_gates = std::move(gates);
+    } else {
+        m_gates = std::move(gates);
+        setFixedHeight(static_cast<int>(rowHeight * double(m_gates.size())));
+        update();
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
-QSize GateRow::sizeHint() const
+QRectF GateList::rowRect(int index) const
 {
-    return QSize(260, static_cast<int>(rowHeight));
+    return QRectF(0.0, rowHeight * index, width(), rowHeight);
 }
 
-QSize GateRow::minimumSizeHint() const
+QSize GateList::sizeHint() const
 {
-    return QSize(
-        static_cast<int>(leadingPad + badgeWidth + 2 * spacing + tileSize + trailingPad), static_cast<int>(rowHeight));
+    return QSize(260, height());
 }
 
-double GateRow::pillWidth() const
+QSize GateList::minimumSizeHint() const
 {
-    return std::ceil(QFontMetricsF(pillFont()).horizontalAdvance(text(m_gate.pill))) + 2.0 * pillPadding;
+    return QSize(static_cast<int>(leadingPad + badgeWidth + 2 * spacing + tileSize + trailingPad), height());
 }
 
-double GateRow::labelLeft()
+QString GateList::rowName(int index) const
+{
+    if (index < 0 || index >= int(m_gates.size()))
+        return {};
+    const Gate& gate = m_gates[std::size_t(index)];
+    return text(gate.label + ", " + gate.pill);
+}
+
+double GateList::labelLeft()
 {
     return leadingPad + badgeWidth + spacing + tileSize + spacing;
 }
 
-QRectF GateRow::pillRect() const
+QRectF GateList::pillRect(int index) const
+{
+    if (index < 0 || index >= int(m_gates.size()))
+        return {};
+    return pillRect(m_gates[std::size_t(index)]);
+}
+
+QRectF GateList::pillRect(const Gate& gate) const
 {
     // A long pill ("Not from" an app with a long name) leaves the label at
     // least half of the room beside the tile, and is cut short itself.
     const double room = std::max(0.0, width() - trailingPad - 4.0 - labelLeft());
-    const double label = QFontMetricsF(Fonts::system(12)).horizontalAdvance(text(m_gate.label));
-    const double pill = std::min(pillWidth(), std::max(room / 2.0, room - label));
-    return QRectF(width() - trailingPad - pill, (height() - pillHeight) / 2.0, pill, pillHeight);
+    const double label = QFontMetricsF(Fonts::system(12)).horizontalAdvance(text(gate.label));
+    const double wanted = std::ceil(QFontMetricsF(pillFont()).horizontalAdvance(text(gate.pill))) + 2.0 * pillPadding;
+    const double pill = std::min(wanted, std::max(room / 2.0, room - label));
+    return QRectF(width() - trailingPad - pill, (rowHeight - pillHeight) / 2.0, pill, pillHeight);
 }
 
-void GateRow::paintEvent(QPaintEvent*)
+const QImage& GateList::tile(const std::string& app, qreal ratio)
+{
+    const auto key = std::pair(app, ratio);
+    if (const auto found = m_tiles.find(key); found != m_tiles.end())
+        return found->second;
+    AppTile*& widget = m_tileWidgets[app];
+    if (!widget) {
+        widget = new AppTile(m_theme, m_model, app, tileSize, this);
+        widget->hide();
+    }
+    QImage image(widget->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return m_tiles[key] = image;
+}
+
+void GateList::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(m_gate.opacity);
-    const double h = height();
-    if (m_gate.hit) {
+    const QRect exposed = event->rect();
+    const int count = int(m_gates.size());
+    const int first = std::clamp(int(std::floor(exposed.top() / rowHeight)), 0, count);
+    const int last = std::clamp(int(std::ceil((exposed.bottom() + 1) / rowHeight)), 0, count);
+    for (int i = first; i < last; ++i) {
+        painter.save();
+        painter.translate(0.0, rowHeight * i);
+        painter.setClipRect(QRectF(0.0, 0.0, width(), rowHeight));
+        paintGate(painter, m_gates[std::size_t(i)]);
+        painter.restore();
+    }
+}
+
+void GateList::paintGate(QPainter& painter, const Gate& gate)
+{
+    painter.setOpacity(gate.opacity);
+    const double h = rowHeight;
+    if (gate.hit) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_theme.color(Theme::hover));
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        painter.drawRoundedRect(QRectF(0.0, 0.0, width(), h), 6, 6);
     }
 
     const QColor accent = m_theme.color(m_theme.accentColors().base);
     const double badgeCentre = leadingPad + badgeWidth / 2.0;
-    if (m_gate.rail)
-        painter.fillRect(
-            QRectF(badgeCentre - 1.0, 0, 2.0, h), m_gate.railOn ? accent : m_theme.color(Theme::borderSoft));
+    if (gate.rail)
+        painter.fillRect(QRectF(badgeCentre - 1.0, 0, 2.0, h), gate.railOn ? accent : m_theme.color(Theme::borderSoft));
     const QRectF circle(badgeCentre - 8.0, h / 2.0 - 8.0, 16.0, 16.0);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_gate.hit ? accent : m_theme.color(Theme::well));
+    painter.setBrush(gate.hit ? accent : m_theme.color(Theme::well));
     painter.drawEllipse(circle);
     painter.setFont(Fonts::system(10, QFont::Bold));
-    painter.setPen(m_gate.hit ? m_theme.color(Theme::white) : m_theme.color(Theme::secondary));
-    painter.drawText(circle, Qt::AlignCenter, text(m_gate.number));
+    painter.setPen(gate.hit ? m_theme.color(Theme::white) : m_theme.color(Theme::secondary));
+    painter.drawText(circle, Qt::AlignCenter, text(gate.number));
 
     const double tileLeft = leadingPad + badgeWidth + spacing;
-    // The tile is drawn into a picture first, so that it takes the row's opacity.
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    QImage tile(m_tile->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    tile.setDevicePixelRatio(ratio);
-    tile.fill(Qt::transparent);
-    m_tile->render(&tile, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.drawImage(QPointF(tileLeft, (h - tileSize) / 2.0), tile);
+    painter.drawImage(QPointF(tileLeft, (h - tileSize) / 2.0), tile(gate.app, painter.device()->devicePixelRatioF()));
 
     // The pill at the trailing end.
-    const QRectF pillRect = this->pillRect();
+    const QRectF pillRect = this->pillRect(gate);
     const double pill = pillRect.width();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_gate.good ? m_theme.color(Theme::greenTint) : m_theme.color(Theme::well));
+    painter.setBrush(gate.good ? m_theme.color(Theme::greenTint) : m_theme.color(Theme::well));
     painter.drawRoundedRect(pillRect, pillHeight / 2.0, pillHeight / 2.0);
-    const bool idle = m_gate.pill == "Not reached" || m_gate.pill == "Waiting";
-    painter.setPen(m_gate.good ? m_theme.color(Theme::greenText)
-            : idle             ? m_theme.color(Theme::tertiary)
-                               : m_theme.color(Theme::label));
+    const bool idle = gate.pill == "Not reached" || gate.pill == "Waiting";
+    painter.setPen(gate.good ? m_theme.color(Theme::greenText)
+            : idle           ? m_theme.color(Theme::tertiary)
+                             : m_theme.color(Theme::label));
     painter.setFont(pillFont());
     painter.drawText(pillRect, Qt::AlignCenter | Qt::TextSingleLine,
-        QFontMetricsF(pillFont())
-            .elidedText(text(m_gate.pill), Qt::ElideRight, std::max(0.0, pill - 2.0 * pillPadding)));
+        QFontMetricsF(pillFont()).elidedText(text(gate.pill), Qt::ElideRight, std::max(0.0, pill - 2.0 * pillPadding)));
 
     // The label takes what is left, leaving at least 4 before the pill.
     const QFont labelFont = Fonts::system(12);
@@ -178,7 +328,7 @@ void GateRow::paintEvent(QPaintEvent*)
     painter.setFont(labelFont);
     painter.setPen(m_theme.color(Theme::ink));
     painter.drawText(QRectF(labelLeft(), 0, labelWidth, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        QFontMetricsF(labelFont).elidedText(text(m_gate.label), Qt::ElideRight, labelWidth));
+        QFontMetricsF(labelFont).elidedText(text(gate.label), Qt::ElideRight, labelWidth));
 }
 
 TrySection::TrySection(Theme& theme, AppModel& model, RuleDrafts& drafts, QWidget* parent)
@@ -197,6 +347,7 @@ TrySection::TrySection(Theme& theme, AppModel& model, RuleDrafts& drafts, QWidge
     , m_unwrapped(new QNElidedText)
     , m_checked(new QLabel(QStringLiteral("Checked top to bottom")))
     , m_list(new QNGroup(theme, 4.0))
+    , m_gates(new GateList(theme, model))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -245,6 +396,7 @@ TrySection::TrySection(Theme& theme, AppModel& model, RuleDrafts& drafts, QWidge
     column->addWidget(unwrapped);
     m_checked->setContentsMargins(2, 0, 2, 6);
     column->addWidget(m_checked);
+    m_list->addWidget(m_gates);
     column->addWidget(m_list);
 
     connect(m_link, &QLineEdit::textEdited, this, [this](const QString& typed) {
@@ -275,18 +427,7 @@ void TrySection::refresh()
     m_detail->setText(text(m_outcome.detail));
     m_unwrapped->parentWidget()->setVisible(m_outcome.unwrapped.has_value());
     m_unwrapped->setText(text(m_outcome.unwrapped.value_or(std::string())));
-
-    while (m_gates.size() > m_outcome.gates.size()) {
-        delete m_gates.back();
-        m_gates.pop_back();
-    }
-    while (m_gates.size() < m_outcome.gates.size()) {
-        auto* row = new GateRow(m_theme, m_model);
-        m_list->addWidget(row);
-        m_gates.push_back(row);
-    }
-    for (std::size_t i = 0; i < m_gates.size(); ++i)
-        m_gates[i]->setGate(m_outcome.gates[i]);
+    m_gates->setGates(m_outcome.gates);
 }
 
 void TrySection::showSource()

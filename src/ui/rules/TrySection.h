@@ -7,9 +7,12 @@
 
 #include "ui/rules/TryOutcome.h"
 
+#include <QImage>
 #include <QWidget>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -25,9 +28,12 @@ class QNTextField;
 class Theme;
 struct RuleDrafts;
 
-// One row of the rule list: the rule's number on the rail the link travels
-// down, its source app, its name and the verdict.
-class GateRow : public QWidget {
+// The rule list: a row for each rule, with the rule's number on the rail
+// the link travels down, its source app, its name and the verdict, and a
+// last row for everything else. The rows are drawn rather than made of
+// widgets, and only those in view are drawn, so that a thousand rules cost
+// what the few on screen cost.
+class GateList : public QWidget {
     Q_OBJECT
 
 public:
@@ -37,14 +43,19 @@ public:
     static constexpr double spacing = 8.0;
     static constexpr double pillHeight = 18.0;
 
-    GateRow(Theme& theme, AppModel& model, QWidget* parent = nullptr);
+    GateList(Theme& theme, AppModel& model, QWidget* parent = nullptr);
+    ~GateList() override;
 
-    void setGate(const Gate& gate);
-    const Gate& gate() const { return m_gate; }
+    void setGates(std::vector<Gate> gates);
+    const std::vector<Gate>& gates() const { return m_gates; }
 
-    // Where the label begins, and where the pill lies.
+    // Where row `index` lies; where a row's label begins and where its pill
+    // lies, in the row.
+    QRectF rowRect(int index) const;
     static double labelLeft();
-    QRectF pillRect() const;
+    QRectF pillRect(int index) const;
+    // What assistive technology reads for row `index`.
+    QString rowName(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -53,12 +64,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double pillWidth() const;
+    void paintGate(QPainter& painter, const Gate& gate);
+    QRectF pillRect(const Gate& gate) const;
+    const QImage& tile(const std::string& app, qreal ratio);
 
     Theme& m_theme;
-    Gate m_gate;
-    // Drawn into the row, so it fades with the row.
-    AppTile* m_tile;
+    AppModel& m_model;
+    std::vector<Gate> m_gates;
+    // One tile for each app, drawn into a picture so that it takes its
+    // row's opacity; the pictures are drawn again when the looks or the
+    // apps change.
+    std::map<std::string, AppTile*> m_tileWidgets;
+    std::map<std::pair<std::string, qreal>, QImage> m_tiles;
 };
 
 class TrySection : public QWidget {
@@ -86,7 +103,7 @@ public:
     QNElidedText* resultTitle() const { return m_title; }
     QNElidedText* resultDetail() const { return m_detail; }
     QNElidedText* unwrappedLine() const { return m_unwrapped; }
-    const std::vector<GateRow*>& gateRows() const { return m_gates; }
+    GateList* gateList() const { return m_gates; }
     // Lays the source menu out as it is now; the menu does it as it opens.
     void fillMenu();
 
@@ -111,7 +128,7 @@ private:
     QNElidedText* m_unwrapped;
     QLabel* m_checked;
     QNGroup* m_list;
-    std::vector<GateRow*> m_gates;
+    GateList* m_gates;
 };
 
 } // namespace quarn

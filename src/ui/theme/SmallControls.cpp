@@ -62,7 +62,9 @@ QNTag::QNTag(Theme& theme, const QString& text, std::function<void()> remove, QW
 
 double QNTag::textWidth() const
 {
-    return std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text));
+    if (!m_measured || m_measured->first != font())
+        m_measured = std::pair(font(), std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text)));
+    return m_measured->second;
 }
 
 QSize QNTag::sizeHint() const

@@ -4,10 +4,13 @@
 // and a plain text field (QNTextField).
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QLineEdit>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace quarn {
 
@@ -44,6 +47,9 @@ private:
     Theme& m_theme;
     QString m_text;
     QAbstractButton* m_remove;
+    // The text's width in the font it was last measured in: layouts ask for
+    // the size hint many times over, and measuring shapes the text.
+    mutable std::optional<std::pair<QFont, double>> m_measured;
 };
 
 // A key cap: the key's text on a sunken rounded square, wider for longer
