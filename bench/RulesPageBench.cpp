@@ -18,7 +18,9 @@
 // Each runs with 300 and 1,000 rules; those of the chart with the chart
 // scrolled to its top and to its destinations, where the links of all the
 // rules come together. Times are CPU times of the program's main thread,
-// which draws; the threads Qt's painting lends work to come on top.
+// which draws; the counter totalMs of the search benchmarks is the CPU time
+// of the whole process for the same work, the threads Qt's painting lends
+// work to and the chart's own included.
 
 #include "platform/linux/LinuxApps.h"
 #include "support/UiTheme.h"
@@ -65,11 +67,21 @@ QApplication& application()
     return *app;
 }
 
-double threadMs()
+double cpuMs(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double threadMs()
+{
+    return cpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double processMs()
+{
+    return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // Counts paint events anywhere in the program, to know that a frame was
@@ -202,11 +214,15 @@ struct PageOnScreen {
         drawNow(paints);
     }
 
+    // What the chart draws away from the main thread is ready and taken up.
+    void finishPictures() { chart().finishPictures(); }
+
     // Everything comes to rest and is drawn, and what that set off (layouts
     // and paints of its own) is handled too, so that none of it is counted
     // in the step that follows.
     void settle()
     {
+        finishPictures();
         ui.advance(2s);
         test::drawFrame(window);
         chart().update();
@@ -258,17 +274,22 @@ void SearchKeystroke(benchmark::State& state)
     screen.settle();
     bool type = true;
     double worst = 0.0;
+    double total = 0.0;
     for (auto _ : state) {
         const double start = threadMs();
+        const double startAll = processMs();
         typeOrErase(screen, type);
         drawNow(screen.paints);
         worst = std::max(worst, threadMs() - start);
+        screen.finishPictures();
+        total += processMs() - startAll;
         type = !type;
         state.PauseTiming();
         screen.settle();
         state.ResumeTiming();
     }
     state.counters["worstMs"] = worst;
+    state.counters["totalMs"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
 }
 
 void SearchFadeFrame(benchmark::State& state)
@@ -280,6 +301,7 @@ void SearchFadeFrame(benchmark::State& state)
     bool type = true;
     int frame = 0;
     double worst = 0.0;
+    double total = 0.0;
     constexpr int fadeFrames = 30; // the fade's spring has come to rest by then
     for (auto _ : state) {
         if (frame == 0) {
@@ -287,15 +309,19 @@ void SearchFadeFrame(benchmark::State& state)
             screen.settle();
             typeOrErase(screen, type);
             drawNow(screen.paints);
+            screen.finishPictures();
             type = !type;
             state.ResumeTiming();
         }
         const double start = threadMs();
+        const double startAll = processMs();
         screen.frame();
         worst = std::max(worst, threadMs() - start);
+        total += processMs() - startAll;
         frame = (frame + 1) % fadeFrames;
     }
     state.counters["worstMs"] = worst;
+    state.counters["totalMs"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
 }
 
 // One drag in frames: the press, 21 moves of 8 points, the release and

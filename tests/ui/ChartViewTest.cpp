@@ -337,6 +337,8 @@ TEST_F(LongChartTest, WhatTheChartKeepsBetweenFramesNeverShowsWhatChanged)
     for (const auto& c : changes) {
         c.change();
         view.chart->setValues(values);
+        view.shot();
+        view.chart->finishPictures();
         ui.advance(2s);
         const QImage kept = view.shot();
         View fresh(ui, model, values);
@@ -352,6 +354,38 @@ TEST_F(LongChartTest, WhatTheChartKeepsBetweenFramesNeverShowsWhatChanged)
         fresh.area.verticalScrollBar()->setValue(bar->value());
         EXPECT_TRUE(kept == fresh.shot()) << "scrolled by " << step;
     }
+}
+
+// A search only changes how the links look: the paint that follows a
+// keystroke strokes none of them and shows them as they were until their
+// new picture, drawn away from the main thread, is ready; then it fades into
+// the picture a fresh chart draws, and its frames only mix the two. A
+// picture overtaken by the next keystroke is never shown.
+TEST_F(LongChartTest, ASearchFadesIntoLinksDrawnAwayFromThePaint)
+{
+    View view(ui, model, values);
+    const QImage before = view.shot();
+
+    for (const char* query : {"site4", "site5"}) {
+        values.query = query;
+        view.chart->setValues(values);
+        // Nothing has moved yet: the links are those from before the search.
+        EXPECT_TRUE(view.shot() == before) << query;
+        EXPECT_EQ(view.chart->lastPaint().links, 0) << query;
+        EXPECT_GT(view.chart->lastPaint().deferred, 0) << query;
+        EXPECT_TRUE(view.chart->picturesPending()) << query;
+    }
+    view.chart->finishPictures();
+    EXPECT_FALSE(view.chart->picturesPending());
+
+    ui.advance(60ms);
+    view.shot();
+    EXPECT_EQ(view.chart->lastPaint().links, 0);
+    EXPECT_EQ(view.chart->lastPaint().pictures, 0);
+
+    ui.advance(2s);
+    View fresh(ui, model, values);
+    EXPECT_TRUE(view.shot() == fresh.shot());
 }
 
 } // namespace

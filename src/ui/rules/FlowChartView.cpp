@@ -13,8 +13,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -147,6 +149,78 @@ const Animation& selectCurve()
 {
     static const Animation curve = Animation::easeOut(0.18);
     return curve;
+}
+
+// Strokes one link's curve from (x1, y1) to (x2, y2); only the stretch that
+// can reach `cut` vertically: a link of a long chart may run tens of
+// thousands of points. A dashed link is stroked whole, so that its dashes
+// stand where they always do; its dashes outside the part drawn cost little.
+void strokeLink(QPainter& painter, double x1, double y1, double x2, double y2, double width, const QColor& color,
+    bool dashed, const QRectF& cut)
+{
+    const double reach = width / 2.0 + 2.0;
+    const FlowChart::LinkCurve whole = FlowChart::linkCurve(QPointF(x1, y1), QPointF(x2, y2));
+    const auto part = dashed ? std::optional<FlowChart::CurvePart>(FlowChart::CurvePart{whole})
+                             : FlowChart::curveWithin(whole, cut.top() - reach, cut.bottom() + reach);
+    if (!part)
+        return;
+    const FlowChart::LinkCurve& curve = part->curve;
+    QPainterPath path(curve.p0);
+    path.cubicTo(curve.p1, curve.p2, curve.p3);
+    QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    pen.setMiterLimit(10.0);
+    if (dashed) {
+        // Dash lengths count in pen widths: 3 drawn, 5 apart.
+        pen.setDashPattern({3.0 / width, 5.0 / width});
+        pen.setDashOffset(0.0);
+    }
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+// Draws the links of a picture over rows `from` to `to` of `image`, which
+// `toPixels` places over the chart. Each link is cut to the picture's whole
+// area, as in one pass, so that rows drawn at different times meet without
+// a seam. Stops early once `cancelled` is set.
+template <typename Strokes>
+void drawStrokes(QImage& image, const QTransform& toPixels, const QRectF& area, double x1, double x2,
+    const Strokes& strokes, int from, int to, const std::atomic<bool>* cancelled = nullptr)
+{
+    QPainter layer(&image);
+    layer.setRenderHint(QPainter::Antialiasing);
+    layer.setClipRect(QRect(0, from, image.width(), to - from));
+    layer.setTransform(toPixels);
+    for (const auto& stroke : strokes) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            return;
+        strokeLink(layer, x1, stroke.y1, x2, stroke.y2, stroke.width, QColor::fromRgba64(stroke.color), stroke.dashed,
+            area);
+    }
+}
+
+// `into` = rows `top` to `bottom` of `from` faded into those of `to` by `t`
+// (0 to 1), pixel by pixel: both premultiplied and of one size.
+void crossFade(const QImage& from, const QImage& to, int top, int bottom, double t, QImage& into)
+{
+    const QSize size(to.width(), bottom - top);
+    if (into.size() != size || into.format() != to.format())
+        into = QImage(size, to.format());
+    const quint32 b = quint32(std::lround(std::clamp(t, 0.0, 1.0) * 256.0));
+    const quint32 a = 256 - b;
+    const int width = to.width();
+    for (int y = top; y < bottom; ++y) {
+        const quint32* source = reinterpret_cast<const quint32*>(from.constScanLine(y));
+        const quint32* target = reinterpret_cast<const quint32*>(to.constScanLine(y));
+        quint32* out = reinterpret_cast<quint32*>(into.scanLine(y - top));
+        for (int x = 0; x < width; ++x) {
+            const quint32 p = source[x];
+            const quint32 q = target[x];
+            const quint32 redBlue = (((p & 0xff00ffu) * a + (q & 0xff00ffu) * b) >> 8) & 0xff00ffu;
+            const quint32 alphaGreen = (((p >> 8) & 0xff00ffu) * a + ((q >> 8) & 0xff00ffu) * b) & 0xff00ff00u;
+            out[x] = redBlue | alphaGreen;
+        }
+    }
 }
 
 // The accessible face of one node of the chart: a button named for what it
@@ -304,7 +378,14 @@ FlowChartView::FlowChartView(Theme& theme, AppModel& model, QWidget* parent)
     rebuild();
 }
 
-FlowChartView::~FlowChartView() = default;
+FlowChartView::~FlowChartView()
+{
+    // A job tells the chart when it is done: none may outlive it.
+    for (const auto& job : m_jobs)
+        job->cancelled = true;
+    for (const auto& job : m_jobs)
+        job->done.wait();
+}
 
 void FlowChartView::setValues(Values values)
 {
@@ -585,7 +666,8 @@ bool FlowChartView::animating() const
     const auto anyOf = [now](const auto& busy) {
         return std::any_of(busy.begin(), busy.end(), [now](const auto* motion) { return anyMoving(*motion, now); });
     };
-    return anyOf(m_busyRules) || anyOf(m_busyDestinations) || anyOf(m_busyLinks) || anyMoving(*m_fallback, now);
+    return anyOf(m_busyRules) || anyOf(m_busyDestinations) || anyOf(m_busyLinks) || anyMoving(*m_fallback, now)
+        || m_farLinks.fade.isAnimating(now) || m_nearLinks.fade.isAnimating(now);
 }
 
 void FlowChartView::startFrames()
@@ -619,8 +701,8 @@ void FlowChartView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     // The pictures of links are drawn again when the chart comes back.
-    m_farLinks = {};
-    m_nearLinks = {};
+    dropPicture(m_farLinks);
+    dropPicture(m_nearLinks);
     // A press or drag does not outlive the chart on screen.
     if (m_press || m_gesture.drag() || m_gesture.pressedID()) {
         m_press.reset();
@@ -828,32 +910,8 @@ void FlowChartView::pressNode(int index)
 void FlowChartView::paintLink(
     QPainter& painter, const ChartLink& link, double y1, double y2, double presence, const QRectF& exposed) const
 {
-    const double x1 = FlowChart::leading + m_chart.nodeWidth;
-    const double x2 = m_chart.destinationX;
-    // Only the stretch that can reach the part being drawn is stroked: a
-    // link of a long chart may run tens of thousands of points. A dashed
-    // link is stroked whole, so that its dashes stand where they always
-    // do; its dashes outside the part drawn cost little.
-    const double reach = link.width / 2.0 + 2.0;
-    const FlowChart::LinkCurve whole = FlowChart::linkCurve(QPointF(x1, y1), QPointF(x2, y2));
-    const auto part = link.dashed ? std::optional<FlowChart::CurvePart>(FlowChart::CurvePart{whole})
-                                  : FlowChart::curveWithin(whole, exposed.top() - reach, exposed.bottom() + reach);
-    if (!part)
-        return;
-    const FlowChart::LinkCurve& curve = part->curve;
-    QPainterPath path(curve.p0);
-    path.cubicTo(curve.p1, curve.p2, curve.p3);
-    QPen pen(withOpacity(m_theme.color(link.color), link.opacity * std::clamp(presence, 0.0, 1.0)), link.width,
-        Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-    pen.setMiterLimit(10.0);
-    if (link.dashed) {
-        // Dash lengths count in pen widths: 3 drawn, 5 apart.
-        pen.setDashPattern({3.0 / link.width, 5.0 / link.width});
-        pen.setDashOffset(0.0);
-    }
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    strokeLink(painter, FlowChart::leading + m_chart.nodeWidth, y1, m_chart.destinationX, y2, link.width,
+        withOpacity(m_theme.color(link.color), link.opacity * std::clamp(presence, 0.0, 1.0)), link.dashed, exposed);
 }
 
 void FlowChartView::paintCard(
@@ -977,7 +1035,7 @@ void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const Q
 {
     const double x1 = FlowChart::leading + m_chart.nodeWidth;
     const double x2 = m_chart.destinationX;
-    std::vector<LinkPicture::Stroke> strokes;
+    std::vector<Stroke> strokes;
     strokes.reserve(links.size());
     std::erase_if(links, [&](const LinkMotion* motion) {
         const ChartLink& link = motion->link;
@@ -992,7 +1050,7 @@ void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const Q
         return false;
     });
     if (strokes.empty()) {
-        picture = {};
+        dropPicture(picture);
         return;
     }
 
@@ -1002,66 +1060,189 @@ void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const Q
     const QPointF whole(std::floor(device.dx()), std::floor(device.dy()));
     const QTransform placement = device * QTransform::fromTranslate(-whole.x(), -whole.y());
     const QRect pixels = placement.mapRect(area).toAlignedRect();
-    if (picture.pixels.isNull() || picture.area != area || picture.placement != placement || picture.x1 != x1
-        || picture.x2 != x2 || picture.strokes != strokes) {
-        if (picture.pixels.size() != pixels.size())
-            picture.pixels = QPixmap(pixels.size());
-        picture.pixels.fill(Qt::transparent);
-        picture.area = area;
-        picture.placement = placement;
-        picture.x1 = x1;
-        picture.x2 = x2;
-        picture.strokes = std::move(strokes);
-        picture.rows = {0, 0};
+    const QTransform toPixels = placement * QTransform::fromTranslate(-pixels.left(), -pixels.top());
+    const QRect wanted
+        = toPixels.mapRect(shown.intersected(area)).toAlignedRect().intersected(QRect(QPoint(0, 0), pixels.size()));
+    const int top = wanted.top();
+    const int bottom = wanted.top() + wanted.height();
+    auto& [drawnTop, drawnBottom] = picture.rows;
+
+    const bool samePlace = !picture.pixels.isNull() && picture.area == area && picture.placement == placement
+        && picture.x1 == x1 && picture.x2 == x2;
+    if (samePlace && picture.strokes == strokes) {
+        // As it is; what was being drawn for a change since undone is not
+        // wanted any more.
+        if (picture.pending) {
+            picture.pending->cancelled = true;
+            picture.pending.reset();
+        }
+    } else if (samePlace && picture.strokes.size() == strokes.size() && drawnTop <= top && bottom <= drawnBottom
+        && std::equal(strokes.begin(), strokes.end(), picture.strokes.begin(), [](const Stroke& a, const Stroke& b) {
+               return a.y1 == b.y1 && a.y2 == b.y2 && a.dashed == b.dashed;
+           })) {
+        // The same links in the same places, only their looks changed, as a
+        // search or a selection changes them: the picture stays on screen
+        // while the new one is drawn away from the main thread.
+        if (!picture.pending || picture.pending->strokes != strokes)
+            redrawLater(picture, std::move(strokes), toPixels);
+    } else {
+        // Drawn again here and now: nothing of it would show what it must.
+        if (picture.pending) {
+            picture.pending->cancelled = true;
+            picture.pending.reset();
+        }
+        if (!samePlace || picture.strokes != strokes) {
+            if (picture.pixels.size() != pixels.size())
+                picture.pixels = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            picture.pixels.fill(Qt::transparent);
+            picture.area = area;
+            picture.placement = placement;
+            picture.x1 = x1;
+            picture.x2 = x2;
+            picture.strokes = std::move(strokes);
+            drawnTop = drawnBottom = 0;
+            picture.fadeFrom = {};
+            picture.fade.jump(1.0);
+        }
     }
 
     // Only the rows this paint shows are drawn, beside those drawn before:
     // after a change that is the part in view, and while scrolling the
     // strip that comes into view.
-    const QTransform toPixels = placement * QTransform::fromTranslate(-pixels.left(), -pixels.top());
-    const QRect wanted
-        = toPixels.mapRect(shown.intersected(area)).toAlignedRect().intersected(QRect(QPoint(0, 0), pixels.size()));
-    auto& [drawnTop, drawnBottom] = picture.rows;
-    const int top = wanted.top();
-    const int bottom = wanted.top() + wanted.height();
-    if (drawnTop < drawnBottom && (bottom < drawnTop || top > drawnBottom)) {
-        picture.pixels.fill(Qt::transparent);
-        drawnTop = drawnBottom = 0;
-    }
-    std::vector<std::pair<int, int>> strips;
-    if (drawnTop >= drawnBottom) {
-        strips.emplace_back(top, bottom);
-        drawnTop = top;
-        drawnBottom = bottom;
-    } else {
-        if (top < drawnTop)
-            strips.emplace_back(top, std::exchange(drawnTop, top));
-        if (bottom > drawnBottom)
-            strips.emplace_back(std::exchange(drawnBottom, bottom), bottom);
-    }
-    std::erase_if(strips, [](const std::pair<int, int>& strip) { return strip.second <= strip.first; });
-    if (!strips.empty()) {
-        picture.pixels.setDevicePixelRatio(1.0);
-        QPainter layer(&picture.pixels);
-        layer.setRenderHint(QPainter::Antialiasing);
-        for (const auto& [from, to] : strips) {
-            const QRect rows(0, from, pixels.width(), to - from);
-            layer.resetTransform();
-            layer.setClipRect(rows);
-            layer.setTransform(toPixels);
-            // Each link is cut to the whole area, as in one pass: the strips
-            // then meet without a seam.
-            for (std::size_t i = 0; i < links.size(); ++i) {
-                paintLink(layer, links[i]->link, picture.strokes[i].y1, picture.strokes[i].y2,
-                    links[i]->presence.value(now), area);
-            }
-            m_lastPaint.links += int(links.size());
+    if (!picture.pending) {
+        if (drawnTop < drawnBottom && (bottom < drawnTop || top > drawnBottom)) {
+            picture.pixels.fill(Qt::transparent);
+            drawnTop = drawnBottom = 0;
         }
-        layer.end();
-        ++m_lastPaint.pictures;
+        std::vector<std::pair<int, int>> strips;
+        if (drawnTop >= drawnBottom) {
+            strips.emplace_back(top, bottom);
+            drawnTop = top;
+            drawnBottom = bottom;
+        } else {
+            if (top < drawnTop)
+                strips.emplace_back(top, std::exchange(drawnTop, top));
+            if (bottom > drawnBottom)
+                strips.emplace_back(std::exchange(drawnBottom, bottom), bottom);
+        }
+        std::erase_if(strips, [](const std::pair<int, int>& strip) { return strip.second <= strip.first; });
+        if (!strips.empty()) {
+            // The picture fading out has none of the new rows.
+            picture.fadeFrom = {};
+            picture.fade.jump(1.0);
+            picture.pixels.setDevicePixelRatio(1.0);
+            for (const auto& [from, to] : strips) {
+                drawStrokes(picture.pixels, toPixels, area, x1, x2, picture.strokes, from, to);
+                m_lastPaint.links += int(picture.strokes.size());
+            }
+            ++m_lastPaint.pictures;
+        }
     }
+
+    // While fading, the rows in view of the old picture and the new one
+    // mixed; the buffer they are mixed in is kept for the fade's frames.
+    const QPointF origin = device.inverted().map(QPointF(pixels.topLeft()) + whole);
+    if (!picture.fadeFrom.isNull() && picture.fade.isAnimating(now) && picture.fadeFrom.size() == picture.pixels.size()) {
+        if (bottom > top) {
+            crossFade(picture.fadeFrom, picture.pixels, top, bottom, picture.fade.value(now), picture.blend);
+            picture.blend.setDevicePixelRatio(device.m11());
+            painter.drawImage(origin + QPointF(0.0, top / device.m11()), picture.blend);
+        }
+        return;
+    }
+    picture.fadeFrom = {};
     picture.pixels.setDevicePixelRatio(device.m11());
-    painter.drawPixmap(device.inverted().map(QPointF(pixels.topLeft()) + whole), picture.pixels);
+    painter.drawImage(origin, picture.pixels);
+}
+
+void FlowChartView::redrawLater(LinkPicture& picture, std::vector<Stroke> strokes, const QTransform& toPixels)
+{
+    if (picture.pending)
+        picture.pending->cancelled = true;
+    auto job = std::make_shared<PictureJob>();
+    job->strokes = std::move(strokes);
+    job->area = picture.area;
+    job->toPixels = toPixels;
+    job->x1 = picture.x1;
+    job->x2 = picture.x2;
+    job->size = picture.pixels.size();
+    job->rows = picture.rows;
+    job->done = job->drawn.get_future().share();
+    picture.pending = job;
+    ++m_lastPaint.deferred;
+    std::erase_if(m_jobs, [](const std::shared_ptr<PictureJob>& running) {
+        return running->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    m_jobs.push_back(job);
+    QThreadPool::globalInstance()->start([this, job] {
+        if (!job->cancelled) {
+            QImage image(job->size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            drawStrokes(image, job->toPixels, job->area, job->x1, job->x2, job->strokes, job->rows.first,
+                job->rows.second, &job->cancelled);
+            job->image = std::move(image);
+        }
+        // The chart waits for its jobs before it goes, so it is still here.
+        if (!job->cancelled)
+            QMetaObject::invokeMethod(this, [this, job] { takePicture(job); }, Qt::QueuedConnection);
+        job->drawn.set_value();
+    });
+}
+
+void FlowChartView::takePicture(const std::shared_ptr<PictureJob>& job)
+{
+    for (LinkPicture* picture : {&m_farLinks, &m_nearLinks}) {
+        if (picture->pending != job)
+            continue;
+        picture->pending.reset();
+        if (job->cancelled || job->image.size() != picture->pixels.size())
+            return;
+        const Time now = m_theme.clock().monotonicNow();
+        // The picture on screen fades out from where it stands, even in the
+        // middle of a fade of its own.
+        if (!picture->fadeFrom.isNull() && picture->fade.isAnimating(now)) {
+            QImage mixed;
+            crossFade(picture->fadeFrom, picture->pixels, 0, picture->pixels.height(), picture->fade.value(now), mixed);
+            picture->fadeFrom = std::move(mixed);
+        } else {
+            picture->fadeFrom = std::move(picture->pixels);
+        }
+        picture->pixels = std::move(job->image);
+        picture->strokes = std::move(job->strokes);
+        picture->rows = job->rows;
+        picture->fade.jump(0.0);
+        if (isVisible()) {
+            picture->fade.animate(1.0, stateSpring(), now);
+        } else {
+            picture->fade.jump(1.0);
+            picture->fadeFrom = {};
+        }
+        startFrames();
+        update();
+        return;
+    }
+}
+
+void FlowChartView::dropPicture(LinkPicture& picture)
+{
+    if (picture.pending)
+        picture.pending->cancelled = true;
+    picture = {};
+}
+
+bool FlowChartView::picturesPending() const
+{
+    return m_farLinks.pending || m_nearLinks.pending;
+}
+
+void FlowChartView::finishPictures()
+{
+    for (LinkPicture* picture : {&m_farLinks, &m_nearLinks}) {
+        if (const auto job = picture->pending) {
+            job->done.wait();
+            takePicture(job);
+        }
+    }
 }
 
 void FlowChartView::paintLinks(QPainter& painter, const QRectF& exposed, Time now)
@@ -1110,8 +1291,8 @@ void FlowChartView::paintLinks(QPainter& painter, const QRectF& exposed, Time no
         showPicture(painter, m_farLinks, band, exposed, far, now);
         showPicture(painter, m_nearLinks, visible, exposed, close, now);
     } else {
-        m_farLinks = {};
-        m_nearLinks = {};
+        dropPicture(m_farLinks);
+        dropPicture(m_nearLinks);
     }
 
     // Over the pictures, the links that leave and then those that move. A

@@ -11,13 +11,16 @@
 #include "ui/theme/Animation.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPixmap>
 #include <QRgba64>
 #include <QTimer>
 #include <QTransform>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +56,8 @@ public:
 
     // Theme and model must outlive the chart.
     FlowChartView(Theme& theme, AppModel& model, QWidget* parent = nullptr);
+    // Waits for the pictures of links still being drawn away from the main
+    // thread, which it no longer shows.
     ~FlowChartView() override;
 
     void setValues(Values values);
@@ -94,14 +99,22 @@ public:
     // animation frames and the steps of a drag do neither.
     int layoutPasses() const { return m_layoutPasses; }
     int stylePasses() const { return m_stylePasses; }
-    // What the last paint drew: the nodes, the links it stroked, and the
-    // pictures of links it drew again because what they show had changed.
+    // What the last paint drew: the nodes, the links it stroked, the
+    // pictures of links it drew again because what they show had changed,
+    // and those it left to be drawn away from the main thread.
     struct PaintCounts {
         int nodes = 0;
         int links = 0;
         int pictures = 0;
+        int deferred = 0;
     };
     const PaintCounts& lastPaint() const { return m_lastPaint; }
+
+    // Whether a picture of links is being drawn away from the main thread.
+    bool picturesPending() const;
+    // Waits for the pictures being drawn and takes them up at once, as they
+    // would be taken up when ready; their fade starts now.
+    void finishPictures();
 
 signals:
     void chartHeightChanged();
@@ -176,20 +189,37 @@ private:
         QPointF origin;
         std::string ruleID;
     };
+    // How one link of a picture is drawn: its ends' heights, its width and
+    // its colour with the link's opacity.
+    struct Stroke {
+        double y1 = 0.0;
+        double y2 = 0.0;
+        double width = 0.0;
+        QRgba64 color;
+        bool dashed = false;
+
+        bool operator==(const Stroke&) const = default;
+    };
+    // A picture of links drawn again away from the main thread, for the
+    // same place and rows as the picture it replaces.
+    struct PictureJob {
+        std::vector<Stroke> strokes;
+        QRectF area;
+        QTransform toPixels;
+        double x1 = 0.0;
+        double x2 = 0.0;
+        QSize size;
+        std::pair<int, int> rows;
+        QImage image;
+        std::atomic<bool> cancelled{false};
+        std::promise<void> drawn;
+        std::shared_future<void> done;
+    };
     // A picture of links that keep still, drawn once and shown by every
     // paint until one of them changes: with hundreds of rules, hundreds of
     // links cross the part of the chart in view. It holds what each link
     // looked like, so that any change draws it again.
     struct LinkPicture {
-        struct Stroke {
-            double y1 = 0.0;
-            double y2 = 0.0;
-            double width = 0.0;
-            QRgba64 color;
-            bool dashed = false;
-
-            bool operator==(const Stroke&) const = default;
-        };
         QRectF area; // in the chart
         // The device transform it was drawn for, but for whole pixels of
         // translation, which only move it.
@@ -197,9 +227,17 @@ private:
         double x1 = 0.0;
         double x2 = 0.0;
         std::vector<Stroke> strokes;
-        QPixmap pixels;
+        QImage pixels;
         // The rows of `pixels` drawn so far, from the first to past the last.
         std::pair<int, int> rows;
+        // When only the looks of its links change (a search, the selection,
+        // the counts, the colours), the picture stays on screen while the
+        // new one is drawn elsewhere, and then fades into it: the picture
+        // faded out, and how far the fade has come.
+        std::shared_ptr<PictureJob> pending;
+        QImage fadeFrom;
+        AnimatedValue fade{1.0};
+        QImage blend;
     };
 
     // Lays the chart out again from the model and the page's values.
@@ -217,6 +255,13 @@ private:
     const QPixmap& tile(const std::string& id);
 
     void paintLinks(QPainter& painter, const QRectF& exposed, Clock::Monotonic now);
+    // Draws the picture again away from the main thread with `strokes`.
+    void redrawLater(LinkPicture& picture, std::vector<Stroke> strokes, const QTransform& toPixels);
+    // Takes up a picture drawn away from the main thread, unless it is no
+    // longer wanted.
+    void takePicture(const std::shared_ptr<PictureJob>& job);
+    // Forgets the picture and what is being drawn for it.
+    void dropPicture(LinkPicture& picture);
     // Draws the picture of `links` over `area`, as much of it as `shown`.
     void showPicture(QPainter& painter, LinkPicture& picture, const QRectF& area, const QRectF& shown,
         std::vector<const LinkMotion*>& links, Clock::Monotonic now);
@@ -266,6 +311,8 @@ private:
     // rules lie in it, which a drag or a search changes more often.
     LinkPicture m_farLinks;
     LinkPicture m_nearLinks;
+    // Every picture job still running, wanted or not.
+    std::vector<std::shared_ptr<PictureJob>> m_jobs;
     unsigned m_paintStamp = 0;
     int m_layoutPasses = 0;
     int m_stylePasses = 0;
