@@ -1174,6 +1174,9 @@ void FlowChartView::redrawLater(LinkPicture& picture, std::vector<Stroke> stroke
         return running->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     m_jobs.push_back(job);
+    // On a thread of the shared pool the painting does all its work itself:
+    // from any other thread it lends each run of a stroke's pixels to that
+    // pool and waits for it, which costs several times what it spares.
     QThreadPool::globalInstance()->start([this, job] {
         if (!job->cancelled) {
             QImage image(job->size, QImage::Format_ARGB32_Premultiplied);
