@@ -326,8 +326,8 @@ int FlowChartView::chartHeight() const
     if (m_layoutStale) {
         // The height follows from the rules alone: no layout needed.
         const_cast<FlowChartView*>(this)->takeFacts();
-        return int(std::ceil(ChartLayout::heightFor(
-            int(m_input.rules.rules.size()), int(m_facts.destinations.size()), m_metrics)));
+        return int(std::ceil(
+            ChartLayout::heightFor(int(m_input.rules.rules.size()), int(m_facts.destinations.size()), m_metrics)));
     }
     return int(std::ceil(m_chart.height));
 }
