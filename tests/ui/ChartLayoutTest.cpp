@@ -385,6 +385,39 @@ TEST(ChartLayoutTest, SelectionRaisesItsLinksAndSearchFadesTheOthers)
     EXPECT_TRUE(searched.destinationNodes[1].selected);
 }
 
+TEST(ChartLayoutTest, EachAppAndTargetIsLookedUpOnce)
+{
+    // Three hundred rules from two apps to two targets.
+    std::map<std::string, int> asked;
+    ChartLookups look = lookups();
+    const auto name = look.appName;
+    const auto target = look.targetLabel;
+    look.appName = [&](const std::string& id) {
+        ++asked["name " + id];
+        return name(id);
+    };
+    look.isInstalled = [&](const std::string& id) {
+        ++asked["installed " + id];
+        return id == "com.example.mail";
+    };
+    look.targetLabel = [&](const Target& to) {
+        ++asked["label " + to.app];
+        return target(to);
+    };
+    std::vector<Rule> rules;
+    for (int i = 0; i < 300; ++i)
+        rules.push_back(rule("r" + std::to_string(i), i % 2 ? "com.example.mail" : "com.example.chat",
+            i % 2 ? red : safari, Match::domains({"site" + std::to_string(i) + ".example.com"})));
+    const ChartFacts facts = ChartFacts::of(input(rules).rules, look);
+    ASSERT_EQ(facts.rules.size(), 300u);
+    EXPECT_EQ(facts.rules[1].title, "Mail");
+    EXPECT_TRUE(facts.rules[1].installed);
+    EXPECT_EQ(facts.rules[2].title, "Chat");
+    EXPECT_FALSE(facts.rules[2].installed);
+    for (const auto& [what, times] : asked)
+        EXPECT_LE(times, 2) << what; // the rules, and the destinations
+}
+
 TEST(ChartLayoutTest, SearchLooksAtNamesTargetsAndValues)
 {
     const ChartLookups look = lookups();

@@ -8,8 +8,10 @@
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
 #include "ui/RulesPageFixture.h"
+#include "ui/rules/FallbackInspector.h"
 #include "ui/rules/FlowChartView.h"
 #include "ui/rules/Inspector.h"
+#include "ui/rules/RuleInspector.h"
 #include "ui/rules/RulesHeader.h"
 #include "ui/settings/PageChrome.h"
 #include "ui/settings/SettingsChrome.h"
@@ -97,6 +99,24 @@ TEST_F(RulesPageTest, ComesOnScreenWithTheFirstRuleOrTheFallback)
     EXPECT_TRUE(page->chart()->chart().rules[0].selected);
     settle();
     EXPECT_FALSE(page->inspectorOverlay()->isVisible());
+}
+
+// Opening the page builds what it shows, once: the inspector of the rule
+// it opens on and none for an overlay out of sight, and the chart laid out
+// at the width it is drawn at, not at each width it passed through.
+TEST_F(RulesPageTest, ComesOnScreenMakingOnlyWhatItShows)
+{
+    machine.start(test::RulesMachine::twelveRules());
+    show(wide, {1240, 640});
+    test::drawFrame(*page);
+    EXPECT_TRUE(page->findChildren<FallbackInspector*>().isEmpty());
+    const auto made = page->findChildren<RuleInspector*>();
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.front()->parentWidget(), page->inspectorColumn());
+    EXPECT_EQ(page->chart()->layoutPasses(), 1);
+
+    // Asked for, the overlay catches up with the page.
+    EXPECT_EQ(page->inspectorOverlay()->title(), "Rule 1");
 }
 
 TEST_F(RulesPageTest, FocusRequestsSelectTheirRuleAndOpenTheOverlay)

@@ -256,6 +256,30 @@ ChartFacts ChartFacts::of(
     for (std::size_t j = 0; j < earlierFile.rules.size() && j < earlier.rules.size(); ++j)
         before.emplace(earlierFile.rules[j].id, j);
     const std::vector<std::optional<int>> shadowed = Insight::shadowedByEach(rules);
+    // A thousand rules come from a few apps and go to a few targets: each
+    // is looked up once.
+    struct AppFacts {
+        std::string title;
+        std::string searched;
+        bool installed = false;
+    };
+    std::map<std::string, AppFacts, std::less<>> apps;
+    std::map<TargetKey, std::string> targets;
+    const auto appFacts = [&](const std::string& id) -> const AppFacts& {
+        auto found = apps.find(id);
+        if (found == apps.end()) {
+            AppFacts app{lookups.appName(id), {}, lookups.isInstalled(id)};
+            app.searched = Text::lowercased(app.title);
+            found = apps.emplace(id, std::move(app)).first;
+        }
+        return found->second;
+    };
+    const auto targetSearched = [&](const Target& target) -> const std::string& {
+        auto [found, added] = targets.try_emplace(TargetKey(target.app, target.profile));
+        if (added)
+            found->second = Text::lowercased(lookups.targetLabel(target));
+        return found->second;
+    };
     facts.rules.reserve(rules.size());
     for (int i = 0; i < c; ++i) {
         const Rule& rule = rules[i];
@@ -267,10 +291,11 @@ ChartFacts ChartFacts::of(
             each.installed = old.installed;
             each.searched = old.searched;
         } else {
-            each.title = lookups.appName(rule.from);
-            each.installed = lookups.isInstalled(rule.from);
-            each.searched.push_back(Text::lowercased(each.title));
-            each.searched.push_back(Text::lowercased(lookups.targetLabel(rule.open)));
+            const AppFacts& app = appFacts(rule.from);
+            each.title = app.title;
+            each.installed = app.installed;
+            each.searched.push_back(app.searched);
+            each.searched.push_back(targetSearched(rule.open));
             if (rule.match.kind != Match::Kind::any) {
                 for (const std::string& value : rule.match.values)
                     each.searched.push_back(Text::lowercased(value));

@@ -404,11 +404,18 @@ void FlowChartView::setQuery(std::string query)
 
 int FlowChartView::chartHeight() const
 {
+    if (m_layoutStale) {
+        // The height follows from the rules alone: no layout needed.
+        const_cast<FlowChartView*>(this)->takeFacts();
+        return int(std::ceil(
+            ChartLayout::heightFor(int(m_input.rules.rules.size()), int(m_facts.destinations.size()), m_metrics)));
+    }
     return int(std::ceil(m_chart.height));
 }
 
 std::optional<QRectF> FlowChartView::ruleFrame(const std::string& id) const
 {
+    catchUp();
     for (const RuleNode& node : m_chart.rules) {
         if (node.id == id) {
             return QRectF(node.frame.x(),
@@ -429,23 +436,53 @@ QSize FlowChartView::minimumSizeHint() const
     return QSize(0, chartHeight());
 }
 
+void FlowChartView::takeFacts()
+{
+    if (!m_factsStale)
+        return;
+    RulesFile rules = m_model.rules();
+    // When only the rules changed, what the apps say of those that stayed
+    // as they were is known already.
+    m_facts = m_appsStale ? ChartFacts::of(rules, m_lookups) : ChartFacts::of(rules, m_lookups, m_facts, m_input.rules);
+    m_input.rules = std::move(rules);
+    m_ruleKeys = ruleKeys(m_input.rules.rules);
+    m_factsStale = false;
+    m_appsStale = false;
+}
+
 void FlowChartView::rebuild()
 {
-    const Time now = m_theme.clock().monotonicNow();
-    const bool animate = m_built && isVisible();
-    const int oldHeight = chartHeight();
-
-    if (m_factsStale) {
-        RulesFile rules = m_model.rules();
-        // When only the rules changed, what the apps say of those that stayed
-        // as they were is known already.
-        m_facts
-            = m_appsStale ? ChartFacts::of(rules, m_lookups) : ChartFacts::of(rules, m_lookups, m_facts, m_input.rules);
-        m_input.rules = std::move(rules);
-        m_ruleKeys = ruleKeys(m_input.rules.rules);
-        m_factsStale = false;
-        m_appsStale = false;
+    // Out of sight, and on screen until it is first drawn (as while the
+    // window is being made and shown, and the scroll bar comes, when the
+    // width changes a few times), the chart is laid out once, as it is
+    // drawn: with a thousand rules that is worth waiting for.
+    if (!isVisible() || m_layoutStale) {
+        const int oldHeight = chartHeight();
+        m_layoutStale = true;
+        update();
+        setMinimumHeight(chartHeight());
+        if (chartHeight() != oldHeight) {
+            updateGeometry();
+            emit chartHeightChanged();
+        }
+        return;
     }
+    layOut(m_built);
+}
+
+void FlowChartView::catchUp() const
+{
+    if (m_layoutStale)
+        const_cast<FlowChartView*>(this)->layOut(false);
+}
+
+void FlowChartView::layOut(bool animate)
+{
+    const Time now = m_theme.clock().monotonicNow();
+    const int oldHeight = chartHeight();
+    m_layoutStale = false;
+
+    takeFacts();
     m_input.counting = m_values.counting;
     m_input.counts = m_values.counts;
     m_input.query = m_values.query;
@@ -573,12 +610,13 @@ void FlowChartView::rebuild()
         emit chartHeightChanged();
     }
     startFrames();
-    update();
+    if (!m_painting)
+        update();
 }
 
 void FlowChartView::restyle(bool countsChanged)
 {
-    if (!m_built || m_factsStale || m_chart.width != width()) {
+    if (!m_built || m_layoutStale || m_factsStale || m_chart.width != width()) {
         rebuild();
         return;
     }
@@ -625,7 +663,7 @@ void FlowChartView::restyle(bool countsChanged)
 
 void FlowChartView::followGesture()
 {
-    if (!m_built || m_ruleRows.size() != m_chart.rules.size()) {
+    if (!m_built || m_layoutStale || m_ruleRows.size() != m_chart.rules.size()) {
         rebuild();
         return;
     }
@@ -852,6 +890,7 @@ void FlowChartView::leaveEvent(QEvent* event)
 
 void FlowChartView::moveRuleUp(int index)
 {
+    catchUp();
     if (index < 0 || index >= int(m_chart.rules.size()))
         return;
     if (const auto to = FlowChart::moveUpIndex(index))
@@ -860,6 +899,7 @@ void FlowChartView::moveRuleUp(int index)
 
 void FlowChartView::moveRuleDown(int index)
 {
+    catchUp();
     if (index < 0 || index >= int(m_chart.rules.size()))
         return;
     if (const auto to = FlowChart::moveDownIndex(index, int(m_chart.rules.size())))
@@ -868,11 +908,13 @@ void FlowChartView::moveRuleDown(int index)
 
 int FlowChartView::nodeCount() const
 {
+    catchUp();
     return int(m_chart.rules.size() + 1 + m_chart.destinationNodes.size());
 }
 
 QString FlowChartView::nodeName(int index) const
 {
+    catchUp();
     const int rules = int(m_chart.rules.size());
     if (index < rules) {
         const RuleNode& node = m_chart.rules[index];
@@ -886,6 +928,7 @@ QString FlowChartView::nodeName(int index) const
 
 QRectF FlowChartView::nodeFrame(int index) const
 {
+    catchUp();
     const int rules = int(m_chart.rules.size());
     if (index < rules)
         return m_chart.rules[index].frame;
@@ -896,6 +939,7 @@ QRectF FlowChartView::nodeFrame(int index) const
 
 void FlowChartView::pressNode(int index)
 {
+    catchUp();
     if (!m_pick || index < 0 || index >= nodeCount())
         return;
     const int rules = int(m_chart.rules.size());
@@ -1317,6 +1361,9 @@ void FlowChartView::paintLinks(QPainter& painter, const QRectF& exposed, Time no
 
 void FlowChartView::paintEvent(QPaintEvent* event)
 {
+    m_painting = true;
+    catchUp();
+    m_painting = false;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -71,7 +71,11 @@ public:
 
     // The chart for the current width, with the nodes where they rest or
     // are being dragged.
-    const ChartLayout& chart() const { return m_chart; }
+    const ChartLayout& chart() const
+    {
+        catchUp();
+        return m_chart;
+    }
     const ReorderGesture& gesture() const { return m_gesture; }
     const ChartMetrics& metrics() const { return m_metrics; }
     // The chart's height; it takes whatever width it is given.
@@ -97,8 +101,16 @@ public:
     // How often the chart was laid out afresh (the rules, the apps, the
     // looks or the width changed) and restyled (the page's values changed);
     // animation frames and the steps of a drag do neither.
-    int layoutPasses() const { return m_layoutPasses; }
-    int stylePasses() const { return m_stylePasses; }
+    int layoutPasses() const
+    {
+        catchUp();
+        return m_layoutPasses;
+    }
+    int stylePasses() const
+    {
+        catchUp();
+        return m_stylePasses;
+    }
     // What the last paint drew: the nodes, the links it stroked, the
     // pictures of links it drew again because what they show had changed,
     // and those it left to be drawn away from the main thread.
@@ -240,8 +252,14 @@ private:
         QImage blend;
     };
 
-    // Lays the chart out again from the model and the page's values.
+    // Lays the chart out again from the model and the page's values; out
+    // of sight, once it comes on screen or is asked about.
     void rebuild();
+    void layOut(bool animate);
+    // Lays out what was put off while out of sight.
+    void catchUp() const;
+    // Works out the facts again when the rules or the apps changed.
+    void takeFacts();
     // Takes the page's values into the chart laid out as it is; the counts
     // are looked at again only when they changed.
     void restyle(bool countsChanged);
@@ -292,6 +310,9 @@ private:
     bool m_appsStale = true;
     ChartLayout m_chart;
     bool m_built = false;
+    // A layout put off while out of sight.
+    bool m_layoutStale = false;
+    bool m_painting = false;
     std::map<std::string, Motion> m_rules;
     std::map<std::string, Motion> m_destinations;
     std::unique_ptr<Motion> m_fallback;

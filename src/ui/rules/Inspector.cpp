@@ -21,7 +21,11 @@ Inspector::Inspector(Theme& theme, AppModel& model, QWidget* parent)
     m_layout->setSpacing(0);
     connect(&m_model, &AppModel::rulesChanged, this, [this] { chooseWhenShown(); });
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
-    choose(true);
+    // Made as it first comes on screen or is asked about, with what it is
+    // to show by then: the page's overlay may never be needed, and the
+    // column shows the page's first selection, not the fallback first.
+    m_pending = true;
+    m_pendingRebuild = true;
 }
 
 void Inspector::setCloseAction(std::function<void()> close)
@@ -36,7 +40,7 @@ void Inspector::chooseWhenShown(bool rebuild)
     // column while the overlay does) is brought up to date as it comes on
     // screen or is asked about, not at every change: with a thousand rules
     // an inspector is dear to make.
-    if (m_current && !isVisible()) {
+    if (!isVisible()) {
         m_pending = true;
         m_pendingRebuild = m_pendingRebuild || rebuild;
         return;
@@ -60,7 +64,7 @@ void Inspector::setValues(const ChartSelection& selection, const LinkCounts::Tab
 {
     // The page hands over its values whenever anything on it changes; the
     // inspector follows the model's own changes by itself.
-    if (m_current && selection == m_selection && counts == m_counts && period == m_period)
+    if ((m_current || m_pending) && selection == m_selection && counts == m_counts && period == m_period)
         return;
     m_selection = selection;
     m_counts = counts;

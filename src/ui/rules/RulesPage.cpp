@@ -377,7 +377,14 @@ void RulesPage::refresh()
     if (error)
         m_banner->setText(QString::fromStdString(*error));
 
-    const ChartSelection shown = m_state.inspectorSelection();
+    // Before the page first comes on screen the inspectors are handed what
+    // it will select then, so that the one in view is made once, for that.
+    ChartSelection shown = m_state.inspectorSelection();
+    if (!m_shown) {
+        RulesPageState upcoming = m_state;
+        upcoming.applyFocus(m_model.focusRuleID(), m_model.rules().rules);
+        shown = upcoming.inspectorSelection();
+    }
     const QString period = periodCaption();
     m_column->setValues(shown, inspectorCounts, period);
     m_overlay->setValues(shown, inspectorCounts, period);

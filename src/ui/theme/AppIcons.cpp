@@ -31,7 +31,29 @@ QRectF fitted(QSizeF picture, int pixels)
     return QRectF((pixels - scaled.width()) / 2.0, (pixels - scaled.height()) / 2.0, scaled.width(), scaled.height());
 }
 
-QImage render(const QString& file, int pixels)
+// The pictures read from files, by file and version: a tile drawn at a few
+// sizes reads and decodes its file once, not once per size.
+QHash<QString, QImage>& pictures()
+{
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+QImage picture(const QString& file, const QString& version)
+{
+    QHash<QString, QImage>& cache = pictures();
+    const QString key = file + QLatin1Char('#') + version;
+    if (auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    QImageReader reader(file);
+    const QImage read = reader.read();
+    if (cache.size() > 32)
+        cache.clear();
+    cache.insert(key, read);
+    return read;
+}
+
+QImage render(const QString& file, const QString& version, int pixels)
 {
     QImage result(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
@@ -40,10 +62,9 @@ QImage render(const QString& file, int pixels)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
     if (!isSvg(file)) {
-        QImageReader reader(file);
-        const QImage picture = reader.read();
-        if (!picture.isNull()) {
-            painter.drawImage(fitted(picture.size(), pixels), picture);
+        const QImage read = picture(file, version);
+        if (!read.isNull()) {
+            painter.drawImage(fitted(read.size(), pixels), read);
             return result;
         }
     }
@@ -104,17 +125,19 @@ QHash<QString, QImage>& images()
 void forget()
 {
     images().clear();
+    pictures().clear();
 }
 
 QImage image(const QString& file, int pixels)
 {
     QHash<QString, QImage>& cache = images();
     const QFileInfo info(file);
-    const QString key = file + QLatin1Char('@') + QString::number(pixels) + QLatin1Char('#')
-        + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') + QString::number(info.size());
+    const QString version
+        = QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') + QString::number(info.size());
+    const QString key = file + QLatin1Char('@') + QString::number(pixels) + QLatin1Char('#') + version;
     if (auto found = cache.constFind(key); found != cache.constEnd())
         return *found;
-    QImage result = render(file, pixels);
+    QImage result = render(file, version, pixels);
     if (cache.size() > 256)
         cache.clear();
     cache.insert(key, result);
