@@ -14,6 +14,8 @@
 //   until painted; coldMs is the first time in the process, when fonts and
 //   icons are not loaded yet.
 // - SettingsOpenAgain: the window shown again after it was closed.
+// - SettingsOpenAfterRest: the same, once the program gave back what its
+//   closed windows held (ClosedWindows).
 //
 // Each runs with 300 and 1,000 rules; those of the chart with the chart
 // scrolled to its top and to its destinations, where the links of all the
@@ -22,8 +24,11 @@
 // of the whole process for the same work, the threads Qt's painting lends
 // work to and the chart's own included.
 
+#include "platform/linux/HeapMemory.h"
 #include "platform/linux/LinuxApps.h"
+#include "support/FakeTime.h"
 #include "support/UiTheme.h"
+#include "ui/ClosedWindows.h"
 #include "ui/RulesPageFixture.h"
 #include "ui/rules/FlowChartView.h"
 #include "ui/rules/RulesHeader.h"
@@ -487,6 +492,23 @@ void SettingsOpenAgain(benchmark::State& state)
     }
 }
 
+void SettingsOpenAfterRest(benchmark::State& state)
+{
+    SettingsMachine machine(int(state.range(0)));
+    test::FakeScheduler scheduler;
+    ClosedWindows closed(scheduler, &HeapMemory::giveBack);
+    const auto window = machine.makeWindow();
+    machine.open(*window);
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->window()->close();
+        QApplication::processEvents();
+        scheduler.advance(ClosedWindows::grace);
+        state.ResumeTiming();
+        machine.open(*window);
+    }
+}
+
 // Every benchmark needs the application before its fixtures.
 const bool started = (application(), true);
 
@@ -494,6 +516,7 @@ const bool started = (application(), true);
 
 BENCHMARK(SettingsFirstOpen)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SettingsOpenAgain)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettingsOpenAfterRest)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 // The chart scrolled to its top (0), or to its destinations (1), where the
 // links of all rules are in view.
 BENCHMARK(SearchKeystroke)->ArgsProduct({{300, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);

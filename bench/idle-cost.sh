@@ -18,7 +18,8 @@
 #
 # CPU is utime+stime of the process from /proc/<pid>/stat; wake-ups are the
 # context switches of its threads from /proc/<pid>/task/*/status, which a
-# busy machine does not inflate; RSS is VmRSS from /proc/<pid>/status.
+# busy machine does not inflate; RSS is VmRSS from /proc/<pid>/status, and
+# its parts RssAnon, RssFile and RssShmem.
 
 set -euo pipefail
 
@@ -188,8 +189,15 @@ switches() {
     done
 }
 rss_mib() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+# What the resident memory is made of: the heap and other private memory,
+# pages of files (libraries, fonts) and shared memory, in MiB.
+rss_parts() {
+    awk '/^Rss(Anon|File|Shmem)/ { v[$1] = $2 / 1024 }
+        END { printf "%.1f anonymous + %.1f files + %.1f shared", v["RssAnon:"], v["RssFile:"], v["RssShmem:"] }' \
+        "/proc/$1/status"
+}
 
-declare -A cpu wakes rss
+declare -A cpu wakes rss parts
 # sample KEY PID: settles, then takes the CPU share and wake-ups per second
 # over $seconds, and the resident memory at the end.
 sample() {
@@ -205,6 +213,7 @@ sample() {
     wakes[$key]=$(awk -v s="$seconds" 'NR == FNR { before[$1] = $2; next }
         ($1 in before) { n += $2 - before[$1] } END { printf "%.1f", n / s }' "$work/switches.0" "$work/switches.1")
     rss[$key]=$(rss_mib "$pid")
+    parts[$key]=$(rss_parts "$pid")
     echo "idle-cost: $key: ${cpu[$key]} % CPU, ${wakes[$key]} wake-ups/s, ${rss[$key]} MiB" >&2
 }
 # memory KEY PID: settles, then reads the resident memory only.
@@ -406,6 +415,7 @@ cpu_row "CPU, picker" picker ref-window "< 0.3 %"
 cpu_row "CPU, every window closed" closed ref-none "-"
 row "RSS, fresh" "${rss[fresh]} MiB" "${rss[ref-none]} MiB" "-" ""
 row "RSS, every window opened and closed" "${rss[closed]} MiB" "${rss[ref-none]} MiB" "< 40 MiB" ""
+echo "RSS, fresh: ${parts[fresh]} MiB; every window closed: ${parts[closed]} MiB."
 echo
 echo "References: a bare QApplication without a window, or a bare QWidget window shown."
 echo "The same window redrawing a 19-pixel dot 4 times a second: ${cpu[ref-dot]} % CPU, ${wakes[ref-dot]} wake-ups/s."

@@ -5,6 +5,7 @@
 #include "ui/theme/Symbols.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QWidget>
@@ -85,6 +86,12 @@ void ClosedWindows::release()
     AppIcons::forget();
     Symbols::forget();
     QPixmapCache::clear();
+    // Qt keeps every font it drew with, with the file mapped, its face and
+    // the pictures of its glyphs, and lets them go only past a few
+    // megabytes; this is the larger part of what closed windows leave. The
+    // next text drawn loads its font again, which the widgets' fonts notice
+    // by themselves.
+    QFont::cleanup();
     if (m_giveBack)
         m_giveBack();
 }

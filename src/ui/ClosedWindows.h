@@ -5,7 +5,8 @@
 // is given back: every closed window lets go of its window-system window and
 // the picture of it kept for the screen (both made again, as they were, when
 // it next shows; the window itself keeps its state), the pictures kept for
-// drawing are forgotten (shadows, icons, symbols, Qt's pixmap cache), and
+// drawing are forgotten (shadows, icons, symbols, Qt's pixmap cache and
+// the fonts it drew with, glyphs and files), and
 // the heap's freed memory goes back to the system (`giveBack`). This waits
 // for `grace` after the last window closed, so that closing one window to
 // open another costs nothing. The tray's icon is not a window the user opens

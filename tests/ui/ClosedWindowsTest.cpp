@@ -10,6 +10,9 @@
 #include "ui/theme/FrameLoop.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QSet>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -28,6 +31,22 @@ protected:
     {
         for (auto* window : {&first, &second})
             window->resize(300, 200);
+    }
+
+    // The font files the process has mapped, which it does while it keeps
+    // a font it drew with.
+    static QSet<QString> mappedFonts()
+    {
+        QSet<QString> fonts;
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            return fonts;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const QString path = QString::fromUtf8(line.mid(line.indexOf('/')));
+            if (line.contains('/') && (path.endsWith(QStringLiteral(".ttf")) || path.endsWith(QStringLiteral(".otf"))))
+                fonts.insert(path);
+        }
+        return fonts;
     }
 
     // Whether the window holds a picture of itself for the screen.
@@ -74,6 +93,30 @@ TEST_F(ClosedWindowsTest, WhatClosedWindowsHoldIsGivenBackOnceTheLastHasClosedFo
     EXPECT_TRUE(test::processEventsUntil([&] { return holdsPicture(first); }));
     scheduler.advance(ClosedWindows::grace * 2);
     EXPECT_EQ(givenBack, 1);
+}
+
+TEST_F(ClosedWindowsTest, TheFontsClosedWindowsDrewWithAreLetGo)
+{
+    auto* label = new QLabel(QStringLiteral("Links go where the rules send them"), &first);
+    label->setFont(QFont(QStringLiteral("Inter"), 15, QFont::Bold));
+    first.show();
+    first.grab();
+    const QSet<QString> drawnWith = mappedFonts();
+    if (drawnWith.isEmpty())
+        GTEST_SKIP() << "this machine draws text with no font file it maps";
+
+    first.close();
+    scheduler.advance(ClosedWindows::grace);
+    ASSERT_EQ(givenBack, 1);
+    EXPECT_TRUE(mappedFonts().intersect(drawnWith).isEmpty())
+        << "still kept: " << mappedFonts().values().join(' ').toStdString();
+
+    // The label draws with its font again.
+    first.show();
+    const QImage again = first.grab().toImage();
+    EXPECT_FALSE(mappedFonts().isEmpty());
+    EXPECT_EQ(label->fontInfo().bold(), true);
+    EXPECT_FALSE(again.isNull());
 }
 
 // The settings window keeps its state, and its motion, through a release.
