@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "ui/theme/AppTile.h"
+#include "ui/theme/DrawnItems.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/Shadow.h"
@@ -194,8 +195,8 @@ void drawStrokes(QImage& image, const QTransform& toPixels, const QRectF& area, 
     for (const auto& stroke : strokes) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             return;
-        strokeLink(layer, x1, stroke.y1, x2, stroke.y2, stroke.width, QColor::fromRgba64(stroke.color), stroke.dashed,
-            area);
+        strokeLink(
+            layer, x1, stroke.y1, x2, stroke.y2, stroke.width, QColor::fromRgba64(stroke.color), stroke.dashed, area);
     }
 }
 
@@ -225,39 +226,14 @@ void crossFade(const QImage& from, const QImage& to, int top, int bottom, double
 
 // The accessible face of one node of the chart: a button named for what it
 // shows; rule nodes also move up and down.
-class ChartNodeAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class ChartNodeAccessible : public DrawnItemAccessible<FlowChartView>, public QAccessibleActionInterface {
 public:
     static QString moveUpAction() { return QStringLiteral("Move up"); }
     static QString moveDownAction() { return QStringLiteral("Move down"); }
 
-    ChartNodeAccessible(FlowChartView* chart, int index)
-        : m_chart(chart)
-        , m_index(index)
-    {
-    }
+    using DrawnItemAccessible::DrawnItemAccessible;
 
-    bool isValid() const override { return m_chart && m_index < m_chart->nodeCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_chart ? m_chart->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_chart); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text kind) const override
-    {
-        return kind == QAccessible::Name && isValid() ? m_chart->nodeName(m_index) : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override { }
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect local = m_chart->nodeFrame(m_index).toAlignedRect();
-        return QRect(m_chart->mapToGlobal(local.topLeft()), local.size());
-    }
     QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override { return {}; }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
@@ -277,58 +253,31 @@ public:
         if (!isValid())
             return;
         if (name == pressAction())
-            m_chart->pressNode(m_index);
+            owner()->pressNode(index());
         else if (name == moveUpAction() && isRule())
-            m_chart->moveRuleUp(m_index);
+            owner()->moveRuleUp(index());
         else if (name == moveDownAction() && isRule())
-            m_chart->moveRuleDown(m_index);
+            owner()->moveRuleDown(index());
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-private:
-    bool isRule() const { return m_index < int(m_chart->chart().rules.size()); }
+protected:
+    int itemCount() const override { return owner()->nodeCount(); }
+    QString itemName() const override { return owner()->nodeName(index()); }
+    QRectF itemFrame() const override { return owner()->nodeFrame(index()); }
 
-    QPointer<FlowChartView> m_chart;
-    int m_index;
+private:
+    bool isRule() const { return index() < int(owner()->chart().rules.size()); }
 };
 
-class FlowChartAccessible : public QAccessibleWidget {
+class FlowChartAccessible : public DrawnItemsAccessible<ChartNodeAccessible> {
 public:
     explicit FlowChartAccessible(FlowChartView* chart)
-        : QAccessibleWidget(chart, QAccessible::Pane, QStringLiteral("Rules"))
+        : DrawnItemsAccessible(chart, QAccessible::Pane, QStringLiteral("Rules"))
     {
-    }
-    ~FlowChartAccessible() override
-    {
-        for (const QAccessible::Id id : m_children)
-            QAccessible::deleteAccessibleInterface(id);
     }
 
-    int childCount() const override { return chart()->nodeCount(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        if (std::size_t(index) >= m_children.size())
-            m_children.resize(std::size_t(index) + 1, 0);
-        QAccessible::Id& id = m_children[std::size_t(index)];
-        if (id == 0)
-            id = QAccessible::registerAccessibleInterface(new ChartNodeAccessible(chart(), index));
-        return QAccessible::accessibleInterface(id);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (std::size_t i = 0; i < m_children.size(); ++i) {
-            if (m_children[i] && QAccessible::accessibleInterface(m_children[i]) == child)
-                return int(i);
-        }
-        return -1;
-    }
-
-private:
-    FlowChartView* chart() const { return static_cast<FlowChartView*>(widget()); }
-
-    mutable std::vector<QAccessible::Id> m_children;
+    int childCount() const override { return owner()->nodeCount(); }
 };
 
 QAccessibleInterface* chartAccessible(const QString& className, QObject* object)
@@ -1121,9 +1070,8 @@ void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const Q
             picture.pending.reset();
         }
     } else if (samePlace && picture.strokes.size() == strokes.size() && drawnTop <= top && bottom <= drawnBottom
-        && std::equal(strokes.begin(), strokes.end(), picture.strokes.begin(), [](const Stroke& a, const Stroke& b) {
-               return a.y1 == b.y1 && a.y2 == b.y2 && a.dashed == b.dashed;
-           })) {
+        && std::equal(strokes.begin(), strokes.end(), picture.strokes.begin(),
+            [](const Stroke& a, const Stroke& b) { return a.y1 == b.y1 && a.y2 == b.y2 && a.dashed == b.dashed; })) {
         // The same links in the same places, only their looks changed, as a
         // search or a selection changes them: the picture stays on screen
         // while the new one is drawn away from the main thread.
@@ -1186,7 +1134,8 @@ void FlowChartView::showPicture(QPainter& painter, LinkPicture& picture, const Q
     // While fading, the rows in view of the old picture and the new one
     // mixed; the buffer they are mixed in is kept for the fade's frames.
     const QPointF origin = device.inverted().map(QPointF(pixels.topLeft()) + whole);
-    if (!picture.fadeFrom.isNull() && picture.fade.isAnimating(now) && picture.fadeFrom.size() == picture.pixels.size()) {
+    if (!picture.fadeFrom.isNull() && picture.fade.isAnimating(now)
+        && picture.fadeFrom.size() == picture.pixels.size()) {
         if (bottom > top) {
             crossFade(picture.fadeFrom, picture.pixels, top, bottom, picture.fade.value(now), picture.blend);
             picture.blend.setDevicePixelRatio(device.m11());
@@ -1231,7 +1180,8 @@ void FlowChartView::redrawLater(LinkPicture& picture, std::vector<Stroke> stroke
         }
         // The chart waits for its jobs before it goes, so it is still here.
         if (!job->cancelled)
-            QMetaObject::invokeMethod(this, [this, job] { takePicture(job); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, job] { takePicture(job); }, Qt::QueuedConnection);
         job->drawn.set_value();
     });
 }

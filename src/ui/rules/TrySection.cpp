@@ -4,6 +4,7 @@
 #include "ui/rules/RuleInspectorState.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Containers.h"
+#include "ui/theme/DrawnItems.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNPopup.h"
@@ -75,79 +76,26 @@ private:
 
 // A row of the rule list as assistive technology sees it: its label and
 // its verdict.
-class GateRowAccessible : public QAccessibleInterface {
+class GateRowAccessible : public DrawnItemAccessible<GateList> {
 public:
-    GateRowAccessible(GateList* list, int index)
-        : m_list(list)
-        , m_index(index)
-    {
-    }
+    using DrawnItemAccessible::DrawnItemAccessible;
 
-    bool isValid() const override { return m_list && m_index < int(m_list->gates().size()); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_list); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text kind) const override
-    {
-        return kind == QAccessible::Name && isValid() ? m_list->rowName(m_index) : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override { }
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect local = m_list->rowRect(m_index).toAlignedRect();
-        return QRect(m_list->mapToGlobal(local.topLeft()), local.size());
-    }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override { return {}; }
 
-private:
-    QPointer<GateList> m_list;
-    int m_index;
+protected:
+    int itemCount() const override { return int(owner()->gates().size()); }
+    QString itemName() const override { return owner()->rowName(index()); }
+    QRectF itemFrame() const override { return owner()->rowRect(index()); }
 };
 
-class GateListAccessible : public QAccessibleWidget {
+class GateListAccessible : public DrawnItemsAccessible<GateRowAccessible> {
 public:
     explicit GateListAccessible(GateList* list)
-        : QAccessibleWidget(list, QAccessible::List)
+        : DrawnItemsAccessible(list, QAccessible::List)
     {
-    }
-    ~GateListAccessible() override
-    {
-        for (const QAccessible::Id id : m_children)
-            QAccessible::deleteAccessibleInterface(id);
     }
 
-    int childCount() const override { return int(list()->gates().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        if (std::size_t(index) >= m_children.size())
-            m_children.resize(std::size_t(index) + 1, 0);
-        QAccessible::Id& id = m_children[std::size_t(index)];
-        if (id == 0)
-            id = QAccessible::registerAccessibleInterface(new GateRowAccessible(list(), index));
-        return QAccessible::accessibleInterface(id);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (std::size_t i = 0; i < m_children.size(); ++i) {
-            if (m_children[i] && QAccessible::accessibleInterface(m_children[i]) == child)
-                return int(i);
-        }
-        return -1;
-    }
-
-private:
-    GateList* list() const { return static_cast<GateList*>(widget()); }
-
-    mutable std::vector<QAccessible::Id> m_children;
+    int childCount() const override { return int(owner()->gates().size()); }
 };
 
 QAccessibleInterface* gateListAccessible(const QString& className, QObject* object)
