@@ -106,7 +106,8 @@ private:
     Executor* m_executor;
     // Shared with the work that writes, which may outlive the store.
     std::shared_ptr<Writes> m_writes;
-    // The number of saves so far, and of those whose outcome was taken in.
+    // The number of saves so far, and that of the latest save written whose
+    // bytes the watch has taken in.
     std::uint64_t m_saves = 0;
     std::uint64_t m_taken = 0;
     std::unique_ptr<FileEvents::Watch> m_dirSource;
