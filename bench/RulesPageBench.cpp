@@ -6,7 +6,9 @@
 // - SearchFadeFrame: one frame of the fade that follows a keystroke.
 // - DragFrame: one frame of dragging a rule: the press, each of 21 moves,
 //   the release and the frames while the nodes spring to their rows; the
-//   counter worstMs is the slowest single frame.
+//   counter worstMs is the slowest single frame, releaseMs the slowest
+//   release (where the model takes the new order) and othersMs the slowest
+//   of the other frames.
 // - Drag: a whole 21-step drag with its settling.
 // - SelectRule: a click on a rule node, until the chart and the inspector
 //   are drawn.
@@ -26,6 +28,7 @@
 
 #include "platform/linux/HeapMemory.h"
 #include "platform/linux/LinuxApps.h"
+#include "platform/linux/PoolExecutor.h"
 #include "support/FakeTime.h"
 #include "support/UiTheme.h"
 #include "ui/ClosedWindows.h"
@@ -151,14 +154,17 @@ std::map<std::string, std::int64_t> manyCounts(int count)
 
 // The tests' machine with a model started over `rules` rules. The apps are
 // read once and then watched, as the program does, rather than read again
-// at every look-up as the tests' plain reader does.
+// at every look-up as the tests' plain reader does; work off the main
+// thread is done on the program's pool, not inline as in the tests.
 struct ManyRulesMachine {
     explicit ManyRulesMachine(int rules)
     {
         machine.harness.platform.apps = &apps;
+        machine.harness.platform.executor = &executor;
         model = &machine.start(manyRules(rules), Target::safari(), manyCounts(rules));
     }
 
+    PoolExecutor executor; // outlives the model, whose saves it writes
     test::RulesMachine machine;
     LinuxApps apps{&machine.harness.fileEvents, QUARN_BUNDLE_ID, &machine.harness.scheduler};
     AppModel* model = nullptr;
@@ -337,6 +343,7 @@ public:
     static constexpr int moves = 21;
     static constexpr int settling = 40;
     static constexpr int frames = 1 + moves + 1 + settling;
+    static constexpr int release = moves + 1;
 
     explicit DragScript(PageOnScreen& screen)
         : m_screen(screen)
@@ -357,7 +364,7 @@ public:
             const QPoint to = m_from + QPoint(0, (m_down ? 8 : -8) * frame);
             m_screen.mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
             drawNow(m_screen.paints);
-        } else if (frame == moves + 1) {
+        } else if (frame == release) {
             m_screen.ui.advance(16ms);
             const QPoint to = m_from + QPoint(0, (m_down ? 8 : -8) * moves);
             m_screen.mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
@@ -381,13 +388,20 @@ void DragFrame(benchmark::State& state)
     DragScript script(screen);
     int frame = 0;
     double worst = 0.0;
+    double release = 0.0;
+    double others = 0.0;
     for (auto _ : state) {
         const double start = threadMs();
         script.step(frame);
-        worst = std::max(worst, threadMs() - start);
+        const double took = threadMs() - start;
+        worst = std::max(worst, took);
+        double& kind = frame == DragScript::release ? release : others;
+        kind = std::max(kind, took);
         frame = (frame + 1) % DragScript::frames;
     }
     state.counters["worstMs"] = worst;
+    state.counters["releaseMs"] = release;
+    state.counters["othersMs"] = others;
 }
 
 void Drag(benchmark::State& state)

@@ -59,7 +59,7 @@ AppModel::AppModel(
     , m_opensAtLogin(platform.loginItem && platform.loginItem->isEnabled())
     , m_log(platform.log, "routing")
     , m_folders(ProgramFolders::of(ownBundleID(platform).value_or("")))
-    , m_store(m_folders.config, *platform.fileEvents, *platform.scheduler)
+    , m_store(m_folders.config, *platform.fileEvents, *platform.scheduler, platform.executor)
 {
     const Date now = m_platform.clock->now();
     m_countedDay = Calendar::current().startOfDay(now).value_or(now);

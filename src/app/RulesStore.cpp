@@ -3,6 +3,7 @@
 #include "platform/FileIO.h"
 
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -10,10 +11,78 @@ namespace quarn {
 
 namespace fs = std::filesystem;
 
-RulesStore::RulesStore(const fs::path& folder, FileEvents& fileEvents, Scheduler& scheduler)
+// The saves on their way to the file. Encoding a large rule set and writing
+// it take longer than a frame, so they happen off the main thread: the
+// main thread leaves the newest rules here and whoever writes takes them.
+struct RulesStore::Writes {
+    explicit Writes(fs::path file)
+        : url(std::move(file))
+    {
+    }
+
+    // Takes the rules waiting, if any, and writes them; false when none were
+    // waiting. Taking and writing happen under one lock, so that what is
+    // taken later lands later.
+    bool writeNext()
+    {
+        const std::lock_guard writingLock(writing);
+        std::optional<std::pair<std::uint64_t, RulesFile>> taken;
+        {
+            const std::lock_guard lock(mutex);
+            taken = std::exchange(next, std::nullopt);
+        }
+        if (!taken)
+            return false;
+        auto bytes = RulesCoding::encode(taken->second);
+        if (bytes) {
+            // The folder holds the user's rules and settings: owner only,
+            // also when an earlier run left it open to others.
+            FileIO::makePrivateFolder(url.parent_path());
+            // Through a link the new file takes the place of the one the
+            // link leads to, and the link stays.
+            FileIO::writeAtomically(url, *bytes);
+        }
+        const std::lock_guard lock(mutex);
+        landed = taken->first;
+        if (bytes)
+            written = {taken->first, std::make_shared<const std::string>(std::move(*bytes))};
+        return true;
+    }
+
+    // Writes until nothing waits. One runs at a time.
+    static void drain(const std::shared_ptr<Writes>& writes)
+    {
+        for (;;) {
+            writes->writeNext();
+            const std::lock_guard lock(writes->mutex);
+            if (!writes->next) {
+                writes->draining = false;
+                return;
+            }
+        }
+    }
+
+    const fs::path url;
+    std::mutex writing;
+    // Guards what follows.
+    mutable std::mutex mutex;
+    // The newest save not taken yet, with its number; older ones it replaced
+    // need no writing.
+    std::optional<std::pair<std::uint64_t, RulesFile>> next;
+    // Whether a drain() was handed to the executor and has not ended.
+    bool draining = false;
+    // The number of the latest save written (or that failed).
+    std::uint64_t landed = 0;
+    // The number and bytes of the latest save that could be encoded.
+    std::optional<std::pair<std::uint64_t, Bytes>> written;
+};
+
+RulesStore::RulesStore(const fs::path& folder, FileEvents& fileEvents, Scheduler& scheduler, Executor* executor)
     : m_url(folder / "rules.json")
     , m_fileEvents(fileEvents)
     , m_scheduler(scheduler)
+    , m_executor(executor)
+    , m_writes(std::make_shared<Writes>(m_url))
     , m_self(std::make_shared<RulesStore*>(this))
 {
 }
@@ -23,6 +92,9 @@ RulesStore::~RulesStore()
     m_self.reset();
     if (m_pending)
         m_pending->cancel();
+    // The program is quitting: the latest rules must be on disk before it
+    // ends, whether or not the executor still runs what it was handed.
+    flush();
 }
 
 Expected<RulesFile, RulesFileError> RulesStore::load()
@@ -37,10 +109,12 @@ Expected<RulesFile, RulesFileError> RulesStore::load()
     m_loadedOnce = true;
 
     std::optional<std::string> bytes;
-    if (m_readAhead)
+    if (m_readAhead) {
         bytes = *std::exchange(m_readAhead, std::nullopt);
-    else
+    } else {
+        flush(); // what was saved is what is read
         bytes = FileIO::readAll(m_url);
+    }
     if (!bytes)
         return unexpected(RulesFileError{std::nullopt, std::string(readFailureMessage)});
     auto decoded = RulesCoding::decode(*bytes);
@@ -55,23 +129,62 @@ Expected<RulesFile, RulesFileError> RulesStore::load()
 
 void RulesStore::save(const RulesFile& file)
 {
-    const auto bytes = RulesCoding::encode(file);
-    if (!bytes)
+    // Counted at once: until this save has landed, no reload judges the
+    // file, so the events of this write are recognised as our own even
+    // when they arrive first.
+    const std::uint64_t number = ++m_saves;
+    bool start = false;
+    {
+        const std::lock_guard lock(m_writes->mutex);
+        m_writes->next.emplace(number, file);
+        start = !std::exchange(m_writes->draining, true);
+    }
+    if (!start)
+        return; // the drain running takes it
+    const std::weak_ptr<RulesStore*> weak = m_self;
+    const auto landed = [weak] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        (*self)->tookWrites();
+        // The old file's watch ends with it. Where rules.json is a link, the
+        // replacement happens in another folder, which the folder watch of
+        // rules.json never hears of: the file watch moves on here.
+        if ((*self)->m_watching)
+            (*self)->watchFile();
+    };
+    auto drain = [writes = m_writes] { Writes::drain(writes); };
+    if (!m_executor) {
+        drain();
+        landed();
         return;
-    makeFolder();
-    // Recorded before writing, so the events of this write are recognised
-    // as our own even when they arrive first.
-    m_lastWritten = *bytes;
-    m_known.emplace(*bytes);
+    }
+    m_executor->run(std::move(drain), landed);
+}
 
-    // Through a link the new file takes the place of the one the link leads
-    // to, and the link stays.
-    FileIO::writeAtomically(m_url, *bytes);
-    // The old file's watch ends with it. Where rules.json is a link, the
-    // replacement happens in another folder, which the folder watch of
-    // rules.json never hears of: the file watch moves on here.
-    if (m_watching)
-        watchFile();
+void RulesStore::flush()
+{
+    // Each round first waits for a write a drain may have under way.
+    while (m_writes->writeNext()) {
+    }
+    tookWrites();
+}
+
+bool RulesStore::writesPending() const
+{
+    const std::lock_guard lock(m_writes->mutex);
+    return m_writes->landed < m_saves;
+}
+
+void RulesStore::tookWrites()
+{
+    const std::lock_guard lock(m_writes->mutex);
+    const auto& written = m_writes->written;
+    if (!written || written->first <= m_taken)
+        return;
+    m_taken = written->first;
+    m_lastWritten = written->second;
+    m_known = written->second;
 }
 
 void RulesStore::makeFolder() const
@@ -184,13 +297,20 @@ void RulesStore::scheduleReload()
 void RulesStore::reloadIfChanged()
 {
     m_pending.reset();
+    // The file is between an old save and a new one: judged once the new
+    // one has landed.
+    if (writesPending()) {
+        scheduleReload();
+        return;
+    }
+    tookWrites();
     auto bytes = FileIO::readAll(m_url);
-    if (bytes && m_known && *m_known == bytes)
+    if (bytes && m_known && *m_known && **m_known == *bytes)
         return; // our own write, or a write of the same bytes
     if (!onChange)
         return;
     if (m_known)
-        *m_known = bytes;
+        *m_known = bytes ? std::make_shared<const std::string>(*bytes) : nullptr;
     const auto action = onChange; // the action may replace itself
     const std::weak_ptr<RulesStore*> weak = m_self;
     m_readAhead = std::move(bytes);

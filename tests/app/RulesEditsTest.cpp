@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -361,6 +365,56 @@ TEST(RulesEdits, AddingNoRulesIsNotEvenAnEdit)
     f.breakRulesFile();
     f.model->addRules({});
     EXPECT_TRUE(f.h.log.lines().empty());
+}
+
+// Work handed over waits until the test runs it, as a busy pool keeps it.
+class HeldExecutor : public Executor {
+public:
+    void run(std::function<void()> work, std::function<void()> done) override
+    {
+        held.emplace_back(std::move(work), std::move(done));
+    }
+    using Executor::run;
+
+    void runHeld()
+    {
+        for (auto& [work, done] : std::exchange(held, {})) {
+            work();
+            done();
+        }
+    }
+
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> held;
+};
+
+// Writing a large rule set takes longer than a frame: an edit publishes its
+// rules at once and leaves the file to the executor. Events of the file
+// meanwhile take nothing back, and quitting waits for the newest rules.
+TEST(RulesEdits, EditsAreWrittenOffTheMainThreadAndOnDiskByQuit)
+{
+    test::ModelHarness h;
+    HeldExecutor executor;
+    h.platform.executor = &executor;
+    h.writeRules(compact(baseFile()));
+    auto model = h.makeModel();
+    model->start();
+    executor.runHeld();
+    const std::string before = readFile(h.rulesPath());
+
+    model->moveRule("A", 2);
+    EXPECT_EQ(ids(model->rules()), (std::vector<std::string>{"B", "C", "A"}));
+    EXPECT_EQ(readFile(h.rulesPath()), before);
+    h.fileEvents.fire(h.rulesPath(), FileEvents::written);
+    h.scheduler.advance(std::chrono::seconds(1));
+    EXPECT_EQ(ids(model->rules()), (std::vector<std::string>{"B", "C", "A"}));
+    executor.runHeld();
+    EXPECT_EQ(readFile(h.rulesPath()), RulesCoding::encode(model->rules()).value());
+
+    model->deleteRule("B");
+    model->moveRule("A", 0);
+    const std::string last = RulesCoding::encode(model->rules()).value();
+    model.reset();
+    EXPECT_EQ(readFile(h.rulesPath()), last);
 }
 
 TEST(RulesEdits, InstalledKnownAppsIncludeTheSiteApps)

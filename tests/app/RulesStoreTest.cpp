@@ -2,6 +2,7 @@
 #include "app/Journal.h"
 #include "platform/FileIO.h"
 #include "platform/linux/LinuxFileEvents.h"
+#include "platform/linux/PoolExecutor.h"
 #include "platform/linux/TimerScheduler.h"
 #include "support/CorePrinters.h"
 #include "support/DiskFiles.h"
@@ -19,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quarn {
 namespace {
@@ -469,6 +472,200 @@ TEST_F(RulesStoreTest, NothingRunsOnceTheStoreIsGone)
     EXPECT_EQ(events.fire(file.parent_path(), FileEvents::written), 0);
     scheduler.advance(1s);
     EXPECT_EQ(calls, 0);
+}
+
+// Work handed over waits until the test runs it, as a busy pool keeps it.
+class HeldExecutor : public Executor {
+public:
+    void run(std::function<void()> work, std::function<void()> done) override
+    {
+        held.emplace_back(std::move(work), std::move(done));
+    }
+    using Executor::run;
+
+    // Runs what was handed over so far, each with its completion.
+    void runHeld()
+    {
+        for (auto& [work, done] : std::exchange(held, {})) {
+            work();
+            done();
+        }
+    }
+
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> held;
+};
+
+// A store whose saves are written by an executor the test runs by hand,
+// over a rules.json that holds `original`.
+class RulesStoreWritesTest : public ::testing::Test {
+protected:
+    RulesStoreWritesTest()
+    {
+        fs::create_directories(folder);
+        writeFile(folder / "rules.json", encoded(original));
+        store->onChange = [this] {
+            ++changes;
+            lastLoad = store->load();
+        };
+        EXPECT_TRUE(store->load());
+        store->watch();
+    }
+
+    fs::path url() const { return folder / "rules.json"; }
+
+    test::TempDir dir;
+    fs::path folder = dir.path() / "quarn";
+    const RulesFile original = withRule("r0", "org.example.Browser");
+    test::FakeFileEvents events;
+    test::FakeScheduler scheduler;
+    HeldExecutor executor;
+    std::unique_ptr<RulesStore> store = std::make_unique<RulesStore>(folder, events, scheduler, &executor);
+    int changes = 0;
+    std::optional<Expected<RulesFile, RulesFileError>> lastLoad;
+};
+
+TEST_F(RulesStoreWritesTest, SavesAreWrittenByTheExecutorAndTheNewestLandsLast)
+{
+    const auto first = withRule("r1", "org.example.First");
+    const auto second = withRule("r2", "org.example.Second");
+    store->save(first);
+    EXPECT_EQ(readFile(url()), encoded(original)); // not on the caller's thread
+    ASSERT_EQ(executor.held.size(), 1u);
+    // A save while one is on its way goes with it, and only the newer is written.
+    store->save(second);
+    EXPECT_EQ(executor.held.size(), 1u);
+    executor.runHeld();
+    EXPECT_EQ(readFile(url()), encoded(second));
+    EXPECT_EQ(store->lastWritten(), encoded(second));
+
+    // One after the other, each lands in turn.
+    store->save(first);
+    executor.runHeld();
+    EXPECT_EQ(readFile(url()), encoded(first));
+    store->save(second);
+    executor.runHeld();
+    EXPECT_EQ(readFile(url()), encoded(second));
+    EXPECT_EQ(store->lastWritten(), encoded(second));
+}
+
+TEST_F(RulesStoreWritesTest, ALoadRightAfterASaveReadsTheSavedRules)
+{
+    const auto saved = withRule("r1", "org.example.Browser");
+    store->save(saved);
+    const auto loaded = store->load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, saved);
+    EXPECT_EQ(store->lastWritten(), encoded(saved));
+
+    // The work handed over finds nothing left to write.
+    writeFile(url(), encoded(original));
+    executor.runHeld();
+    EXPECT_EQ(readFile(url()), encoded(original));
+}
+
+// The model's store goes when the program quits: what was saved is on disk
+// by then, whether or not the executor got to it.
+TEST_F(RulesStoreWritesTest, TheStoreGoingWaitsForItsSaves)
+{
+    const auto first = withRule("r1", "org.example.First");
+    const auto second = withRule("r2", "org.example.Second");
+    store->save(first);
+    store->save(second);
+    store.reset();
+    EXPECT_EQ(readFile(url()), encoded(second));
+
+    executor.runHeld(); // its completion finds the store gone
+    EXPECT_EQ(readFile(url()), encoded(second));
+}
+
+// Until a save has landed, the file still holds what came before it: a
+// reload then would take the old rules back. The file is judged once the
+// save is on disk, against the bytes of that save.
+TEST_F(RulesStoreWritesTest, TheFileIsJudgedOnlyOnceTheSavesHaveLanded)
+{
+    const auto saved = withRule("r1", "org.example.Browser");
+    store->save(saved);
+    events.fire(url(), FileEvents::written); // an earlier write's event
+    scheduler.advance(1s);
+    EXPECT_EQ(changes, 0);
+
+    executor.runHeld();
+    events.fire(url(), FileEvents::deleted);
+    events.fire(folder, FileEvents::written, {"rules.json"});
+    scheduler.advance(1s);
+    EXPECT_EQ(changes, 0);
+
+    // An outside edit is reported as ever.
+    const auto edited = withRule("hand", "org.example.Other");
+    writeFile(url(), encoded(edited));
+    events.fire(url(), FileEvents::written);
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(lastLoad && *lastLoad);
+    EXPECT_EQ(**lastLoad, edited);
+}
+
+// A write that fails is dropped as a synchronous one was: nothing is
+// reported, the store holds the bytes meant to be written, and the next
+// save is written once it can be.
+TEST_F(RulesStoreWritesTest, AFailedWriteIsDroppedAndTheNextOneLands)
+{
+    const fs::path aside = dir.path() / "aside";
+    fs::rename(folder, aside);
+    writeFile(folder, "not a folder");
+    const auto failed = withRule("r1", "org.example.Browser");
+    store->save(failed);
+    executor.runHeld();
+    EXPECT_EQ(readFile(folder), "not a folder");
+    EXPECT_EQ(store->lastWritten(), encoded(failed));
+    scheduler.advance(1s);
+    EXPECT_EQ(changes, 0);
+
+    fs::remove(folder);
+    fs::rename(aside, folder);
+    const auto next = withRule("r2", "org.example.Browser");
+    store->save(next);
+    executor.runHeld();
+    EXPECT_EQ(readFile(url()), encoded(next));
+    EXPECT_EQ(store->lastWritten(), encoded(next));
+}
+
+// The real watches, timers and pool: a burst of saves, as dragging rule
+// after rule gives, lands with the newest on disk and is not taken for an
+// outside change; the last save before the program ends is on disk when
+// it has ended.
+TEST(RulesStoreLiveTest, QuickSavesLandNewestLastAndUnreported)
+{
+    test::coreApplication();
+    test::TempDir dir;
+    LinuxFileEvents fileEvents;
+    TimerScheduler scheduler;
+    const fs::path url = dir.path() / "quarn" / "rules.json";
+    RulesFile last;
+    {
+        PoolExecutor executor;
+        RulesStore store(dir.path() / "quarn", fileEvents, scheduler, &executor);
+        int changes = 0;
+        store.onChange = [&] { ++changes; };
+        ASSERT_TRUE(store.load());
+        store.watch();
+        for (int i = 0; i < 40; ++i) {
+            last.rules.push_back(withRule("r" + std::to_string(i), "org.example.Browser").rules[0]);
+            store.save(last);
+            test::processEventsUntil([] { return false; }, 5ms);
+        }
+        test::processEventsUntil([] { return false; }, 600ms);
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(readFile(url), encoded(last));
+
+        writeFile(url, encoded(withRule("edit", "org.example.Browser")));
+        ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 1; }));
+
+        for (int i = 0; i < 2000; ++i)
+            last.rules.push_back(withRule("q" + std::to_string(i), "org.example.Browser").rules[0]);
+        store.save(last);
+    } // as at quit: the model's store goes, then the executor
+    EXPECT_EQ(readFile(url), encoded(last));
 }
 
 // The real watches and timers: the store's own save passes unnoticed, an
