@@ -132,9 +132,8 @@ TEST_F(FrameLoopWidgetTest, ASlowMotionDrawsWithTheOtherMotionsOfItsWindow)
     window.show();
     elsewhere.show();
     // The first frames come at once; then each waits for its pace.
-    ASSERT_TRUE(test::processEventsUntil([&] {
-        return loop->wait() > 0ms && late->wait() > 0ms && strict->wait() > 0ms && apart->wait() > 0ms;
-    }));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return loop->wait() > 0ms && late->wait() > 0ms && strict->wait() > 0ms && apart->wait() > 0ms; }));
     const auto now = ui.clock.monotonicNow();
     EXPECT_EQ(loop->wait(), FrameLoop::waitFor(now, 0.5));
     EXPECT_EQ(late->wait(), loop->wait()) << "drawn with the loop's frame";

@@ -260,8 +260,8 @@ TEST_F(PickerPreviewTest, TheRingSwellsInAFewStepsThatItsFramesDraw)
         const MockChat::Ring ring = chat->ring();
         if (ring.opacity != before.opacity || ring.scale != before.scale) {
             ++changes;
-            EXPECT_TRUE(std::any_of(frameTimes.begin(), frameTimes.end(),
-                [&](double t) { return t > from - 1e-3 && t <= to + 1e-3; }))
+            EXPECT_TRUE(std::any_of(
+                frameTimes.begin(), frameTimes.end(), [&](double t) { return t > from - 1e-3 && t <= to + 1e-3; }))
                 << "a change between frames, at " << ms << " ms";
         }
         before = ring;
@@ -282,7 +282,8 @@ TEST_F(PickerPreviewTest, AFrameOfTheRingPaintsNothingOverTheChatWindow)
     QApplication::processEvents();
     ASSERT_TRUE(recorder.paintedWidget(chat));
     for (const auto& paint : recorder.paints)
-        EXPECT_TRUE(paint.widget == chat || paint.widget->isAncestorOf(chat)) << paint.widget->metaObject()->className();
+        EXPECT_TRUE(paint.widget == chat || paint.widget->isAncestorOf(chat))
+            << paint.widget->metaObject()->className();
 
     // The layers are there while they have something to draw: the held
     // key's cap and the card's shadow under, the toast over.
