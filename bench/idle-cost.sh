@@ -20,6 +20,7 @@
 # context switches of its threads from /proc/<pid>/task/*/status, which a
 # busy machine does not inflate; RSS is VmRSS from /proc/<pid>/status, and
 # its parts RssAnon, RssFile and RssShmem.
+# IDLE_THREADS=1 also lists the wake-ups of each thread that woke.
 
 set -euo pipefail
 
@@ -180,11 +181,12 @@ EOF
 # --- what is measured ---------------------------------------------------
 
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
-# "thread switches" for each thread of the process.
+# "thread switches name" for each thread of the process.
 switches() {
     local task
     for task in /proc/"$1"/task/*; do
-        awk -v t="${task##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print t, n + 0 }' \
+        awk -v t="${task##*/}" '/^Name:/ { name = $2 }
+            /^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print t, n + 0, name }' \
             "$task/status" 2>/dev/null || true
     done
 }
@@ -215,6 +217,12 @@ sample() {
     rss[$key]=$(rss_mib "$pid")
     parts[$key]=$(rss_parts "$pid")
     echo "idle-cost: $key: ${cpu[$key]} % CPU, ${wakes[$key]} wake-ups/s, ${rss[$key]} MiB" >&2
+    # Which threads woke, when asked for.
+    if [ -n "${IDLE_THREADS:-}" ]; then
+        awk -v s="$seconds" 'NR == FNR { before[$1] = $2; next }
+            ($1 in before) && $2 > before[$1] { printf "idle-cost:     %-16s %6.1f wake-ups/s\n", $3, ($2 - before[$1]) / s }' \
+            "$work/switches.0" "$work/switches.1" >&2
+    fi
 }
 # memory KEY PID: settles, then reads the resident memory only.
 memory() {

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace quarn {
 namespace {
 
@@ -226,6 +229,84 @@ TEST_F(PickerPreviewTest, ThePulsingRingRedrawsOnlyWhereItSwellsWhileItShows)
     EXPECT_FALSE(frames.isRunning());
     preview->show();
     EXPECT_TRUE(test::processEventsUntil([&] { return frames.isRunning(); }));
+}
+
+// The ring pulses for as long as the page shows: a few frames a swell, and
+// between two of them the ring stands still, so that each frame draws a
+// step it was woken for and nothing in between.
+TEST_F(PickerPreviewTest, TheRingSwellsInAFewStepsThatItsFramesDraw)
+{
+    MockChat* chat = preview->chat();
+    ASSERT_TRUE(chat->pulse());
+    const Animation swell = Animation::easeOut(MockChat::pulsePeriod);
+
+    int frames = 0;
+    // Each frame comes a hair after its step, as on the frame loop's beats.
+    for (double t = 0.0; t < 10 * MockChat::pulsePeriod; t += swell.untilStep(MockChat::pulseSteps, t) + 1e-4)
+        ++frames;
+    EXPECT_LE(frames, 10 * 3) << "three frames a swell at most";
+
+    // Through two swells in small moves of the clock: the ring changes only
+    // where a frame comes.
+    std::vector<double> frameTimes;
+    for (double t = 0.0; t < 2.9; t += swell.untilStep(MockChat::pulseSteps, t) + 1e-4)
+        frameTimes.push_back(t);
+    MockChat::Ring before = chat->ring();
+    int changes = 0;
+    for (int ms = 10; ms <= 2800; ms += 10) {
+        ui.advance(10ms);
+        const double from = (ms - 10) / 1000.0;
+        const double to = ms / 1000.0;
+        const MockChat::Ring ring = chat->ring();
+        if (ring.opacity != before.opacity || ring.scale != before.scale) {
+            ++changes;
+            EXPECT_TRUE(std::any_of(
+                frameTimes.begin(), frameTimes.end(), [&](double t) { return t > from - 1e-3 && t <= to + 1e-3; }))
+                << "a change between frames, at " << ms << " ms";
+        }
+        before = ring;
+    }
+    EXPECT_GE(changes, 2 * 2);
+}
+
+// A frame of the ring paints the chat window and what lies under it, not
+// the preview's empty layers over it.
+TEST_F(PickerPreviewTest, AFrameOfTheRingPaintsNothingOverTheChatWindow)
+{
+    MockChat* chat = preview->chat();
+    ASSERT_TRUE(chat->pulse());
+    QApplication::processEvents();
+    test::PaintRecorder recorder(preview.get());
+    ui.advance(300ms);
+    emit chat->findChild<FrameLoop*>()->frame();
+    QApplication::processEvents();
+    ASSERT_TRUE(recorder.paintedWidget(chat));
+    for (const auto& paint : recorder.paints)
+        EXPECT_TRUE(paint.widget == chat || paint.widget->isAncestorOf(chat))
+            << paint.widget->metaObject()->className();
+
+    // The layers are there while they have something to draw: the held
+    // key's cap and the card's shadow under, the toast over.
+    EXPECT_FALSE(preview->underLayer()->isVisible());
+    EXPECT_FALSE(preview->overLayer()->isVisible());
+    test::press(chat, link());
+    ui.advance(1s);
+    test::drawFrame(*preview);
+    EXPECT_TRUE(preview->underLayer()->isVisible()) << "the held key's cap";
+    advance(350ms);
+    test::release(chat, link());
+    ui.advance(1s);
+    test::drawFrame(*preview);
+    ASSERT_EQ(state().demo(), Demo::open(0));
+    test::click(preview->picker(), row(0));
+    ui.advance(1s);
+    test::drawFrame(*preview);
+    EXPECT_TRUE(preview->overLayer()->isVisible()) << "the toast";
+    advance(1400ms);
+    ui.advance(1s);
+    test::drawFrame(*preview);
+    EXPECT_FALSE(preview->underLayer()->isVisible());
+    EXPECT_FALSE(preview->overLayer()->isVisible());
 }
 
 TEST_F(PickerPreviewTest, ShowMePlaysUntilThePreviewGoesAway)

@@ -109,5 +109,17 @@ TEST(SidebarStateTest, TheHaloIsDrawnInEqualStepsOutAndBack)
         EXPECT_GT(frames[i] - frames[i - 1], 0.1) << frames[i];
 }
 
+// The dot breathes for as long as the settings window is open: each frame
+// wakes the program, so a slow breath gets few of them.
+TEST(SidebarStateTest, TheHaloWakesTheWindowUnderTwiceASecond)
+{
+    int frames = 0;
+    // Each frame comes a hair after its step, as on the frame loop's beats.
+    for (double t = 0.0; t < 60.0; t += Breath::untilStep(t) + 1e-4)
+        ++frames;
+    EXPECT_LT(frames, 2 * 60);
+    EXPECT_GT(frames, 60) << "still a breath, not a blink";
+}
+
 } // namespace
 } // namespace quarn

@@ -149,8 +149,13 @@ MockChat::Ring MockChat::ring() const
     if (!m_pulse)
         return {};
     const double elapsed = std::fmod(std::max(0.0, seconds(m_pulseStart, m_theme.clock().monotonicNow())), pulsePeriod);
-    const double t = Animation::easeOut(pulsePeriod).fraction(elapsed);
-    return {0.6 * (1.0 - t), 1.0 + ringGrowth * t};
+    // As Animation::untilStep counts steps, so that a frame it wakes draws
+    // the step it was woken for.
+    const int step = std::clamp(
+        static_cast<int>(std::floor(Animation::easeOut(pulsePeriod).fraction(elapsed) * pulseSteps + 1e-6)), 0,
+        pulseSteps - 1);
+    const double t = static_cast<double>(step) / pulseSteps;
+    return {0.6 * (1.0 - t), 1.0 + ringGrowth * t, step};
 }
 
 QRect MockChat::ringBounds() const
@@ -359,19 +364,39 @@ void MockChat::paintPane(QPainter& painter, const Layout& shape, double hot)
 
 void MockChat::paintRing(QPainter& painter, const QRectF& link)
 {
-    if (const Ring pulse = ring(); pulse.opacity > 0.0) {
-        painter.save();
+    if (const Ring pulse = ring(); pulse.opacity > 0.0)
+        painter.drawImage(ringBounds().topLeft(), ringPicture(pulse, link));
+}
+
+const QImage& MockChat::ringPicture(const Ring& pulse, const QRectF& link)
+{
+    const QColor accent = m_theme.color(m_theme.accentColors().base);
+    const double ratio = devicePixelRatioF();
+    if (link != m_ringLink || accent != m_ringColor || m_ringPictures.empty()
+        || m_ringPictures.front().devicePixelRatio() != ratio) {
+        m_ringPictures.assign(pulseSteps, QImage());
+        m_ringLink = link;
+        m_ringColor = accent;
+    }
+    QImage& picture = m_ringPictures[static_cast<std::size_t>(std::clamp(pulse.step, 0, pulseSteps - 1))];
+    if (picture.isNull()) {
+        const QRect bounds = ringBounds();
+        picture = QImage((QSizeF(bounds.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-QPointF(bounds.topLeft()));
         painter.translate(link.center());
         painter.scale(pulse.scale, pulse.scale);
         painter.translate(-link.center());
-        QColor accent = m_theme.color(m_theme.accentColors().base);
-        accent.setAlphaF(static_cast<float>(pulse.opacity));
-        painter.setPen(QPen(accent, ringPen));
+        QColor color = accent;
+        color.setAlphaF(static_cast<float>(pulse.opacity));
+        painter.setPen(QPen(color, ringPen));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(link.adjusted(-ringGap, -ringGap, ringGap, ringGap), 5, 5);
-        painter.restore();
     }
+    return picture;
 }
 
 namespace MockAvatar {

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace quarn {
 
@@ -32,10 +33,11 @@ public:
     static constexpr double sidebarWidth = 104.0;
     static constexpr double pulsePeriod = 1.4; // seconds
     // The ring is drawn in this many equal changes each time it swells: it
-    // grows by a few pixels and fades out, by about half a pixel and an
-    // eighth of its strength a step, most of them at the start, where the
-    // swell is quick.
-    static constexpr int pulseSteps = 8;
+    // comes at its brightest, grows by a few pixels and fades, a third of
+    // its strength a step, the steps close together at the start, where the
+    // swell is quick. It goes on as long as the page shows, so each step
+    // wakes the program; three a swell read as a pulse.
+    static constexpr int pulseSteps = 3;
 
     // The chat app's own two colours: its sidebar, and its links and
     // selected channel.
@@ -71,10 +73,12 @@ public:
     bool pulse() const { return m_pulse; }
     // 0 to 1: how strongly the link is tinted now.
     double hotAmount() const { return m_hot.value(); }
-    // The ring's opacity and scale at this moment of its swell.
+    // The ring's opacity and scale at this moment of its swell: the last of
+    // its steps it has reached.
     struct Ring {
         double opacity = 0.0;
         double scale = 1.0;
+        int step = 0;
     };
     Ring ring() const;
     // Where the ring may draw at its largest; all a frame of its swell repaints.
@@ -105,6 +109,7 @@ private:
     void paintSidebar(QPainter& painter, const Layout& layout);
     void paintPane(QPainter& painter, const Layout& layout, double hot);
     void paintRing(QPainter& painter, const QRectF& link);
+    const QImage& ringPicture(const Ring& ring, const QRectF& link);
 
     Theme& m_theme;
     LinkPress m_press;
@@ -117,6 +122,11 @@ private:
     // The window without the ring, as last drawn, and the link's tint in it.
     QImage m_still;
     double m_stillHot = 0.0;
+    // The ring at each of its steps, drawn once: a curved outline rasterised
+    // anew at every frame costs more than the frame itself.
+    std::vector<QImage> m_ringPictures;
+    QRectF m_ringLink;
+    QColor m_ringColor;
     bool m_linkDown = false;
     std::optional<QPointF> m_tapStart;
     std::optional<QPointF> m_reported;

@@ -101,9 +101,21 @@ MockPicker::MockPicker(Theme& theme, AppModel& model, PickerPreviewState& state,
     for (Animated* value : {&m_presence, &m_remember, &m_copy})
         connect(value, &Animated::changed, this, qOverload<>(&QWidget::update));
     connect(&m_presence, &Animated::changed, this, &MockPicker::presenceChanged);
+    connect(&m_presence, &Animated::changed, this, &MockPicker::followPresence);
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
     m_remember.jumpTo(state.inputs().offersRule ? 1.0 : 0.0);
     m_copy.jumpTo(state.inputs().copies ? 1.0 : 0.0);
+    followPresence();
+}
+
+void MockPicker::followPresence()
+{
+    // Closed, the card is not there at all: it lies over the link, and an
+    // empty widget there would be painted with every frame of the link's
+    // ring.
+    const bool shows = m_presence.target() > 0.0 || m_presence.value() > 0.0;
+    if (shows == isHidden())
+        setVisible(shows);
 }
 
 QSize MockPicker::sizeHint() const
@@ -141,10 +153,13 @@ void MockPicker::setOpen(bool open, const std::optional<Animation>& animation)
         m_entered.reset();
         m_pressed.reset();
     }
+    if (open && isHidden())
+        show();
     if (animation && isVisible())
         m_presence.animateTo(open ? 1.0 : 0.0, *animation);
     else
         m_presence.jumpTo(open ? 1.0 : 0.0);
+    followPresence();
 }
 
 std::optional<int> MockPicker::rowAt(QPointF point) const

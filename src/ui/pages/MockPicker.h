@@ -83,6 +83,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void followPresence();
     // Scales about the top-left corner next to the pointer, else about the
     // centre.
     QPointF anchor() const;

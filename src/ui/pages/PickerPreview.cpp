@@ -27,15 +27,28 @@ namespace {
 constexpr double footerInset = 10.0;
 constexpr double hintWidth = 170.0;
 
-// A layer of the preview that paints and takes no clicks.
+// A layer of the preview that paints and takes no clicks. It is there only
+// while it has something to draw: a layer over the chat window, even an
+// empty one, is painted again with every frame of the link's ring.
 class PaintLayer : public QWidget {
 public:
-    PaintLayer(std::function<void(QPainter&)> paint, QWidget* parent)
+    PaintLayer(std::function<void(QPainter&)> paint, std::function<bool()> shows, QWidget* parent)
         : QWidget(parent)
         , m_paint(std::move(paint))
+        , m_shows(std::move(shows))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    // What it draws changed.
+    void follow()
+    {
+        const bool shows = m_shows();
+        if (shows != isVisibleTo(parentWidget()))
+            setVisible(shows);
+        else if (shows)
+            update();
     }
 
 protected:
@@ -51,6 +64,7 @@ protected:
 
 private:
     std::function<void(QPainter&)> m_paint;
+    std::function<bool()> m_shows;
 };
 
 double unit(double value)
@@ -69,9 +83,9 @@ PickerPreview::PickerPreview(Theme& theme, AppModel& model, QWidget* parent)
     , m_keyCap(theme.clock(), 0.0, this)
     , m_toast(theme.clock(), 0.0, this)
     , m_chat(new MockChat(theme, *model.platform().scheduler, this))
-    , m_under(new PaintLayer([this](QPainter& painter) { paintUnder(painter); }, this))
+    , m_under(new PaintLayer([this](QPainter& painter) { paintUnder(painter); }, [this] { return underShows(); }, this))
     , m_picker(new MockPicker(theme, model, m_state, this))
-    , m_over(new PaintLayer([this](QPainter& painter) { paintOver(painter); }, this))
+    , m_over(new PaintLayer([this](QPainter& painter) { paintOver(painter); }, [this] { return overShows(); }, this))
     , m_hint(new QLabel(this))
     , m_showMe(new QNButton(theme, QStringLiteral("Show me"), {QNButtonStyle::Kind::normal, false, false}, this))
     , m_try(new QNButton(
@@ -104,12 +118,9 @@ PickerPreview::PickerPreview(Theme& theme, AppModel& model, QWidget* parent)
     connect(m_try, &QAbstractButton::clicked, &m_model, &AppModel::tryPicker);
 
     for (Animated* value : {&m_keyCap, &m_toast})
-        connect(value, &Animated::changed, this, [this] {
-            m_under->update();
-            m_over->update();
-        });
-    connect(&m_overlay, &TeachOverlay::changed, m_under, qOverload<>(&QWidget::update));
-    connect(m_picker, &MockPicker::presenceChanged, m_under, qOverload<>(&QWidget::update));
+        connect(value, &Animated::changed, this, &PickerPreview::followLayers);
+    connect(&m_overlay, &TeachOverlay::changed, this, &PickerPreview::followLayers);
+    connect(m_picker, &MockPicker::presenceChanged, this, &PickerPreview::followLayers);
     connect(&m_theme, &Theme::changed, this, [this] {
         setLabelColor(m_hint, m_theme.color(Theme::secondary));
         update();
@@ -167,8 +178,23 @@ void PickerPreview::refresh()
     m_showMe->setEnabled(m_state.showMeEnabled());
     placeFooter();
     placePicker();
-    m_under->update();
-    m_over->update();
+}
+
+bool PickerPreview::underShows() const
+{
+    return (unit(m_keyCap.value()) > 0.0 && !m_keyGlyph.isEmpty()) || unit(m_overlay.opacity()) > 0.0
+        || unit(m_picker->presence()) > 0.0;
+}
+
+bool PickerPreview::overShows() const
+{
+    return unit(m_toast.value()) > 0.0;
+}
+
+void PickerPreview::followLayers()
+{
+    static_cast<PaintLayer*>(m_under)->follow();
+    static_cast<PaintLayer*>(m_over)->follow();
 }
 
 QRectF PickerPreview::toastRect() const
@@ -186,7 +212,7 @@ void PickerPreview::placePicker()
     const double bottom = footerRow().top() - PickerPreviewState::pickerMargin;
     const QPointF origin = m_state.pickerOrigin(width(), m_picker->height(), bottom);
     m_picker->move(static_cast<int>(std::lround(origin.x())), static_cast<int>(std::lround(origin.y())));
-    m_under->update();
+    followLayers();
 }
 
 namespace {

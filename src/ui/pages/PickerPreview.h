@@ -47,6 +47,10 @@ public:
     const TeachOverlay& overlay() const { return m_overlay; }
     MockChat* chat() const { return m_chat; }
     MockPicker* picker() const { return m_picker; }
+    // The layers under and over the mock picker (key cap, overlay and the
+    // card's shadow; the toast).
+    QWidget* underLayer() const { return m_under; }
+    QWidget* overLayer() const { return m_over; }
     QLabel* hintLabel() const { return m_hint; }
     QNButton* showMeButton() const { return m_showMe; }
     QNButton* tryButton() const { return m_try; }
@@ -69,6 +73,11 @@ private:
     void refresh();
     void placePicker();
     void placeFooter();
+    // Whether the layers under and over the mock picker have anything to
+    // draw; they are there only while they have.
+    bool underShows() const;
+    bool overShows() const;
+    void followLayers();
     void paintUnder(QPainter& painter);
     void paintOver(QPainter& painter);
     std::optional<Animation> motion() const;

@@ -52,10 +52,12 @@ struct StatusPill {
 struct Breath {
     static constexpr double period = 1.6;
     // Drawn in this many equal changes each way. The halo is faint and
-    // moves slowly: a step grows it by two thirds of a pixel and fades it by
-    // a few levels of its colour, which the eye takes for a breath, while
-    // the window wakes about three times a second for it.
-    static constexpr int steps = 5;
+    // moves slowly: a step grows it by about a pixel and fades it by a
+    // quarter, which the eye still takes for a breath, while the window,
+    // open for hours with nothing else moving, wakes under twice a second
+    // for it. Every frame costs the same, however small: a wake-up, a
+    // picture sent and the window system's answer.
+    static constexpr int steps = 3;
 
     double scale = 0.85;
     double opacity = 1.0;
