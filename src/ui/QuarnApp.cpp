@@ -17,7 +17,6 @@ QuarnApp::QuarnApp(const Platform& platform, IncomingLinks& links, Appearance ap
     , m_windows(windows)
     , m_accent(*platform.defaults)
     , m_theme(m_accent, *platform.clock, appearance)
-    , m_style(m_theme)
     , m_delegate(platform, links, windows, notifier)
     , m_settings(m_theme, *platform.defaults, translucentWindows)
     , m_translucentWindows(translucentWindows)
@@ -46,6 +45,7 @@ void QuarnApp::installWindows(bool translucentWindows)
     // for the user's choice, from the first link on. It takes itself out of
     // the windows as it goes.
     m_picker = installPicker(m_windows, m_theme, m_platform, translucentWindows);
+    m_picker->setBeforePanel([this] { styleWindows(); });
 
     // The offer to move into Applications, which the launch asks first.
     m_moveOffer = makeMoveOffer(m_platform, m_theme);
@@ -95,6 +95,7 @@ void QuarnApp::finishLaunching()
     if (m_launched || m_quitting)
         return;
     m_launched = true;
+    styleWindows();
 
     if (const QString icon = ProgramImages::file(m_platform.mainBundle, ProgramImages::icon); !icon.isEmpty())
         QApplication::setWindowIcon(QIcon(icon));
@@ -117,6 +118,12 @@ void QuarnApp::finishLaunching()
                 m_picker->prepare(m_delegate.model());
         },
         Qt::QueuedConnection);
+}
+
+void QuarnApp::styleWindows()
+{
+    if (!m_style)
+        m_style.emplace(m_theme);
 }
 
 void QuarnApp::setAppearance(Appearance appearance)

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace quarn {
 
@@ -76,14 +77,17 @@ signals:
 private:
     void installWindows(bool translucentWindows);
     void finishLaunching();
+    void styleWindows();
 
     Platform m_platform;
     Windows& m_windows;
     DefaultsAccentSource m_accent;
     Theme m_theme;
     // Menus, tooltips and scroll bars in the theme's look, from before the
-    // first window until after the last.
-    AppStyle m_style;
+    // first window until after the last. Made with the first window rather
+    // than at start: its fonts load the font database, which the first links
+    // need not wait for.
+    std::optional<AppStyle> m_style;
     AppDelegate m_delegate;
     // Goes before the model its views show.
     SettingsWindow m_settings;

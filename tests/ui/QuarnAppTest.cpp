@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QProxyStyle>
+
 #include <signal.h>
 
 #include <chrono>
@@ -290,6 +293,13 @@ private:
 };
 
 // What had been built of the program when each link went to a browser.
+// Whether the application's style is the program's own, which draws menus,
+// tooltips and scroll bars in the theme's look over the style it had.
+bool themedStyle()
+{
+    return qobject_cast<QProxyStyle*>(QApplication::style()) != nullptr;
+}
+
 class WatchedWorkspace : public test::FakeWorkspace {
 public:
     struct Seen {
@@ -297,6 +307,8 @@ public:
         bool launched = true;
         bool tray = true;
         qsizetype widgetsMade = -1;
+        // The windows' style, whose fonts load the font database.
+        bool styled = true;
     };
 
     bool openWithApp(const std::string& url, const std::string& appLocation, bool activates) override
@@ -304,7 +316,8 @@ public:
         seen.push_back({.url = url,
             .launched = quarn && quarn->isLaunched(),
             .tray = quarn && (quarn->menuBarExtra() || quarn->menuWindow()),
-            .widgetsMade = QApplication::allWidgets().size() - widgetsBefore});
+            .widgetsMade = QApplication::allWidgets().size() - widgetsBefore,
+            .styled = themedStyle()});
         return FakeWorkspace::openWithApp(url, appLocation, activates);
     }
 
@@ -336,6 +349,7 @@ TEST_F(QuarnAppWindowsTest, TheLinksItStartedWithGoToTheBrowserBeforeAnyWindowIs
         EXPECT_FALSE(seen.launched);
         EXPECT_FALSE(seen.tray);
         EXPECT_EQ(seen.widgetsMade, 0);
+        EXPECT_FALSE(seen.styled);
     }
     EXPECT_EQ(workspace.opens[0], (test::FakeWorkspace::Open{"https://news.example/a", firefox.string(), true}));
     // Not even once launch() is back: the rest waits for the event loop.
@@ -350,6 +364,7 @@ TEST_F(QuarnAppWindowsTest, TheLinksItStartedWithGoToTheBrowserBeforeAnyWindowIs
     EXPECT_FALSE(quarn.menuWindow()->isVisible());
     ASSERT_NE(quarn.onboarding().window(), nullptr);
     EXPECT_TRUE(quarn.onboarding().window()->isVisible());
+    EXPECT_TRUE(themedStyle());
 
     // A link that comes later opens as before, the windows standing by.
     quarn.delegate().handleGetURL({.text = "https://later.example/c", .sender = 0, .source = "com.example.chat"});
@@ -421,12 +436,15 @@ public:
         widget->installEventFilter(this);
     }
     std::vector<bool> seen;
+    std::vector<bool> styled;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             seen.push_back(m_quarn.isLaunched());
+            styled.push_back(themedStyle());
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -450,6 +468,8 @@ TEST_F(QuarnAppWindowsTest, APickerTheFirstLinkAsksForIsDrawnBeforeTheRestOfTheL
     ASSERT_TRUE(test::processEventsUntil([&] { return quarn.isLaunched(); }));
     ASSERT_FALSE(paints.seen.empty());
     EXPECT_FALSE(paints.seen.front());
+    // Its scroll bars are the program's from its first paint on.
+    EXPECT_TRUE(paints.styled.front());
     EXPECT_NE(quarn.menuBarExtra(), nullptr);
     EXPECT_TRUE(quarn.picker().isVisible());
 }

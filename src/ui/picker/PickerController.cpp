@@ -126,6 +126,8 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
     });
     m_state = state;
 
+    if (m_beforePanel)
+        m_beforePanel();
     auto* view = new PickerView(m_theme, state, m_translucent);
     auto* panel = new PickerPanel(m_translucent);
     // Placed again whenever the card grows (a link joins), by the same rule
@@ -158,6 +160,8 @@ void PickerController::prepare(AppModel& model)
 {
     if (m_panel)
         return;
+    if (m_beforePanel)
+        m_beforePanel();
     auto state = std::make_shared<PickerState>(model, std::vector<Url>{*Url::parse("https://example.com/")},
         std::nullopt, entries(model), 0, std::vector<Completion>{}, m_pasteboard);
     PickerPanel panel(m_translucent);

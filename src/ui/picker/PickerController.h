@@ -41,6 +41,8 @@ public:
     PickerController(Theme& theme, UserDefaults& defaults, bool translucent, Screens screens = &PickerScreens::current,
         PickerState::Pasteboard pasteboard = systemPasteboard(), QObject* parent = nullptr);
     ~PickerController() override;
+    // Runs before a panel is built, to be shown or to be prepared.
+    void setBeforePanel(std::function<void()> action) { m_beforePanel = std::move(action); }
     PickerController(const PickerController&) = delete;
     PickerController& operator=(const PickerController&) = delete;
 
@@ -84,6 +86,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<void()> m_beforePanel;
+
     // Whoever waits for the panel to be drawn goes on, unless one that has
     // not been drawn yet is up.
     void drawn();
