@@ -2,6 +2,7 @@
 #include "core/RulesCoding.h"
 #include "support/CorePrinters.h"
 #include "support/DiskFiles.h"
+#include "support/HeldExecutor.h"
 #include "support/ModelHarness.h"
 
 #include <gtest/gtest.h>
@@ -367,25 +368,7 @@ TEST(RulesEdits, AddingNoRulesIsNotEvenAnEdit)
     EXPECT_TRUE(f.h.log.lines().empty());
 }
 
-// Work handed over waits until the test runs it, as a busy pool keeps it.
-class HeldExecutor : public Executor {
-public:
-    void run(std::function<void()> work, std::function<void()> done) override
-    {
-        held.emplace_back(std::move(work), std::move(done));
-    }
-    using Executor::run;
-
-    void runHeld()
-    {
-        for (auto& [work, done] : std::exchange(held, {})) {
-            work();
-            done();
-        }
-    }
-
-    std::vector<std::pair<std::function<void()>, std::function<void()>>> held;
-};
+using test::HeldExecutor;
 
 // Writing a large rule set takes longer than a frame: an edit publishes its
 // rules at once and leaves the file to the executor. Events of the file

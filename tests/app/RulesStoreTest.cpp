@@ -8,6 +8,7 @@
 #include "support/DiskFiles.h"
 #include "support/FakeFileEvents.h"
 #include "support/FakeTime.h"
+#include "support/HeldExecutor.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
 
@@ -474,26 +475,7 @@ TEST_F(RulesStoreTest, NothingRunsOnceTheStoreIsGone)
     EXPECT_EQ(calls, 0);
 }
 
-// Work handed over waits until the test runs it, as a busy pool keeps it.
-class HeldExecutor : public Executor {
-public:
-    void run(std::function<void()> work, std::function<void()> done) override
-    {
-        held.emplace_back(std::move(work), std::move(done));
-    }
-    using Executor::run;
-
-    // Runs what was handed over so far, each with its completion.
-    void runHeld()
-    {
-        for (auto& [work, done] : std::exchange(held, {})) {
-            work();
-            done();
-        }
-    }
-
-    std::vector<std::pair<std::function<void()>, std::function<void()>>> held;
-};
+using test::HeldExecutor;
 
 // A store whose saves are written by an executor the test runs by hand,
 // over a rules.json that holds `original`.

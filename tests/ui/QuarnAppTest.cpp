@@ -12,6 +12,7 @@
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
 #include "support/DiskFiles.h"
+#include "support/HeldExecutor.h"
 #include "support/ModelHarness.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
@@ -372,35 +373,7 @@ TEST_F(QuarnAppWindowsTest, TheLinksItStartedWithGoToTheBrowserBeforeAnyWindowIs
     EXPECT_TRUE(workspace.seen[2].launched);
 }
 
-// Work that stays in hand until the test lets it go, as a browser slow to
-// start keeps it.
-class HeldExecutor : public Executor {
-public:
-    void run(std::function<void()> work, std::function<void()> done) override
-    {
-        held.emplace_back(std::move(work), std::move(done));
-    }
-    using Executor::run;
-    void whenIdle(std::function<void()> action) override
-    {
-        if (held.empty())
-            action();
-        else
-            waiting.push_back(std::move(action));
-    }
-    void release()
-    {
-        for (auto& [work, done] : std::exchange(held, {})) {
-            work();
-            done();
-        }
-        for (auto& action : std::exchange(waiting, {}))
-            action();
-    }
-
-    std::vector<std::pair<std::function<void()>, std::function<void()>>> held;
-    std::vector<std::function<void()>> waiting;
-};
+using test::HeldExecutor;
 
 TEST_F(QuarnAppWindowsTest, ABrowserSlowToStartKeepsTheRestOfTheLaunchWaitingTwoSecondsAtMost)
 {
@@ -422,7 +395,7 @@ TEST_F(QuarnAppWindowsTest, ABrowserSlowToStartKeepsTheRestOfTheLaunchWaitingTwo
     EXPECT_NE(quarn.menuBarExtra(), nullptr);
 
     // The link goes out all the same.
-    executor.release();
+    executor.runHeld();
     ASSERT_EQ(h.workspace.opens.size(), 1u);
     EXPECT_EQ(h.workspace.opens[0].url, "https://news.example/a");
 }
