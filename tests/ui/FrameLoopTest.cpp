@@ -113,6 +113,33 @@ TEST_F(FrameLoopWidgetTest, EachFrameAsksThePaceForTheNext)
 
 // Each frame wakes the program: a motion that may come late draws with
 // another motion of its window rather than a moment before it.
+TEST_F(FrameLoopWidgetTest, ASlowMotionDrawsWithTheOtherMotionsOfItsWindow)
+{
+    const auto add = [&](QWidget* parent, double seconds, std::chrono::milliseconds slack) {
+        auto* child = new QWidget(parent);
+        child->setGeometry(40, 10, 20, 20);
+        auto* other = new FrameLoop(child, ui.theme, [seconds] { return seconds; });
+        other->setSlack(slack);
+        other->setOn(true);
+        return other;
+    };
+    FrameLoop* late = add(&window, 0.1, 600ms); // may wait for the loop's frame at 0.5 s
+    FrameLoop* strict = add(&window, 0.1, 0ms); // may not
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    FrameLoop* apart = add(&elsewhere, 0.1, 600ms); // another window's
+    loop->setOn(true);
+    window.show();
+    elsewhere.show();
+    // The first frames come at once; then each waits for its pace.
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return loop->wait() > 0ms && late->wait() > 0ms && strict->wait() > 0ms && apart->wait() > 0ms; }));
+    const auto now = ui.clock.monotonicNow();
+    EXPECT_EQ(loop->wait(), FrameLoop::waitFor(now, 0.5));
+    EXPECT_EQ(late->wait(), loop->wait()) << "drawn with the loop's frame";
+    EXPECT_EQ(strict->wait(), FrameLoop::waitFor(now, 0.1));
+    EXPECT_EQ(apart->wait(), FrameLoop::waitFor(now, 0.1));
+}
 
 } // namespace
 } // namespace quarn

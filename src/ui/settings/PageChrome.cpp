@@ -174,6 +174,10 @@ PulseDot::PulseDot(Theme& theme, const DynamicColor& color, const DynamicColor& 
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A breath drawn up to half a breath late still looks like one; it
+    // draws with whatever else moves in the window (the Picker page's
+    // pulsing link) rather than waking the program on its own.
+    m_frames->setSlack(std::chrono::milliseconds(static_cast<int>(Breath::period * 1000 / 2)));
     connect(m_frames, &FrameLoop::frame, this, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
 }

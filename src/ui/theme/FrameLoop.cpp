@@ -9,8 +9,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quarn {
+
+namespace {
+
+// Every frame loop alive, to draw the motions of one window together.
+std::vector<FrameLoop*>& allLoops()
+{
+    static std::vector<FrameLoop*> loops;
+    return loops;
+}
+
+} // namespace
 
 FrameLoop::FrameLoop(QWidget* widget, const Theme& theme, Pace pace)
     : QObject(widget)
@@ -23,6 +35,53 @@ FrameLoop::FrameLoop(QWidget* widget, const Theme& theme, Pace pace)
     m_frames.setTimerType(Qt::PreciseTimer);
     connect(&m_frames, &QTimer::timeout, this, &FrameLoop::next);
     widget->installEventFilter(this);
+    allLoops().push_back(this);
+}
+
+FrameLoop::~FrameLoop()
+{
+    std::erase(allLoops(), this);
+}
+
+void FrameLoop::startAt(Clock::Monotonic due)
+{
+    using namespace std::chrono;
+    const auto now = m_theme.clock().monotonicNow();
+    m_due = due;
+    // Rounded up: a frame early finds nothing new to draw.
+    m_frames.start(std::max(milliseconds(0), ceil<milliseconds>(due - now)));
+}
+
+void FrameLoop::stop()
+{
+    m_frames.stop();
+    m_due.reset();
+}
+
+void FrameLoop::schedule(std::chrono::milliseconds wait)
+{
+    const Clock::Monotonic own = m_theme.clock().monotonicNow() + wait;
+    const QWidget* window = m_widget->window();
+    std::vector<FrameLoop*> others;
+    for (FrameLoop* other : allLoops()) {
+        if (other != this && other->m_due && other->m_frames.isActive() && other->m_widget->window() == window)
+            others.push_back(other);
+    }
+    // Late, within the slack, to come with another motion's frame.
+    std::optional<Clock::Monotonic> with;
+    for (const FrameLoop* other : others) {
+        if (*other->m_due >= own && *other->m_due <= own + m_slack && (!with || *other->m_due < *with))
+            with = *other->m_due;
+    }
+    m_stepDue = own;
+    startAt(with.value_or(own));
+    if (with)
+        return;
+    // Or others wait, within theirs, to come with this one.
+    for (FrameLoop* other : others) {
+        if (*other->m_due < own && own <= other->m_stepDue + other->m_slack)
+            other->startAt(own);
+    }
 }
 
 std::chrono::milliseconds FrameLoop::waitFor(Clock::Monotonic now, double seconds)
@@ -87,18 +146,21 @@ void FrameLoop::follow()
     }
     if (m_on && isSeen()) {
         // Coming back, it draws at once what it missed.
-        if (!m_frames.isActive())
-            m_frames.start(0);
+        if (!m_frames.isActive()) {
+            m_stepDue = m_theme.clock().monotonicNow();
+            startAt(m_stepDue);
+        }
     } else {
-        m_frames.stop();
+        stop();
     }
 }
 
 void FrameLoop::next()
 {
+    m_due.reset();
     emit frame();
     if (m_on && isSeen())
-        m_frames.start(waitFor(m_theme.clock().monotonicNow(), m_pace()));
+        schedule(waitFor(m_theme.clock().monotonicNow(), m_pace()));
 }
 
 bool FrameLoop::eventFilter(QObject* watched, QEvent* event)
@@ -107,7 +169,7 @@ bool FrameLoop::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
         // A widget that hides is still visible while it is told.
         if (watched == m_widget)
-            m_frames.stop();
+            stop();
         break;
     case QEvent::Show:
     case QEvent::WindowStateChange:

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QWidget;
 class QWindow;
@@ -39,6 +40,12 @@ public:
     static constexpr std::chrono::milliseconds beat{80};
 
     FrameLoop(QWidget* widget, const Theme& theme, Pace pace);
+    ~FrameLoop() override;
+
+    // How late a frame of this motion may come to draw together with a
+    // frame of another motion of the same window: a slow motion drawn a
+    // little late looks the same, and the window wakes once for both.
+    void setSlack(std::chrono::milliseconds slack) { m_slack = slack; }
 
     // Whether the motion is on at all.
     void setOn(bool on);
@@ -62,6 +69,11 @@ private:
     bool isSeen() const;
     void follow();
     void next();
+    // The coming frame, `wait` from now at the earliest, or with another
+    // motion's within the slack.
+    void schedule(std::chrono::milliseconds wait);
+    void startAt(Clock::Monotonic due);
+    void stop();
 
     QWidget* m_widget;
     const Theme& m_theme;
@@ -71,6 +83,10 @@ private:
     bool m_followsCover = false;
     QTimer m_frames;
     bool m_on = false;
+    std::chrono::milliseconds m_slack{0};
+    // When the coming frame comes, and when its step asked for it.
+    std::optional<Clock::Monotonic> m_due;
+    Clock::Monotonic m_stepDue{};
 };
 
 } // namespace quarn
