@@ -271,8 +271,12 @@ wait_no_window() {
     return 1
 }
 click_at() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+# A key pressed and let go. Sent to a window that goes with the press, the
+# release may not come: without the keyup the key stays held, repeating, and
+# every window that shows then is flooded with its key events.
 key() {
     xdotool key --window "$1" "$2" 2>/dev/null || xdotool key "$2"
+    xdotool keyup "$2" 2>/dev/null || true
 }
 park_pointer() { xdotool mousemove 1590 10; }
 
