@@ -1,7 +1,8 @@
 #pragma once
 
 // Every paint of the widgets of one window while it lives, with the region
-// each was asked to paint, in the window's coordinates.
+// each was asked to paint, in the window's coordinates; or only how often
+// one widget was drawn.
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -58,6 +59,21 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
+};
+
+// Counts the times one widget is drawn.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 } // namespace quarn::test

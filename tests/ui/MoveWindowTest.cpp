@@ -4,6 +4,7 @@
 #include "ui/move/MoveWindow.h"
 
 #include "support/MoveServices.h"
+#include "support/PaintRecorder.h"
 #include "support/QtApp.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
@@ -213,21 +214,6 @@ TEST_F(MoveWindowTest, QuittingTheProgramClosesItWithoutAnAnswer)
     EXPECT_FALSE(defaults.text("moveNotNowAt"));
 }
 
-// Counts the times a widget is drawn.
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // The buttons say whether the window is the active one, and draw again as
 // that changes: the window opens active and shows them so.
 TEST_F(MoveWindowTest, ItsButtonsTurnActiveAndInactiveWithTheWindow)
@@ -238,7 +224,7 @@ TEST_F(MoveWindowTest, ItsButtonsTurnActiveAndInactiveWithTheWindow)
     ASSERT_TRUE(test::processEventsUntil([&] { return window->isActiveWindow(); }));
     EXPECT_EQ(buttons.fill(Button::close), ui.theme.color(Theme::danger));
 
-    PaintCount painted(&buttons);
+    test::PaintCount painted(&buttons);
     QWidget other;
     other.show();
     other.activateWindow();

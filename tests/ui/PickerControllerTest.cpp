@@ -5,6 +5,7 @@
 #include "ui/picker/PickerController.h"
 
 #include "support/ModelHarness.h"
+#include "support/PaintRecorder.h"
 #include "support/QtApp.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
@@ -36,21 +37,6 @@ void PrintTo(const Answer& answer, std::ostream* out)
          << (answer.target && answer.target->profile ? "/" + *answer.target->profile : "")
          << (answer.remember ? " (remember)" : "");
 }
-
-// Counts the paints a widget gets.
-class Paints : public QObject {
-public:
-    explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 const Target alpha{"com.example.alpha", std::nullopt};
 const Target beta{"com.example.beta", std::nullopt};
@@ -497,7 +483,6 @@ TEST_F(PickerControllerTest, TheModelsLinksWaitInThePanel)
     EXPECT_EQ(h.workspace.opens[1].appLocation, (h.machine.applications() / "Alpha.app").string());
 }
 
-
 TEST_F(PickerControllerTest, WhoWaitsForThePanelGoesOnOnceItIsDrawnOrHasGone)
 {
     int ran = 0;
@@ -505,7 +490,7 @@ TEST_F(PickerControllerTest, WhoWaitsForThePanelGoesOnOnceItIsDrawnOrHasGone)
     EXPECT_EQ(ran, 1) << "no picker: at once";
 
     show("https://a.example/1", 1);
-    Paints paints(view());
+    test::PaintCount paints(view());
     int paintedBefore = -1;
     controller->whenDrawn([&] { paintedBefore = paints.count; });
     EXPECT_EQ(paintedBefore, -1);
@@ -522,7 +507,7 @@ TEST_F(PickerControllerTest, WhoWaitsForThePanelGoesOnOnceItIsDrawnOrHasGone)
     EXPECT_EQ(ran, 2);
     ASSERT_TRUE(test::processEventsUntil([&] { return ran == 3; }));
     show("https://a.example/3", 3);
-    std::optional<Paints> fourth;
+    std::optional<test::PaintCount> fourth;
     int fourthPaintedBefore = -1;
     controller->whenDrawn([&] { fourthPaintedBefore = fourth ? fourth->count : 0; });
     show("https://a.example/4", 4);
