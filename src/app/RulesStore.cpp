@@ -11,6 +11,17 @@ namespace quarn {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The folder holds the user's rules and settings: owner only, also when an
+// earlier run left it open to others.
+void makeFolderOf(const fs::path& file)
+{
+    FileIO::makePrivateFolder(file.parent_path());
+}
+
+} // namespace
+
 // The saves on their way to the file. Encoding a large rule set and writing
 // it take longer than a frame, so they happen off the main thread: the
 // main thread leaves the newest rules here and whoever writes takes them.
@@ -35,9 +46,7 @@ struct RulesStore::Writes {
             return false;
         auto bytes = RulesCoding::encode(taken->second);
         if (bytes) {
-            // The folder holds the user's rules and settings: owner only,
-            // also when an earlier run left it open to others.
-            FileIO::makePrivateFolder(url.parent_path());
+            makeFolderOf(url);
             // Through a link the new file takes the place of the one the
             // link leads to, and the link stays.
             FileIO::writeAtomically(url, *bytes);
@@ -187,16 +196,9 @@ void RulesStore::tookWrites()
     m_known = written->second;
 }
 
-void RulesStore::makeFolder() const
-{
-    // The folder holds the user's rules and settings: owner only, also when
-    // an earlier run left it open to others.
-    FileIO::makePrivateFolder(m_url.parent_path());
-}
-
 void RulesStore::watch()
 {
-    makeFolder(); // at every start, not only when the rules are saved
+    makeFolderOf(m_url); // at every start, not only when the rules are saved
     m_watching = true;
     // Creating, replacing or deleting the file shows in its folder, among
     // the changes of the folder's other files.

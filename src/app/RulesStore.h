@@ -98,7 +98,6 @@ private:
     std::unique_ptr<FileEvents::Watch> makeEntrySource(const std::filesystem::path& folder, std::string name);
     void scheduleReload();
     void reloadIfChanged();
-    void makeFolder() const;
 
     std::filesystem::path m_url;
     FileEvents& m_fileEvents;
