@@ -27,6 +27,7 @@
 // build/release/bench/ClickToBrowserBench; with QUARN_BENCH_BUILD_DIR set to
 // another build folder, the bundle of that build is measured instead.
 
+#include "BenchTools.h"
 #include "platform/linux/LinkChannel.h"
 
 #include <benchmark/benchmark.h>
@@ -45,14 +46,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -61,13 +61,11 @@ namespace LinkChannel = quarn::LinkChannel;
 namespace LinkMessages = quarn::LinkMessages;
 using Clock = std::chrono::steady_clock;
 
-// The bundle of this build, or of the build folder named by
-// $QUARN_BENCH_BUILD_DIR (to set two builds side by side).
-std::string buildFolder()
-{
-    const char* chosen = std::getenv("QUARN_BENCH_BUILD_DIR");
-    return chosen && *chosen ? chosen : QUARN_BENCH_BUILD_DIR;
-}
+using quarn::bench::buildFolder;
+using quarn::bench::median;
+using quarn::bench::spawn;
+using quarn::bench::writeFile;
+
 const std::string launcher = buildFolder() + "/Quarn.app/Contents/MacOS/Quarn";
 const std::string openHelperPath = buildFolder() + "/Quarn.app/Contents/Helpers/open";
 constexpr const char* bundleID = "app.quarn.Quarn";
@@ -80,44 +78,9 @@ const std::string fallbackLinks = "https://other.example/";
 // quiet.
 constexpr auto settleTime = std::chrono::milliseconds(2500);
 
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& output = "")
-{
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!output.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        throw std::runtime_error("cannot start " + program);
-    return pid;
-}
-
 double seconds(Clock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // A throwaway machine with the program running, a Chromium-family browser
@@ -133,30 +96,20 @@ public:
         m_root = pattern;
         const fs::path home = m_root / "home";
         const fs::path run = m_root / "run";
-        fs::create_directories(run);
-        fs::permissions(run, fs::perms::owner_all);
-        setenv("QUARN_SYSTEM_ROOT", (m_root / "system").c_str(), 1);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-        setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (m_root / "system/usr/share").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        // The programs it starts take this process's environment.
+        for (const std::string& entry : quarn::bench::machineEnvironment(m_root)) {
+            const std::size_t equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (m_root / "no-bus").string()).c_str(), 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
 
-        m_fifo = m_root / "started";
-        if (mkfifo(m_fifo.c_str(), 0600) != 0)
-            throw std::runtime_error("cannot make the FIFO");
-        // Held open for writing too, so reading never sees an end.
-        m_fifoFD = open(m_fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-
-        m_browser = makeApp("Google Chrome", "com.google.Chrome");
-        m_browserBundle = m_root / "system/Applications/Google Chrome.app";
-        makeApp("Fallback", "com.example.fallback");
+        m_started.emplace(m_root / "started");
+        const fs::path applications = m_root / "system/Applications";
+        m_browser = m_started->makeApp(applications, "Google Chrome", "com.google.Chrome");
+        m_browserBundle = applications / "Google Chrome.app";
+        m_started->makeApp(applications, "Fallback", "com.example.fallback");
         const fs::path chrome = home / ".config/google-chrome";
         fs::create_directories(chrome / "Profile 1");
         writeFile(chrome / "Local State", R"({"profile": {"info_cache": {"Profile 1": {"name": "Work"}}}})");
@@ -165,7 +118,7 @@ public:
                        "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})");
 
         m_channel = run / bundleID;
-        m_instance = spawn(launcher, {}, (m_root / "quarn.log").string());
+        m_instance = spawn(launcher, {}, {}, (m_root / "quarn.log").string());
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (!fs::exists(LinkChannel::socketPath(m_channel))) {
             if (Clock::now() > deadline)
@@ -181,7 +134,6 @@ public:
     {
         kill(m_instance, SIGTERM);
         waitpid(m_instance, nullptr, 0);
-        close(m_fifoFD);
         std::error_code ignored;
         fs::remove_all(m_root, ignored);
     }
@@ -195,7 +147,7 @@ public:
     double handOver(const std::string& link)
     {
         const auto start = Clock::now();
-        const pid_t pid = spawn(launcher, {link});
+        const pid_t pid = spawn(launcher, {link}, {}, "");
         waitpid(pid, nullptr, 0);
         const auto ended = Clock::now();
         waitForStarts(1);
@@ -211,7 +163,7 @@ public:
     double run(const std::string& program, const std::vector<std::string>& arguments)
     {
         const auto start = Clock::now();
-        const pid_t pid = spawn(program, arguments);
+        const pid_t pid = spawn(program, arguments, {}, "");
         waitForStarts(1);
         const auto started = Clock::now();
         waitpid(pid, nullptr, 0);
@@ -227,25 +179,9 @@ public:
     }
 
     // The app starts signalled so far, without waiting.
-    int takeStarts()
-    {
-        int count = 0;
-        char bytes[4096];
-        ssize_t got;
-        while ((got = read(m_fifoFD, bytes, sizeof bytes)) > 0)
-            count += int(got);
-        return count;
-    }
+    int takeStarts() { return m_started->take(); }
 
-    void waitForStarts(int count)
-    {
-        while (count > 0) {
-            pollfd entry{m_fifoFD, POLLIN, 0};
-            if (poll(&entry, 1, 30000) != 1)
-                throw std::runtime_error("no app started");
-            count -= takeStarts();
-        }
-    }
+    void waitForStarts(int count) { m_started->waitFor(count); }
 
     struct CPU {
         double own = 0; // the program's threads
@@ -277,28 +213,11 @@ public:
     static void settle() { std::this_thread::sleep_for(settleTime); }
 
 private:
-    fs::path makeApp(const std::string& name, const std::string& identifier)
-    {
-        const fs::path bundle = m_root / "system/Applications" / (name + ".app");
-        writeFile(bundle / "Contents/Info.plist",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-            "<key>CFBundleIdentifier</key><string>"
-                + identifier + "</string><key>CFBundleName</key><string>" + name
-                + "</string><key>CFBundleExecutable</key><string>app</string>"
-                  "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLSchemes</key>"
-                  "<array><string>http</string><string>https</string></array></dict></array></dict></plist>\n");
-        const fs::path executable = bundle / "Contents/MacOS/app";
-        writeFile(executable, "#!/bin/sh\nprintf x > '" + m_fifo.string() + "'\n");
-        fs::permissions(executable, fs::perms::owner_all);
-        return executable;
-    }
-
     fs::path m_root;
-    fs::path m_fifo;
+    std::optional<quarn::bench::StartSignal> m_started;
     fs::path m_browser;
     fs::path m_browserBundle;
     fs::path m_channel;
-    int m_fifoFD = -1;
     pid_t m_instance = -1;
 };
 

@@ -26,6 +26,8 @@
 // with QUARN_BENCH_BUILD_DIR set to another build folder, the bundle of that
 // build is measured instead; QUARN_BENCH_ROUNDS sets the number of rounds.
 
+#include "BenchTools.h"
+
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
@@ -56,19 +58,16 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using quarn::bench::buildFolder;
+using quarn::bench::median;
+using quarn::bench::spawn;
+using quarn::bench::writeFile;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string buildFolder()
-{
-    const char* chosen = std::getenv("QUARN_BENCH_BUILD_DIR");
-    return chosen && *chosen ? chosen : QUARN_BENCH_BUILD_DIR;
-}
 const std::string bundle = buildFolder() + "/Quarn.app";
 const std::string reference = QUARN_BENCH_REFERENCE;
 
@@ -99,53 +98,10 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void report(benchmark::State& state, const std::string& name, const std::vector<double>& values)
 {
     state.counters[name + "_ms"] = median(values);
     state.counters[name + "_p90_ms"] = percentile(values, 0.9);
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// Starts `program` (looked up in $PATH when it has no slash) with
-// `environment` (this process's own when empty), its output to `output`
-// (or /dev/null).
-pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment = {}, const std::string& output = "/dev/null")
-{
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& entry : environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int error = posix_spawnp(
-        &pid, program.c_str(), &actions, nullptr, argv.data(), environment.empty() ? environ : envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        throw std::runtime_error("cannot start " + program);
-    return pid;
 }
 
 void end(pid_t pid)
@@ -187,21 +143,8 @@ public:
             throw std::runtime_error("cannot make a temporary folder");
         m_root = pattern;
         const fs::path home = m_root / "home";
-        const fs::path run = m_root / "run";
-        fs::create_directories(run);
-        fs::permissions(run, fs::perms::owner_all);
-        m_environment = {
-            "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
-            "QUARN_SYSTEM_ROOT=" + (m_root / "system").string(),
-            "HOME=" + home.string(),
-            "XDG_DATA_HOME=" + (home / ".local/share").string(),
-            "XDG_CONFIG_HOME=" + (home / ".config").string(),
-            "XDG_CACHE_HOME=" + (home / ".cache").string(),
-            "XDG_STATE_HOME=" + (home / ".local/state").string(),
-            "XDG_DATA_DIRS=" + (m_root / "system/usr/share").string(),
-            "XDG_RUNTIME_DIR=" + run.string(),
-            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (m_root / "no-bus").string(),
-        };
+        m_environment = quarn::bench::machineEnvironment(m_root);
+        m_environment.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
         if (display) {
             m_environment.push_back("DISPLAY=" + *display);
             m_environment.push_back("QT_QPA_PLATFORM=xcb");
@@ -213,22 +156,8 @@ public:
                 m_environment.push_back(std::string(passed) + "=" + value);
         }
 
-        m_fifo = m_root / "started";
-        if (mkfifo(m_fifo.c_str(), 0600) != 0)
-            throw std::runtime_error("cannot make the FIFO");
-        // Held open for writing too, so reading never sees an end.
-        m_fifoFD = open(m_fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-
-        const fs::path app = m_root / "system/Applications/Fallback.app";
-        writeFile(app / "Contents/Info.plist",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-            "<key>CFBundleIdentifier</key><string>com.example.fallback</string>"
-            "<key>CFBundleName</key><string>Fallback</string><key>CFBundleExecutable</key><string>app</string>"
-            "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLSchemes</key>"
-            "<array><string>http</string><string>https</string></array></dict></array></dict></plist>\n");
-        m_browser = app / "Contents/MacOS/app";
-        writeFile(m_browser, "#!/bin/sh\nprintf x > '" + m_fifo.string() + "'\n");
-        fs::permissions(m_browser, fs::perms::owner_all);
+        m_started.emplace(m_root / "started");
+        m_browser = m_started->makeApp(m_root / "system/Applications", "Fallback", "com.example.fallback");
         writeFile(home / ".config/quarn/rules.json", R"({"version": 1, "fallback": {"app": "com.example.fallback"}})");
         writeFile(home / ".config/quarn/preferences.plist",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
@@ -239,7 +168,6 @@ public:
     ~Home()
     {
         stop();
-        close(m_fifoFD);
         std::error_code ignored;
         fs::remove_all(m_root, ignored);
     }
@@ -261,29 +189,15 @@ public:
     }
 
     // Ends the instance, if one runs.
-    void stop()
-    {
-        end(std::exchange(m_instance, -1));
-    }
+    void stop() { end(std::exchange(m_instance, -1)); }
 
-    void waitForBrowser()
-    {
-        for (;;) {
-            pollfd entry{m_fifoFD, POLLIN, 0};
-            if (poll(&entry, 1, 30000) != 1)
-                throw std::runtime_error("no browser started");
-            char bytes[64];
-            if (read(m_fifoFD, bytes, sizeof bytes) > 0)
-                return;
-        }
-    }
+    void waitForBrowser() { m_started->waitFor(1); }
 
 private:
     std::string m_launcher;
     fs::path m_root;
-    fs::path m_fifo;
+    std::optional<quarn::bench::StartSignal> m_started;
     fs::path m_browser;
-    int m_fifoFD = -1;
     pid_t m_instance = -1;
     std::vector<std::string> m_environment;
 };
@@ -375,8 +289,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb", "-noreset", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-            "1280x800x24", nullptr};
+        const char* argv[]
+            = {"Xvfb", "-noreset", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x800x24", nullptr};
         const int error = posix_spawnp(&m_server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(pipe[1]);
@@ -539,8 +453,8 @@ private:
 
     xcb_atom_t atom(const char* name)
     {
-        auto* reply = xcb_intern_atom_reply(
-            m_x, xcb_intern_atom(m_x, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        auto* reply
+            = xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, std::uint16_t(std::strlen(name)), name), nullptr);
         const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return atom;
@@ -577,8 +491,7 @@ private:
         create.drawable = window;
         sendDamageRequest(&create, sizeof create, true);
         // Mapped before the watch began.
-        auto* attributes
-            = xcb_get_window_attributes_reply(m_x, xcb_get_window_attributes(m_x, window), nullptr);
+        auto* attributes = xcb_get_window_attributes_reply(m_x, xcb_get_window_attributes(m_x, window), nullptr);
         if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED)
             seen.mapped = true;
         std::free(attributes);
