@@ -636,6 +636,9 @@ TEST(RulesStoreLiveTest, QuickSavesLandNewestLastAndUnreported)
             store.save(last);
             test::processEventsUntil([] { return false; }, 5ms);
         }
+        // The newest save lands whenever the pool gets to it; then the
+        // events of every write have their time to come in.
+        EXPECT_TRUE(test::processEventsUntil([&] { return readFile(url) == encoded(last); }));
         test::processEventsUntil([] { return false; }, 600ms);
         EXPECT_EQ(changes, 0);
         EXPECT_EQ(readFile(url), encoded(last));

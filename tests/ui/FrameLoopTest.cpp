@@ -50,7 +50,7 @@ protected:
     // Frames come, or none do, once the window system has had its say.
     bool running(bool expected)
     {
-        test::processEventsUntil([&] { return loop->isRunning() == expected; }, 2s);
+        test::processEventsUntil([&] { return loop->isRunning() == expected; });
         return loop->isRunning();
     }
     quintptr windowId() const { return window.windowHandle()->winId(); }
