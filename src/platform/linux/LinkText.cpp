@@ -526,6 +526,23 @@ std::optional<std::string> browsersReading(std::string_view text)
     return link;
 }
 
+namespace {
+
+// A web link written without "//" ("https:example.com/x") parses with no
+// host, while browsers take what follows the colon as the host: read as
+// they read it, so that the rules see the host the browser opens.
+bool isHostlessWebLink(const std::string& link)
+{
+    const auto url = Url::parse(link);
+    if (!url || (url->host && !url->host->empty()))
+        return false;
+    const std::string scheme = url->lowercaseScheme();
+    return std::any_of(
+        webSchemes.begin(), webSchemes.end(), [&](const WebScheme& known) { return scheme == known.name; });
+}
+
+} // namespace
+
 std::optional<std::string> read(std::string_view text, Refusal* why)
 {
     std::optional<std::string> link;
@@ -537,6 +554,8 @@ std::optional<std::string> read(std::string_view text, Refusal* why)
         else
             link = browsersReading(text);
     }
+    if (link && isHostlessWebLink(*link))
+        link = browsersReading(*link);
     Refusal refusal = Refusal::notALink;
     if (link && link->size() > maxLinkLength) {
         link.reset();

@@ -10,7 +10,9 @@
 // (its ASCII form, IDNA UTS #46; IP addresses in their usual form), the
 // port and the path read as browsers read them; everything else that must
 // be percent-encoded encoded as UTF-8. A text that already is a link
-// (Url::parse reads it) stays byte for byte as it is.
+// (Url::parse reads it) stays byte for byte as it is, unless it is a web
+// link without a host ("https:example.com/"), whose host browsers find
+// after the colon.
 
 #include <cstddef>
 #include <optional>
