@@ -1,6 +1,8 @@
 #include "platform/linux/LinkMessages.h"
 
+#include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace quarn::LinkMessages {
 namespace {
@@ -52,6 +54,13 @@ std::size_t utf8SequenceLength(std::string_view text)
     return length;
 }
 
+// What a string takes beyond itself: nothing while it is short enough to
+// be kept inside.
+std::size_t heapBytes(const std::string& text)
+{
+    return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
+}
+
 } // namespace
 
 std::string encode(const std::vector<Item>& items)
@@ -93,7 +102,10 @@ RequestReader::Status RequestReader::fail(std::string reason)
 {
     m_status = Status::invalid;
     m_error = std::move(reason);
-    m_buffer.clear();
+    // Let go, not just emptied.
+    m_line = std::string();
+    m_items = std::vector<Item>();
+    m_textBytes = 0;
     return m_status;
 }
 
@@ -109,76 +121,90 @@ RequestReader::Status RequestReader::feed(std::string_view bytes)
     m_received += bytes.size();
     if (m_received > maxRequestLength)
         return fail("request too long: at most " + std::to_string(maxRequestLength >> 20) + " MiB");
-    m_buffer.append(bytes);
-    while (m_status == Status::incomplete && step()) { }
-    if (m_status == Status::complete && !m_buffer.empty())
+    while (!bytes.empty() && m_status == Status::incomplete) {
+        if (m_urlLeft > 0) {
+            const std::size_t count = std::min(m_urlLeft, bytes.size());
+            m_items.back().text.append(bytes.substr(0, count));
+            bytes.remove_prefix(count);
+            m_urlLeft -= count;
+            continue;
+        }
+        const std::size_t lineEnd = bytes.find('\n');
+        const std::string_view part = bytes.substr(0, lineEnd);
+        if (m_line.size() + part.size() > maxLineLength)
+            return fail("header line too long");
+        if (lineEnd == std::string_view::npos) {
+            m_line.append(part);
+            return m_status;
+        }
+        bytes.remove_prefix(lineEnd + 1);
+        if (m_line.empty()) {
+            takeLine(part);
+            continue;
+        }
+        m_line.append(part);
+        takeLine(std::exchange(m_line, {}));
+    }
+    if (m_status == Status::complete && !bytes.empty())
         return fail("data after the end of the request");
     return m_status;
 }
 
-bool RequestReader::step()
+void RequestReader::takeLine(std::string_view line)
 {
-    if (m_urlLength) {
-        if (m_buffer.size() < *m_urlLength)
-            return false;
-        m_items.push_back(Item::url(m_buffer.substr(0, *m_urlLength)));
-        m_buffer.erase(0, *m_urlLength);
-        m_urlLength.reset();
-        return true;
-    }
-
-    const auto lineEnd = m_buffer.find('\n');
-    if (lineEnd == std::string::npos) {
-        if (m_buffer.size() > maxLineLength)
-            fail("header line too long");
-        return false;
-    }
-    if (lineEnd > maxLineLength) {
-        fail("header line too long");
-        return false;
-    }
-    const std::string line = m_buffer.substr(0, lineEnd);
-    m_buffer.erase(0, lineEnd + 1);
-
     if (!m_greeted) {
-        if (!line.starts_with("quarn ")) {
+        if (!line.starts_with("quarn "))
             fail("not a request");
-            return false;
-        }
-        if (line != "quarn " + std::to_string(version)) {
+        else if (line != "quarn " + std::to_string(version))
             fail("unsupported version");
-            return false;
-        }
-        m_greeted = true;
-        return true;
+        else
+            m_greeted = true;
+        return;
     }
     if (line == "end") {
         m_status = Status::complete;
-        return false;
+        return;
     }
-    if ((line == "reopen" || line.starts_with("url ")) && m_items.size() == maxItems) {
+    const bool isURL = line.starts_with("url ");
+    if ((line == "reopen" || isURL) && m_items.size() == maxItems) {
         fail("too many links: at most " + std::to_string(maxItems) + " in one request");
-        return false;
+        return;
     }
     if (line == "reopen") {
         m_items.push_back(Item::reopen());
-        return true;
+        return;
     }
-    if (line.starts_with("url ")) {
-        const auto length = parseLength(std::string_view(line).substr(4));
-        if (!length) {
-            fail("bad url length");
-            return false;
-        }
-        if (*length > maxURLLength) {
-            fail("url too long");
-            return false;
-        }
-        m_urlLength = *length;
-        return true;
+    if (!isURL) {
+        fail("unknown item");
+        return;
     }
-    fail("unknown item");
-    return false;
+    const auto length = parseLength(line.substr(4));
+    if (!length) {
+        fail("bad url length");
+        return;
+    }
+    if (*length > maxURLLength) {
+        fail("url too long");
+        return;
+    }
+    // Its whole length at once: no copy as it grows, and what the request
+    // will take is known as soon as it is announced.
+    std::string text;
+    text.reserve(*length);
+    m_textBytes += heapBytes(text);
+    m_items.push_back(Item::url(std::move(text)));
+    m_urlLeft = *length;
+}
+
+std::vector<Item> RequestReader::takeItems()
+{
+    m_textBytes = 0;
+    return std::exchange(m_items, {});
+}
+
+std::size_t RequestReader::heldBytes() const
+{
+    return m_items.capacity() * sizeof(Item) + m_textBytes + heapBytes(m_line);
 }
 
 std::optional<Answer> readAnswer(std::string_view bytes)

@@ -58,7 +58,9 @@ std::string errorAnswer(std::string_view reason);
 // ascending); "ok\n" for none.
 std::string refusedAnswer(const std::vector<std::size_t>& positions);
 
-// Reads a request as its bytes arrive.
+// Reads a request as its bytes arrive. Each byte is looked at once, and a
+// link's bytes go straight to its text: what the reader holds is the items
+// read so far, their texts and at most one unfinished header line.
 class RequestReader {
 public:
     enum class Status { incomplete, complete, invalid };
@@ -70,20 +72,27 @@ public:
     Status status() const { return m_status; }
     // The items so far; all of them once complete.
     const std::vector<Item>& items() const { return m_items; }
+    // Hands the items over; the reader keeps none.
+    std::vector<Item> takeItems();
     // Why the request is invalid.
     const std::string& error() const { return m_error; }
+    // The memory the request takes so far, in bytes: its items and their
+    // texts (a link's whole length as soon as its header is read), and the
+    // unfinished header line. An invalid request takes none.
+    std::size_t heldBytes() const;
 
 private:
     Status fail(std::string reason);
-    // Takes what the buffer holds; false when it needs more bytes.
-    bool step();
+    // Takes a whole header line, its line feed left off.
+    void takeLine(std::string_view line);
 
     Status m_status = Status::incomplete;
-    std::string m_buffer;
+    std::string m_line; // a header line whose line feed has not come yet
     std::size_t m_received = 0;
     bool m_greeted = false;
-    std::optional<std::size_t> m_urlLength; // a url item's bytes are awaited
+    std::size_t m_urlLeft = 0; // the bytes of the last url item still to come
     std::vector<Item> m_items;
+    std::size_t m_textBytes = 0; // what the items' texts take beyond the items
     std::string m_error;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/linux/LinkSocketServer.h"
 
+#include "platform/linux/HeapMemory.h"
 #include "platform/linux/LinkText.h"
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/SystemClock.h"
@@ -23,6 +24,7 @@ struct LinkSocketServer::Connection {
     int fd = -1;
     ProcessID sender = 0;
     LinkMessages::RequestReader reader;
+    std::size_t heldBytes = 0; // what it counts for in m_heldBytes
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> timeout;
 
@@ -50,6 +52,7 @@ LinkSocketServer::LinkSocketServer(LinkChannel::Claim claim, Log* log, QObject* 
 LinkSocketServer::~LinkSocketServer()
 {
     m_resumeListening.cancel();
+    m_giveBack.cancel();
 }
 
 std::vector<std::size_t> LinkSocketServer::addOwnLinks(const std::vector<std::string>& texts, ProcessID sender)
@@ -120,7 +123,9 @@ void LinkSocketServer::takeOverPendingLinks()
 
 void LinkSocketServer::acceptAll()
 {
-    while (!m_finished) {
+    // Those left in the backlog keep the listening socket readable: they
+    // are taken in the next turns.
+    for (std::size_t taken = 0; taken < connectionsPerTurn && !m_finished;) {
         const int fd = accept4(m_claim.listener(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
@@ -130,6 +135,7 @@ void LinkSocketServer::acceptAll()
                 pauseListening(error);
             return; // EAGAIN: none left
         }
+        ++taken;
         m_outOfDescriptors = false;
         ucred peer{};
         socklen_t length = sizeof(peer);
@@ -155,7 +161,9 @@ void LinkSocketServer::acceptAll()
         connect(connection->timeout.get(), &QTimer::timeout, this, [this, raw] { drop(raw); });
         connection->timeout->start(requestTimeout);
         m_connections.push_back(std::move(connection));
-        readFrom(raw);
+        account(raw);
+        if (raw->fd >= 0)
+            readFrom(raw);
     }
 }
 
@@ -181,11 +189,19 @@ void LinkSocketServer::pauseListening(int error)
 void LinkSocketServer::readFrom(Connection* connection)
 {
     using Status = LinkMessages::RequestReader::Status;
+    std::size_t read = 0;
     while (connection->reader.status() == Status::incomplete) {
+        // The rest in a later turn: the socket stays readable.
+        if (read >= bytesPerTurn)
+            return;
         char buffer[16384];
         const ssize_t count = recv(connection->fd, buffer, sizeof(buffer), 0);
         if (count > 0) {
+            read += std::size_t(count);
             connection->reader.feed(std::string_view(buffer, std::size_t(count)));
+            account(connection);
+            if (connection->fd < 0)
+                return; // refused for taking too much
             continue;
         }
         if (count < 0 && errno == EINTR)
@@ -203,9 +219,25 @@ void LinkSocketServer::readFrom(Connection* connection)
     take(connection);
 }
 
+void LinkSocketServer::account(Connection* connection)
+{
+    const std::size_t held = bytesPerConnection + connection->reader.heldBytes();
+    m_heldBytes = m_heldBytes - connection->heldBytes + held;
+    connection->heldBytes = held;
+    m_heldSinceGiveBack = std::max(m_heldSinceGiveBack, m_heldBytes);
+    while (m_heldBytes > maxHeldBytes) {
+        const auto largest = std::max_element(m_connections.begin(), m_connections.end(),
+            [](const std::unique_ptr<Connection>& a, const std::unique_ptr<Connection>& b) {
+                return a->heldBytes < b->heldBytes;
+            });
+        m_log.error("Refused a request: too many requests at once");
+        answer(largest->get(), LinkMessages::errorAnswer("too many requests at once"));
+    }
+}
+
 void LinkSocketServer::take(Connection* connection)
 {
-    const std::vector<LinkMessages::Item> items = connection->reader.items();
+    const std::vector<LinkMessages::Item> items = connection->reader.takeItems();
     const ProcessID sender = connection->sender;
 
     // Now, while the sender waits for its launcher: it often ends as soon
@@ -287,10 +319,20 @@ void LinkSocketServer::drop(Connection* connection)
     connection->notifier->setEnabled(false);
     connection->timeout->stop();
     close(std::exchange(connection->fd, -1));
-    // Its notifier or timer may be the one calling: it goes once control is back.
+    // What its request took goes now; its notifier or timer may be the one
+    // calling: they go once control is back.
+    connection->reader = {};
+    m_heldBytes -= std::exchange(connection->heldBytes, 0);
     m_closing.push_back(std::move(*found));
     m_connections.erase(found);
     QTimer::singleShot(0, this, [this] { m_closing.clear(); });
+
+    if (m_connections.empty() && m_heldSinceGiveBack >= giveBackAfterHolding && !m_giveBack.isActive()) {
+        m_giveBack = m_scheduler->after(giveBackPause, [this] {
+            m_heldSinceGiveBack = m_heldBytes;
+            HeapMemory::giveBack();
+        });
+    }
 }
 
 void LinkSocketServer::scheduleHandling()

@@ -60,6 +60,25 @@ public:
     // How many items of one request are handled before the next request's
     // turn: a batch of links sent at once stays together.
     static constexpr std::size_t itemsPerTurn = 64;
+    // How much is read from one connection, and how many connections are
+    // taken, in one turn of the event loop: the rest waits for the next
+    // turn, so that however many senders flood the socket, the links taken
+    // already are handed on and other senders are read in between.
+    static constexpr std::size_t bytesPerTurn = 64 << 10;
+    static constexpr std::size_t connectionsPerTurn = 32;
+    // The memory all requests being read may take together (their items,
+    // texts and lines, and an estimate for each connection itself). Beyond
+    // it, the one that takes the most is refused: a flood of large requests
+    // is, rather than a sender of a few links.
+    static constexpr std::size_t maxHeldBytes = 16 << 20;
+    static constexpr std::size_t bytesPerConnection = 1 << 10;
+    // Once the connections are all gone after requests took at least
+    // giveBackAfterHolding together, the memory they freed goes back to the
+    // system after this pause: the C library would keep it for as long as
+    // the program runs. At most once a pause, however often connections
+    // come and go meanwhile.
+    static constexpr std::size_t giveBackAfterHolding = 1 << 20;
+    static constexpr std::chrono::milliseconds giveBackPause{1000};
 
     // Listens on the claimed socket; connections wait until install().
     explicit LinkSocketServer(LinkChannel::Claim claim, Log* log = nullptr, QObject* parent = nullptr);
@@ -112,6 +131,9 @@ private:
     void acceptAll();
     void pauseListening(int error);
     void readFrom(Connection* connection);
+    // Counts what the connection's request takes now, refusing requests
+    // while they take too much together.
+    void account(Connection* connection);
     void take(Connection* connection);
     bool answer(Connection* connection, std::string_view text);
     void drop(Connection* connection);
@@ -148,6 +170,9 @@ private:
     bool m_confirming = false;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<std::unique_ptr<Connection>> m_closing;
+    std::size_t m_heldBytes = 0; // what the connections' requests take together
+    std::size_t m_heldSinceGiveBack = 0; // the most they took since memory was last given back
+    Scheduler::Handle m_giveBack;
 };
 
 } // namespace quarn
