@@ -280,11 +280,12 @@ TEST_F(LinkSocketServerTest, TextsThatAreNoLinksAreNamedInTheAnswerAndTheOthersT
     EXPECT_EQ(dropped[0].first, (Received{"not a link", self}));
     EXPECT_EQ(dropped[1].first, (Received{"https://bad host.example/", self}));
 
-    // The answer names them by their place in the request.
+    // The answer names them by their place in the request; "http:" has no
+    // host for a browser to open.
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(LinkChannel::socketPath(folder).string()));
     ASSERT_TRUE(socket.waitForConnected(test::hangBoundMs));
-    EXPECT_EQ(exchange(socket, "quarn 1\nurl 1\nxreopen\nurl 5\nhttp:url 0\nend\n"), "refused 1 4\n");
+    EXPECT_EQ(exchange(socket, "quarn 1\nurl 1\nxreopen\nurl 5\nhttp:url 0\nend\n"), "refused 1 3 4\n");
 }
 
 TEST_F(LinkSocketServerTest, TheSendersAppIsAskedBeforeItsLauncherIsAnswered)
