@@ -266,8 +266,13 @@ TEST_F(BrowsersPageTest, LongNamesAreCutShortAndTheVersionStays)
     ASSERT_NE(found, rows.end());
     ProfileRowView* email = *found;
     EXPECT_TRUE(email->nameLabel()->shownText().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(email->idLabel()->shownText(), "Default") << "the identifier stays whole";
     expectInView(email, email->shownSwitch());
     EXPECT_TRUE(page->fallbackPicker()->label()->shownText().endsWith(QStringLiteral("…")));
+    // The fallback's label keeps its one line beside the name cut short.
+    const QLabel* fallbackLabel = page->fallbackPicker()->parentWidget()->findChild<QNLabel*>()->titleLabel();
+    EXPECT_GE(fallbackLabel->width(), fallbackLabel->fontMetrics().horizontalAdvance(fallbackLabel->text()));
+    EXPECT_LT(fallbackLabel->height(), 2 * fallbackLabel->fontMetrics().lineSpacing());
 }
 
 TEST_F(BrowsersPageTest, WithoutABrowserWhoseProfilesCanBeReadThereIsNoProfileFailureChoice)

@@ -260,6 +260,9 @@ ProfileRowView::ProfileRowView(Theme& theme, QWidget* parent)
     identity->setSpacing(points(QNRow::spacing));
     identity->addWidget(m_dot, 0, Qt::AlignVCenter);
     identity->addWidget(m_name, 0, Qt::AlignVCenter);
+    // The name gives way to the identifier, short as it is, as a browser's
+    // name gives way to its version.
+    m_id->setSizePolicy(QSizePolicy::Fixed, m_id->sizePolicy().verticalPolicy());
     identity->addWidget(m_id, 0, Qt::AlignVCenter);
     m_dim->setOpacity(1.0);
     m_dim->setEnabled(false);
@@ -456,7 +459,10 @@ void BrowsersPage::buildStatus()
     card->addWidget(m_status);
     connect(m_status->makeDefaultButton(), &QAbstractButton::clicked, this, [this] { m_model.makeDefault(); });
     auto* fallback = new QNRow(m_theme, false, QNRow::defaultMinHeight, 54.0);
-    fallback->addWidget(new QNLabel(m_theme, qtext(Texts::fallbackRow)), 1);
+    auto* fallbackLabel = new QNLabel(m_theme, qtext(Texts::fallbackRow));
+    // The label keeps its line; a long name in the pop-up gives way instead.
+    fallbackLabel->titleLabel()->setWordWrap(false);
+    fallback->addWidget(fallbackLabel, 1);
     m_fallback = new FallbackPicker(m_theme, m_model);
     fallback->addWidget(m_fallback);
     card->addWidget(fallback);
