@@ -26,15 +26,16 @@ namespace {
 
 constexpr std::size_t recentLinksKept = 50;
 
-// The order in which held modifiers are written in the journal.
+// Held modifiers as the journal writes them: by the names their keys carry
+// on this computer, in the order key combinations are written here.
 constexpr struct {
     Modifier modifier;
     const char* glyph;
 } modifierGlyphs[] = {
-    {Modifier::option, "⌥"},
-    {Modifier::shift, "⇧"},
-    {Modifier::command, "⌘"},
-    {Modifier::control, "⌃"},
+    {Modifier::control, "Ctrl"},
+    {Modifier::option, "Alt"},
+    {Modifier::shift, "Shift"},
+    {Modifier::command, "Super"},
 };
 
 ModifierFlags currentModifiers(const Platform& platform)
@@ -48,7 +49,7 @@ std::string heldGlyphs(ModifierFlags flags)
     for (const auto& entry : modifierGlyphs) {
         const auto bit = static_cast<std::uint32_t>(entry.modifier);
         if ((flags.rawValue & bit) == bit)
-            glyphs += entry.glyph;
+            glyphs += (glyphs.empty() ? "" : "+") + std::string(entry.glyph);
     }
     return glyphs;
 }
@@ -113,10 +114,11 @@ std::string reasonText(const Decision::Reason& reason)
 }
 
 // The journal names an app by its identifier; the system browser's stand-in
-// by the browser it stood for, since that is where the link went.
+// by the browser it stood for, since that is where the link went, or as the
+// system browser while there was none.
 std::string targetText(const Platform& platform, const Target& target)
 {
-    const std::string app = standsFor(platform, target.app).value_or(target.app);
+    const std::string app = loggedApp(platform, target.app);
     return target.profile ? app + " · " + *target.profile : app;
 }
 
@@ -167,7 +169,7 @@ void AppModel::handle(const Url& url, const Source& from)
     journal().append(LogEntry{.t = now, .text = text, .host = host, .path = path});
 
     m_log.notice("Link from %{public}s: %{public}s%{private}s → %{public}s → %{public}s (batch %{public}ld)",
-        {sourceText, host.value_or(""), decision.url.path, reason, decision.target.app, batch});
+        {sourceText, host.value_or(""), decision.url.path, reason, loggedApp(m_platform, decision.target.app), batch});
     if (decision.unwrappedFrom)
         m_log.notice("Unwrapped from %{public}s", {*decision.unwrappedFrom});
 

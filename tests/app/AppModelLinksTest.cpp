@@ -122,25 +122,37 @@ TEST_F(AppModelLinksTest, AnUnknownSourceAndAnUnwrappedLink)
     EXPECT_EQ(model->counts().days, (std::map<std::string, LinkCounts::Table>{{today(), {{"fallback", 1}}}}));
 }
 
-TEST(AppModelLinksStandInTest, TheJournalNamesTheBrowserTheSystemBrowserStoodFor)
+TEST(AppModelLinksStandInTest, TheJournalAndTheLogNameTheBrowserTheSystemBrowserStoodFor)
 {
     test::ModelHarness h;
     h.setDefaultBrowser(true);
-    const std::string firefox = h.makeBrowser("Firefox ESR", "org.mozilla.firefox").string();
     const std::string rules = R"({"version": 1, "fallback": {"app": "com.apple.Safari"}, "rules": []})";
     h.writeRules(rules);
     const auto model = h.makeModel();
     model->start();
 
+    // With no browser installed, the system browser is all there is to name.
+    h.log.clear();
     model->handle(*Url::parse("https://example.com/a"), Source::unknown());
-    ASSERT_EQ(model->journal().entries(Date{}).size(), 1u);
-    EXPECT_EQ(model->journal().entries(Date{})[0].text, "Link from unknown app → fallback → org.mozilla.firefox");
-    EXPECT_EQ(h.workspace.opens, (std::vector<Open>{{"https://example.com/a", firefox, true}}));
+    ASSERT_FALSE(model->journal().entries(Date{}).empty());
+    EXPECT_EQ(model->journal().entries(Date{})[0].text, "Link from unknown app → fallback → the system browser");
+    EXPECT_EQ(h.log.messages().at(0),
+        "Link from unknown app: example.com<private> → fallback → the system browser (batch 1)");
+
+    const std::string firefox = h.makeBrowser("Firefox ESR", "org.mozilla.firefox").string();
+    emit h.apps.installedAppsChanged();
+    h.log.clear();
+    h.clock.advance(std::chrono::minutes(1));
+    model->handle(*Url::parse("https://example.com/b"), Source::unknown());
+    EXPECT_EQ(model->journal().entries(Date{}).back().text, "Link from unknown app → fallback → org.mozilla.firefox");
+    EXPECT_EQ(h.log.messages().at(0),
+        "Link from unknown app: example.com<private> → fallback → org.mozilla.firefox (batch 2)");
+    EXPECT_EQ(h.workspace.opens, (std::vector<Open>{{"https://example.com/b", firefox, true}}));
     // The rules file keeps the system browser.
     EXPECT_EQ(readFile(h.rulesPath()), rules);
 }
 
-TEST_F(AppModelLinksTest, HeldModifiersAreWrittenAsGlyphsInTheirOrder)
+TEST_F(AppModelLinksTest, HeldModifiersAreWrittenByTheirKeysNamesInTheirOrder)
 {
     h.defaults.set("pickerTrigger", "never");
     const struct {
@@ -148,9 +160,10 @@ TEST_F(AppModelLinksTest, HeldModifiersAreWrittenAsGlyphsInTheirOrder)
         std::string glyphs;
     } cases[] = {
         {{}, ""},
-        {{Modifier::shift, Modifier::option}, " holding ⌥⇧"},
-        {{Modifier::control, Modifier::command, Modifier::shift, Modifier::option}, " holding ⌥⇧⌘⌃"},
-        {{Modifier::control}, " holding ⌃"},
+        {{Modifier::shift, Modifier::option}, " holding Alt+Shift"},
+        {{Modifier::control, Modifier::command, Modifier::shift, Modifier::option}, " holding Ctrl+Alt+Shift+Super"},
+        {{Modifier::control}, " holding Ctrl"},
+        {{Modifier::command}, " holding Super"},
     };
     for (const auto& c : cases) {
         h.keyboard.releaseAll();
