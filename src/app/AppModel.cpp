@@ -59,7 +59,7 @@ AppModel::AppModel(
     , m_opensAtLogin(platform.loginItem && platform.loginItem->isEnabled())
     , m_log(platform.log, "routing")
     , m_folders(ProgramFolders::of(ownBundleID(platform).value_or("")))
-    , m_store(m_folders.config, *platform.fileEvents, *platform.scheduler, platform.executor)
+    , m_store(m_folders.config, *platform.fileEvents, *platform.scheduler, platform.executor, platform.log)
 {
     const Date now = m_platform.clock->now();
     m_countedDay = Calendar::current().startOfDay(now).value_or(now);
@@ -143,7 +143,7 @@ void AppModel::start()
 
 void AppModel::readCounts()
 {
-    const auto bytes = FileIO::readAll(countsURL());
+    const auto bytes = FileIO::readAll(countsURL(), m_platform.log);
     if (!bytes)
         return;
     if (auto counts = LinkCounts::decode(*bytes))
@@ -334,7 +334,7 @@ const fs::path& AppModel::countsURL() const
 Journal& AppModel::journal() const
 {
     if (!m_journal)
-        m_journal = std::make_unique<Journal>(m_folders.state);
+        m_journal = std::make_unique<Journal>(m_folders.state, m_platform.log);
     return *m_journal;
 }
 
