@@ -284,7 +284,12 @@ void AppModel::addProblem(const Problem& problem, bool notify)
         m_problems.push_back(problem);
         emit problemsChanged();
         emit changed();
-        journal().append(LogEntry{.t = m_platform.clock->now(), .text = "Problem: " + problem.id()});
+        // Named as the journal names apps: the system browser's stand-in
+        // by the browser it stands for.
+        std::string text = "Problem: " + problem.id();
+        if (problem.kind == Problem::Kind::profileFailed || problem.kind == Problem::Kind::browserGone)
+            text.replace(text.size() - problem.value.size(), std::string::npos, loggedApp(m_platform, problem.value));
+        journal().append(LogEntry{.t = m_platform.clock->now(), .text = text});
     }
     if (notify)
         m_notifier->post(problem, *this);

@@ -138,6 +138,8 @@ TEST(AppModelLinksStandInTest, TheJournalAndTheLogNameTheBrowserTheSystemBrowser
     EXPECT_EQ(model->journal().entries(Date{})[0].text, "Link from unknown app → fallback → the system browser");
     EXPECT_EQ(h.log.messages().at(0),
         "Link from unknown app: example.com<private> → fallback → the system browser (batch 1)");
+    for (const auto& entry : model->journal().entries(Date{}))
+        EXPECT_EQ(entry.text.find("com.apple.Safari"), std::string::npos) << entry.text;
 
     const std::string firefox = h.makeBrowser("Firefox ESR", "org.mozilla.firefox").string();
     emit h.apps.installedAppsChanged();
