@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     for (const auto& refusal : LinkChannel::refusals(items, links.addOwnLinks(texts, sender)))
         fail(refusal);
 
-    DesktopAppearance appearance;
+    DesktopAppearance appearance(platform.fileEvents);
     QuarnApp quarn(platform, links, appearance.current(), Compositor::isActive());
     filePanels.setAppChooser(quarn.theme(), platform);
     // Beside the journal: the links answered for and not opened yet.
