@@ -69,11 +69,20 @@ std::string desktopEntry(const BundleInfo& bundle)
         if (isScheme(scheme))
             mimeTypes += "x-scheme-handler/" + lowercased(scheme) + ";";
     }
+    // This program's own entry says what it is, where menus file it, and
+    // which windows are its own: each build's windows carry its bundle
+    // identifier as their class, as the entry's name does.
+    const bool own
+        = *bundle.identifier == MainBundle::releaseIdentifier || MainBundle::isDebugIdentifier(*bundle.identifier);
     std::string entry = "[Desktop Entry]\nType=Application\n";
     entry += "Name=" + DesktopEntry::escapeValue(bundle.displayName) + "\n";
+    if (own)
+        entry += "GenericName=Link Router\n";
     entry += "Exec=" + DesktopEntry::escapeValue(DesktopEntry::quoteArgument(*bundle.executablePath()) + " %u") + "\n";
     if (!mimeTypes.empty())
         entry += "MimeType=" + mimeTypes + "\n";
+    if (own)
+        entry += "Categories=Network;WebBrowser;\nStartupWMClass=" + *bundle.identifier + "\n";
     entry += std::string(LinuxLaunchServices::bundleKey) + "=" + DesktopEntry::escapeValue(bundle.location) + "\n";
     return entry;
 }
@@ -84,7 +93,6 @@ bool isDesktopID(std::string_view id)
     return id.size() <= 255 && id.ends_with(".desktop") && BundleFiles::isPlainFileName(id) && Text::isValidUtf8(id)
         && std::none_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
-
 
 bool isTrue(const std::map<std::string, std::string>& keys, const std::string& key)
 {

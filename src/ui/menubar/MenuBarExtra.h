@@ -7,6 +7,9 @@
 // "menuBarShown" is true. Where the desktop has no tray nothing shows, and
 // links are handled all the same.
 //
+// The icon is titled "Quarn" where it is a window of its own in an X tray,
+// which lists it by that name.
+//
 // Clicking the icon (or asking for its context menu) opens the tray window
 // under or above it; clicking again while it shows takes it away. With Alt
 // held at the click, and "optionClickPauses" on, the click pauses routing
@@ -63,6 +66,11 @@ public:
     // How it is drawn now.
     StatusImage::Look look() const { return m_look; }
     const QSystemTrayIcon& trayIcon() const { return m_tray; }
+
+    static constexpr const char* trayTitle = "Quarn";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshImage();
