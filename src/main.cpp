@@ -78,15 +78,16 @@ int main(int argc, char** argv)
     const std::string bundleID = bundle.identifier.value_or(QUARN_BUNDLE_ID);
     // Links are not Qt options: Qt sees the program's name, and the name its
     // windows go by (WM_CLASS's instance) under X11: the bundle identifier,
-    // as the class below, the desktop entry's name and its StartupWMClass
-    // are, so that the desktop finds the entry of the program's windows.
+    // as the desktop entry's name and its StartupWMClass are, so that the
+    // desktop finds the entry of the program's windows.
     std::string nameOption = "-name";
     std::string windowsName = bundleID;
     char* qtArgv[] = {argv[0], nameOption.data(), windowsName.data(), nullptr};
     int qtArgc = 3;
     QApplication application(qtArgc, qtArgv);
-    // The windows' class, and the tray item's id.
-    QCoreApplication::setApplicationName(QString::fromStdString(bundleID));
+    // The windows' class (WM_CLASS's second half), and the tray item's id
+    // and title, which tray hosts show.
+    QCoreApplication::setApplicationName(QStringLiteral("Quarn"));
     // Under Wayland the windows' app id.
     QGuiApplication::setDesktopFileName(QString::fromStdString(bundleID));
     QApplication::setQuitOnLastWindowClosed(false);

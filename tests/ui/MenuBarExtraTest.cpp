@@ -424,7 +424,7 @@ TEST_F(MenuBarExtraOnAPanelTest, TheIconAndTheWindowsGoByTheProgramsDesktopEntry
     std::optional<std::uint32_t> icon;
     ASSERT_TRUE(test::processEventsUntil([&] { return (icon = probe->embeddedWindowIdOf(program.pid())).has_value(); }))
         << "the icon never docked";
-    const std::string windowClass = std::string(QUARN_BUNDLE_ID) + '\0' + QUARN_BUNDLE_ID + '\0';
+    const std::string windowClass = std::string(QUARN_BUNDLE_ID) + '\0' + "Quarn" + '\0';
     EXPECT_EQ(probe->textProperty(*icon, "WM_CLASS"), windowClass);
     EXPECT_EQ(probe->textProperty(*icon, "_NET_WM_NAME"), "Quarn");
 
