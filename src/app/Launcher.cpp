@@ -67,12 +67,18 @@ void Launcher::openURLs(
         return;
     }
     const Platform platform = m_platform;
-    m_platform.executor->run<bool>(
-        [platform, text = url.text(), withApp, activates] {
+    // None: stopped before it began.
+    m_platform.executor->run<std::optional<bool>>(
+        [platform, stopped = m_stopped, text = url.text(), withApp, activates]() -> std::optional<bool> {
+            if (stopped->load())
+                return std::nullopt;
             const auto app = platform.apps->appWithBundleID(withApp);
             return app && platform.workspace->openWithApp(text, app->location, activates);
         },
-        std::move(completion));
+        [completion = std::move(completion)](std::optional<bool> handed) {
+            if (handed)
+                completion(*handed);
+        });
 }
 
 void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
@@ -81,11 +87,21 @@ void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration ti
     // The bundle's own helper does what OpenCommand::run does; doing it
     // here saves the link a process start.
     if (!m_ownOpenCommand.empty() && m_openCommand == m_ownOpenCommand) {
-        m_platform.executor->run<std::int32_t>(
-            [arguments = std::move(arguments)] { return OpenCommand::run(arguments).status; },
-            [completion = std::move(completion)](std::int32_t status) { completion(status); });
+        // None: stopped before it began.
+        m_platform.executor->run<std::optional<std::int32_t>>(
+            [stopped = m_stopped, arguments = std::move(arguments)]() -> std::optional<std::int32_t> {
+                if (stopped->load())
+                    return std::nullopt;
+                return OpenCommand::run(arguments).status;
+            },
+            [completion = std::move(completion)](std::optional<std::int32_t> status) {
+                if (status)
+                    completion(*status);
+            });
         return;
     }
+    if (m_stopped->load())
+        return;
 
     auto wait = std::make_shared<LaunchWait>(std::move(completion));
 

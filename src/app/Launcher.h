@@ -2,14 +2,16 @@
 
 // Where links leave the program: handing a link to an app, running the open
 // helper with a time limit, and testing and claiming the default-browser
-// role. Nothing is kept between calls.
+// role. Nothing is kept between calls but whether opening has stopped.
 
 #include "core/Url.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +39,12 @@ public:
     void launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
         std::function<void(std::optional<std::int32_t>)> completion) const;
 
+    // The program quits out of time: from now on no link is handed to an
+    // app and no open command runs, not even those asked for before that
+    // have not begun, and their completions never run. Those under way end
+    // as they would. Copies of this launcher stop too.
+    void stopOpening() { m_stopped->store(true); }
+
     // True when this program handles both http and https links.
     bool isDefaultBrowser() const;
 
@@ -56,6 +64,8 @@ private:
     Platform m_platform;
     std::string m_openCommand;
     std::string m_ownOpenCommand;
+    // Read by the work on the executor's threads.
+    std::shared_ptr<std::atomic<bool>> m_stopped = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace quarn

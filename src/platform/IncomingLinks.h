@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace quarn {
 
@@ -28,10 +30,54 @@ public:
         bool operator==(const Link&) const = default;
     };
 
+    // What became of one link handed to `getURL`, told back to the intake
+    // as it happens: the intake keeps the link for a next start until it
+    // is settled. Copies tell of the same link; it is settled once, and a
+    // later settled() does nothing. A link whose every copy goes without
+    // settled() stays waiting for a next start: its opening was stopped, or
+    // the program ended first. One made empty tells nobody.
+    class Fate {
+    public:
+        enum class Event {
+            asking, // it waits for the user in the picker
+            settled, // opened, failed for good, or the picker closed without a choice
+        };
+
+        Fate() = default;
+        explicit Fate(std::function<void(Event)> tell)
+            : m_state(std::make_shared<State>(State{std::move(tell)}))
+        {
+        }
+
+        void asking() const
+        {
+            if (m_state && !m_state->asked && !m_state->settled && m_state->tell) {
+                m_state->asked = true;
+                m_state->tell(Event::asking);
+            }
+        }
+        void settled() const
+        {
+            if (m_state && !m_state->settled && m_state->tell) {
+                m_state->settled = true;
+                m_state->tell(Event::settled);
+            }
+        }
+
+    private:
+        struct State {
+            std::function<void(Event)> tell;
+            bool asked = false;
+            bool settled = false;
+        };
+        std::shared_ptr<State> m_state;
+    };
+
     // Why a link is not handed to `getURL`.
     enum class Dropped {
         notALink, // the text cannot be read as a link; its sender was told
         tooLate, // taken by a run that ended before it could open it, too long ago to open now
+        inPicker, // taken by a run that ended while its picker asked where to open it
     };
 
     struct Handler {
@@ -39,7 +85,8 @@ public:
         // read and before its sender is answered, since a sender often ends
         // right after.
         std::function<std::optional<std::string>(ProcessID sender)> identify;
-        std::function<void(const Link& link)> getURL;
+        // A link to open; its fate tells the intake what became of it.
+        std::function<void(const Link& link, Fate fate)> getURL;
         std::function<void(const Link& link, Dropped why)> dropped;
         std::function<void()> reopen;
     };
@@ -52,7 +99,8 @@ public:
 
     // The program quits: takes no further requests and hands every link it
     // has answered for to the handler now, in their order, until `deadline`.
-    // What is left then waits for the program's next start.
+    // What is left then, and every link handed on but not settled, waits
+    // for the program's next start.
     virtual void finish(std::chrono::steady_clock::time_point /*deadline*/) { }
 };
 
