@@ -179,8 +179,10 @@ public:
     // answer, and `fate` hears of the end.
     void openDecision(const Decision& decision, const std::optional<Source>& source, IncomingLinks::Fate fate = {});
     // The profile launch (or new-window launch) of a known browser, waiting at
-    // most 10 s; `completion` gets true when it opened the link.
-    void openWithProfile(const Decision& decision, std::function<void(bool)> completion);
+    // most 10 s; `completion` gets true when it opened the link, and
+    // `opened` is settled as soon as it has (Launcher::launch).
+    void openWithProfile(
+        const Decision& decision, std::function<void(bool)> completion, IncomingLinks::Fate opened = {});
 
     // "detailedLog" is on, or on for a day that has not ended.
     bool isDetailedLogOn() const;

@@ -29,7 +29,7 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
 {
     m_recent.push_back(RecentOpen{.app = decision.target.app, .at = m_platform.clock->now()});
     const QPointer<AppModel> weak(this);
-    openWithProfile(decision, [weak, decision, source, fate](bool opened) {
+    const auto answered = [weak, decision, source, fate](bool opened) {
         if (opened)
             fate.settled();
         if (!weak || opened)
@@ -69,13 +69,14 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
             }
         }
         model.openWithApp(decision, fate);
-    });
+    };
+    openWithProfile(decision, answered, fate);
 }
 
 void AppModel::openWithApp(const Decision& decision, const IncomingLinks::Fate& fate)
 {
     const QPointer<AppModel> weak(this);
-    m_launcher->openURLs(decision.url, decision.target.app, decision.bringForward, [weak, decision, fate](bool handed) {
+    const auto answered = [weak, decision, fate](bool handed) {
         if (handed)
             fate.settled();
         if (!weak)
@@ -88,7 +89,8 @@ void AppModel::openWithApp(const Decision& decision, const IncomingLinks::Fate& 
         weak->clearProblems(ProblemSelector::matching([app](const Problem& problem) {
             return problem.kind == Problem::Kind::browserGone && problem.value == app;
         }));
-    });
+    };
+    m_launcher->openURLs(decision.url, decision.target.app, decision.bringForward, answered, fate);
 }
 
 void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate& fate)
@@ -102,7 +104,7 @@ void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate&
     m_log.error("%{public}s couldn’t open the link; trying the fallback %{public}s", {app, fallback.app});
     const QPointer<AppModel> weak(this);
     const Url url = decision.url;
-    m_launcher->openURLs(url, fallback.app, true, [weak, url, fallback, fate](bool handed) {
+    const auto answered = [weak, url, fallback, fate](bool handed) {
         if (handed)
             fate.settled();
         if (!weak || handed)
@@ -115,12 +117,14 @@ void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate&
         const std::string safari = Target::safari().app;
         weak->m_recent.push_back(RecentOpen{.app = safari, .at = weak->m_platform.clock->now()});
         // The last resort: a failure here has nowhere left to go.
-        weak->m_launcher->openURLs(url, safari, true, [weak, url, fate](bool taken) {
+        const auto lastAnswered = [weak, url, fate](bool taken) {
             if (weak && !taken)
                 weak->lastResortFailed(url);
             fate.settled();
-        });
-    });
+        };
+        weak->m_launcher->openURLs(url, safari, true, lastAnswered, fate);
+    };
+    m_launcher->openURLs(url, fallback.app, true, answered, fate);
 }
 
 void AppModel::lastResortFailed(const Url& url)
@@ -139,7 +143,8 @@ void AppModel::lastResortFailed(const Url& url)
     m_log.error("Link not opened: %{public}s: %{public}s%{private}s", {reason, host.value_or(""), url.path});
 }
 
-void AppModel::openWithProfile(const Decision& decision, std::function<void(bool)> completion)
+void AppModel::openWithProfile(
+    const Decision& decision, std::function<void(bool)> completion, IncomingLinks::Fate opened)
 {
     const Target& target = decision.target;
     if (!target.profile && !decision.newWindow) {
@@ -172,7 +177,8 @@ void AppModel::openWithProfile(const Decision& decision, std::function<void(bool
     }
     logOpenCommand(plan->arguments);
     const QPointer<AppModel> weak(this);
-    m_launcher->launch(plan->arguments, launchTimeout,
+    m_launcher->launch(
+        plan->arguments, launchTimeout,
         [weak, decision, completion = std::move(completion)](std::optional<std::int32_t> status) {
             if (!weak)
                 return;
@@ -184,7 +190,8 @@ void AppModel::openWithProfile(const Decision& decision, std::function<void(bool
             weak->profileLaunchFailed(
                 decision.target, status ? "it exited with " + std::to_string(*status) : "it didn’t answer");
             completion(false);
-        });
+        },
+        opened);
 }
 
 void AppModel::profileLaunchFailed(const Target& target, const std::string& reason)

@@ -58,8 +58,8 @@ Launcher::Launcher(const Platform& platform)
         m_ownOpenCommand = m_openCommand = *platform.mainBundle->location + "/Contents/Helpers/open";
 }
 
-void Launcher::openURLs(
-    const Url& url, const std::string& withApp, bool activates, std::function<void(bool)> completion) const
+void Launcher::openURLs(const Url& url, const std::string& withApp, bool activates,
+    std::function<void(bool)> completion, IncomingLinks::Fate opened) const
 {
     const auto* main = m_platform.mainBundle;
     if (main && main->identifier == withApp) {
@@ -69,11 +69,14 @@ void Launcher::openURLs(
     const Platform platform = m_platform;
     // None: stopped before it began.
     m_platform.executor->run<std::optional<bool>>(
-        [platform, stopped = m_stopped, text = url.text(), withApp, activates]() -> std::optional<bool> {
+        [platform, stopped = m_stopped, text = url.text(), withApp, activates, opened]() -> std::optional<bool> {
             if (stopped->load())
                 return std::nullopt;
             const auto app = platform.apps->appWithBundleID(withApp);
-            return app && platform.workspace->openWithApp(text, app->location, activates);
+            const bool handed = app && platform.workspace->openWithApp(text, app->location, activates);
+            if (handed)
+                opened.settled();
+            return handed;
         },
         [completion = std::move(completion)](std::optional<bool> handed) {
             if (handed)
@@ -82,17 +85,20 @@ void Launcher::openURLs(
 }
 
 void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
-    std::function<void(std::optional<std::int32_t>)> completion) const
+    std::function<void(std::optional<std::int32_t>)> completion, IncomingLinks::Fate opened) const
 {
     // The bundle's own helper does what OpenCommand::run does; doing it
     // here saves the link a process start.
     if (!m_ownOpenCommand.empty() && m_openCommand == m_ownOpenCommand) {
         // None: stopped before it began.
         m_platform.executor->run<std::optional<std::int32_t>>(
-            [stopped = m_stopped, arguments = std::move(arguments)]() -> std::optional<std::int32_t> {
+            [stopped = m_stopped, arguments = std::move(arguments), opened]() -> std::optional<std::int32_t> {
                 if (stopped->load())
                     return std::nullopt;
-                return OpenCommand::run(arguments).status;
+                const std::int32_t status = OpenCommand::run(arguments).status;
+                if (status == 0)
+                    opened.settled();
+                return status;
             },
             [completion = std::move(completion)](std::optional<std::int32_t> status) {
                 if (status)
@@ -103,7 +109,12 @@ void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration ti
     if (m_stopped->load())
         return;
 
-    auto wait = std::make_shared<LaunchWait>(std::move(completion));
+    auto wait = std::make_shared<LaunchWait>(
+        [opened, completion = std::move(completion)](std::optional<std::int32_t> status) {
+            if (status == 0)
+                opened.settled();
+            completion(status);
+        });
 
     // The command is not stopped at the time-out: its end is still heard,
     // and it is reaped then.

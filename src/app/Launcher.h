@@ -5,6 +5,7 @@
 // role. Nothing is kept between calls but whether opening has stopped.
 
 #include "core/Url.h"
+#include "platform/IncomingLinks.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
 
@@ -30,14 +31,18 @@ public:
 
     // Hands one link to the app with this bundle identifier, never to this
     // program. `completion` gets false when the link was not handed over.
-    void openURLs(
-        const Url& url, const std::string& withApp, bool activates, std::function<void(bool)> completion) const;
+    // `opened` is settled the moment the app has it, on the thread that
+    // handed it over: a process that dies before the completion runs leaves
+    // no link that opened for a next start.
+    void openURLs(const Url& url, const std::string& withApp, bool activates, std::function<void(bool)> completion,
+        IncomingLinks::Fate opened = {}) const;
 
     // Runs the open command with `arguments` as they are, its output
     // discarded. `completion` gets its exit status, or none when it cannot
     // start or has not ended within `timeout`; the process is never stopped.
+    // `opened` is settled the moment it has ended with 0, as above.
     void launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
-        std::function<void(std::optional<std::int32_t>)> completion) const;
+        std::function<void(std::optional<std::int32_t>)> completion, IncomingLinks::Fate opened = {}) const;
 
     // The program quits out of time: from now on no link is handed to an
     // app and no open command runs, not even those asked for before that

@@ -6,6 +6,7 @@
 
 #include "platform/Processes.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,7 +36,9 @@ public:
     // is settled. Copies tell of the same link; it is settled once, and a
     // later settled() does nothing. A link whose every copy goes without
     // settled() stays waiting for a next start: its opening was stopped, or
-    // the program ended first. One made empty tells nobody.
+    // the program ended first. One made empty tells nobody. asking() on the
+    // main thread; settled() on any thread, so that the work that opened a
+    // link can say so the moment it has, and `tell` hears it there.
     class Fate {
     public:
         enum class Event {
@@ -45,30 +48,30 @@ public:
 
         Fate() = default;
         explicit Fate(std::function<void(Event)> tell)
-            : m_state(std::make_shared<State>(State{std::move(tell)}))
+            : m_state(std::make_shared<State>(std::move(tell)))
         {
         }
 
         void asking() const
         {
-            if (m_state && !m_state->asked && !m_state->settled && m_state->tell) {
-                m_state->asked = true;
+            if (m_state && !m_state->settled.load() && !m_state->asked.exchange(true))
                 m_state->tell(Event::asking);
-            }
         }
         void settled() const
         {
-            if (m_state && !m_state->settled && m_state->tell) {
-                m_state->settled = true;
+            if (m_state && !m_state->settled.exchange(true))
                 m_state->tell(Event::settled);
-            }
         }
 
     private:
         struct State {
-            std::function<void(Event)> tell;
-            bool asked = false;
-            bool settled = false;
+            explicit State(std::function<void(Event)> told)
+                : tell(told ? std::move(told) : [](Event) {})
+            {
+            }
+            const std::function<void(Event)> tell;
+            std::atomic<bool> asked = false;
+            std::atomic<bool> settled = false;
         };
         std::shared_ptr<State> m_state;
     };

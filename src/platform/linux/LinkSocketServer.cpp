@@ -66,7 +66,7 @@ std::vector<std::size_t> LinkSocketServer::addOwnLinks(const std::vector<std::st
 
 void LinkSocketServer::keepPendingLinksIn(const std::filesystem::path& folder)
 {
-    m_pending = std::make_unique<PendingLinks>(folder, m_log);
+    m_pending = std::make_shared<PendingLinks>(folder, m_log);
 }
 
 std::optional<std::string> LinkSocketServer::identify(ProcessID sender) const
@@ -386,19 +386,16 @@ IncomingLinks::Fate LinkSocketServer::fateOf(const std::optional<std::uint64_t>&
 {
     if (!pendingID || !m_pending)
         return {};
-    // One line the moment it is told, so that a process that dies right
-    // after leaves the link to the next start only when it was not seen
-    // through.
-    const QPointer<LinkSocketServer> weak(this);
-    return Fate([weak, id = *pendingID](Fate::Event event) {
-        if (!weak)
-            return;
+    // One line the moment it is told, on whichever thread tells it, so that
+    // a process that dies right after leaves the link to the next start
+    // only when it was not seen through.
+    return Fate([pending = m_pending, id = *pendingID](Fate::Event event) {
         switch (event) {
         case Fate::Event::asking:
-            weak->m_pending->asking(id);
+            pending->asking(id);
             return;
         case Fate::Event::settled:
-            weak->m_pending->handled({id});
+            pending->handled({id});
             return;
         }
     });

@@ -136,7 +136,9 @@ private:
     std::optional<Handler> m_handler;
     std::vector<OwnLink> m_ownLinks;
     ProcessID m_ownSender = 0;
-    std::unique_ptr<PendingLinks> m_pending;
+    // Shared with the fates of the links it keeps, which may be settled on
+    // another thread.
+    std::shared_ptr<PendingLinks> m_pending;
     Executor* m_executor = nullptr;
     std::unique_ptr<Clock> m_ownClock;
     const Clock* m_clock;

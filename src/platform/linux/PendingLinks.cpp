@@ -130,6 +130,7 @@ PendingLinks::PendingLinks(const fs::path& folder, Logger log)
 
 std::optional<PendingLinks::Left> PendingLinks::openLeft()
 {
+    const std::lock_guard lock(m_mutex);
     // Never blocks: a FIFO opens at once, and is no regular file.
     const int fd = open(m_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -215,6 +216,7 @@ std::vector<PendingLinks::Entry> PendingLinks::read(Left& left)
 
 void PendingLinks::adopt(const Left& left, const std::vector<Entry>& entries)
 {
+    const std::lock_guard lock(m_mutex);
     std::string kept;
     for (const auto& entry : entries) {
         kept += encode(entry);
@@ -254,6 +256,7 @@ std::vector<PendingLinks::Entry> PendingLinks::takeOver()
 
 std::vector<PendingLinks::Entry> PendingLinks::add(const std::vector<IncomingLinks::Link>& links, Date at, bool* kept)
 {
+    const std::lock_guard lock(m_mutex);
     std::vector<Entry> entries;
     std::string lines;
     for (const auto& link : links) {
@@ -269,12 +272,14 @@ std::vector<PendingLinks::Entry> PendingLinks::add(const std::vector<IncomingLin
 
 void PendingLinks::asking(std::uint64_t id)
 {
+    const std::lock_guard lock(m_mutex);
     if (m_waiting.contains(id))
         append(askingLine(id));
 }
 
 void PendingLinks::handled(const std::vector<std::uint64_t>& ids)
 {
+    const std::lock_guard lock(m_mutex);
     std::string lines;
     for (const std::uint64_t id : ids) {
         if (m_waiting.erase(id))

@@ -7,7 +7,7 @@
 // picker asks where to open it, and one once it is settled; the file goes
 // as soon as no link waits. Owner-only, as every file that holds the user's
 // links. Not synced to disk: it is there for the program dying, not the
-// machine. Main thread only, but for read().
+// machine. Any thread: the work that opens a link marks it from its own.
 //
 // What an earlier run left is taken over in three steps, so that its
 // reading keeps no new link waiting: opened (quick: only a regular file of
@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -101,7 +102,11 @@ public:
     void handled(const std::vector<std::uint64_t>& ids);
 
     // How many entries wait.
-    std::size_t size() const { return m_waiting.size(); }
+    std::size_t size() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_waiting.size();
+    }
 
 private:
     bool append(const std::string& lines);
@@ -110,6 +115,8 @@ private:
     std::filesystem::path m_folder;
     std::filesystem::path m_file;
     Logger m_log;
+    // Held for each change, the file's included.
+    mutable std::mutex m_mutex;
     std::uint64_t m_nextID;
     std::set<std::uint64_t> m_waiting;
     bool m_takingOver = false; // an earlier run's entries are not adopted yet
