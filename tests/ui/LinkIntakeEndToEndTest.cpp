@@ -267,11 +267,11 @@ std::size_t openedTwice(const std::vector<std::string>& opened)
 }
 
 // At most the links whose opening was under way when the program died
-// open a second time: the opens running on the executor's threads and the
-// answers on their way back to the main thread.
+// open a second time: one on each of the executor's threads, however far
+// behind the main thread is.
 std::size_t linksInFlight()
 {
-    return 2 * std::size_t(std::max(1u, std::thread::hardware_concurrency())) + 2;
+    return std::size_t(std::max(1u, std::thread::hardware_concurrency())) + 2;
 }
 
 class RestartingEndToEndTest : public LinkIntakeEndToEndTest {
