@@ -144,7 +144,7 @@ std::optional<std::string> ownBundleID(const Platform& platform)
 
 } // namespace
 
-void AppModel::handle(const Url& url, const Source& from)
+void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fate)
 {
     const Date now = m_platform.clock->now();
     m_lastLinkAt = now;
@@ -193,17 +193,19 @@ void AppModel::handle(const Url& url, const Source& from)
     Windows::Picker* picker = m_windows->picker;
     if (picker && (picker->isShowing(batch) || shouldShowPicker(decision))) {
         journal().append(LogEntry{.t = now, .text = "Picker shown"});
+        // Until the user answers, a run that ends leaves the link unopened.
+        fate.asking();
         const QPointer<AppModel> weak(this);
         picker->show(*this, decision.url, from.bundleID(), decision.target, ruleIndex(decision), batch,
-            [weak, id = recent.id, from, decision, now](std::optional<Target> chosen, bool remember) {
+            [weak, id = recent.id, from, decision, now, fate](std::optional<Target> chosen, bool remember) {
                 if (weak)
-                    weak->pickerFinished(chosen, remember, id, from, decision, now);
+                    weak->pickerFinished(chosen, remember, id, from, decision, now, fate);
             });
         return;
     }
     countToday(now);
     countLink(decision, now);
-    openDecision(decision, from);
+    openDecision(decision, from, fate);
 }
 
 bool AppModel::shouldShowPicker(const Decision& decision) const
@@ -247,15 +249,17 @@ void AppModel::trimRecentLinks(std::size_t count)
 }
 
 void AppModel::pickerFinished(const std::optional<Target>& target, bool remember, const std::string& recentID,
-    const Source& source, const Decision& decision, Date at)
+    const Source& source, const Decision& decision, Date at, const IncomingLinks::Fate& fate)
 {
     journal().append(LogEntry{
         .t = m_platform.clock->now(),
         .text = target ? "Picked " + targetText(m_platform, *target)
                        : "Picker closed without a choice; the link wasn’t opened",
     });
-    if (!target)
+    if (!target) {
+        fate.settled();
         return;
+    }
 
     // The recent link may have been trimmed away while the picker was open.
     const auto found = std::find_if(
@@ -275,7 +279,7 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
     countToday(at);
     Decision picked = decision;
     picked.target = *target;
-    openDecision(picked, std::nullopt);
+    openDecision(picked, std::nullopt, fate);
 }
 
 void AppModel::learnRule(

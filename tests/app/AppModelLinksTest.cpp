@@ -4,6 +4,7 @@
 #include "support/CorePrinters.h"
 #include "support/DiskFiles.h"
 #include "support/ModelHarness.h"
+#include "support/RecordedFate.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,11 @@ protected:
         model->start();
     }
 
-    void receive(const std::string& text, const Source& from = Source::app(mail))
+    void receive(const std::string& text, const Source& from = Source::app(mail), IncomingLinks::Fate fate = {})
     {
         const auto url = Url::parse(text);
         ASSERT_TRUE(url) << text;
-        model->handle(*url, from);
+        model->handle(*url, from, std::move(fate));
     }
 
     std::vector<LogEntry> journal() const { return model->journal().entries(Date{}); }
@@ -441,6 +442,42 @@ TEST_F(AppModelLinksTest, APickerForAnotherBatchClosesTheReplacedLinksWithoutOpe
     h.windows.picker.answer(only(browserID));
     EXPECT_EQ(h.workspace.opens, (std::vector<Open>{{"https://chat.example/", browser, true}}));
     EXPECT_EQ(model->linksToday(), 1);
+}
+
+TEST_F(AppModelLinksTest, ALinkInThePickerIsAskingUntilTheUserAnswersItsPicker)
+{
+    using test::RecordedFate;
+    const std::vector<RecordedFate::Event> asking{RecordedFate::asking};
+    const std::vector<RecordedFate::Event> answered{RecordedFate::asking, RecordedFate::settled};
+    h.defaults.set("pickerTrigger", "always");
+    RecordedFate first, joined;
+    receive("https://example.com/first", Source::app(mail), first.fate());
+    receive("https://example.com/joined", Source::app(mail), joined.fate());
+    EXPECT_EQ(first.events, asking);
+    EXPECT_EQ(joined.events, asking);
+    h.windows.picker.answer(only(otherID));
+    EXPECT_EQ(h.workspace.opens.size(), 2u);
+    EXPECT_EQ(first.events, answered);
+    EXPECT_EQ(joined.events, answered);
+
+    // A picker that another batch replaces, and one closed without a
+    // choice: their links are settled, unopened.
+    RecordedFate replaced, closed;
+    receive("https://example.com/replaced", Source::app(mail), replaced.fate());
+    receive("https://chat.example/", Source::app("com.example.chat"), closed.fate());
+    EXPECT_EQ(replaced.events, answered);
+    EXPECT_EQ(closed.events, asking);
+    h.windows.picker.answer(std::nullopt);
+    EXPECT_EQ(closed.events, answered);
+    EXPECT_EQ(h.workspace.opens.size(), 2u);
+
+    // Without the picker, a link is settled once it has opened.
+    h.defaults.set("pickerTrigger", "never");
+    RecordedFate routed;
+    h.clock.advance(1h);
+    receive("https://example.com/routed", Source::app(mail), routed.fate());
+    EXPECT_EQ(routed.events, std::vector{RecordedFate::settled});
+    EXPECT_EQ(h.workspace.opens.size(), 3u);
 }
 
 TEST_F(AppModelLinksTest, PausedAndLoopGuardedLinksSkipThePickerAndTheRuleCounts)
