@@ -207,6 +207,13 @@ void AppDelegate::linkDropped(const IncomingLinks::Link& link, IncomingLinks::Dr
         m_model.logDetail([&] { return "Not a link: “" + text + "”"; });
         return;
     }
+    case IncomingLinks::Dropped::tooLong: {
+        const std::string text = excerpt(link.text);
+        m_model.journal().append(LogEntry{.t = now,
+            .text = "Link too long for a browser (over 128 KiB), so not opened: “" + text + "” from " + source});
+        m_log.error("Link too long for a browser from %{public}s: %{private}s", {source, text});
+        return;
+    }
     case IncomingLinks::Dropped::tooLate:
     case IncomingLinks::Dropped::inPicker: {
         const auto url = Url::parse(link.text);

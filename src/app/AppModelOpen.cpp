@@ -101,7 +101,8 @@ void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate&
         addProblem(Problem::browserGone(app), true);
     const Target fallback = m_rules.fallback;
     m_recent.push_back(RecentOpen{.app = fallback.app, .at = m_platform.clock->now()});
-    m_log.error("%{public}s couldn’t open the link; trying the fallback %{public}s", {app, fallback.app});
+    m_log.error("%{public}s couldn’t open the link; trying the fallback %{public}s",
+        {loggedApp(m_platform, app), loggedApp(m_platform, fallback.app)});
     const QPointer<AppModel> weak(this);
     const Url url = decision.url;
     const auto answered = [weak, url, fallback, fate](bool handed) {
@@ -198,7 +199,8 @@ void AppModel::profileLaunchFailed(const Target& target, const std::string& reas
 {
     addProblem(Problem::profileFailed(target.app), true);
     journal().append(LogEntry{.t = m_platform.clock->now(), .text = "Couldn’t open the profile: " + reason});
-    m_log.error("Couldn’t open the profile (%{public}s); %{public}s opens without it", {reason, target.app});
+    m_log.error("Couldn’t open the profile (%{public}s); %{public}s opens without it",
+        {reason, loggedApp(m_platform, target.app)});
 }
 
 void AppModel::profileLaunchSucceeded(const Decision& decision)
@@ -210,7 +212,7 @@ void AppModel::profileLaunchSucceeded(const Decision& decision)
         .text = target.profile ? "Opened with the profile" : "Opened in a new window",
     });
     m_log.notice("Opened with the profile: %{public}s %{public}s%{public}s",
-        {target.app, target.profile.value_or(""), decision.newWindow ? ", new window" : ""});
+        {loggedApp(m_platform, target.app), target.profile.value_or(""), decision.newWindow ? ", new window" : ""});
 }
 
 } // namespace quarn

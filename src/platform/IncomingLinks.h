@@ -79,6 +79,7 @@ public:
     // Why a link is not handed to `getURL`.
     enum class Dropped {
         notALink, // the text cannot be read as a link; its sender was told
+        tooLong, // a link longer than a browser can be started with; its sender was told
         tooLate, // taken by a run that ended before it could open it, too long ago to open now
         inPicker, // taken by a run that ended while its picker asked where to open it
     };

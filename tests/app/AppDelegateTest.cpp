@@ -156,9 +156,10 @@ TEST_F(AppDelegateTest, ALinkThatIsNotOpenedLeavesATraceAndAnExcerptOfItsText)
     links.handler->getURL(fromMail("https://still bad/"), fate.fate());
     EXPECT_EQ(fate.events, std::vector{test::RecordedFate::settled});
     links.handler->getURL({"", 0, std::nullopt}, {});
+    links.handler->dropped({"https://long.example/üü", mailPID, mailID}, IncomingLinks::Dropped::tooLong);
 
     const auto texts = journalTexts();
-    ASSERT_EQ(texts.size(), before + 5);
+    ASSERT_EQ(texts.size(), before + 6);
     EXPECT_EQ(texts[before], "Not a link, so not opened: “not a link” from com.example.mail");
     EXPECT_EQ(texts[before + 1], "Not a link, so not opened: “bad\uFFFD\uFFFD[2Jtext” from com.example.mail");
     const std::string& cut = texts[before + 2];
@@ -167,6 +168,8 @@ TEST_F(AppDelegateTest, ALinkThatIsNotOpenedLeavesATraceAndAnExcerptOfItsText)
     EXPECT_LT(cut.size(), 400u);
     EXPECT_EQ(texts[before + 3], "Not a link, so not opened: “https://still bad/” from com.example.mail");
     EXPECT_EQ(texts[before + 4], "Not a link, so not opened: “” from unknown app");
+    EXPECT_EQ(texts[before + 5],
+        "Link too long for a browser (over 128 KiB), so not opened: “https://long.example/üü” from com.example.mail");
     EXPECT_TRUE(delegate->model().recentLinks().empty());
     EXPECT_TRUE(h.workspace.opens.empty());
 

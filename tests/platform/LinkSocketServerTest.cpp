@@ -245,14 +245,28 @@ TEST_F(LinkSocketServerTest, TextsThatAreNoLinksAreNamedInTheAnswerAndTheOthersT
         = runLauncher({"https://a.example/", "not a link", "https://bad host.example/", "https://b.example/"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors,
-        "Quarn: not a link, so not opened: “not a link”\n"
-        "Quarn: not a link, so not opened: “https://bad host.example/”\n");
+        "Quarn: not a link a browser can open, so not opened: “not a link”\n"
+        "Quarn: not a link a browser can open, so not opened: “https://bad host.example/”\n");
     EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 2; }));
     const ProcessID self = ProcessID(getpid());
     EXPECT_EQ(received, (std::vector<Received>{{"https://a.example/", self}, {"https://b.example/", self}}));
     ASSERT_EQ(dropped.size(), 2u);
     EXPECT_EQ(dropped[0].first, (Received{"not a link", self}));
     EXPECT_EQ(dropped[1].first, (Received{"https://bad host.example/", self}));
+    EXPECT_EQ(dropped[1].second, IncomingLinks::Dropped::notALink);
+
+    // A link whose encoded form no browser can be started with: 44,000 "ü"
+    // are 88 KB as written and 264 KB percent-encoded.
+    std::string longLink = "https://long.example/";
+    for (int i = 0; i < 44000; ++i)
+        longLink += "ü";
+    dropped.clear();
+    const auto tooLong = runLauncher({QString::fromStdString(longLink)});
+    EXPECT_EQ(tooLong.exitCode, 1);
+    EXPECT_TRUE(test::processEventsUntil([&] { return dropped.size() == 1; }));
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].second, IncomingLinks::Dropped::tooLong);
+    EXPECT_EQ(received.size(), 2u);
 
     // The answer names them by their place in the request; "http:" has no
     // host for a browser to open.

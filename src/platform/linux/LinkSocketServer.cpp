@@ -20,6 +20,15 @@
 
 namespace quarn {
 
+namespace {
+
+IncomingLinks::Dropped droppedFor(LinkText::Refusal why)
+{
+    return why == LinkText::Refusal::tooLong ? IncomingLinks::Dropped::tooLong : IncomingLinks::Dropped::notALink;
+}
+
+} // namespace
+
 struct LinkSocketServer::Connection {
     int fd = -1;
     ProcessID sender = 0;
@@ -60,7 +69,9 @@ std::vector<std::size_t> LinkSocketServer::addOwnLinks(const std::vector<std::st
     m_ownSender = sender;
     std::vector<std::size_t> notLinks;
     for (const auto& text : texts) {
-        m_ownLinks.push_back({text, LinkText::read(text)});
+        LinkText::Refusal why = LinkText::Refusal::notALink;
+        auto link = LinkText::read(text, &why);
+        m_ownLinks.push_back({text, std::move(link), droppedFor(why)});
         if (!m_ownLinks.back().link)
             notLinks.push_back(m_ownLinks.size() - 1);
     }
@@ -89,7 +100,7 @@ void LinkSocketServer::install(Handler handler)
             if (own.link)
                 deliver({.kind = LinkMessages::Item::Kind::url, .link = {*own.link, m_ownSender, source}});
             else if (m_handler->dropped)
-                m_handler->dropped({own.text, m_ownSender, source}, Dropped::notALink);
+                m_handler->dropped({own.text, m_ownSender, source}, own.why);
         }
     }
     if (!m_claim.isValid() || m_finished)
@@ -281,18 +292,19 @@ void LinkSocketServer::take(Connection* connection)
 
     Request request;
     std::vector<Link> links;
-    std::vector<Link> notLinks;
+    std::vector<std::pair<Link, Dropped>> notLinks;
     std::vector<std::size_t> refused;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].kind == LinkMessages::Item::Kind::reopen) {
             request.items.push_back({.kind = LinkMessages::Item::Kind::reopen});
             continue;
         }
-        if (auto link = LinkText::read(items[i].text)) {
+        LinkText::Refusal why = LinkText::Refusal::notALink;
+        if (auto link = LinkText::read(items[i].text, &why)) {
             links.push_back({std::move(*link), sender, source});
             request.items.push_back({.kind = LinkMessages::Item::Kind::url, .link = links.back()});
         } else {
-            notLinks.push_back({items[i].text, sender, source});
+            notLinks.push_back({{items[i].text, sender, source}, droppedFor(why)});
             refused.push_back(i);
         }
     }
@@ -323,8 +335,8 @@ void LinkSocketServer::take(Connection* connection)
         return;
     }
     if (m_handler->dropped) {
-        for (const auto& link : notLinks)
-            m_handler->dropped(link, Dropped::notALink);
+        for (const auto& [link, why] : notLinks)
+            m_handler->dropped(link, why);
     }
     if (!request.items.empty())
         m_requests.push_back(std::move(request));

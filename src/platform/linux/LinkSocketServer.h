@@ -128,6 +128,7 @@ private:
     struct OwnLink {
         std::string text;
         std::optional<std::string> link; // none when the text is no link
+        Dropped why = Dropped::notALink; // when it is none
     };
 
     void takeOverPendingLinks();
