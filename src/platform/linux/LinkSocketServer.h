@@ -5,8 +5,8 @@
 // each request (LinkMessages.h). The sender is the connecting process's
 // parent (the app that asked to open the links, read from /proc, never from
 // the message), or the launcher itself where a double fork orphaned it
-// (LinuxProcesses::senderOf). Once the whole request is in, and before the launcher is
-// answered, while the sender still waits for it: the handler names the
+// (LinuxProcesses::senderOf). Once the whole request is in, and before the
+// launcher is answered, while the sender still waits for it: the handler names the
 // sender's app, each text is read as a link (LinkText.h), and the links are
 // kept where a next start finds them (PendingLinks.h). Then the answer goes
 // out, naming the texts that are no links, however many links the request
