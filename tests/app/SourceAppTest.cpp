@@ -404,7 +404,10 @@ protected:
         server = std::make_unique<LinkSocketServer>(std::get<LinkChannel::Claim>(LinkChannel::claim(folder)));
         server->install({
             .identify = [this](ProcessID sender) { return sourceApp(platform, sender); },
-            .getURL = [this](const IncomingLinks::Link& link) { received.push_back(link); },
+            .getURL = [this](const IncomingLinks::Link& link, const IncomingLinks::Fate& fate) {
+                received.push_back(link);
+                fate.settled();
+            },
             .dropped = [](const IncomingLinks::Link&, IncomingLinks::Dropped) {},
             .reopen = [] {},
         });
