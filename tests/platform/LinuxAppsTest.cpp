@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -513,6 +514,58 @@ TEST_F(LinuxAppsTest, AStartAnswersFromTheIndexOfTheRunBefore)
     EXPECT_EQ(later.appWithBundleID("org.example.App2000")->displayName, "New");
     EXPECT_EQ(later.appWithBundleID("org.example.App7")->displayName, "Seven");
     laterReader.runHeld();
+}
+
+TEST_F(LinuxAppsTest, AnIndexFileThatDoesNotReadWholeIsNoAnswer)
+{
+    const auto entry = [&](const std::string& name) {
+        machine.installDesktopEntry(
+            "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\n");
+    };
+    entry("Editor");
+    const std::string bundleID = "app.quarn.Quarn";
+    const auto file = LinuxApps::indexFile(bundleID);
+    const auto put = [](const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    };
+    test::FakeFileEvents events;
+    LinuxApps(&events, bundleID);
+    const std::string good = test::readFile(file);
+    ASSERT_FALSE(good.empty());
+    const auto entryFile = machine.dataHome() / "applications/org.example.Editor.desktop";
+    const auto entryTime = fs::last_write_time(entryFile.parent_path());
+    entry("Renamed");
+    // Put in place anew, but its folder as it was: only a reading tells.
+    fs::last_write_time(entryFile.parent_path(), entryTime);
+
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* name;
+    } cases[] = {
+        {"whole", [&] { put(file, good); }, "Editor"},
+        {"cut short", [&] { put(file, good.substr(0, good.size() - 40)); }, "Renamed"},
+        {"longer", [&] { put(file, good + "1 "); }, "Renamed"},
+        {"of numbers too large", [&] { put(file, good.substr(0, good.size() / 2) + "99999999999999999999 "); },
+            "Renamed"},
+        {"a link to a whole one",
+            [&] {
+                put(machine.scratch() / "index", good);
+                fs::create_symlink(machine.scratch() / "index", file);
+            },
+            "Renamed"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "Renamed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        fs::remove(machine.scratch() / "index");
+        c.make();
+        test::HeldExecutor reader;
+        test::FakeScheduler scheduler;
+        LinuxApps next(&events, bundleID, &scheduler, &reader);
+        EXPECT_EQ(next.appWithBundleID("org.example.Editor")->displayName, c.name);
+    }
 }
 
 TEST_F(LinuxAppsTest, SeesAppsInstalledAndRemovedWhileRunning)

@@ -94,11 +94,11 @@ public:
         m_in.remove_prefix(space + 1);
         return value;
     }
-    // A count of things still to come, each at least two bytes long.
-    std::uint64_t count()
+    // A count of things still to come, each at least `size` bytes long.
+    std::uint64_t count(std::size_t size = 2)
     {
         const std::uint64_t value = number();
-        return value > m_in.size() / 2 ? fail() : value;
+        return value > m_in.size() / size ? fail() : value;
     }
     std::string_view text()
     {
@@ -309,7 +309,8 @@ struct LinuxApps::Index {
         text = written;
         holder = std::move(holds);
         Reader in(text);
-        const std::uint64_t count = in.count();
+        // An app is ten values at least, a desktop entry six.
+        const std::uint64_t count = in.count(20);
         apps.reserve(std::size_t(count));
         byIdentifier.reserve(std::size_t(count));
         byLocation.reserve(std::size_t(count));
@@ -335,7 +336,7 @@ struct LinuxApps::Index {
         std::sort(byIdentifier.begin(), byIdentifier.end());
         std::sort(byLocation.begin(), byLocation.end());
         firstMade = std::size_t(in.number());
-        const std::uint64_t entries = in.count();
+        const std::uint64_t entries = in.count(12);
         desktop.reserve(std::size_t(entries));
         for (std::uint64_t i = entries; in.ok() && i > 0; --i) {
             Desktop app;
@@ -738,11 +739,12 @@ struct LinuxApps::Shared {
     // The first index: the index file's while the folders are as it says,
     // else read. Made by the first to ask for it; the others wait for it.
     std::shared_ptr<const Index> first();
-    // The index file's, when the folders are still as it says.
-    std::shared_ptr<const Index> load();
+    // The index file's, and whether the folders are still as it says.
+    std::pair<std::shared_ptr<const Index>, bool> load();
     // The reading asked for as `asking`, unless one that began since has
     // read the apps; the index file is brought up to date with the folders
-    // as `stamps` found them before.
+    // as `stamps` found them before (the first of them the folder of the
+    // bundles made, which is stamped as the reading leaves it).
     Reading read(std::uint64_t asking, const Stamps& stamps);
     void save(const std::shared_ptr<const Index>& index, const Stamps& stamps);
 };
@@ -766,15 +768,17 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::Shared::first()
     const std::uint64_t beganAfter = asked;
     lock.unlock();
 
-    // One from the file is read again all the same, by the reading asked for.
-    std::shared_ptr<const Index> made = load();
+    // One from the file is read again all the same, by the reading asked
+    // for. One of folders that changed since is no answer, but the bundles
+    // it made for apps that are still the same stand.
+    auto [made, current] = load();
     bool whole = false;
-    if (!made) {
+    if (!current) {
         const std::lock_guard reading(readMutex);
         // Though some of the apps may be missing, it is all there is: the
         // reading that was asked for tries again.
         const BundleFiles::ReadFailures failures;
-        made = Index::read(bundleID, nullptr, &ending);
+        made = Index::read(bundleID, made.get(), &ending);
         whole = made && !failures.first();
         if (!made) {
             auto none = std::make_shared<Index>();
@@ -791,31 +795,31 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::Shared::first()
     return index;
 }
 
-std::shared_ptr<const LinuxApps::Index> LinuxApps::Shared::load()
+std::pair<std::shared_ptr<const LinuxApps::Index>, bool> LinuxApps::Shared::load()
 {
     const auto file = MappedFile::open(indexFile(bundleID), largestIndexFile);
     if (!file || !file->bytes().starts_with(indexFormat))
-        return nullptr;
+        return {};
     Reader in(file->bytes().substr(indexFormat.size()));
     if (in.text() != environmentKey(bundleID))
-        return nullptr;
+        return {};
     Stamps stamps;
+    bool current = true;
     for (std::uint64_t i = in.count(); in.ok() && i > 0; --i) {
         std::string path(in.text());
         const std::uint64_t time = in.number();
         const auto stamp = time ? std::optional(std::int64_t(time - 1)) : std::nullopt;
-        if (!in.ok() || modified(path) != stamp)
-            return nullptr;
+        current = current && modified(path) == stamp;
         stamps.emplace_back(std::move(path), stamp);
     }
     // What is left is the index.
     std::shared_ptr<const Index> loaded = in.ok() ? Index::decode(in.rest(), file) : nullptr;
-    if (loaded) {
-        const std::lock_guard reading(readMutex);
-        saved = loaded;
-        savedStamps = std::move(stamps);
-    }
-    return loaded;
+    if (!loaded)
+        return {};
+    const std::lock_guard reading(readMutex);
+    saved = loaded;
+    savedStamps = std::move(stamps);
+    return {loaded, current};
 }
 
 LinuxApps::Reading LinuxApps::Shared::read(std::uint64_t asking, const Stamps& stamps)
@@ -846,13 +850,24 @@ LinuxApps::Reading LinuxApps::Shared::read(std::uint64_t asking, const Stamps& s
         index = fresh;
         readAsOf = std::max(readAsOf, beganAfter);
     }
-    if (!saved || !(*saved == *fresh) || savedStamps != stamps)
+    // The first stamp, of the made bundles' folder, is taken anew on saving.
+    const auto sameFolders = [&] {
+        return savedStamps.size() == stamps.size()
+            && std::equal(stamps.begin() + (stamps.empty() ? 0 : 1), stamps.end(),
+                savedStamps.begin() + (stamps.empty() ? 0 : 1));
+    };
+    if (!saved || !(*saved == *fresh) || !sameFolders())
         save(fresh, stamps);
     return {previous, fresh};
 }
 
-void LinuxApps::Shared::save(const std::shared_ptr<const Index>& fresh, const Stamps& stamps)
+void LinuxApps::Shared::save(const std::shared_ptr<const Index>& fresh, const Stamps& folders)
 {
+    // The folder of the bundles made is this program's own: as the readings
+    // left it.
+    Stamps stamps = folders;
+    if (!stamps.empty())
+        stamps.front().second = modified(stamps.front().first);
     Writer out;
     out.text(environmentKey(bundleID));
     out.number(stamps.size());
