@@ -501,7 +501,11 @@ TEST_F(LinuxAppsTest, AStartAnswersFromTheIndexOfTheRunBefore)
     EXPECT_EQ(next.installedApps().size(), std::size_t(count));
     EXPECT_EQ(next.appRunning(fs::canonical("/bin/true"))->identifier, "org.example.App0");
 
-    // The reading tells what changed meanwhile.
+    // The apps are read again once the start is over, and what changed
+    // meanwhile is told.
+    reader.runHeld();
+    EXPECT_EQ(next.appWithBundleID("org.example.App7")->displayName, "App 7");
+    scheduler.advance(LinuxApps::startReadingDelay);
     reader.runHeld();
     EXPECT_EQ(next.appWithBundleID("org.example.App7")->displayName, "Seven");
     EXPECT_EQ(notices, 1);

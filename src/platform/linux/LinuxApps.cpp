@@ -718,6 +718,7 @@ struct LinuxApps::Shared {
     std::condition_variable published; // the first index is there
     std::shared_ptr<const Index> index;
     bool firstTaken = false; // someone makes the first index
+    bool fromFile = false; // the first index is the index file's
     std::uint64_t asked = 0; // readings asked for so far
     std::uint64_t readAsOf = 0; // the asking the last whole reading began after
     // What the index file holds (with readMutex).
@@ -734,6 +735,12 @@ struct LinuxApps::Shared {
     {
         const std::lock_guard lock(mutex);
         return ++asked;
+    }
+
+    bool answeredFromFile() const
+    {
+        const std::lock_guard lock(mutex);
+        return fromFile;
     }
 
     // The first index: the index file's while the folders are as it says,
@@ -753,6 +760,7 @@ struct LinuxApps::Reading {
     std::shared_ptr<const Index> before;
     std::shared_ptr<const Index> after; // none when it failed
     std::optional<BundleFiles::ReadFailures::Failure> failure{};
+    bool later = false; // not read yet: the start answered from the index file
 };
 
 std::shared_ptr<const LinuxApps::Index> LinuxApps::Shared::first()
@@ -789,6 +797,7 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::Shared::first()
     }
     lock.lock();
     index = made;
+    fromFile = current;
     if (whole)
         readAsOf = std::max(readAsOf, beganAfter);
     published.notify_all();
@@ -897,7 +906,7 @@ LinuxApps::LinuxApps(
     , m_shared(std::make_shared<Shared>(m_bundleID))
 {
     if (m_fileEvents)
-        refresh();
+        refresh(true);
 }
 
 LinuxApps::~LinuxApps()
@@ -927,7 +936,7 @@ void LinuxApps::setPreviousDefaultBrowser(DesktopIDSource source)
     m_previousDefault = std::move(source);
 }
 
-void LinuxApps::refresh()
+void LinuxApps::refresh(bool atStart)
 {
     m_pendingRefresh.cancel();
     // The bundles this program makes are left out of what is watched, by
@@ -970,8 +979,13 @@ void LinuxApps::refresh()
     watch(wanted);
     m_wanted = std::move(wanted);
 
-    auto work = [shared = m_shared, asking = m_shared->ask(), stamps = std::move(stamps)] {
-        shared->first();
+    // A start that answers from the index file reads the apps again once
+    // the links it was started with are on their way.
+    const bool later = atStart && m_reader && m_scheduler;
+    auto work = [shared = m_shared, asking = m_shared->ask(), stamps = std::move(stamps), later] {
+        const auto first = shared->first();
+        if (later && shared->current() == first && shared->answeredFromFile())
+            return Reading{first, first, std::nullopt, true};
         return shared->read(asking, stamps);
     };
     auto done = [weak = QPointer<LinuxApps>(this)](Reading reading) {
@@ -992,6 +1006,8 @@ void LinuxApps::finish(Reading reading)
     }
     if (!reading.after)
         return;
+    if (reading.later)
+        m_pendingRefresh = m_scheduler->after(startReadingDelay, [this] { refresh(); });
     if (m_failedReadings > 0)
         m_log.notice("Apps read again after %d failed readings", {m_failedReadings});
     m_failedReadings = 0;

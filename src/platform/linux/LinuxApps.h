@@ -22,9 +22,10 @@
 // A kept index is kept between runs too, in indexFile(): a start answers
 // from it at once when none of the folders it was read from has changed
 // since (by their modification times), and reads the apps again all the
-// same, telling what changed. With a reader, the readings run off the main
-// thread and the lookups answer from the index meanwhile; only lookups
-// made before there is any index (no usable file) wait for the first one.
+// same (startReadingDelay later, given a reader and a scheduler), telling
+// what changed. With a reader, the readings run off the main thread and
+// the lookups answer from the index meanwhile; only lookups made before
+// there is any index (no usable file) wait for the first one.
 //
 // A reading that could not open or read what is there for a reason that
 // passes (BundleFiles::ReadFailures: no descriptor or memory left, an I/O
@@ -70,6 +71,9 @@ public:
 
     // How long after the first change of a burst the apps are read again.
     static constexpr Scheduler::Duration refreshDelay = std::chrono::milliseconds(200);
+    // How long after a start that answered from the index file the apps are
+    // read again: the links the program was started with go first.
+    static constexpr Scheduler::Duration startReadingDelay = std::chrono::seconds(3);
     // When a reading that failed is tried again: after retryDelay, then
     // each time twice as late, at most longestRetryDelay.
     static constexpr Scheduler::Duration retryDelay = std::chrono::seconds(1);
@@ -116,8 +120,9 @@ private:
     // yet), or a fresh one when nothing keeps it.
     std::shared_ptr<const Index> index() const;
     std::optional<BundleInfo> systemBrowser(const Index& index) const;
-    // Reads the apps again, and tells when they changed.
-    void refresh();
+    // Reads the apps again, and tells when they changed; `atStart`, for the
+    // first time.
+    void refresh(bool atStart = false);
     void finish(Reading reading);
     void retry(const std::string& failure);
 
