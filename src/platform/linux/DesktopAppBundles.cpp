@@ -6,8 +6,6 @@
 #include <plist/plist.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <limits>
 #include <memory>
 #include <set>
 
@@ -157,51 +155,6 @@ void removeAllButOne(const fs::path& folder, const std::string& name)
         fs::remove_all(path, error);
 }
 
-// The bundle `write` makes for `app`, without its icon; none when the app's
-// identifier makes no file name.
-std::optional<BundleInfo> bundleFor(const fs::path& folder, const DesktopApp& app)
-{
-    const std::string name = app.identifier + ".app";
-    if (app.identifier.starts_with(".") || !BundleFiles::isPlainFileName(name))
-        return std::nullopt;
-    const std::string stem = app.desktopID.substr(0, app.desktopID.size() - std::string_view(".desktop").size());
-    return BundleInfo{
-        .location = (folder / name).string(),
-        .identifier = app.identifier,
-        .displayName = app.name,
-        .executable = BundleFiles::isPlainFileName(stem) ? stem : "run",
-        .urlSchemes = app.schemes,
-        .command = app.command.head,
-        .commandTail = app.command.tail,
-    };
-}
-
-std::optional<BundleInfo> write(const fs::path& folder, const DesktopApp& app)
-{
-    auto bundle = bundleFor(folder, app);
-    if (!bundle)
-        return std::nullopt;
-    const fs::path location = bundle->location;
-    const fs::path resources = location / "Contents" / "Resources";
-    std::string icon;
-    if (app.icon)
-        icon = "Icon" + app.icon->extension().string();
-    // What an earlier bundle of this identifier had apart goes.
-    removeAllButOne(location / "Contents" / "MacOS", *bundle->executable);
-    removeAllButOne(resources, icon);
-    std::error_code error;
-    if (app.icon) {
-        fs::create_directories(resources, error);
-        if (linkTo(resources / icon, *app.icon))
-            bundle->iconFile = icon;
-    }
-
-    if (!writeFile(location / "Contents" / "MacOS" / *bundle->executable, script(*bundle), true)
-        || !writeFile(location / "Contents" / "Info.plist", infoPlist(*bundle, app.file), false))
-        return std::nullopt;
-    return bundle;
-}
-
 } // namespace
 
 fs::path folder(const std::string& bundleID)
@@ -211,7 +164,39 @@ fs::path folder(const std::string& bundleID)
 
 std::optional<BundleInfo> make(const fs::path& folder, const DesktopApp& app)
 {
-    return write(folder, app);
+    const std::string name = app.identifier + ".app";
+    if (app.identifier.starts_with(".") || !BundleFiles::isPlainFileName(name))
+        return std::nullopt;
+    const fs::path location = folder / name;
+    const std::string stem = app.desktopID.substr(0, app.desktopID.size() - std::string_view(".desktop").size());
+    BundleInfo bundle{
+        .location = location.string(),
+        .identifier = app.identifier,
+        .displayName = app.name,
+        .executable = BundleFiles::isPlainFileName(stem) ? stem : "run",
+        .urlSchemes = app.schemes,
+        .command = app.command.head,
+        .commandTail = app.command.tail,
+    };
+
+    const fs::path resources = location / "Contents" / "Resources";
+    std::string icon;
+    if (app.icon)
+        icon = "Icon" + app.icon->extension().string();
+    // What an earlier bundle of this identifier had apart goes.
+    removeAllButOne(location / "Contents" / "MacOS", *bundle.executable);
+    removeAllButOne(resources, icon);
+    std::error_code error;
+    if (app.icon) {
+        fs::create_directories(resources, error);
+        if (linkTo(resources / icon, *app.icon))
+            bundle.iconFile = icon;
+    }
+
+    if (!writeFile(location / "Contents" / "MacOS" / *bundle.executable, script(bundle), true)
+        || !writeFile(location / "Contents" / "Info.plist", infoPlist(bundle, app.file), false))
+        return std::nullopt;
+    return bundle;
 }
 
 bool isWhole(const fs::path& bundle)
