@@ -20,7 +20,8 @@
 //   starting the bundle's executable to the browser running, on a start
 //   after two that made the bundles and the index of the apps; then
 //   `peak_mb`, the instance's peak resident memory once it has read the
-//   apps again and gone quiet (its CPU time standing still for a second).
+//   apps again (3 s after such a start) and gone quiet (its CPU time
+//   standing still for a second).
 //   With QUARN_BENCH_COMPARE_DIR, the other build in the same rounds
 //   (`compare_...`).
 // - BM_PickerOnScreen: on an X server of its own (Xvfb) with openbox, Shift
@@ -223,9 +224,12 @@ public:
     }
 
     // Waits until the instance has been idle (no CPU time spent) for a
-    // second, 60 s at most; then its peak resident memory in megabytes.
+    // second, 60 s at most, and at least until it has read the apps again
+    // (3 s after a start that answered from the index kept); then its peak
+    // resident memory in megabytes.
     double quietPeakMegabytes() const
     {
+        std::this_thread::sleep_for(4s);
         const auto cpuTime = [&] {
             std::ifstream stat("/proc/" + std::to_string(m_instance) + "/stat");
             std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
