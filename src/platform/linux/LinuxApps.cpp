@@ -1006,7 +1006,7 @@ void LinuxApps::finish(Reading reading)
     }
     if (!reading.after)
         return;
-    if (reading.later)
+    if (reading.later && !m_pendingRefresh.isActive())
         m_pendingRefresh = m_scheduler->after(startReadingDelay, [this] { refresh(); });
     if (m_failedReadings > 0)
         m_log.notice("Apps read again after %d failed readings", {m_failedReadings});
