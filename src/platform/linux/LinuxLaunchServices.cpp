@@ -488,15 +488,17 @@ std::vector<fs::path> LinuxLaunchServices::registeredBundles()
 {
     std::vector<fs::path> entries;
     std::error_code error;
-    for (fs::directory_iterator it(XdgPaths::dataHome() / "applications", error), end; !error && it != end;
-         it.increment(error)) {
+    const fs::path folder = XdgPaths::dataHome() / "applications";
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (it->path().extension() == ".desktop")
             entries.push_back(it->path());
     }
+    // A reading of the installed apps that could not list them is no account of them.
+    BundleFiles::ReadFailures::note(folder, error);
     std::sort(entries.begin(), entries.end());
     std::vector<fs::path> bundles;
     for (const auto& entry : entries) {
-        const auto keys = DesktopEntry::read(entry);
+        const auto keys = DesktopEntry::read(entry, {bundleKey});
         if (!keys)
             continue;
         if (const auto it = keys->find(bundleKey); it != keys->end() && !it->second.empty())

@@ -58,6 +58,11 @@ private:
     QtKeyboard m_keyboard;
     LinuxFileEvents m_fileEvents;
     LinuxNotifications m_notifications;
+    // The apps are read on a thread of their own: a reading of many apps
+    // must neither hold up the links on the main thread nor keep the
+    // executor below from going idle. It goes after them, so that a reading
+    // still running when the program ends is waited for.
+    PoolExecutor m_appsReader;
     LinuxApps m_apps;
     LinuxProcesses m_processes;
     LinuxLaunchServices m_launchServices;
