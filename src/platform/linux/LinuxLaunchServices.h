@@ -6,8 +6,10 @@
 // MIME types. The default for a scheme is found as the desktop finds it, in
 // the mimeapps.list files of the configuration and applications folders;
 // making a bundle the default writes $XDG_CONFIG_HOME/mimeapps.list, as the
-// xdg tools do. So xdg-open and the desktop's own settings see the same
-// registrations and defaults as the program.
+// xdg tools do, and corrects what would outrank it there: the current
+// desktop's own list in that folder naming another application, and, for
+// web links, the browser KDE's settings name. So xdg-open and the desktop's
+// own settings see the same registrations and defaults as the program.
 
 #include "platform/LaunchServices.h"
 
@@ -29,6 +31,13 @@ public:
     // The desktop entry of a registered bundle.
     static std::filesystem::path desktopEntryPath(const std::string& bundleID);
     static std::filesystem::path mimeAppsListPath();
+    // Every list that can decide a default, as defaultDesktopID reads them,
+    // in that order, whether it is there or not.
+    static std::vector<std::filesystem::path> mimeAppsLists();
+    // KDE's settings file: its BrowserApplication key ([General] group)
+    // names the desktop entry of the browser KDE's programs open web links
+    // with, before any list.
+    static std::filesystem::path kdeGlobalsPath();
 
     // The desktop file ID of the default application for `scheme`: the first
     // one listed under [Default Applications] for its x-scheme-handler type,
