@@ -19,6 +19,7 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const ProgramFolders& folders)
     // due meanwhile runs.
     QObject::connect(
         &m_systemEvents, &SystemEvents::didWake, &m_systemEvents, [this] { m_scheduler.machineDidWake(); });
+    m_systemEvents.followDefaultApplications(m_fileEvents, m_scheduler);
 }
 
 Platform LinuxPlatform::platform()
