@@ -14,6 +14,7 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const ProgramFolders& folders)
     , m_loginItem(m_bundle)
     , m_systemEvents(QDBusConnection::systemBus())
     , m_mail(m_scheduler)
+    , m_trayHost(QDBusConnection::sessionBus(), &m_trayColors)
 {
     // Timers stand still while the machine sleeps; on waking, whatever fell
     // due meanwhile runs.
@@ -44,6 +45,7 @@ Platform LinuxPlatform::platform()
     platform.systemInfo = &m_systemInfo;
     platform.mail = &m_mail;
     platform.trayColors = &m_trayColors;
+    platform.trayHost = &m_trayHost;
     platform.diskImageVolumes = &m_diskImageVolumes;
     platform.runningCopies = &m_runningCopies;
     platform.trash = &m_trash;
