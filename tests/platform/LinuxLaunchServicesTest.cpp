@@ -1,6 +1,15 @@
 #include "platform/linux/LinuxLaunchServices.h"
+#include "support/BusSignalRecorder.h"
 #include "support/DiskFiles.h"
+#include "support/PrivateBus.h"
+#include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
+
+#include <QByteArrayList>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +298,41 @@ TEST_F(LinuxLaunchServicesTest, MakingTheDefaultCorrectsWhatOutranksTheList)
     fs::create_directories(machine.configHome() / "gnome-mimeapps.list");
     EXPECT_FALSE(services.setDefaultApplication(quarn.string(), "https"));
     EXPECT_TRUE(fs::is_directory(machine.configHome() / "gnome-mimeapps.list"));
+}
+
+TEST_F(LinuxLaunchServicesTest, TellsKdesRunningProgramsOfTheBrowserItNames)
+{
+    test::coreApplication();
+    const test::PrivateBus bus;
+    if (!bus.problem().empty())
+        GTEST_SKIP() << "No message bus for the test: " << bus.problem();
+    using Changes = QHash<QString, QByteArrayList>;
+    const test::BusSignalRecorder notices(
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-kde-program")),
+        QStringLiteral("org.kde.kconfig.notify"), QStringLiteral("ConfigChanged"));
+    ASSERT_TRUE(notices.isListening());
+    LinuxLaunchServices announcing(
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-launch-services")));
+    const auto quarn
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+    machine.setEnv("XDG_CURRENT_DESKTOP", "KDE");
+
+    ASSERT_TRUE(announcing.setDefaultApplication(quarn.string(), "http"));
+    ASSERT_TRUE(announcing.setDefaultApplication(quarn.string(), "https")); // named already: nothing to tell
+    ASSERT_TRUE(test::processEventsUntil([&] { return !notices.heard.empty(); }));
+    const QDBusMessage& notice = notices.heard.front();
+    EXPECT_EQ(notice.path(), QStringLiteral("/kdeglobals"));
+    EXPECT_EQ(notice.signature(), QStringLiteral("a{saay}"));
+    Changes changes;
+    notice.arguments().value(0).value<QDBusArgument>() >> changes;
+    EXPECT_EQ(changes, (Changes{{QStringLiteral("General"), {"BrowserApplication"}}}));
+    // The one notice for the one change: one for the next change comes after it.
+    writeFile(machine.configHome() / "kdeglobals", "[General]\nBrowserApplication=firefox-esr.desktop\n");
+    ASSERT_TRUE(announcing.setDefaultApplication(quarn.string(), "https"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return notices.heard.size() > 1; }));
+    EXPECT_EQ(notices.heard.size(), 2u);
+    QDBusConnection::disconnectFromBus(QStringLiteral("quarn-test-kde-program"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("quarn-test-launch-services"));
 }
 
 TEST_F(LinuxLaunchServicesTest, DefaultFollowsTheDesktopsPrecedence)

@@ -9,8 +9,12 @@
 #include "platform/linux/MimeAppsList.h"
 #include "platform/linux/XdgPaths.h"
 
+#include <QByteArrayList>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -84,7 +88,6 @@ bool isDesktopID(std::string_view id)
     return id.size() <= 255 && id.ends_with(".desktop") && BundleFiles::isPlainFileName(id) && Text::isValidUtf8(id)
         && std::none_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
-
 
 bool isTrue(const std::map<std::string, std::string>& keys, const std::string& key)
 {
@@ -495,8 +498,10 @@ bool correctDesktopList(const fs::path& path, const std::string& type, const std
 // KDE's programs open web links with the browser kdeglobals names, whatever
 // the lists say. It is set as KDE's settings set it where KDE is the
 // desktop, and wherever the file names a browser already (KDE's programs
-// read it on any desktop); elsewhere the file is left alone.
-bool setKdeBrowser(const std::string& ownID)
+// read it on any desktop); elsewhere the file is left alone. The change is
+// announced as KDE's settings announce theirs: KDE's running programs read
+// the file again then, and open the next link with the new browser.
+bool setKdeBrowser(const std::string& ownID, QDBusConnection& sessionBus)
 {
     constexpr std::string_view group = "General";
     constexpr std::string_view key = "BrowserApplication";
@@ -509,10 +514,32 @@ bool setKdeBrowser(const std::string& ownID)
     const bool kde = std::find(desktops.begin(), desktops.end(), "kde") != desktops.end();
     if (named == ownID || (!named && !kde))
         return true;
-    return writeDesktopFile(path, MimeAppsList::withValue(*text, group, key, ownID));
+    if (!writeDesktopFile(path, MimeAppsList::withValue(*text, group, key, ownID)))
+        return false;
+    if (sessionBus.isConnected()) {
+        // The groups and keys that changed: a{saay}.
+        using Changes = QHash<QString, QByteArrayList>;
+        static const bool registered = [] {
+            qDBusRegisterMetaType<QByteArrayList>();
+            qDBusRegisterMetaType<Changes>();
+            return true;
+        }();
+        Q_UNUSED(registered);
+        auto changed = QDBusMessage::createSignal(
+            QStringLiteral("/kdeglobals"), QStringLiteral("org.kde.kconfig.notify"), QStringLiteral("ConfigChanged"));
+        changed << QVariant::fromValue(Changes{{QString::fromLatin1(group.data(), qsizetype(group.size())),
+            {QByteArray(key.data(), qsizetype(key.size()))}}});
+        sessionBus.send(changed);
+    }
+    return true;
 }
 
 } // namespace
+
+LinuxLaunchServices::LinuxLaunchServices(QDBusConnection sessionBus)
+    : m_sessionBus(std::move(sessionBus))
+{
+}
 
 fs::path LinuxLaunchServices::desktopEntryPath(const std::string& bundleID)
 {
@@ -619,7 +646,7 @@ bool LinuxLaunchServices::setDefaultApplication(const std::string& location, con
     for (const auto& desktop : XdgPaths::currentDesktops())
         taken = correctDesktopList(XdgPaths::configHome() / (desktop + "-mimeapps.list"), type, ownID) && taken;
     if (isWebScheme(scheme))
-        taken = setKdeBrowser(ownID) && taken;
+        taken = setKdeBrowser(ownID, m_sessionBus) && taken;
     return taken;
 }
 

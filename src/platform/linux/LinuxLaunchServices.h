@@ -8,10 +8,14 @@
 // making a bundle the default writes $XDG_CONFIG_HOME/mimeapps.list, as the
 // xdg tools do, and corrects what would outrank it there: the current
 // desktop's own list in that folder naming another application, and, for
-// web links, the browser KDE's settings name. So xdg-open and the desktop's
-// own settings see the same registrations and defaults as the program.
+// web links, the browser KDE's settings name (announced on the session bus
+// as KDE's settings announce it, so that KDE's running programs read it
+// again). So xdg-open and the desktop's own settings see the same
+// registrations and defaults as the program.
 
 #include "platform/LaunchServices.h"
+
+#include <QDBusConnection>
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +26,10 @@ namespace quarn {
 
 class LinuxLaunchServices : public LaunchServices {
 public:
+    // Changes of KDE's settings are announced on `sessionBus`; without one
+    // they are only written.
+    explicit LinuxLaunchServices(QDBusConnection sessionBus = QDBusConnection(QString()));
+
     bool registerBundle(const std::string& location) override;
     std::optional<BundleInfo> defaultApplication(const std::string& scheme) const override;
     bool setDefaultApplication(const std::string& location, const std::string& scheme) override;
@@ -68,6 +76,9 @@ public:
 
     // The key of our desktop entries that leads back to the bundle.
     static constexpr const char* bundleKey = "X-Quarn-Bundle";
+
+private:
+    QDBusConnection m_sessionBus;
 };
 
 } // namespace quarn
