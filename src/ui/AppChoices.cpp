@@ -26,7 +26,8 @@ std::vector<AppChoice> offered(const Platform& platform)
     for (const auto& app : platform.apps->installedApps()) {
         if (!app.identifier || isThisProgram(*app.identifier, platform))
             continue;
-        apps.push_back({*app.identifier, appName(platform, *app.identifier), app.location});
+        apps.push_back(
+            {*app.identifier, appName(platform, *app.identifier), app.location, app.genericName, app.keywords});
     }
     return apps;
 }
@@ -66,9 +67,11 @@ void AppChoices::setQuery(std::string_view text)
     m_query = std::string(text);
     const std::string wanted = Text::lowercased(trimmed(text));
     m_shown.clear();
+    const auto holds
+        = [&wanted](const std::string& field) { return Text::lowercased(field).find(wanted) != std::string::npos; };
     for (const auto& app : m_all) {
-        if (wanted.empty() || Text::lowercased(app.name).find(wanted) != std::string::npos
-            || Text::lowercased(app.identifier).find(wanted) != std::string::npos)
+        if (wanted.empty() || holds(app.name) || holds(app.identifier) || (app.genericName && holds(*app.genericName))
+            || std::any_of(app.keywords.begin(), app.keywords.end(), holds))
             m_shown.push_back(app);
     }
     m_current.reset();

@@ -443,7 +443,12 @@ TEST_F(LinuxDesktopAppsTest, DesktopAppsAreAppsThroughBundlesMadeForThem)
         .iconFile = "Icon.png",
         .command = {(desktop.usr() / "bin/chromium").string()},
     };
-    EXPECT_EQ(apps.appWithBundleID("org.chromium.Chromium"), chromium);
+    // The words the app is found by come from its entry, kept with the app
+    // in memory; its Info.plist says the rest.
+    BundleInfo found = chromium;
+    found.genericName = "Webbrowser";
+    found.keywords = {"browser"};
+    EXPECT_EQ(apps.appWithBundleID("org.chromium.Chromium"), found);
     EXPECT_EQ(BundleFiles::read(location), chromium);
     EXPECT_EQ(fs::read_symlink(location / "Contents/Resources/Icon.png"),
         desktop.usr() / "share/icons/hicolor/128x128/apps/chromium.png");

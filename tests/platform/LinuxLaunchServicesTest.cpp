@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxLaunchServices.h"
+#include "platform/linux/DesktopEntry.h"
 #include "support/BusSignalRecorder.h"
 #include "support/DiskFiles.h"
 #include "support/PrivateBus.h"
@@ -87,10 +88,13 @@ TEST_F(LinuxLaunchServicesTest, RegisteringWritesTheBundlesDesktopEntry)
         "[Desktop Entry]\n"
         "Type=Application\n"
         "Name=Quarn\n"
+        "GenericName=Link Router\n"
         "Exec="
             + exec
             + "\n"
               "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
+              "Categories=Network;WebBrowser;\n"
+              "StartupWMClass=app.quarn.Quarn\n"
               "X-Quarn-Bundle="
             + bundle.string() + "\n");
 
@@ -108,6 +112,34 @@ TEST_F(LinuxLaunchServicesTest, RegisteringWritesTheBundlesDesktopEntry)
     ASSERT_TRUE(services.registerBundle(bundle.string()));
     EXPECT_NE(contentOf(machine.dataHome() / "applications/app.quarn.Quarn.desktop").find("Name=Renamed\n"),
         std::string::npos);
+}
+
+TEST_F(LinuxLaunchServicesTest, ThisProgramsEntryFilesItInTheMenuAndNamesItsWindows)
+{
+    // The windows of each build carry its identifier as their class, which
+    // is also its entry's name; other bundles' windows are their own affair.
+    const struct {
+        const char* identifier;
+        bool own;
+    } cases[] = {{"app.quarn.Quarn", true}, {"app.quarn.Quarn.debug", true}, {"com.example.mail", false}};
+    for (const auto& c : cases) {
+        const auto bundle = machine.makeApp({.name = c.identifier, .identifier = c.identifier});
+        ASSERT_TRUE(services.registerBundle(bundle.string()));
+        const auto keys = DesktopEntry::read(LinuxLaunchServices::desktopEntryPath(c.identifier));
+        ASSERT_TRUE(keys) << c.identifier;
+        const auto value = [&](const char* key) {
+            const auto it = keys->find(key);
+            return it == keys->end() ? std::optional<std::string>() : it->second;
+        };
+        if (c.own) {
+            EXPECT_EQ(value("StartupWMClass"), c.identifier);
+            EXPECT_EQ(value("GenericName"), "Link Router");
+            EXPECT_EQ(value("Categories"), "Network;WebBrowser;");
+        } else {
+            for (const char* key : {"StartupWMClass", "GenericName", "Categories"})
+                EXPECT_EQ(value(key), std::nullopt) << key;
+        }
+    }
 }
 
 TEST_F(LinuxLaunchServicesTest, TheEntryShowsTheBundlesIconWhereItIsAPicture)

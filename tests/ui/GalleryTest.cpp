@@ -17,6 +17,7 @@
 #include "ui/GeneralPageFixture.h"
 #include "ui/MenuWindowFixture.h"
 #include "ui/OnboardingFixture.h"
+#include "ui/QtFilePanels.h"
 #include "ui/RulesPageFixture.h"
 #include "ui/menubar/MenuBarView.h"
 #include "ui/menubar/MenuWindow.h"
@@ -72,6 +73,7 @@
 #include "ui/theme/Symbols.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -79,7 +81,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -2061,6 +2065,48 @@ TEST_F(GalleryTest, RendersTheAppChooser)
         save(chooser, "app-chooser-nothing-" + suffix);
         for (const char* name : {"app-chooser-", "app-chooser-search-", "app-chooser-nothing-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+TEST_F(GalleryTest, RendersTheFilePanels)
+{
+    // A home folder with a few folders and files, a long name among them;
+    // the panels list the folders and the rules files.
+    test::ThrowawayMachine machine;
+    for (const char* folder : {"Desktop", "Documents", "Downloads", "Pictures"})
+        std::filesystem::create_directories(machine.home() / folder);
+    for (const char* file : {"quarn-rules.json", "quarn-rules-from-the-old-laptop-before-the-move.json",
+             "quarn-report-2024-05-01.zip", "notes.txt"})
+        std::ofstream(machine.home() / file) << "{}";
+    Platform platform;
+
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        GalleryTheme ui(appearance);
+        QtFilePanels panels;
+        panels.setAppChooser(ui.theme, platform);
+        // Each panel, once it lists the home folder's entries.
+        const auto shoot = [&](const QString& name, auto ask) {
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog || !dialog->isVisible())
+                    return;
+                poll.stop();
+                auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+                EXPECT_TRUE(files
+                    && test::processEventsUntil([&] { return files->model()->rowCount(files->rootIndex()) >= 6; }));
+                QApplication::processEvents();
+                save(*dialog, name + suffix);
+                dialog->reject();
+            });
+            poll.start();
+            ask();
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+        };
+        shoot("save-panel-", [&] { return panels.chooseSaveLocation("quarn-rules.json", {"json"}); });
+        shoot("open-panel-", [&] { return panels.chooseFile({"json"}); });
     }
 }
 

@@ -450,6 +450,33 @@ TEST_F(MenuBarExtraOnAPanelTest, TheGlyphStandsOutFromADarkPanelAndThenFromTheLi
     }
 }
 
+// The built program's icon in the tray and its window go by the name of its
+// desktop entry, as the desktop finds the entry of a window; the tray lists
+// the icon as Quarn.
+TEST_F(MenuBarExtraOnAPanelTest, TheIconAndTheWindowsGoByTheProgramsDesktopEntry)
+{
+    // The first start, whose onboarding window comes up.
+    test::writeBuiltCopySettings(machine, false);
+    startPanel(QColor(0xE8, 0xE8, 0xE8));
+    test::ChildProcess program(test::builtLauncher, {});
+    std::optional<std::uint32_t> icon;
+    ASSERT_TRUE(test::processEventsUntil([&] { return (icon = probe->embeddedWindowIdOf(program.pid())).has_value(); }))
+        << "the icon never docked";
+    const std::string windowClass = std::string(QUARN_BUNDLE_ID) + '\0' + "Quarn" + '\0';
+    EXPECT_EQ(probe->textProperty(*icon, "WM_CLASS"), windowClass);
+    EXPECT_EQ(probe->textProperty(*icon, "_NET_WM_NAME"), "Quarn");
+
+    QStringList shown;
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        const auto found = test::xdotool({"search", "--onlyvisible", "--pid", QString::number(program.pid())});
+        shown = found && !found->isEmpty() ? found->split('\n') : QStringList();
+        return shown.size() >= 2;
+    })) << "the onboarding window did not come up";
+    for (const QString& window : shown)
+        EXPECT_EQ(probe->textProperty(window.toUInt(), "WM_CLASS"), windowClass) << window.toStdString();
+    EXPECT_TRUE(test::quit(program.pid()));
+}
+
 // The built program's tray window on a real panel and window manager: a
 // click on the icon in the tray opens it above the icon and gives it the
 // keyboard; another click on the icon, or another window taking the

@@ -483,6 +483,38 @@ TEST_F(PickerControllerTest, TheModelsLinksWaitInThePanel)
     EXPECT_EQ(h.workspace.opens[1].appLocation, (h.machine.applications() / "Alpha.app").string());
 }
 
+// A rule or the fallback on the system browser's stand-in suggests the row
+// of the browser it stands for, with the rule's badge; Return opens that one.
+TEST_F(PickerControllerTest, TheSystemBrowserSuggestsTheRowOfTheBrowserItStandsFor)
+{
+    const auto firefox = h.makeBrowser("Firefox ESR", "org.mozilla.firefox");
+    h.writeRules(R"({"version": 1, "fallback": {"app": "com.apple.Safari"}, "rules": [
+        {"id": "r1", "from": "*", "match": {"kind": "domains", "values": ["work.example"]},
+         "open": {"app": "com.apple.Safari"}}]})");
+    model->start();
+    ASSERT_EQ(controller->entries(*model).size(), 4u);
+    ASSERT_EQ(controller->entries(*model)[0].target, alpha) << "another browser first";
+    ASSERT_EQ(controller->entries(*model)[2].target.app, "org.mozilla.firefox");
+
+    for (const char* link : {"https://work.example/a", "https://else.example/b"}) {
+        h.keyboard.hold(Modifier::shift);
+        h.clock.advance(2s);
+        model->handle(*Url::parse(link), Source::app("com.example.chat"));
+        h.keyboard.releaseAll();
+        ASSERT_TRUE(controller->isVisible()) << link;
+        EXPECT_EQ(controller->state()->selected(), 2) << link;
+        const bool byRule = std::string(link).find("work") != std::string::npos;
+        for (std::size_t i = 0; i < view()->rows().size(); ++i)
+            EXPECT_EQ(
+                view()->rows()[i]->row().badge, byRule && i == 2 ? std::optional(QString("Rule 1")) : std::nullopt)
+                << link << " row " << i;
+        press(Qt::Key_Return);
+        ASSERT_FALSE(h.workspace.opens.empty()) << link;
+        EXPECT_EQ(h.workspace.opens.back().url, link);
+        EXPECT_EQ(h.workspace.opens.back().appLocation, firefox.string());
+    }
+}
+
 TEST_F(PickerControllerTest, WhoWaitsForThePanelGoesOnOnceItIsDrawnOrHasGone)
 {
     int ran = 0;

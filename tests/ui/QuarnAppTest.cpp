@@ -286,7 +286,7 @@ public:
     void install(Handler handler) override
     {
         for (const auto& text : m_texts)
-            handler.getURL({.text = text, .sender = 0, .source = "com.example.chat"});
+            handler.getURL({.text = text, .sender = 0, .source = "com.example.chat"}, {});
     }
 
 private:

@@ -145,6 +145,8 @@ std::optional<BundleInfo> write(const fs::path& folder, const DesktopApp& app)
         .urlSchemes = app.schemes,
         .command = app.command.head,
         .commandTail = app.command.tail,
+        .genericName = app.genericName,
+        .keywords = app.keywords,
     };
 
     const fs::path resources = location / "Contents" / "Resources";

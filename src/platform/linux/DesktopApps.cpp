@@ -249,6 +249,13 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
         || !std::all_of(app.command.tail.begin(), app.command.tail.end(), isText)
         || !std::all_of(app.schemes.begin(), app.schemes.end(), isText))
         return std::nullopt;
+    // Only searched for: a value that is no text is left out, not the app.
+    if (auto genericName = DesktopEntry::localized(*keys, "GenericName", locales); genericName && isText(*genericName))
+        app.genericName = std::move(genericName);
+    for (auto& keyword : DesktopEntry::list(DesktopEntry::localized(*keys, "Keywords", locales).value_or(""))) {
+        if (isText(keyword))
+            app.keywords.push_back(std::move(keyword));
+    }
     app.flatpakID = value("X-Flatpak");
     app.snapName = value("X-SnapInstanceName");
     app.programs = programs.of(app.command);

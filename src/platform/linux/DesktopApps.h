@@ -22,6 +22,8 @@ struct DesktopApp {
     std::string identifier; // "org.mozilla.firefox"
     std::filesystem::path file; // the desktop entry
     std::string name; // Name, localized
+    std::optional<std::string> genericName{}; // GenericName, localized
+    std::vector<std::string> keywords{}; // Keywords, localized
     std::vector<std::string> schemes{}; // of the x-scheme-handler/ types in MimeType, lower case
     std::optional<std::filesystem::path> icon{}; // the picture its Icon names
     DesktopEntry::Command command{}; // Exec, its program as an absolute path

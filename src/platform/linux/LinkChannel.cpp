@@ -291,7 +291,7 @@ std::vector<std::string> refusals(
     std::vector<std::string> lines;
     for (const std::size_t position : positions) {
         const std::string text = position < items.size() ? items[position].text : std::string();
-        lines.push_back("not a link, so not opened: “" + LinkMessages::printable(text) + "”");
+        lines.push_back("not a link a browser can open, so not opened: “" + LinkMessages::printable(text) + "”");
     }
     return lines;
 }

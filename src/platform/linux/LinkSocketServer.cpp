@@ -20,6 +20,15 @@
 
 namespace quarn {
 
+namespace {
+
+IncomingLinks::Dropped droppedFor(LinkText::Refusal why)
+{
+    return why == LinkText::Refusal::tooLong ? IncomingLinks::Dropped::tooLong : IncomingLinks::Dropped::notALink;
+}
+
+} // namespace
+
 struct LinkSocketServer::Connection {
     int fd = -1;
     ProcessID sender = 0;
@@ -60,7 +69,9 @@ std::vector<std::size_t> LinkSocketServer::addOwnLinks(const std::vector<std::st
     m_ownSender = sender;
     std::vector<std::size_t> notLinks;
     for (const auto& text : texts) {
-        m_ownLinks.push_back({text, LinkText::read(text)});
+        LinkText::Refusal why = LinkText::Refusal::notALink;
+        auto link = LinkText::read(text, &why);
+        m_ownLinks.push_back({text, std::move(link), droppedFor(why)});
         if (!m_ownLinks.back().link)
             notLinks.push_back(m_ownLinks.size() - 1);
     }
@@ -69,7 +80,7 @@ std::vector<std::size_t> LinkSocketServer::addOwnLinks(const std::vector<std::st
 
 void LinkSocketServer::keepPendingLinksIn(const std::filesystem::path& folder)
 {
-    m_pending = std::make_unique<PendingLinks>(folder);
+    m_pending = std::make_shared<PendingLinks>(folder, m_log);
 }
 
 std::optional<std::string> LinkSocketServer::identify(ProcessID sender) const
@@ -89,7 +100,7 @@ void LinkSocketServer::install(Handler handler)
             if (own.link)
                 deliver({.kind = LinkMessages::Item::Kind::url, .link = {*own.link, m_ownSender, source}});
             else if (m_handler->dropped)
-                m_handler->dropped({own.text, m_ownSender, source}, Dropped::notALink);
+                m_handler->dropped({own.text, m_ownSender, source}, own.why);
         }
     }
     if (!m_claim.isValid() || m_finished)
@@ -105,20 +116,52 @@ void LinkSocketServer::takeOverPendingLinks()
 {
     if (!m_pending)
         return;
-    const auto left = m_pending->takeOver();
+    auto left = m_pending->openLeft();
+    if (!left)
+        return;
+    if (!m_executor) {
+        const auto entries = PendingLinks::read(*left);
+        m_pending->adopt(*left, entries);
+        takeOver(entries);
+        return;
+    }
+    // However large the file, the first link of this run does not wait for it.
+    auto opened = std::make_shared<PendingLinks::Left>(std::move(*left));
+    auto entries = std::make_shared<std::vector<PendingLinks::Entry>>();
+    const QPointer<LinkSocketServer> weak(this);
+    m_executor->run([opened, entries] { *entries = PendingLinks::read(*opened); },
+        [weak, opened, entries] {
+            // Quit meanwhile: they wait for the next start, with this run's.
+            if (!weak || weak->m_finished)
+                return;
+            weak->m_pending->adopt(*opened, *entries);
+            weak->takeOver(*entries);
+        });
+}
+
+void LinkSocketServer::takeOver(const std::vector<PendingLinks::Entry>& left)
+{
     if (left.empty())
         return;
     m_log.notice("The last run ended before it opened %ld of the links it took", {std::int64_t(left.size())});
     const Date now = m_clock->now();
+    Request request;
+    std::vector<std::uint64_t> dropped;
     for (const auto& entry : left) {
-        if (now - entry.at < pendingLifetime) {
-            deliver({.kind = LinkMessages::Item::Kind::url, .link = entry.link, .pendingID = entry.id});
+        if (!entry.asking && now - entry.at < pendingLifetime) {
+            request.items.push_back({.kind = LinkMessages::Item::Kind::url, .link = entry.link, .pendingID = entry.id});
             continue;
         }
         if (m_handler->dropped)
-            m_handler->dropped(entry.link, Dropped::tooLate);
-        m_pending->handled({entry.id});
+            m_handler->dropped(entry.link, entry.asking ? Dropped::inPicker : Dropped::tooLate);
+        dropped.push_back(entry.id);
     }
+    m_pending->handled(dropped);
+    if (request.items.empty())
+        return;
+    // Answered for before any link of this run.
+    m_requests.push_front(std::move(request));
+    scheduleHandling();
 }
 
 void LinkSocketServer::acceptAll()
@@ -249,18 +292,19 @@ void LinkSocketServer::take(Connection* connection)
 
     Request request;
     std::vector<Link> links;
-    std::vector<Link> notLinks;
+    std::vector<std::pair<Link, Dropped>> notLinks;
     std::vector<std::size_t> refused;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].kind == LinkMessages::Item::Kind::reopen) {
             request.items.push_back({.kind = LinkMessages::Item::Kind::reopen});
             continue;
         }
-        if (auto link = LinkText::read(items[i].text)) {
+        LinkText::Refusal why = LinkText::Refusal::notALink;
+        if (auto link = LinkText::read(items[i].text, &why)) {
             links.push_back({std::move(*link), sender, source});
             request.items.push_back({.kind = LinkMessages::Item::Kind::url, .link = links.back()});
         } else {
-            notLinks.push_back({items[i].text, sender, source});
+            notLinks.push_back({{items[i].text, sender, source}, droppedFor(why)});
             refused.push_back(i);
         }
     }
@@ -291,8 +335,8 @@ void LinkSocketServer::take(Connection* connection)
         return;
     }
     if (m_handler->dropped) {
-        for (const auto& link : notLinks)
-            m_handler->dropped(link, Dropped::notALink);
+        for (const auto& [link, why] : notLinks)
+            m_handler->dropped(link, why);
     }
     if (!request.items.empty())
         m_requests.push_back(std::move(request));
@@ -380,7 +424,9 @@ void LinkSocketServer::deliver(const Queued& item)
     switch (item.kind) {
     case LinkMessages::Item::Kind::url:
         if (m_handler->getURL)
-            m_handler->getURL(item.link);
+            m_handler->getURL(item.link, fateOf(item.pendingID));
+        else if (item.pendingID && m_pending)
+            m_pending->handled({*item.pendingID});
         break;
     case LinkMessages::Item::Kind::reopen:
         if (m_handler->reopen)
@@ -388,30 +434,24 @@ void LinkSocketServer::deliver(const Queued& item)
         break;
     }
     m_handling = false;
-    if (item.pendingID)
-        handled(*item.pendingID);
 }
 
-void LinkSocketServer::handled(std::uint64_t pendingID)
+IncomingLinks::Fate LinkSocketServer::fateOf(const std::optional<std::uint64_t>& pendingID)
 {
-    if (!m_pending)
-        return;
-    m_unconfirmed.push_back(pendingID);
-    if (!m_executor) {
-        m_pending->handled(std::exchange(m_unconfirmed, {}));
-        return;
-    }
-    if (m_confirming)
-        return;
-    // The link is opened once the work it started is done: until then it
-    // stays kept, and a process that dies meanwhile leaves it to the next.
-    m_confirming = true;
-    const QPointer<LinkSocketServer> weak(this);
-    m_executor->whenIdle([weak] {
-        if (!weak)
+    if (!pendingID || !m_pending)
+        return {};
+    // One line the moment it is told, on whichever thread tells it, so that
+    // a process that dies right after leaves the link to the next start
+    // only when it was not seen through.
+    return Fate([pending = m_pending, id = *pendingID](Fate::Event event) {
+        switch (event) {
+        case Fate::Event::asking:
+            pending->asking(id);
             return;
-        weak->m_confirming = false;
-        weak->m_pending->handled(std::exchange(weak->m_unconfirmed, {}));
+        case Fate::Event::settled:
+            pending->handled({id});
+            return;
+        }
     });
 }
 

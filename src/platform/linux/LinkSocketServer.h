@@ -14,7 +14,9 @@
 // back. Queued items are handed to the handler one per turn of the event
 // loop, each request's in order, the requests taking turns so that a large
 // one holds up no other for long; other requests are read and answered in
-// between. A reopen is handed on as it is.
+// between. A reopen is handed on as it is. Each link stays kept until the
+// handler tells it settled (IncomingLinks::Fate), so that a process that
+// dies leaves the next start only the links it had not seen through.
 
 #include "platform/Clock.h"
 #include "platform/Executor.h"
@@ -85,17 +87,18 @@ public:
     ~LinkSocketServer() override;
 
     // The links this process was started with, sent by `sender`: handed to
-    // the handler first when it is installed (after those an earlier run
-    // left). The positions of the texts that cannot be read as links; the
-    // handler learns of them as dropped.
+    // the handler first when it is installed. The positions of the texts
+    // that cannot be read as links; the handler learns of them as dropped.
     std::vector<std::size_t> addOwnLinks(const std::vector<std::string>& texts, ProcessID sender);
 
     // Keeps the links answered for in the program's folder `folder` until
-    // they are handled, and takes over what an earlier run left there when
-    // installed. Without it links are kept in memory only.
+    // they are settled, and takes over what an earlier run left there when
+    // installed: its links within pendingLifetime are queued before any
+    // other request once the file is read; one whose picker was asking, or
+    // older, is dropped. Without it links are kept in memory only.
     void keepPendingLinksIn(const std::filesystem::path& folder);
-    // Where the links' opening runs: a link counts as handled once the work
-    // it started there is done. Without one, as soon as the handler returns.
+    // Where the file an earlier run left is read, off the main thread, so
+    // that no new link waits for it. Without one it is read when installed.
     void setExecutor(Executor* executor) { m_executor = executor; }
     // The wall clock that dates kept links (the system's by default).
     void setClock(const Clock* clock) { m_clock = clock; }
@@ -125,9 +128,12 @@ private:
     struct OwnLink {
         std::string text;
         std::optional<std::string> link; // none when the text is no link
+        Dropped why = Dropped::notALink; // when it is none
     };
 
     void takeOverPendingLinks();
+    // Queues what an earlier run left, first; drops what is not to be opened.
+    void takeOver(const std::vector<PendingLinks::Entry>& left);
     void acceptAll();
     void pauseListening(int error);
     void readFrom(Connection* connection);
@@ -142,7 +148,8 @@ private:
     // The next item in turn; none when nothing waits.
     std::optional<Queued> next();
     void deliver(const Queued& item);
-    void handled(std::uint64_t pendingID);
+    // What the handler tells of a kept link goes into its file.
+    IncomingLinks::Fate fateOf(const std::optional<std::uint64_t>& pendingID);
     std::optional<std::string> identify(ProcessID sender) const;
 
     LinkChannel::Claim m_claim;
@@ -152,7 +159,9 @@ private:
     std::optional<Handler> m_handler;
     std::vector<OwnLink> m_ownLinks;
     ProcessID m_ownSender = 0;
-    std::unique_ptr<PendingLinks> m_pending;
+    // Shared with the fates of the links it keeps, which may be settled on
+    // another thread.
+    std::shared_ptr<PendingLinks> m_pending;
     Executor* m_executor = nullptr;
     std::unique_ptr<Clock> m_ownClock;
     const Clock* m_clock;
@@ -165,9 +174,6 @@ private:
     bool m_handling = false;
     bool m_handlingScheduled = false;
     bool m_finished = false;
-    // Handled links whose work may still run: confirmed once it is done.
-    std::vector<std::uint64_t> m_unconfirmed;
-    bool m_confirming = false;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<std::unique_ptr<Connection>> m_closing;
     std::size_t m_heldBytes = 0; // what the connections' requests take together

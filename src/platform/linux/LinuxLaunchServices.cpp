@@ -73,11 +73,20 @@ std::string desktopEntry(const BundleInfo& bundle)
         if (isScheme(scheme))
             mimeTypes += "x-scheme-handler/" + lowercased(scheme) + ";";
     }
+    // This program's own entry says what it is, where menus file it, and
+    // which windows are its own: each build's windows carry its bundle
+    // identifier as their class, as the entry's name does.
+    const bool own
+        = *bundle.identifier == MainBundle::releaseIdentifier || MainBundle::isDebugIdentifier(*bundle.identifier);
     std::string entry = "[Desktop Entry]\nType=Application\n";
     entry += "Name=" + DesktopEntry::escapeValue(bundle.displayName) + "\n";
+    if (own)
+        entry += "GenericName=Link Router\n";
     entry += "Exec=" + DesktopEntry::escapeValue(DesktopEntry::quoteArgument(*bundle.executablePath()) + " %u") + "\n";
     if (!mimeTypes.empty())
         entry += "MimeType=" + mimeTypes + "\n";
+    if (own)
+        entry += "Categories=Network;WebBrowser;\nStartupWMClass=" + *bundle.identifier + "\n";
     entry += std::string(LinuxLaunchServices::bundleKey) + "=" + DesktopEntry::escapeValue(bundle.location) + "\n";
     return entry;
 }

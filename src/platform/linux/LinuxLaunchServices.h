@@ -3,7 +3,9 @@
 // Launch Services on a freedesktop system. Registering a bundle writes the
 // desktop entry "<bundle id>.desktop" to $XDG_DATA_HOME/applications, with
 // the bundle's executable as Exec and its URL schemes as x-scheme-handler
-// MIME types. The default for a scheme is found as the desktop finds it, in
+// MIME types; this program's own entry also gives its GenericName, its
+// Categories and, as StartupWMClass, the bundle identifier its windows carry
+// as their class. The default for a scheme is found as the desktop finds it, in
 // the mimeapps.list files of the configuration and applications folders;
 // making a bundle the default writes $XDG_CONFIG_HOME/mimeapps.list, as the
 // xdg tools do, and corrects what would outrank it there: the current

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -73,8 +74,12 @@ public:
     std::string shown(const fs::path& path) const { return ProgramFolders::shown(path, m_home); }
 
     // Moves the item at `from` to `to`, making the folder of `to` when it
-    // is missing. True when it was moved.
-    bool move(const fs::path& from, const fs::path& to)
+    // is missing. True when it was moved. A file that is `own`, one the
+    // program itself writes, becomes readable and writable by its owner
+    // only, as the program writes them; where it is a link, so does the file
+    // it leads to when that moved here too, and only then: a file elsewhere
+    // is the user's.
+    bool move(const fs::path& from, const fs::path& to, bool own)
     {
         const auto type = typeOf(from);
         if (type == fs::file_type::not_found || type == fs::file_type::none)
@@ -91,9 +96,24 @@ public:
             return false;
         }
         const bool moved = type == fs::file_type::symlink ? moveLink(from, to) : moveItem(from, to);
-        if (moved)
-            m_logger.notice("Moved %{public}s to %{public}s", {shown(from), shown(to)});
-        return moved;
+        if (!moved)
+            return false;
+        m_logger.notice("Moved %{public}s to %{public}s", {shown(from), shown(to)});
+        std::error_code error;
+        m_moved.push_back(fs::weakly_canonical(to.parent_path(), error) / to.filename());
+        if (own)
+            makePrivate(to);
+        return true;
+    }
+
+    // Where the things that were in `folder` (which is about to move) are
+    // once this move is over: whereNow() tells where a link into it leads then.
+    // `destination` gives the new place of an item of the folder by its name.
+    void movingFolder(const fs::path& folder, std::function<fs::path(const std::string&)> destination)
+    {
+        std::error_code error;
+        m_folder = folder.empty() ? fs::path() : fs::weakly_canonical(folder, error);
+        m_destination = std::move(destination);
     }
 
     // Makes `to` a link to the file `from` leads to.
@@ -148,35 +168,95 @@ private:
             "Couldn’t move %{public}s to %{public}s (%{public}s): it stays where it is", {shown(from), shown(to), why});
     }
 
-    // A link keeps leading where it led: one with a relative target is made
-    // anew with the full path of what it led to.
+    // `path` as the system follows it, as far as it is there.
+    static fs::path followed(const fs::path& path)
+    {
+        std::error_code error;
+        fs::path result = fs::weakly_canonical(path, error);
+        return error ? path.lexically_normal() : result;
+    }
+
+    // What a link to `led` (a full path, followed as the system does) leads
+    // to once this move is over: the new place of what it led to, when that
+    // was in the folder that moves, moves with it, or has moved already.
+    fs::path whereNow(const fs::path& led) const
+    {
+        if (m_folder.empty())
+            return led;
+        const fs::path inside = led.lexically_relative(m_folder);
+        if (inside.empty() || *inside.begin() == "." || *inside.begin() == "..")
+            return led;
+        const std::string name = inside.begin()->string();
+        const fs::path there = m_destination(name);
+        const auto type = typeOf(m_folder / name);
+        // Gone from the folder: moved (or never there, as the target of a
+        // link to nothing). A link that still waits moves when its place is free.
+        const bool moves = type == fs::file_type::not_found
+            || (type == fs::file_type::symlink && typeOf(there) == fs::file_type::not_found);
+        if (!moves)
+            return led;
+        fs::path now = there;
+        for (auto part = std::next(inside.begin()); part != inside.end(); ++part)
+            now /= *part;
+        return now;
+    }
+
+    // A link keeps leading where it led. Its text stays where it still leads
+    // there from the new place (a relative link to a file beside it that
+    // moves with it); else the link is made anew with the full path of what
+    // it led to, where that is after this move. So no link leads into an
+    // old folder that is then removed.
     bool moveLink(const fs::path& from, const fs::path& to)
     {
         std::error_code error;
-        fs::path target = fs::read_symlink(from, error);
+        const fs::path text = fs::read_symlink(from, error);
         if (error) {
             failed(from, to, error.message());
             return false;
         }
-        if (target.is_absolute() && renameWithoutReplacing(from, to))
+        const fs::path led = followed(text.is_absolute() ? text : from.parent_path() / text);
+        const fs::path now = whereNow(led);
+        const bool textHolds = text.is_absolute() ? now == led : followed(to.parent_path() / text) == followed(now);
+        if (textHolds && renameWithoutReplacing(from, to))
             return true;
-        if (target.is_absolute() && errno != EXDEV) {
+        if (textHolds && errno != EXDEV) {
             failed(from, to, std::strerror(errno));
             return false;
         }
-        if (target.is_relative()) {
-            const fs::path joined = from.parent_path() / target;
-            target = fs::weakly_canonical(joined, error);
-            if (error)
-                target = joined.lexically_normal();
-        }
-        fs::create_symlink(target, to, error);
+        fs::create_symlink(textHolds ? text : now, to, error);
         if (error) {
             failed(from, to, error.message());
             return false;
         }
         fs::remove(from, error);
         return true;
+    }
+
+    // Takes from a moved file of the program's whatever its group and others
+    // could do with it (mode 0600).
+    void makePrivate(const fs::path& moved)
+    {
+        std::error_code error;
+        fs::path file = moved;
+        if (typeOf(moved) == fs::file_type::symlink) {
+            file = fs::canonical(moved, error);
+            if (error || !movedHere(file))
+                return;
+        }
+        if (typeOf(file) != fs::file_type::regular)
+            return;
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
+        if (error)
+            m_logger.error("Couldn’t make %{public}s private: %{public}s", {shown(file), error.message()});
+    }
+
+    // Whether `path` (a full path) is an item this move brought over, or lies in one.
+    bool movedHere(const fs::path& path) const
+    {
+        return std::any_of(m_moved.begin(), m_moved.end(), [&](const fs::path& moved) {
+            const fs::path inside = path.lexically_relative(moved);
+            return !inside.empty() && *inside.begin() != "..";
+        });
     }
 
     bool moveItem(const fs::path& from, const fs::path& to)
@@ -211,6 +291,12 @@ private:
 
     fs::path m_home;
     Logger m_logger;
+    // The full paths of what this move brought over.
+    std::vector<fs::path> m_moved;
+    // The folder that moves, as a full path, and the new place of each of
+    // its items by name; none outside it.
+    fs::path m_folder;
+    std::function<fs::path(const std::string&)> m_destination;
 };
 
 // The old program folder's name for the build with this identifier.
@@ -233,8 +319,21 @@ void moveOver(std::string_view bundleID, const fs::path& home, const fs::path& c
 
     // The program's folder.
     if (const auto type = typeOf(oldFolder); type == fs::file_type::directory) {
-        for (const auto& name : namesIn(oldFolder))
-            mover.move(oldFolder / name, (isStateFile(name) ? folders.state : folders.config) / name);
+        const auto destination = [&folders](const std::string& name) {
+            return (isStateFile(name) ? folders.state : folders.config) / name;
+        };
+        const auto own = [](const std::string& name) { return name == "rules.json" || isStateFile(name); };
+        mover.movingFolder(oldFolder, destination);
+        // Links last: what one leads to in the folder has moved by then,
+        // and the link is made to lead to its new place.
+        const auto names = namesIn(oldFolder);
+        for (const bool links : {false, true}) {
+            for (const auto& name : names) {
+                if ((typeOf(oldFolder / name) == fs::file_type::symlink) == links)
+                    mover.move(oldFolder / name, destination(name), own(name));
+            }
+        }
+        mover.movingFolder({}, {});
         if (mover.removeIfEmpty(oldFolder) && mover.removeIfEmpty(support))
             libraryEmptied = true;
     } else if (type == fs::file_type::symlink) {
@@ -243,7 +342,7 @@ void moveOver(std::string_view bundleID, const fs::path& home, const fs::path& c
         mover.link(oldFolder / "rules.json", folders.config / "rules.json");
         for (const auto& name : namesIn(oldFolder)) {
             if (isStateFile(name))
-                mover.move(oldFolder / name, folders.state / name);
+                mover.move(oldFolder / name, folders.state / name, true);
         }
     }
 
@@ -253,10 +352,10 @@ void moveOver(std::string_view bundleID, const fs::path& home, const fs::path& c
     bool preferencesMoved = false;
     for (const auto& name : namesIn(preferences)) {
         if (name == id + ".plist")
-            preferencesMoved |= mover.move(preferences / name, folders.config / "preferences.plist");
+            preferencesMoved |= mover.move(preferences / name, folders.config / "preferences.plist", true);
         else if (name.starts_with(aside) && name.ends_with(".plist"))
             preferencesMoved
-                |= mover.move(preferences / name, folders.config / ("preferences" + name.substr(id.size())));
+                |= mover.move(preferences / name, folders.config / ("preferences" + name.substr(id.size())), true);
     }
     if (preferencesMoved && mover.removeIfEmpty(preferences))
         libraryEmptied = true;
@@ -268,7 +367,7 @@ void moveOver(std::string_view bundleID, const fs::path& home, const fs::path& c
     if (typeOf(oldRecord) == fs::file_type::directory) {
         const fs::path shared = configHome / ProgramFolders::name(MainBundle::releaseIdentifier);
         for (const auto& name : namesIn(oldRecord))
-            mover.move(oldRecord / name, shared / name);
+            mover.move(oldRecord / name, shared / name, true);
         mover.removeIfEmpty(oldRecord);
     }
 }

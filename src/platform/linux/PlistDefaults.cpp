@@ -3,8 +3,6 @@
 #include "platform/FileIO.h"
 #include "platform/linux/BundleFiles.h"
 
-#include <QFile>
-
 #include <plist/plist.h>
 
 #include <cerrno>
@@ -155,10 +153,12 @@ plist_t toNode(const DefaultsValue& value)
 }
 
 // What is at the settings file's place: nothing, or values, or something that
-// cannot be read as them.
+// cannot be read as them (a named pipe or a device among them: it is refused
+// at once, never waited on).
 struct Loaded {
     enum class State { missing, read, unreadable } state;
     UserDefaults::Dictionary values;
+    bool notRegular = false;
 };
 
 Loaded readFile(const std::filesystem::path& path)
@@ -166,13 +166,11 @@ Loaded readFile(const std::filesystem::path& path)
     std::error_code error;
     if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found)
         return {Loaded::State::missing, {}};
-    QFile file(FileIO::qPath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return {Loaded::State::unreadable, {}};
-    const QByteArray bytes = file.read(qint64(BundleFiles::maxPlistSize) + 1);
-    if (file.error() != QFileDevice::NoError)
-        return {Loaded::State::unreadable, {}};
-    const BundleFiles::Plist root = BundleFiles::parsePlist(std::string_view(bytes.constData(), bytes.size()));
+    FileIO::FileFailure failure = FileIO::FileFailure::failed;
+    const auto bytes = FileIO::readStream(path, BundleFiles::maxPlistSize, &failure);
+    if (!bytes)
+        return {Loaded::State::unreadable, {}, failure == FileIO::FileFailure::notRegular};
+    const BundleFiles::Plist root = BundleFiles::parsePlist(*bytes);
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
         return {Loaded::State::unreadable, {}};
     auto values = fromNode(root.get());
@@ -230,6 +228,9 @@ PlistDefaults::PlistDefaults(const std::filesystem::path& path, Log* log)
         const auto aside = moveAside(m_path);
         const int failure = errno;
         const Logger logger(log, "defaults");
+        if (loaded.notRegular)
+            logger.error("The settings file %{public}s is not a regular file",
+                {ProgramFolders::shown(m_path, ProgramFolders::home())});
         if (aside) {
             logger.error("Couldn’t read the settings: moved them aside as %{public}s and started from the defaults",
                 {aside->filename().string()});

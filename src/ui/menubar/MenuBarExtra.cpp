@@ -4,7 +4,9 @@
 #include "ui/menubar/MenuWindow.h"
 #include "ui/theme/Theme.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
 
 namespace quarn {
 
@@ -25,9 +27,23 @@ MenuBarExtra::MenuBarExtra(AppModel& model, UserDefaults& defaults, Theme& theme
     connect(&theme, &Theme::changed, this, [this, &theme] { setAppearance(theme.appearance()); });
     if (m_trayHost)
         connect(m_trayHost, &TrayHost::changed, this, &MenuBarExtra::refreshTray);
+    // Qt makes the icon's window in an X tray whenever a tray comes up, and
+    // titles it with the application's name, an identifier.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
     refreshImage();
     m_shown = isShown(m_defaults);
     refreshTray();
+}
+
+bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->inherits("QSystemTrayIconSys")) {
+        auto* icon = static_cast<QWidget*>(watched);
+        if (icon->windowTitle() != QLatin1String(trayTitle))
+            icon->setWindowTitle(QString::fromLatin1(trayTitle));
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MenuBarExtra::setAppearance(Appearance appearance)

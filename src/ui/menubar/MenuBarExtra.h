@@ -10,6 +10,9 @@
 // (a panel's StatusNotifier host starting after the program), and let go of
 // while there is none, so that no item is left registered with nobody.
 //
+// The icon is titled "Quarn" where it is a window of its own in an X tray,
+// which lists it by that name.
+//
 // Clicking the icon (or asking for its context menu) opens the tray window
 // under or above it; clicking again while it shows takes it away. With Alt
 // held at the click, and "optionClickPauses" on, the click pauses routing
@@ -71,6 +74,11 @@ public:
     StatusImage::Look look() const { return m_look; }
     // The icon now; none while there is no host for it.
     const QSystemTrayIcon* trayIcon() const { return m_tray.get(); }
+
+    static constexpr const char* trayTitle = "Quarn";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshImage();

@@ -384,7 +384,8 @@ QString BrowserTile::noteText() const
 
 void BrowserTile::refresh()
 {
-    m_usage->setText(QString::fromStdString(Texts::usage(m_model.rules(), m_app.id)));
+    m_usage->setText(QString::fromStdString(
+        Texts::usage(m_model.rules(), m_app.id, standsFor(m_model.platform(), Target::safari().app))));
     const std::string hidden = m_model.platform().defaults->text(std::string(PickerKeys::hidden)).value_or("");
     for (std::size_t i = 0; i < m_profiles.size(); ++i)
         m_profiles[i]->setRow(Texts::profileRow(m_app.id, m_profileList[i], i, hidden));

@@ -1,5 +1,6 @@
 #include "ui/picker/PickerController.h"
 
+#include "app/AppLookup.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
 #include "ui/picker/PickerPanel.h"
@@ -109,8 +110,10 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
         std::vector<Completion>{std::move(completion)}, m_pasteboard);
     int selected = 0;
     if (suggested) {
-        const auto found = std::find_if(
-            rows.begin(), rows.end(), [&](const PickerEntry& entry) { return entry.target == *suggested; });
+        // The rows list the browser the system browser's stand-in stands for.
+        const Target wanted = throughStandIn(model.platform(), *suggested);
+        const auto found
+            = std::find_if(rows.begin(), rows.end(), [&](const PickerEntry& entry) { return entry.target == wanted; });
         if (found != rows.end())
             selected = static_cast<int>(found - rows.begin());
     }
