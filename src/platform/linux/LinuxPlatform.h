@@ -17,6 +17,7 @@
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxSystemEvents.h"
 #include "platform/linux/LinuxSystemInfo.h"
+#include "platform/linux/LinuxTrayHost.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/MountTableVolumes.h"
 #include "platform/linux/OnlineUrlSession.h"
@@ -73,6 +74,7 @@ private:
     LinuxSystemInfo m_systemInfo;
     XdgMail m_mail;
     X11TrayColors m_trayColors;
+    LinuxTrayHost m_trayHost;
     MountTableVolumes m_diskImageVolumes;
     ProcRunningCopies m_runningCopies;
     XdgTrash m_trash;
