@@ -194,7 +194,7 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
     const IconFinder& icons, Programs& programs)
 {
     static const std::vector<std::string_view> wanted{"Type", "Hidden", LinuxLaunchServices::bundleKey, "TryExec",
-        "Exec", "MimeType", "X-Flatpak", "X-SnapInstanceName", "NoDisplay", "Name", "Icon"};
+        "Exec", "MimeType", "X-Flatpak", "X-SnapInstanceName", "NoDisplay", "Name", "GenericName", "Keywords", "Icon"};
     const auto keys = DesktopEntry::read(file, wanted);
     if (!keys)
         return std::nullopt;
