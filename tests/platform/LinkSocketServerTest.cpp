@@ -1,4 +1,4 @@
-#include "platform/linux/LinkSocketServer.h"
+#include "platform/linux/links/LinkSocketServer.h"
 
 #include "support/DiskFiles.h"
 #include "support/FakeTime.h"

@@ -3,11 +3,11 @@
 #include "platform/FileIO.h"
 #include "platform/MainBundle.h"
 #include "platform/ProgramFolders.h"
-#include "platform/linux/BundleFiles.h"
-#include "platform/linux/DesktopAppBundles.h"
-#include "platform/linux/DesktopApps.h"
-#include "platform/linux/LinuxLaunchServices.h"
-#include "platform/linux/XdgPaths.h"
+#include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/xdg/DesktopAppBundles.h"
+#include "platform/linux/xdg/DesktopApps.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
+#include "platform/linux/xdg/XdgPaths.h"
 
 #include <QPointer>
 
