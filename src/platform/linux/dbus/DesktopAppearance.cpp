@@ -1,5 +1,6 @@
 #include "platform/linux/dbus/DesktopAppearance.h"
 
+#include "core/Ascii.h"
 #include "platform/linux/xdg/XdgPaths.h"
 
 #include <QDBusConnection>
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 namespace quarn {
 
 namespace {
+
+// What a line of the file has around its values.
+constexpr std::string_view blanks = " \t\r\n";
 
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -49,15 +53,6 @@ QVariant unwrapped(const QVariant& value)
     for (int depth = 0; depth < 4 && inner.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
         inner = inner.value<QDBusVariant>().variant();
     return inner;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 char lower(char c)
@@ -130,7 +125,7 @@ DesktopAppearance::GtkSettings DesktopAppearance::readGtkSettings(const std::vec
         std::string line;
         bool inSettings = false;
         while (std::getline(in, line)) {
-            const std::string_view text = trimmed(line);
+            const std::string_view text = Ascii::trimmed(line, blanks);
             if (text.empty() || text.front() == '#')
                 continue;
             if (text.front() == '[') {
@@ -140,8 +135,8 @@ DesktopAppearance::GtkSettings DesktopAppearance::readGtkSettings(const std::vec
             const auto equals = text.find('=');
             if (!inSettings || equals == std::string_view::npos)
                 continue;
-            const std::string_view key = trimmed(text.substr(0, equals));
-            const std::string_view value = trimmed(text.substr(equals + 1));
+            const std::string_view key = Ascii::trimmed(text.substr(0, equals), blanks);
+            const std::string_view value = Ascii::trimmed(text.substr(equals + 1), blanks);
             if (key == "gtk-application-prefer-dark-theme")
                 settings.preferDark = isTrue(value);
             else if (key == "gtk-theme-name")

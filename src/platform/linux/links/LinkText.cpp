@@ -1,5 +1,6 @@
 #include "platform/linux/links/LinkText.h"
 
+#include "core/Ascii.h"
 #include "core/Text.h"
 #include "core/Url.h"
 
@@ -27,20 +28,10 @@ bool isAsciiDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c)
-{
-    if (isAsciiDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isEscapeAt(std::string_view text, std::size_t i)
 {
-    return i + 2 < text.size() && text[i] == '%' && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0;
+    return i + 2 < text.size() && text[i] == '%' && Ascii::hexValue(text[i + 1]) >= 0
+        && Ascii::hexValue(text[i + 2]) >= 0;
 }
 
 char asciiLower(char c)
@@ -139,7 +130,7 @@ std::string percentDecoded(std::string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (isEscapeAt(text, i)) {
-            out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            out += char(Ascii::hexValue(text[i + 1]) * 16 + Ascii::hexValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
@@ -178,7 +169,7 @@ std::optional<std::uint64_t> ipv4Number(std::string_view text)
     }
     std::uint64_t value = 0;
     for (const char c : text) {
-        const int digit = hexValue(c);
+        const int digit = Ascii::hexValue(c);
         if (digit < 0 || digit >= radix)
             return std::nullopt;
         value = std::min(value * std::uint64_t(radix) + std::uint64_t(digit), tooLarge);
@@ -257,8 +248,8 @@ std::optional<std::string> ipv6(std::string_view text)
         }
         unsigned value = 0;
         std::size_t length = 0;
-        while (length < 4 && hexValue(at(i)) >= 0) {
-            value = value * 16 + unsigned(hexValue(at(i)));
+        while (length < 4 && Ascii::hexValue(at(i)) >= 0) {
+            value = value * 16 + unsigned(Ascii::hexValue(at(i)));
             ++i;
             ++length;
         }

@@ -1,4 +1,5 @@
 #include "platform/linux/processes/SessionScopes.h"
+#include "core/Ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,25 +12,14 @@ bool isWord(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Unit names write the characters they cannot hold as "\xNN".
 std::string unescaped(std::string_view text)
 {
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-            const int high = hexDigit(text[i + 2]);
-            const int low = hexDigit(text[i + 3]);
+            const int high = Ascii::hexValue(text[i + 2]);
+            const int low = Ascii::hexValue(text[i + 3]);
             if (high >= 0 && low >= 0) {
                 result += char(high * 16 + low);
                 i += 3;

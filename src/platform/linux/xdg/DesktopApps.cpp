@@ -1,5 +1,6 @@
 #include "platform/linux/xdg/DesktopApps.h"
 
+#include "core/Ascii.h"
 #include "core/KnownApps.h"
 #include "core/Text.h"
 #include "platform/linux/files/BundleFiles.h"
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 
 namespace quarn::DesktopApps {
 namespace {
+
+// What a line of the file has around its values.
+constexpr std::string_view blanks = " \t\r";
 
 bool isExecutableFile(const fs::path& path)
 {
@@ -336,14 +340,6 @@ std::pair<std::string_view, std::string_view> firstWord(std::string_view text)
     return {text.substr(0, i), text.substr(i)};
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 bool isName(std::string_view text)
 {
     return !text.empty() && !std::isdigit(static_cast<unsigned char>(text.front()))
@@ -498,21 +494,22 @@ std::optional<fs::path> wrapperTarget(const fs::path& script)
     std::map<std::string, std::string> variables;
     std::size_t read = line.size();
     while (nextLine(line) && (read += line.size()) < longest) {
-        std::string_view text = trimmed(line);
+        std::string_view text = Ascii::trimmed(line, blanks);
         if (text.empty() || text.front() == '#')
             continue;
         if (text.starts_with("export "))
-            text = trimmed(text.substr(7));
+            text = Ascii::trimmed(text.substr(7), blanks);
         const auto [word, rest] = firstWord(text);
         if (word == "exec") {
-            const auto target = expandWord(firstWord(trimmed(rest)).first, variables);
+            const auto target = expandWord(firstWord(Ascii::trimmed(rest, blanks)).first, variables);
             if (target && !target->empty() && target->front() == '/' && isExecutableFile(*target))
                 return resolved(*target);
             continue;
         }
         // NAME=value alone on its line.
         const auto equals = word.find('=');
-        if (equals == std::string_view::npos || !isName(word.substr(0, equals)) || !trimmed(rest).empty())
+        if (equals == std::string_view::npos || !isName(word.substr(0, equals))
+            || !Ascii::trimmed(rest, blanks).empty())
             continue;
         if (auto value = expandWord(word.substr(equals + 1), variables))
             variables[std::string(word.substr(0, equals))] = std::move(*value);

@@ -1,5 +1,6 @@
 #include "platform/linux/xdg/DesktopEntry.h"
 
+#include "core/Ascii.h"
 #include "platform/linux/files/BundleFiles.h"
 
 #include <algorithm>
@@ -10,14 +11,8 @@
 namespace quarn::DesktopEntry {
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
+// What a line of the file has around its values.
+constexpr std::string_view blanks = " \t\r";
 
 } // namespace
 
@@ -130,7 +125,7 @@ std::optional<std::map<std::string, std::string>> read(
         const auto end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        const std::string_view text = trimmed(line);
+        const std::string_view text = Ascii::trimmed(line, blanks);
         if (text.empty() || text.front() == '#')
             continue;
         if (text.front() == '[') {
@@ -140,10 +135,10 @@ std::optional<std::map<std::string, std::string>> read(
         const auto equals = text.find('=');
         if (!inGroup || equals == std::string_view::npos)
             continue;
-        const std::string_view key = trimmed(text.substr(0, equals));
+        const std::string_view key = Ascii::trimmed(text.substr(0, equals), blanks);
         // The first occurrence of a key is the one that counts.
         if (isWanted(key) && !keys.contains(std::string(key)))
-            keys.emplace(std::string(key), unescapeValue(trimmed(text.substr(equals + 1))));
+            keys.emplace(std::string(key), unescapeValue(Ascii::trimmed(text.substr(equals + 1), blanks)));
     }
     return keys;
 }

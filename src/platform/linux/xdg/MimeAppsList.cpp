@@ -1,16 +1,11 @@
 #include "platform/linux/xdg/MimeAppsList.h"
+#include "core/Ascii.h"
 
 namespace quarn::MimeAppsList {
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+// What a line of the file has around its values.
+constexpr std::string_view blanks = " \t\r\n";
 
 // Lines with their line ends, so that the file can be put back together as it was.
 std::vector<std::string_view> linesOf(std::string_view text)
@@ -27,7 +22,7 @@ std::vector<std::string_view> linesOf(std::string_view text)
 
 bool isGroupHeader(std::string_view line)
 {
-    const auto text = trimmed(line);
+    const auto text = Ascii::trimmed(line, blanks);
     return !text.empty() && text.front() == '[';
 }
 
@@ -38,13 +33,13 @@ std::string headerOf(std::string_view group)
 
 std::optional<std::string_view> keyOf(std::string_view line)
 {
-    const auto text = trimmed(line);
+    const auto text = Ascii::trimmed(line, blanks);
     if (text.empty() || text.front() == '#' || text.front() == '[')
         return std::nullopt;
     const auto equals = text.find('=');
     if (equals == std::string_view::npos)
         return std::nullopt;
-    return trimmed(text.substr(0, equals));
+    return Ascii::trimmed(text.substr(0, equals), blanks);
 }
 
 // Whether the line sets `key`: KDE writes flags after a key ("[$e]" to
@@ -66,12 +61,12 @@ std::optional<std::string> value(std::string_view text, std::string_view group, 
     bool inGroup = false;
     for (const auto line : linesOf(text)) {
         if (isGroupHeader(line)) {
-            inGroup = trimmed(line) == header;
+            inGroup = Ascii::trimmed(line, blanks) == header;
             continue;
         }
         if (inGroup && setsKey(line, key)) {
-            const std::string_view set = trimmed(line);
-            return std::string(trimmed(set.substr(set.find('=') + 1)));
+            const std::string_view set = Ascii::trimmed(line, blanks);
+            return std::string(Ascii::trimmed(set.substr(set.find('=') + 1), blanks));
         }
     }
     return std::nullopt;
@@ -84,7 +79,7 @@ std::vector<std::string> listed(std::string_view text, std::string_view group, s
     std::string_view rest = list ? std::string_view(*list) : std::string_view();
     while (!rest.empty()) {
         const auto semicolon = rest.find(';');
-        if (const auto id = trimmed(rest.substr(0, semicolon)); !id.empty())
+        if (const auto id = Ascii::trimmed(rest.substr(0, semicolon), blanks); !id.empty())
             ids.emplace_back(id);
         rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
     }
@@ -113,14 +108,14 @@ std::string withValue(std::string_view text, std::string_view group, std::string
     bool inFirstGroup = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (isGroupHeader(lines[i])) {
-            inFirstGroup = !header && trimmed(lines[i]) == groupHeader;
+            inFirstGroup = !header && Ascii::trimmed(lines[i], blanks) == groupHeader;
             if (inFirstGroup)
                 header = lastContent = i;
             continue;
         }
         if (!inFirstGroup)
             continue;
-        if (!trimmed(lines[i]).empty())
+        if (!Ascii::trimmed(lines[i], blanks).empty())
             lastContent = i;
         if (!replaced && setsKey(lines[i], key))
             replaced = i;
@@ -131,7 +126,7 @@ std::string withValue(std::string_view text, std::string_view group, std::string
     bool inGroup = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (isGroupHeader(lines[i]))
-            inGroup = trimmed(lines[i]) == groupHeader;
+            inGroup = Ascii::trimmed(lines[i], blanks) == groupHeader;
         // Every other copy of the key, in any group of that name, would
         // compete with the new one.
         if (inGroup && setsKey(lines[i], key)) {
