@@ -28,7 +28,8 @@
 // another build folder, the bundle of that build is measured instead.
 
 #include "BenchTools.h"
-#include "platform/linux/LinkChannel.h"
+#include "platform/linux/links/LinkChannel.h"
+#include "support/SocketSender.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,81 +84,17 @@ double milliseconds(Clock::duration duration)
 // A field of /proc/<pid>/status, in MiB; 0 once the process is gone.
 double statusMiB(pid_t pid, const std::string& field)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with(field + ":"))
-            return double(std::stol(line.substr(field.size() + 1))) / 1024.0;
-    }
-    return 0;
+    return double(quarn::test::procStatusBytes(pid, field)) / (1024.0 * 1024.0);
 }
 
-// A connection to the program's socket, blocking, whose sends and reads
-// give up after a second (so that a flood can be stopped).
-class Connection {
+// A connection to the program's socket whose sends and reads give up after
+// a second (so that a flood can be stopped).
+class Connection : public quarn::test::SocketSender {
 public:
     explicit Connection(const fs::path& socketFile)
-        : m_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+        : SocketSender(socketFile, std::chrono::seconds(1))
     {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socketFile.c_str(), sizeof(address.sun_path) - 1);
-        const timeval second{1, 0};
-        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &second, sizeof second);
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
-        if (connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            close(m_fd);
-            m_fd = -1;
-        }
     }
-    ~Connection()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-
-    // Sends as much of `bytes` as the program takes, until `stop`; whether all went.
-    bool send(const std::string& bytes, const std::atomic<bool>& stop)
-    {
-        std::size_t written = 0;
-        while (written < bytes.size() && !stop) {
-            const ssize_t count = ::send(m_fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
-            if (count > 0)
-                written += std::size_t(count);
-            else if (errno != EINTR && errno != EAGAIN)
-                return false;
-        }
-        return written == bytes.size();
-    }
-
-    // The answer's first line, waiting until `stop`; empty when none came.
-    std::string answer(const std::atomic<bool>& stop)
-    {
-        std::string answer;
-        char buffer[256];
-        while (!stop && answer.find('\n') == std::string::npos) {
-            const ssize_t count = recv(m_fd, buffer, sizeof buffer, 0);
-            if (count > 0)
-                answer.append(buffer, std::size_t(count));
-            else if (count == 0 || (errno != EINTR && errno != EAGAIN))
-                break;
-        }
-        return answer.substr(0, answer.find('\n'));
-    }
-
-    // Whether the program has answered or closed its end, without waiting.
-    bool isDone() const
-    {
-        char byte;
-        const ssize_t count = recv(m_fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
-        return count >= 0 || (errno != EAGAIN && errno != EINTR);
-    }
-
-private:
-    int m_fd;
 };
 
 // A throwaway machine with the program running and a fallback app that

@@ -1,6 +1,7 @@
 #include "ui/AppChoices.h"
 
 #include "app/AppLookup.h"
+#include "core/Ascii.h"
 #include "core/Collation.h"
 #include "core/Text.h"
 #include "platform/Apps.h"
@@ -32,15 +33,6 @@ std::vector<AppChoice> offered(const Platform& platform)
     return apps;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 } // namespace
 
 AppChoices::AppChoices(const Platform& platform)
@@ -65,7 +57,7 @@ void AppChoices::setQuery(std::string_view text)
 {
     const auto was = chosen();
     m_query = std::string(text);
-    const std::string wanted = Text::lowercased(trimmed(text));
+    const std::string wanted = Text::lowercased(Ascii::trimmed(text));
     m_shown.clear();
     const auto holds
         = [&wanted](const std::string& field) { return Text::lowercased(field).find(wanted) != std::string::npos; };

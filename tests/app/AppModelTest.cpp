@@ -1,6 +1,6 @@
 #include "app/AppModel.h"
 #include "core/RulesCoding.h"
-#include "platform/linux/PlistDefaults.h"
+#include "platform/linux/files/PlistDefaults.h"
 #include "support/CorePrinters.h"
 #include "support/DesktopEntries.h"
 #include "support/DiskFiles.h"

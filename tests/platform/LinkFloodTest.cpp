@@ -2,10 +2,11 @@
 // it refuses: a link clicked meanwhile opens while the flood goes on, and
 // the memory the program takes stays bounded and goes back afterwards.
 
-#include "platform/linux/LinkChannel.h"
+#include "platform/linux/links/LinkChannel.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/HangBound.h"
+#include "support/SocketSender.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -31,85 +32,18 @@ using namespace std::chrono_literals;
 using test::builtLauncher;
 using test::waitUntil;
 using Clock = std::chrono::steady_clock;
+using test::procStatusBytes;
 
-constexpr std::size_t MiB = 1 << 20;
-
-// A field of /proc/<pid>/status in bytes; 0 when the process is gone.
-std::size_t statusBytes(pid_t pid, const std::string& field)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with(field + ":"))
-            return std::stoul(line.substr(field.size() + 1)) * 1024;
-    }
-    return 0;
-}
-
-// A sender's connection, blocking, whose sends and reads give up after a
-// moment so that the flood can be stopped.
-class Connection {
+// A sender's connection, whose sends and reads give up after a moment.
+class Connection : public test::SocketSender {
 public:
     explicit Connection(const fs::path& socketFile)
-        : m_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+        : SocketSender(socketFile, 200ms)
     {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socketFile.c_str(), sizeof(address.sun_path) - 1);
-        const timeval moment{0, 200000};
-        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &moment, sizeof moment);
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &moment, sizeof moment);
-        if (connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            ::close(std::exchange(m_fd, -1));
     }
-    ~Connection()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-
-    // Sends what the program takes of `bytes` until it closes, or until `stop`.
-    void send(const std::string& bytes, const std::atomic<bool>& stop)
-    {
-        std::size_t written = 0;
-        while (written < bytes.size() && !stop) {
-            const ssize_t count = ::send(m_fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
-            if (count > 0)
-                written += std::size_t(count);
-            else if (errno != EINTR && errno != EAGAIN)
-                return;
-        }
-    }
-
-    // The answer's first line, waiting until `stop`; empty when none came.
-    std::string answer(const std::atomic<bool>& stop)
-    {
-        std::string answer;
-        char buffer[256];
-        while (!stop && answer.find('\n') == std::string::npos) {
-            const ssize_t count = recv(m_fd, buffer, sizeof buffer, 0);
-            if (count > 0)
-                answer.append(buffer, std::size_t(count));
-            else if (count == 0 || (errno != EINTR && errno != EAGAIN))
-                break;
-        }
-        return answer.substr(0, answer.find('\n'));
-    }
-
-    // Whether the program has answered or closed the connection, without waiting.
-    bool isDone() const
-    {
-        char byte = 0;
-        const ssize_t count = recv(m_fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
-        return count >= 0 || (errno != EAGAIN && errno != EINTR);
-    }
-
-private:
-    int m_fd;
 };
+
+constexpr std::size_t MiB = 1 << 20;
 
 // What one flooding sender does until told to stop; it counts each of its
 // requests the program refused.
@@ -198,7 +132,7 @@ protected:
         std::this_thread::sleep_for(1s); // what the first link left to do later
     }
 
-    std::size_t resident() const { return statusBytes(instance->pid(), "VmRSS"); }
+    std::size_t resident() const { return procStatusBytes(instance->pid(), "VmRSS"); }
 
     struct Outcome {
         bool openedDuringFlood = false;
@@ -222,7 +156,7 @@ protected:
         std::vector<std::thread> senders;
         for (auto& count : refused)
             senders.emplace_back([&] { flooder(test::programSocket(machine), stop, count); });
-        const auto tooLarge = [&] { return statusBytes(pid, "VmRSS") > idleBytes + 512 * MiB; };
+        const auto tooLarge = [&] { return procStatusBytes(pid, "VmRSS") > idleBytes + 512 * MiB; };
         const auto everyoneRefused
             = [&] { return std::all_of(refused.begin(), refused.end(), [](const auto& count) { return count > 0; }); };
 
@@ -239,7 +173,7 @@ protected:
             sender.join();
         for (const auto& count : refused)
             outcome.refused += count;
-        outcome.peakAboveIdle = statusBytes(pid, "VmHWM") - idleBytes;
+        outcome.peakAboveIdle = procStatusBytes(pid, "VmHWM") - idleBytes;
         return outcome;
     }
 

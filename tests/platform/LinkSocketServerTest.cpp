@@ -1,5 +1,6 @@
-#include "platform/linux/LinkSocketServer.h"
+#include "platform/linux/links/LinkSocketServer.h"
 
+#include "support/DescriptorsUsedUp.h"
 #include "support/DiskFiles.h"
 #include "support/FakeTime.h"
 #include "support/HangBound.h"
@@ -89,27 +90,6 @@ public:
 
 private:
     int m_fd;
-};
-
-// While it lives, this process can open no further file descriptor.
-class DescriptorsUsedUp {
-public:
-    DescriptorsUsedUp()
-    {
-        getrlimit(RLIMIT_NOFILE, &m_saved);
-        // The lowest free number is the one the next descriptor would get.
-        const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        ::close(lowestFree);
-        const rlimit lowered{rlim_t(lowestFree), m_saved.rlim_max};
-        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        EXPECT_LT(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
-    }
-    ~DescriptorsUsedUp() { setrlimit(RLIMIT_NOFILE, &m_saved); }
-    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
-    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
-
-private:
-    rlimit m_saved{};
 };
 
 struct LauncherRun {
@@ -522,7 +502,7 @@ TEST_F(LinkSocketServerTest, RunningOutOfDescriptorsPausesTakingConnectionsInste
             [](const std::string& message) { return message.starts_with("Cannot take a connection"); });
     };
     {
-        DescriptorsUsedUp exhausted;
+        test::DescriptorsUsedUp exhausted;
         EXPECT_TRUE(test::processEventsUntil([&] { return failedAccepts() > 0; }));
         // The connection still waits, and nothing tries again before the pause is over.
         for (int i = 0; i < 100; ++i)
@@ -544,7 +524,7 @@ TEST_F(LinkSocketServerTest, RunningOutOfDescriptorsPausesTakingConnectionsInste
     RawClient another(LinkChannel::socketPath(folder));
     another.send("quarn 1\nurl 2\nb:end\n");
     {
-        DescriptorsUsedUp exhausted;
+        test::DescriptorsUsedUp exhausted;
         EXPECT_TRUE(test::processEventsUntil([&] { return failedAccepts() == 2; }));
         scheduler.advance(LinkSocketServer::pauseWhenOutOfDescriptors);
         EXPECT_EQ(failedAccepts(), 2);

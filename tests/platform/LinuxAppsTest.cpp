@@ -1,11 +1,12 @@
 #include "platform/linux/LinuxApps.h"
-#include "platform/linux/BundleFiles.h"
-#include "platform/linux/LinuxFileEvents.h"
-#include "platform/linux/LinuxLaunchServices.h"
-#include "platform/linux/LinuxMainBundle.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/TimerScheduler.h"
+#include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/files/LinuxFileEvents.h"
+#include "platform/linux/files/LinuxMainBundle.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "support/BinaryPlist.h"
+#include "support/DescriptorsUsedUp.h"
 #include "support/DesktopEntries.h"
 #include "support/DiskFiles.h"
 #include "support/FakeFileEvents.h"
@@ -358,27 +359,6 @@ TEST_F(LinuxAppsTest, TheBundlesItMakesNeverCallForAReading)
     EXPECT_TRUE(quiet());
 }
 
-// While it lives, this process can open no further file descriptor.
-class DescriptorsUsedUp {
-public:
-    DescriptorsUsedUp()
-    {
-        EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &m_saved), 0);
-        // The lowest free number is the one the next descriptor would get.
-        const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        close(lowestFree);
-        const rlimit lowered{rlim_t(lowestFree), m_saved.rlim_max};
-        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        EXPECT_LT(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
-    }
-    ~DescriptorsUsedUp() { setrlimit(RLIMIT_NOFILE, &m_saved); }
-    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
-    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
-
-private:
-    rlimit m_saved{};
-};
-
 // A reading that runs out of descriptors would take the folders it cannot
 // open for empty: every desktop app, and the bundles made for them, gone.
 TEST_F(LinuxAppsTest, AReadingShortOfDescriptorsKeepsTheAppsAndIsTriedAgain)
@@ -402,7 +382,7 @@ TEST_F(LinuxAppsTest, AReadingShortOfDescriptorsKeepsTheAppsAndIsTriedAgain)
 
     entry("Notes");
     for (int reading = 0; reading < 2; ++reading) {
-        const DescriptorsUsedUp used;
+        const test::DescriptorsUsedUp used;
         if (reading == 0) {
             EXPECT_EQ(events.fire(machine.dataHome() / "applications", FileEvents::written), 1);
             scheduler.advance(LinuxApps::refreshDelay);

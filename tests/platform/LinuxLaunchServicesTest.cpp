@@ -1,5 +1,5 @@
-#include "platform/linux/LinuxLaunchServices.h"
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
+#include "platform/linux/xdg/DesktopEntry.h"
 #include "support/BusSignalRecorder.h"
 #include "support/DiskFiles.h"
 #include "support/PrivateBus.h"

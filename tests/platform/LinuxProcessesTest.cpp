@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/processes/LinuxProcesses.h"
 #include "platform/linux/LinuxApps.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"

@@ -1,5 +1,5 @@
-#include "platform/linux/LinuxSystemEvents.h"
-#include "platform/linux/LinuxFileEvents.h"
+#include "platform/linux/dbus/LinuxSystemEvents.h"
+#include "platform/linux/files/LinuxFileEvents.h"
 #include "support/FakeTime.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"

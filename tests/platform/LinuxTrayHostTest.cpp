@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxTrayHost.h"
+#include "platform/linux/dbus/LinuxTrayHost.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"
 #include "support/StandInTrayWatcher.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/MimeAppsList.h"
+#include "platform/linux/xdg/MimeAppsList.h"
 
 #include <gtest/gtest.h>
 

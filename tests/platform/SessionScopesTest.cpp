@@ -1,4 +1,4 @@
-#include "platform/linux/SessionScopes.h"
+#include "platform/linux/processes/SessionScopes.h"
 
 #include <gtest/gtest.h>
 

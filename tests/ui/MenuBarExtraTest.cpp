@@ -1,5 +1,5 @@
 #include "ui/menubar/MenuBarExtra.h"
-#include "platform/linux/X11.h"
+#include "platform/linux/x11/X11.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"

@@ -3,11 +3,11 @@
 #include "platform/FileIO.h"
 #include "platform/MainBundle.h"
 #include "platform/ProgramFolders.h"
-#include "platform/linux/BundleFiles.h"
-#include "platform/linux/DesktopAppBundles.h"
-#include "platform/linux/DesktopApps.h"
-#include "platform/linux/LinuxLaunchServices.h"
-#include "platform/linux/XdgPaths.h"
+#include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/xdg/DesktopAppBundles.h"
+#include "platform/linux/xdg/DesktopApps.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
+#include "platform/linux/xdg/XdgPaths.h"
 
 #include <QPointer>
 
@@ -172,6 +172,10 @@ void writeApp(Writer& out, const BundleInfo& app)
     out.number(app.commandTail.size());
     for (const auto& word : app.commandTail)
         out.text(word);
+    out.optionalText(app.genericName);
+    out.number(app.keywords.size());
+    for (const auto& word : app.keywords)
+        out.text(word);
 }
 
 // Whether two URL schemes are one: without regard to ASCII letter case.
@@ -244,6 +248,8 @@ struct LinuxApps::Index {
         app.iconFile = in.optionalString();
         app.command = in.texts();
         app.commandTail = in.texts();
+        app.genericName = in.optionalString();
+        app.keywords = in.texts();
         return app;
     }
 
@@ -309,8 +315,8 @@ struct LinuxApps::Index {
         text = written;
         holder = std::move(holds);
         Reader in(text);
-        // An app is ten values at least, a desktop entry six.
-        const std::uint64_t count = in.count(20);
+        // An app is twelve values at least, a desktop entry six.
+        const std::uint64_t count = in.count(24);
         apps.reserve(std::size_t(count));
         byIdentifier.reserve(std::size_t(count));
         byLocation.reserve(std::size_t(count));
@@ -326,6 +332,8 @@ struct LinuxApps::Index {
             in.eachText([](std::string_view) { return true; });
             in.optionalText();
             in.eachText([](std::string_view) { return true; });
+            in.eachText([](std::string_view) { return true; });
+            in.optionalText();
             in.eachText([](std::string_view) { return true; });
             app.end = in.position();
             if (app.identifier)
@@ -493,6 +501,8 @@ std::uint64_t fingerprint(const DesktopApp& app)
     addOptional(app.snapName);
     addAll(app.programs);
     add(app.noDisplay ? "1" : "0");
+    addOptional(app.genericName);
+    addAll(app.keywords);
     return hash;
 }
 
@@ -549,7 +559,7 @@ std::string environmentKey(const std::string& bundleID)
     return key;
 }
 
-constexpr std::string_view indexFormat = "quarn apps index 1\n";
+constexpr std::string_view indexFormat = "quarn apps index 2\n";
 // No index of any machine comes near this; a file beyond it is no index.
 constexpr std::size_t largestIndexFile = 256u << 20;
 
