@@ -55,12 +55,16 @@ int main(int argc, char** argv)
     // Read first: the sender may end while we start, and we would be adopted.
     const ProcessID sender = LinuxProcesses().ownSender();
     const std::vector<std::string> texts(argv + 1, argv + argc);
+    // The tokens of this start are the links' it was started with (or, when
+    // another instance takes them, that one's): out of the environment
+    // before any thread runs, so that no program started later inherits them.
+    const Activation activation = LinkChannel::ownActivation(true);
 
     const auto folder = LinkChannel::folder(QUARN_BUNDLE_ID);
     if (const auto* failure = std::get_if<LinkChannel::Failure>(&folder))
         return fail(failure->message);
     const auto items = LinkChannel::itemsFor(texts);
-    auto claimed = LinkChannel::claimOrSend(std::get<std::filesystem::path>(folder), items);
+    auto claimed = LinkChannel::claimOrSend(std::get<std::filesystem::path>(folder), items, activation);
     if (const auto* sent = std::get_if<LinkChannel::Sent>(&claimed)) {
         if (sent->kind != LinkChannel::Sent::Kind::delivered)
             return fail(sent->message);
@@ -112,7 +116,7 @@ int main(int argc, char** argv)
     links.setExecutor(platform.executor);
     links.setClock(platform.clock);
     // Journaled too, once the program runs.
-    for (const auto& refusal : LinkChannel::refusals(items, links.addOwnLinks(texts, sender)))
+    for (const auto& refusal : LinkChannel::refusals(items, links.addOwnLinks(texts, sender, activation)))
         fail(refusal);
 
     DesktopAppearance appearance(platform.fileEvents);

@@ -190,7 +190,7 @@ void AppDelegate::handleGetURL(const IncomingLinks::Link& link, IncomingLinks::F
         return;
     }
     m_model.logIncomingEvent(link.sender, link.source);
-    m_model.handle(*url, link.source ? Source::app(*link.source) : Source::unknown(), std::move(fate));
+    m_model.handle(*url, link.source ? Source::app(*link.source) : Source::unknown(), std::move(fate), link.activation);
 }
 
 void AppDelegate::linkDropped(const IncomingLinks::Link& link, IncomingLinks::Dropped why)

@@ -147,8 +147,9 @@ public:
     // and starts opening it. The get-URL handler and open() call it. `fate`
     // hears when the link waits in the picker and when it is settled:
     // opened, not opened for good (journaled), or the picker closed
-    // without a choice.
-    void handle(const Url& url, const Source& from, IncomingLinks::Fate fate = {});
+    // without a choice. `activation` goes with the link to the browser it
+    // opens in (Launcher::openURLs).
+    void handle(const Url& url, const Source& from, IncomingLinks::Fate fate = {}, SharedActivation activation = {});
     // The picker trigger holds for a routed link (never for a paused or
     // loop-guarded one).
     bool shouldShowPicker(const Decision& decision) const;
@@ -176,13 +177,15 @@ public:
     // app itself, and when that fails the fallback and then Safari, the last
     // resort: its failure is journaled and logged as the link not opened.
     // Returns at once; the rest follows on the main thread as the launches
-    // answer, and `fate` hears of the end.
-    void openDecision(const Decision& decision, const std::optional<Source>& source, IncomingLinks::Fate fate = {});
+    // answer, and `fate` hears of the end. Each browser start hands on
+    // `activation`, as Launcher::openURLs does.
+    void openDecision(const Decision& decision, const std::optional<Source>& source, IncomingLinks::Fate fate = {},
+        SharedActivation activation = {});
     // The profile launch (or new-window launch) of a known browser, waiting at
     // most 10 s; `completion` gets true when it opened the link, and
     // `opened` is settled as soon as it has (Launcher::launch).
-    void openWithProfile(
-        const Decision& decision, std::function<void(bool)> completion, IncomingLinks::Fate opened = {});
+    void openWithProfile(const Decision& decision, std::function<void(bool)> completion,
+        IncomingLinks::Fate opened = {}, SharedActivation activation = {});
 
     // "detailedLog" is on, or on for a day that has not ended.
     bool isDetailedLogOn() const;
@@ -342,9 +345,10 @@ private:
 
     // The link pipeline's own steps.
     void pickerFinished(const std::optional<Target>& target, bool remember, const std::string& recentID,
-        const Source& source, const Decision& decision, Date at, const IncomingLinks::Fate& fate);
-    void openWithApp(const Decision& decision, const IncomingLinks::Fate& fate);
-    void openFallback(const Decision& decision, const IncomingLinks::Fate& fate);
+        const Source& source, const Decision& decision, Date at, const IncomingLinks::Fate& fate,
+        const SharedActivation& activation);
+    void openWithApp(const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation);
+    void openFallback(const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation);
     // Safari, the last resort, did not take the link either.
     void lastResortFailed(const Url& url);
     void profileLaunchFailed(const Target& target, const std::string& reason);

@@ -144,7 +144,7 @@ std::optional<std::string> ownBundleID(const Platform& platform)
 
 } // namespace
 
-void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fate)
+void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fate, SharedActivation activation)
 {
     const Date now = m_platform.clock->now();
     m_lastLinkAt = now;
@@ -197,15 +197,15 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
         fate.asking();
         const QPointer<AppModel> weak(this);
         picker->show(*this, decision.url, from.bundleID(), decision.target, ruleIndex(decision), batch,
-            [weak, id = recent.id, from, decision, now, fate](std::optional<Target> chosen, bool remember) {
+            [weak, id = recent.id, from, decision, now, fate, activation](std::optional<Target> chosen, bool remember) {
                 if (weak)
-                    weak->pickerFinished(chosen, remember, id, from, decision, now, fate);
+                    weak->pickerFinished(chosen, remember, id, from, decision, now, fate, activation);
             });
         return;
     }
     countToday(now);
     countLink(decision, now);
-    openDecision(decision, from, fate);
+    openDecision(decision, from, fate, std::move(activation));
 }
 
 bool AppModel::shouldShowPicker(const Decision& decision) const
@@ -249,7 +249,8 @@ void AppModel::trimRecentLinks(std::size_t count)
 }
 
 void AppModel::pickerFinished(const std::optional<Target>& target, bool remember, const std::string& recentID,
-    const Source& source, const Decision& decision, Date at, const IncomingLinks::Fate& fate)
+    const Source& source, const Decision& decision, Date at, const IncomingLinks::Fate& fate,
+    const SharedActivation& activation)
 {
     journal().append(LogEntry{
         .t = m_platform.clock->now(),
@@ -279,7 +280,7 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
     countToday(at);
     Decision picked = decision;
     picked.target = *target;
-    openDecision(picked, std::nullopt, fate);
+    openDecision(picked, std::nullopt, fate, activation);
 }
 
 void AppModel::learnRule(

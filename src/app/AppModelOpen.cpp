@@ -25,11 +25,12 @@ constexpr Scheduler::Duration launchTimeout = std::chrono::seconds(10);
 
 } // namespace
 
-void AppModel::openDecision(const Decision& decision, const std::optional<Source>& source, IncomingLinks::Fate fate)
+void AppModel::openDecision(const Decision& decision, const std::optional<Source>& source, IncomingLinks::Fate fate,
+    SharedActivation activation)
 {
     m_recent.push_back(RecentOpen{.app = decision.target.app, .at = m_platform.clock->now()});
     const QPointer<AppModel> weak(this);
-    const auto answered = [weak, decision, source, fate](bool opened) {
+    const auto answered = [weak, decision, source, fate, activation](bool opened) {
         if (opened)
             fate.settled();
         if (!weak || opened)
@@ -45,14 +46,14 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
                     fate.asking();
                     picker->show(model, decision.url, source->bundleID(), decision.target, ruleIndex(decision),
                         Windows::Picker::profileFailureBatch,
-                        [weak, decision, fate](std::optional<Target> chosen, bool) {
+                        [weak, decision, fate, activation](std::optional<Target> chosen, bool) {
                             if (!chosen)
                                 fate.settled();
                             if (!weak || !chosen)
                                 return;
                             Decision picked = decision;
                             picked.target = *chosen;
-                            weak->openDecision(picked, std::nullopt, fate);
+                            weak->openDecision(picked, std::nullopt, fate, activation);
                         });
                     return;
                 }
@@ -63,26 +64,27 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
                 model.m_log.notice("Profile can't be used; opening the fallback");
                 Decision fallback = decision;
                 fallback.target = model.m_rules.fallback;
-                model.openDecision(fallback, std::nullopt, fate);
+                model.openDecision(fallback, std::nullopt, fate, activation);
                 return;
             }
             }
         }
-        model.openWithApp(decision, fate);
+        model.openWithApp(decision, fate, activation);
     };
-    openWithProfile(decision, answered, fate);
+    openWithProfile(decision, answered, fate, activation);
 }
 
-void AppModel::openWithApp(const Decision& decision, const IncomingLinks::Fate& fate)
+void AppModel::openWithApp(
+    const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation)
 {
     const QPointer<AppModel> weak(this);
-    const auto answered = [weak, decision, fate](bool handed) {
+    const auto answered = [weak, decision, fate, activation](bool handed) {
         if (handed)
             fate.settled();
         if (!weak)
             return;
         if (!handed) {
-            weak->openFallback(decision, fate);
+            weak->openFallback(decision, fate, activation);
             return;
         }
         const std::string app = decision.target.app;
@@ -90,10 +92,11 @@ void AppModel::openWithApp(const Decision& decision, const IncomingLinks::Fate& 
             return problem.kind == Problem::Kind::browserGone && problem.value == app;
         }));
     };
-    m_launcher->openURLs(decision.url, decision.target.app, decision.bringForward, answered, fate);
+    m_launcher->openURLs(decision.url, decision.target.app, decision.bringForward, answered, fate, activation);
 }
 
-void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate& fate)
+void AppModel::openFallback(
+    const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation)
 {
     const std::string& app = decision.target.app;
     // An installed app that refused the link is not gone.
@@ -105,7 +108,7 @@ void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate&
         {loggedApp(m_platform, app), loggedApp(m_platform, fallback.app)});
     const QPointer<AppModel> weak(this);
     const Url url = decision.url;
-    const auto answered = [weak, url, fallback, fate](bool handed) {
+    const auto answered = [weak, url, fallback, fate, activation](bool handed) {
         if (handed)
             fate.settled();
         if (!weak || handed)
@@ -123,9 +126,9 @@ void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate&
                 weak->lastResortFailed(url);
             fate.settled();
         };
-        weak->m_launcher->openURLs(url, safari, true, lastAnswered, fate);
+        weak->m_launcher->openURLs(url, safari, true, lastAnswered, fate, activation);
     };
-    m_launcher->openURLs(url, fallback.app, true, answered, fate);
+    m_launcher->openURLs(url, fallback.app, true, answered, fate, activation);
 }
 
 void AppModel::lastResortFailed(const Url& url)
@@ -144,8 +147,8 @@ void AppModel::lastResortFailed(const Url& url)
     m_log.error("Link not opened: %{public}s: %{public}s%{private}s", {reason, host.value_or(""), url.path});
 }
 
-void AppModel::openWithProfile(
-    const Decision& decision, std::function<void(bool)> completion, IncomingLinks::Fate opened)
+void AppModel::openWithProfile(const Decision& decision, std::function<void(bool)> completion,
+    IncomingLinks::Fate opened, SharedActivation activation)
 {
     const Target& target = decision.target;
     if (!target.profile && !decision.newWindow) {
@@ -192,7 +195,7 @@ void AppModel::openWithProfile(
                 decision.target, status ? "it exited with " + std::to_string(*status) : "it didn’t answer");
             completion(false);
         },
-        opened);
+        opened, std::move(activation));
 }
 
 void AppModel::profileLaunchFailed(const Target& target, const std::string& reason)

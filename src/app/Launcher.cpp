@@ -59,7 +59,7 @@ Launcher::Launcher(const Platform& platform)
 }
 
 void Launcher::openURLs(const Url& url, const std::string& withApp, bool activates,
-    std::function<void(bool)> completion, IncomingLinks::Fate opened) const
+    std::function<void(bool)> completion, IncomingLinks::Fate opened, SharedActivation activation) const
 {
     const auto* main = m_platform.mainBundle;
     if (main && main->identifier == withApp) {
@@ -69,13 +69,19 @@ void Launcher::openURLs(const Url& url, const std::string& withApp, bool activat
     const Platform platform = m_platform;
     // None: stopped before it began.
     m_platform.executor->run<std::optional<bool>>(
-        [platform, stopped = m_stopped, text = url.text(), withApp, activates, opened]() -> std::optional<bool> {
+        [platform, stopped = m_stopped, text = url.text(), withApp, activates, opened,
+            activation]() -> std::optional<bool> {
             if (stopped->load())
                 return std::nullopt;
             const auto app = platform.apps->appWithBundleID(withApp);
-            const bool handed = app && platform.workspace->openWithApp(text, app->location, activates);
+            if (!app)
+                return false;
+            Activation taken = activates ? activation.take() : Activation{};
+            const bool handed = platform.workspace->openWithApp(text, app->location, activates, taken);
             if (handed)
                 opened.settled();
+            else
+                activation.giveBack(std::move(taken));
             return handed;
         },
         [completion = std::move(completion)](std::optional<bool> handed) {
@@ -85,19 +91,24 @@ void Launcher::openURLs(const Url& url, const std::string& withApp, bool activat
 }
 
 void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
-    std::function<void(std::optional<std::int32_t>)> completion, IncomingLinks::Fate opened) const
+    std::function<void(std::optional<std::int32_t>)> completion, IncomingLinks::Fate opened,
+    SharedActivation activation) const
 {
     // The bundle's own helper does what OpenCommand::run does; doing it
     // here saves the link a process start.
     if (!m_ownOpenCommand.empty() && m_openCommand == m_ownOpenCommand) {
         // None: stopped before it began.
         m_platform.executor->run<std::optional<std::int32_t>>(
-            [stopped = m_stopped, arguments = std::move(arguments), opened]() -> std::optional<std::int32_t> {
+            [stopped = m_stopped, arguments = std::move(arguments), opened,
+                activation]() -> std::optional<std::int32_t> {
                 if (stopped->load())
                     return std::nullopt;
-                const std::int32_t status = OpenCommand::run(arguments).status;
+                Activation taken = OpenCommand::staysBehind(arguments) ? Activation{} : activation.take();
+                const std::int32_t status = OpenCommand::run(arguments, taken).status;
                 if (status == 0)
                     opened.settled();
+                else
+                    activation.giveBack(std::move(taken));
                 return status;
             },
             [completion = std::move(completion)](std::optional<std::int32_t> status) {
@@ -109,18 +120,22 @@ void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration ti
     if (m_stopped->load())
         return;
 
+    const Activation taken = OpenCommand::staysBehind(arguments) ? Activation{} : activation.take();
     auto wait = std::make_shared<LaunchWait>(
-        [opened, completion = std::move(completion)](std::optional<std::int32_t> status) {
+        [opened, activation, taken, completion = std::move(completion)](std::optional<std::int32_t> status) {
             if (status == 0)
                 opened.settled();
+            else if (status) // it started nothing
+                activation.giveBack(taken);
             completion(status);
         });
 
     // The command is not stopped at the time-out: its end is still heard,
     // and it is reaped then.
-    const bool started
-        = Commands::run(m_openCommand, arguments, [wait](std::optional<int> status) { wait->resume(status); });
+    const bool started = Commands::run(
+        m_openCommand, arguments, [wait](std::optional<int> status) { wait->resume(status); }, taken);
     if (!started) {
+        activation.giveBack(taken);
         wait->resume(std::nullopt);
         return;
     }

@@ -33,16 +33,20 @@ public:
     // program. `completion` gets false when the link was not handed over.
     // `opened` is settled the moment the app has it, on the thread that
     // handed it over: a process that dies before the completion runs leaves
-    // no link that opened for a next start.
+    // no link that opened for a next start. The app is started with the
+    // link's activation when it `activates` and no other start took it
+    // first; one that does not start leaves it for the next.
     void openURLs(const Url& url, const std::string& withApp, bool activates, std::function<void(bool)> completion,
-        IncomingLinks::Fate opened = {}) const;
+        IncomingLinks::Fate opened = {}, SharedActivation activation = {}) const;
 
     // Runs the open command with `arguments` as they are, its output
     // discarded. `completion` gets its exit status, or none when it cannot
     // start or has not ended within `timeout`; the process is never stopped.
-    // `opened` is settled the moment it has ended with 0, as above.
+    // `opened` is settled the moment it has ended with 0, as above. It gets
+    // the activation as openURLs hands it on, unless it keeps the app behind.
     void launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
-        std::function<void(std::optional<std::int32_t>)> completion, IncomingLinks::Fate opened = {}) const;
+        std::function<void(std::optional<std::int32_t>)> completion, IncomingLinks::Fate opened = {},
+        SharedActivation activation = {}) const;
 
     // The program quits out of time: from now on no link is handed to an
     // app and no open command runs, not even those asked for before that

@@ -1,9 +1,11 @@
 // Quarn.app/Contents/MacOS/Quarn, the program the desktop starts for every
 // link: `Quarn URL...`. Every click waits for it, so it loads no Qt: it hands
 // its links (or, without any, a reopen) to the running instance over the
-// link socket, waits for the answer and exits. When no instance runs it
-// becomes the program itself, by exec, so its parent stays the sender of
-// its links.
+// link socket, with the activation tokens the desktop started it with (the
+// browser that opens them needs them to come forward), waits for the answer
+// and exits. When no instance runs it becomes the program itself, by exec,
+// so its parent stays the sender of its links and the tokens stay in its
+// environment.
 //
 // Exit status: 0 once the instance took the links (it answers when it has
 // read them, before it opens them, so the wait does not grow with their
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
         return fail(failure->message);
 
     const auto items = LinkChannel::itemsFor(arguments);
-    const auto sent = LinkChannel::send(std::get<std::filesystem::path>(folder), items);
+    const auto sent = LinkChannel::send(std::get<std::filesystem::path>(folder), items, LinkChannel::ownActivation());
     switch (sent.kind) {
     case LinkChannel::Sent::Kind::delivered:
         for (const auto& refusal : LinkChannel::refusals(items, sent.refused))

@@ -3,6 +3,8 @@
 // Running a helper program and hearing, on the thread that asked, when it
 // has ended.
 
+#include "platform/Activation.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,8 +17,8 @@ namespace quarn::Commands {
 // thread, which must run an event loop, with its exit status (128 plus the
 // signal's number when a signal ended it; none when that cannot be told).
 // The program is reaped either way. False, and `ended` never runs, when it
-// cannot start.
+// cannot start. It gets `activation`'s tokens and none of this process's.
 bool run(const std::string& program, const std::vector<std::string>& arguments,
-    std::function<void(std::optional<int>)> ended);
+    std::function<void(std::optional<int>)> ended, const Activation& activation = {});
 
 } // namespace quarn::Commands

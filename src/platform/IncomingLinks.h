@@ -4,6 +4,7 @@
 // each with the process that sent it and that process's app, and the user
 // opening the program again while it runs.
 
+#include "platform/Activation.h"
 #include "platform/Processes.h"
 
 #include <atomic>
@@ -27,6 +28,9 @@ public:
         ProcessID sender = 0;
         // The sender's app, asked of `identify` while the sender still ran.
         std::optional<std::string> source{};
+        // The tokens the sender's request came with, shared by its links:
+        // the first browser started for one of them takes them.
+        SharedActivation activation{};
 
         bool operator==(const Link&) const = default;
     };

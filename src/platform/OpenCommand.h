@@ -12,9 +12,13 @@
 // Options may be joined ("-na", "-gna"). The app's executable starts in a
 // session of its own, its standard streams on /dev/null, with the arguments
 // after "--args", without waiting for it. -n (a new instance) is what always
-// happens here, and -g (stay in the background) is left to the window
-// manager.
+// happens here. With -g (stay in the background) it gets no activation
+// tokens, so that the desktop does not bring it forward; otherwise the
+// environment's, or the ones given.
 
+#include "platform/Activation.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +33,11 @@ struct Result {
     std::string problem; // why, when the status is not `started`
 };
 
-Result run(const std::vector<std::string>& arguments);
+// `activation`, when given, in place of this process's own tokens.
+Result run(const std::vector<std::string>& arguments, std::optional<Activation> activation = std::nullopt);
+
+// Whether the app is to stay in the background (-g).
+bool staysBehind(const std::vector<std::string>& arguments);
 
 // How to use it, for the helper program's message on bad usage.
 inline constexpr const char* usage

@@ -2,6 +2,8 @@
 
 // Starting applications with links, and ending this one.
 
+#include "platform/Activation.h"
+
 #include <string>
 
 namespace quarn {
@@ -13,8 +15,11 @@ public:
     // Starts the application bundle at `appLocation` with the link as its
     // argument, apart from this process. False when there is no application
     // there or it cannot start. `activates` asks for it to come forward where
-    // the system lets a program ask that.
-    virtual bool openWithApp(const std::string& url, const std::string& appLocation, bool activates) = 0;
+    // the system lets a program ask that; `activation` is what the desktop
+    // gave the link's sender for that, the app's alone (none: it gets none).
+    virtual bool openWithApp(
+        const std::string& url, const std::string& appLocation, bool activates, const Activation& activation = {})
+        = 0;
     // Hands the link to the system's default application for its scheme.
     virtual bool openWithDefaultApp(const std::string& url) = 0;
     // Ends the program through its normal quit path.

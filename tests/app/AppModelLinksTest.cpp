@@ -44,17 +44,18 @@ protected:
         browser = h.makeBrowser("Browser", browserID).string();
         other = h.makeBrowser("Other", otherID).string();
         fallback = h.makeBrowser("Fallback", fallbackID).string();
-        h.makeBrowser("Safari", "com.apple.Safari");
+        safari = h.makeBrowser("Safari", "com.apple.Safari").string();
         h.writeRules(rulesJSON);
         model = h.makeModel();
         model->start();
     }
 
-    void receive(const std::string& text, const Source& from = Source::app(mail), IncomingLinks::Fate fate = {})
+    void receive(const std::string& text, const Source& from = Source::app(mail), IncomingLinks::Fate fate = {},
+        SharedActivation activation = {})
     {
         const auto url = Url::parse(text);
         ASSERT_TRUE(url) << text;
-        model->handle(*url, from, std::move(fate));
+        model->handle(*url, from, std::move(fate), std::move(activation));
     }
 
     std::vector<LogEntry> journal() const { return model->journal().entries(Date{}); }
@@ -74,7 +75,7 @@ protected:
     fs::path countsPath() const { return h.stateFolder() / "counts.json"; }
 
     test::ModelHarness h;
-    std::string browser, other, fallback;
+    std::string browser, other, fallback, safari;
     std::unique_ptr<AppModel> model;
 };
 
@@ -614,6 +615,33 @@ TEST_F(AppModelLinksTest, MakingARuleFromARecentLink)
     EXPECT_EQ(any.match, Match::any());
     EXPECT_EQ(any.open, (Target{otherID, "P"}));
     EXPECT_EQ(model->rules().rules.size(), 4u);
+}
+
+TEST_F(AppModelLinksTest, ARequestsActivationGoesWithItsLinksToTheFirstBrowserThatComesForward)
+{
+    const Activation given{"kwin-1", "host-1_TIME1"};
+    const SharedActivation request(given);
+    // The rule opens this one in the background: no token for it.
+    receive("https://example.com/a", Source::app(mail), {}, request);
+    // A browser that refuses the link leaves it to the next (the fallback is
+    // the target, then the fallback, then the last resort).
+    h.workspace.refusing.insert(fallback);
+    receive("https://other.example/b", Source::app(mail), {}, request);
+    h.workspace.refusing.clear();
+    receive("https://other.example/c", Source::app(mail), {}, request);
+    EXPECT_EQ(h.workspace.opens,
+        (std::vector<Open>{{"https://example.com/a", browser, false, {}},
+            {"https://other.example/b", fallback, true, given}, {"https://other.example/b", fallback, true, given},
+            {"https://other.example/b", safari, true, given}, {"https://other.example/c", fallback, true, {}}}));
+
+    // A link that waits in the picker keeps its request's until it opens.
+    h.defaults.set("pickerTrigger", "always");
+    receive("https://other.example/d", Source::app(mail), {}, SharedActivation({"kwin-2", std::nullopt}));
+    receive("https://other.example/e"); // another request's, in the same batch
+    h.windows.picker.answer(only(otherID), false);
+    ASSERT_EQ(h.workspace.opens.size(), 7u);
+    EXPECT_EQ(h.workspace.opens[5], (Open{"https://other.example/d", other, true, {"kwin-2", std::nullopt}}));
+    EXPECT_EQ(h.workspace.opens[6], (Open{"https://other.example/e", other, true, {}}));
 }
 
 TEST_F(AppModelLinksTest, TheTryOutPicker)

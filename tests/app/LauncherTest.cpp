@@ -171,6 +171,63 @@ TEST_F(LauncherTest, LaunchGivesTheOpenCommandsExitStatus)
     EXPECT_EQ(scheduler.elapsed(), 0ms); // no time-out had to pass
 }
 
+TEST_F(LauncherTest, TheActivationGoesToTheFirstAppStartedInTheForegroundAndToNoOther)
+{
+    // This process's own tokens are never handed on.
+    machine.setEnv("XDG_ACTIVATION_TOKEN", "stale");
+    machine.setEnv("DESKTOP_STARTUP_ID", "stale-id");
+    const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    machine.makeApp({.name = "Broken", .identifier = "com.example.broken", .script = "#!/nonexistent/interpreter\n"});
+    const std::string build = QUARN_TEST_BUILD_DIR;
+    Launcher launcher(platform);
+    const Activation given{"kwin-1", "host-1_TIME1"};
+    // What the browser was started with for the link `link`.
+    const auto startedWith = [&](const std::string& link) -> std::optional<Activation> {
+        std::optional<Activation> seen;
+        test::processEventsUntil([&] {
+            const auto record = ThrowawayMachine::record(browser);
+            if (record && record->arguments == std::vector<std::string>{link})
+                seen = Activation{record->activationToken, record->startupID};
+            return seen.has_value();
+        });
+        return seen;
+    };
+
+    for (const std::string& command : {launcher.openCommand(), build + "/Quarn.app/Contents/Helpers/open"}) {
+        SCOPED_TRACE(command);
+        launcher.setOpenCommand(command);
+        const SharedActivation activation(given);
+        // Starts that do not happen leave it.
+        std::optional<bool> handed;
+        launcher.openURLs(
+            link("https://example.com/broken"), "com.example.broken", true, [&](bool ok) { handed = ok; }, {},
+            activation);
+        EXPECT_EQ(handed, false);
+        std::vector<std::optional<std::int32_t>> statuses;
+        const auto record = [&](std::optional<std::int32_t> status) { statuses.push_back(status); };
+        launcher.launch({"-na", (machine.scratch() / "Gone.app").string()}, 10s, record, {}, activation);
+        ASSERT_TRUE(test::processEventsUntil([&] { return statuses.size() == 1; }));
+        // Nor do starts that stay behind take it.
+        launcher.openURLs(
+            link("https://example.com/1"), "com.example.browser", false, [](bool) {}, {}, activation);
+        EXPECT_EQ(startedWith("https://example.com/1"), Activation{});
+        launcher.launch({"-gna", browser.string(), "--args", "2"}, 10s, record, {}, activation);
+        EXPECT_EQ(startedWith("2"), Activation{});
+        // The first that comes forward does.
+        launcher.launch({"-na", browser.string(), "--args", "3"}, 10s, record, {}, activation);
+        EXPECT_EQ(startedWith("3"), given);
+        launcher.openURLs(
+            link("https://example.com/4"), "com.example.browser", true, [](bool) {}, {}, activation);
+        EXPECT_EQ(startedWith("https://example.com/4"), Activation{});
+    }
+
+    // Another request's.
+    const SharedActivation other(Activation{"kwin-2", std::nullopt});
+    launcher.openURLs(
+        link("https://example.com/5"), "com.example.browser", true, [](bool) {}, {}, other);
+    EXPECT_EQ(startedWith("https://example.com/5"), (Activation{"kwin-2", std::nullopt}));
+}
+
 TEST_F(LauncherTest, LaunchGivesUpAfterTheTimeOutAndLeavesTheCommandRunning)
 {
     const auto pidFile = machine.scratch() / "hanging.pid";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -150,7 +151,7 @@ TEST_F(LinkChannelTest, TheLockHolderIsTheInstanceAndAStaleSocketIsReplaced)
 
     // Someone now listens: sending no longer finds "no instance" (the
     // request waits for an answer that this test never gives).
-    EXPECT_EQ(LinkChannel::send(folder, {LinkMessages::Item::reopen()}, std::chrono::milliseconds(50)).kind,
+    EXPECT_EQ(LinkChannel::send(folder, {LinkMessages::Item::reopen()}, {}, std::chrono::milliseconds(50)).kind,
         LinkChannel::Sent::Kind::failed);
     EXPECT_TRUE(std::holds_alternative<LinkChannel::AnotherInstance>(LinkChannel::claim(folder)));
 
@@ -192,8 +193,59 @@ TEST_F(LinkChannelTest, AStartedProgramHandsOverItsLinksOrAReopen)
         (std::vector<Item>{Item::url("https://a.example/"), Item::url("not a link")}));
 
     // With nobody there, the program claims the channel.
-    const auto result = LinkChannel::claimOrSend(madeFolder(), {Item::reopen()}, std::chrono::milliseconds(100));
+    const auto result = LinkChannel::claimOrSend(madeFolder(), {Item::reopen()}, {}, std::chrono::milliseconds(100));
     EXPECT_TRUE(std::holds_alternative<LinkChannel::Claim>(result));
+}
+
+TEST_F(LinkChannelTest, TheActivationOfAStartIsReadAndTakenOutOfTheEnvironment)
+{
+    machine.setEnv("XDG_ACTIVATION_TOKEN", "kwin-7");
+    machine.setEnv("DESKTOP_STARTUP_ID", "");
+    EXPECT_EQ(LinkChannel::ownActivation(), (Activation{"kwin-7", std::nullopt}));
+    EXPECT_NE(std::getenv("XDG_ACTIVATION_TOKEN"), nullptr);
+
+    machine.setEnv("DESKTOP_STARTUP_ID", "host-1_TIME2");
+    EXPECT_EQ(LinkChannel::ownActivation(true), (Activation{"kwin-7", "host-1_TIME2"}));
+    EXPECT_EQ(std::getenv("XDG_ACTIVATION_TOKEN"), nullptr);
+    EXPECT_EQ(std::getenv("DESKTOP_STARTUP_ID"), nullptr);
+    EXPECT_TRUE(LinkChannel::ownActivation().empty());
+}
+
+TEST_F(LinkChannelTest, AnInstanceTooOldForTheActivationIsSentTheLinksWithoutIt)
+{
+    // An instance that reads only version 1, as one before activations did.
+    const fs::path folder = madeFolder();
+    auto claimed = LinkChannel::claim(folder);
+    ASSERT_TRUE(std::holds_alternative<LinkChannel::Claim>(claimed));
+    const int listener = std::get<LinkChannel::Claim>(claimed).listener();
+    std::vector<std::string> requests;
+    std::thread old([&] {
+        while (requests.size() < 2) {
+            pollfd entry{listener, POLLIN, 0};
+            if (poll(&entry, 1, 10000) <= 0)
+                return;
+            const int fd = accept(listener, nullptr, nullptr);
+            LinkMessages::RequestReader reader;
+            std::string bytes;
+            char buffer[256];
+            while (
+                reader.status() == LinkMessages::RequestReader::Status::incomplete && !bytes.starts_with("quarn 2\n")) {
+                const ssize_t count = recv(fd, buffer, sizeof(buffer), 0);
+                if (count <= 0)
+                    break;
+                bytes.append(buffer, std::size_t(count));
+                reader.feed(std::string_view(buffer, std::size_t(count)));
+            }
+            requests.push_back(bytes.substr(0, 8));
+            const std::string answer = bytes.starts_with("quarn 1\n") ? "ok\n" : "error unsupported version\n";
+            send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+            close(fd);
+        }
+    });
+    const auto sent = LinkChannel::send(folder, {LinkMessages::Item::url("https://a.example/")}, {"kwin-7", "id"});
+    old.join();
+    EXPECT_EQ(sent.kind, LinkChannel::Sent::Kind::delivered) << sent.message;
+    EXPECT_EQ(requests, (std::vector<std::string>{"quarn 2\n", "quarn 1\n"}));
 }
 
 TEST_F(LinkChannelTest, RefusedTextsAreNamedAsATerminalCanShowThem)
@@ -201,7 +253,8 @@ TEST_F(LinkChannelTest, RefusedTextsAreNamedAsATerminalCanShowThem)
     using LinkMessages::Item;
     const std::vector<Item> items{Item::url("https://a.example/"), Item::url("no link\x1b[2J"), Item::url("ünd")};
     EXPECT_EQ(LinkChannel::refusals(items, {1, 2}),
-        (std::vector<std::string>{"not a link a browser can open, so not opened: “no link\\x1B[2J”", "not a link a browser can open, so not opened: “ünd”"}));
+        (std::vector<std::string>{"not a link a browser can open, so not opened: “no link\\x1B[2J”",
+            "not a link a browser can open, so not opened: “ünd”"}));
     EXPECT_TRUE(LinkChannel::refusals(items, {}).empty());
 }
 

@@ -40,7 +40,8 @@ TEST(LinkMessagesTest, AnythingElseIsRefusedWithAReason)
         std::string error;
     } cases[] = {
         {"hello\n", "not a request"},
-        {"quarn 2\nend\n", "unsupported version"},
+        {"quarn 3\nend\n", "unsupported version"},
+        {"quarn 0\nend\n", "unsupported version"},
         {"quarn 1 \nend\n", "unsupported version"},
         {"quarn 1\nurl x\n", "bad url length"},
         {"quarn 1\nurl -1\n", "bad url length"},
@@ -51,6 +52,15 @@ TEST(LinkMessagesTest, AnythingElseIsRefusedWithAReason)
         {"quarn 1\nEND\n", "unknown item"},
         {"quarn 1\nend\nurl 1\nx", "data after the end of the request"},
         {"quarn 1\n" + std::string(100, 'a'), "header line too long"},
+        // Version 1 has no place for tokens; version 2 has it before the items, once.
+        {"quarn 1\ntoken 1\nA", "unknown item"},
+        {"quarn 2\nurl 1\nxtoken 1\nA", "token after the items"},
+        {"quarn 2\nreopen\nstartup-id 1\nS", "startup id after the items"},
+        {"quarn 2\ntoken 1\nAstartup-id 1\nStoken 1\nB", "token given twice"},
+        {"quarn 2\nstartup-id 01\nS", "bad startup id length"},
+        {"quarn 2\ntoken \n", "bad token length"},
+        {"quarn 2\ntoken 0\n", "bad token length"},
+        {"quarn 2\ntoken 4097\n", "token too long"},
     };
     for (const auto& c : cases) {
         Reader reader;
@@ -63,6 +73,45 @@ TEST(LinkMessagesTest, AnythingElseIsRefusedWithAReason)
     Reader done;
     ASSERT_EQ(done.feed("quarn 1\nend\n"), Reader::Status::complete);
     EXPECT_EQ(done.feed("x"), Reader::Status::invalid);
+}
+
+TEST(LinkMessagesTest, TheSendersActivationTravelsBeforeItsItemsAsVersion2)
+{
+    const std::vector<Item> items{Item::url("https://a.example/"), Item::reopen()};
+    const struct {
+        Activation activation;
+        std::string header; // the request's bytes before its items
+        Activation read;
+    } cases[] = {
+        {{"kwin-1", "host-42_TIME7"}, "quarn 2\ntoken 6\nkwin-1startup-id 13\nhost-42_TIME7",
+            {"kwin-1", "host-42_TIME7"}},
+        {{std::nullopt, "id"}, "quarn 2\nstartup-id 2\nid", {std::nullopt, "id"}},
+        // Any bytes, line feeds too.
+        {{"a\nend\n", std::nullopt}, "quarn 2\ntoken 6\na\nend\n", {"a\nend\n", std::nullopt}},
+        // None: the request every instance reads.
+        {{}, "quarn 1\n", {}},
+        // One too long for the instance is left out, the links go without it.
+        {{std::string(LinkMessages::maxTokenLength + 1, 't'), "id"}, "quarn 2\nstartup-id 2\nid", {std::nullopt, "id"}},
+        {{std::string(LinkMessages::maxTokenLength + 1, 't'), std::nullopt}, "quarn 1\n", {}},
+        {{std::string(LinkMessages::maxTokenLength, 't'), std::nullopt},
+            "quarn 2\ntoken 4096\n" + std::string(LinkMessages::maxTokenLength, 't'),
+            {std::string(LinkMessages::maxTokenLength, 't'), std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        const std::string request = LinkMessages::encode(items, c.activation);
+        EXPECT_EQ(request, c.header + "url 18\nhttps://a.example/reopen\nend\n");
+        Reader bytewise;
+        for (std::size_t i = 0; i + 1 < request.size(); ++i)
+            ASSERT_EQ(bytewise.feed(request.substr(i, 1)), Reader::Status::incomplete) << i;
+        ASSERT_EQ(bytewise.feed(request.substr(request.size() - 1)), Reader::Status::complete) << bytewise.error();
+        EXPECT_EQ(bytewise.activation(), c.read);
+        EXPECT_EQ(bytewise.items(), items);
+    }
+
+    // Counted as it is read.
+    Reader reader;
+    reader.feed("quarn 2\ntoken 4000\n");
+    EXPECT_GE(reader.heldBytes(), 4000u);
 }
 
 TEST(LinkMessagesTest, ALongestLinkFitsButTheRequestIsBounded)

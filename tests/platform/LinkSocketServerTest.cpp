@@ -128,6 +128,7 @@ protected:
             .getURL =
                 [this](const IncomingLinks::Link& link, IncomingLinks::Fate fate) {
                     received.push_back({link.text, link.sender, link.source});
+                    activations.push_back(link.activation);
                     fates.push_back(std::move(fate));
                 },
             .dropped =
@@ -140,9 +141,11 @@ protected:
 
     // Runs the bundle's launcher as the desktop would, this test being the
     // app that sends the links, and serves it until it exits.
-    LauncherRun runLauncher(const QStringList& arguments)
+    LauncherRun runLauncher(
+        const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess launcher;
+        launcher.setProcessEnvironment(environment);
         launcher.start(QStringLiteral(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn"), arguments);
         EXPECT_TRUE(test::processEventsUntil([&] { return launcher.state() == QProcess::NotRunning; }));
         if (launcher.state() != QProcess::NotRunning) {
@@ -183,6 +186,7 @@ protected:
     std::vector<Received> received;
     std::vector<std::pair<Received, IncomingLinks::Dropped>> dropped;
     std::vector<IncomingLinks::Fate> fates;
+    std::vector<SharedActivation> activations;
     int reopens = 0;
 };
 
@@ -216,6 +220,30 @@ TEST_F(LinkSocketServerTest, LinksFromALauncherArriveInOrderWithItsParentAsSende
     EXPECT_TRUE(test::processEventsUntil([&] { return reopens == 1; }));
     EXPECT_EQ(received.size(), 3u);
     EXPECT_EQ(identified.size(), 2u); // a reopen has no links to tell the app of
+}
+
+TEST_F(LinkSocketServerTest, EachRequestsLinksShareTheActivationItsLauncherWasStartedWith)
+{
+    machine.setEnv("XDG_ACTIVATION_TOKEN", std::nullopt);
+    machine.setEnv("DESKTOP_STARTUP_ID", std::nullopt);
+    server->addOwnLinks({"https://own.example/1", "https://own.example/2"}, 4242, {"own", std::nullopt});
+    install();
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("kwin-a"));
+    environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("host-a_TIME1"));
+    EXPECT_EQ(runLauncher({"https://a.example/1", "https://a.example/2"}, environment).exitCode, 0);
+    EXPECT_EQ(runLauncher({"https://b.example/"}).exitCode, 0);
+    ASSERT_TRUE(test::processEventsUntil([&] { return received.size() == 5; }));
+
+    // Links of one request share it: the first start takes it.
+    EXPECT_EQ(activations[0], activations[1]);
+    EXPECT_EQ(activations[2], activations[3]);
+    EXPECT_NE(activations[0], activations[2]);
+    EXPECT_EQ(activations[1].take(), (Activation{"own", std::nullopt}));
+    EXPECT_EQ(activations[0].take(), Activation{});
+    EXPECT_EQ(activations[3].take(), (Activation{"kwin-a", "host-a_TIME1"}));
+    EXPECT_EQ(activations[2].take(), Activation{});
+    EXPECT_EQ(activations[4].take(), Activation{});
 }
 
 TEST_F(LinkSocketServerTest, TextsThatAreNoLinksAreNamedInTheAnswerAndTheOthersTaken)
@@ -333,7 +361,7 @@ TEST_F(LinkSocketServerTest, RequestsWaitForTheHandlerAndBadOnesAreAnsweredWithA
     QLocalSocket wrong;
     wrong.connectToServer(QString::fromStdString(LinkChannel::socketPath(folder).string()));
     ASSERT_TRUE(wrong.waitForConnected(test::hangBoundMs));
-    EXPECT_EQ(exchange(wrong, "quarn 2\nurl 1\nx\nend\n"), "error unsupported version\n");
+    EXPECT_EQ(exchange(wrong, "quarn 3\nurl 1\nxend\n"), "error unsupported version\n");
     EXPECT_TRUE(received.empty());
     EXPECT_EQ(reopens, 1);
 }

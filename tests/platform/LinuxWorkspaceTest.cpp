@@ -121,6 +121,38 @@ TEST_F(LinuxWorkspaceTest, StartsTheAppWithTheLinkAndLeavesNoChildBehind)
     EXPECT_NE(record->parentPID, long(getpid()));
 }
 
+TEST_F(LinuxWorkspaceTest, AnAppGetsTheActivationItIsGivenAndNoProgramGetsThisProcesssOwn)
+{
+    machine.setEnv("XDG_ACTIVATION_TOKEN", "stale");
+    machine.setEnv("DESKTOP_STARTUP_ID", "stale-id");
+    const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    const Activation given{"kwin-1", "host-1_TIME1"};
+    const struct {
+        bool activates;
+        Activation activation;
+        Activation seen;
+    } cases[] = {
+        {true, given, given}, {true, {"kwin-2", std::nullopt}, {"kwin-2", std::nullopt}}, {true, {}, {}},
+        {false, given, {}}, // kept behind
+    };
+    for (const auto& c : cases) {
+        fs::remove(ThrowawayMachine::recordPath(browser));
+        ASSERT_TRUE(workspace.openWithApp("https://example.com/", browser.string(), c.activates, c.activation));
+        const auto record = ThrowawayMachine::waitForRecord(browser);
+        ASSERT_TRUE(record);
+        EXPECT_EQ((Activation{record->activationToken, record->startupID}), c.seen) << c.activation.token.value_or("");
+    }
+
+    const auto bin = machine.scratch() / "bin";
+    const auto xdgOpen = machine.writeRecordingProgram(bin / "xdg-open");
+    machine.setEnv("PATH", bin.string() + ":" + std::getenv("PATH"));
+    ASSERT_TRUE(workspace.openWithDefaultApp("mailto:someone@example.com"));
+    const auto record = ThrowawayMachine::waitForRecord(xdgOpen);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->activationToken, std::nullopt);
+    EXPECT_EQ(record->startupID, std::nullopt);
+}
+
 TEST_F(LinuxWorkspaceTest, FailsForWhatCannotStart)
 {
     const auto broken = machine.makeApp(

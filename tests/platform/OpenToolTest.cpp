@@ -93,18 +93,22 @@ TEST_F(OpenToolTest, StartsTheAppWithTheArgumentsAfterArgs)
 {
     const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
     const auto home = machine.makeApp({.name = "Home", .identifier = "com.example.home"}, machine.homeApplications());
+    // The activation it was started with goes on to the app, unless the app stays behind.
+    machine.setEnv("XDG_ACTIVATION_TOKEN", "kwin-1");
+    machine.setEnv("DESKTOP_STARTUP_ID", "host-1_TIME1");
     const struct {
         std::vector<std::string> arguments;
         fs::path app;
         std::vector<std::string> received;
+        bool activated;
     } cases[] = {
         {{"-na", browser.string(), "--args", "--profile-directory=Profile 1", "https://example.com/?a=1&b"}, browser,
-            {"--profile-directory=Profile 1", "https://example.com/?a=1&b"}},
+            {"--profile-directory=Profile 1", "https://example.com/?a=1&b"}, true},
         {{"-gna", browser.string(), "--args", "-P", "Work", "-new-tab", "https://example.com/"}, browser,
-            {"-P", "Work", "-new-tab", "https://example.com/"}},
-        {{"-n", "-g", "-a", browser.string(), "--args"}, browser, {}},
-        {{"-b", "com.example.home", "--args", "x"}, home, {"x"}},
-        {{browser.string()}, browser, {}},
+            {"-P", "Work", "-new-tab", "https://example.com/"}, false},
+        {{"-n", "-g", "-a", browser.string(), "--args"}, browser, {}, false},
+        {{"-b", "com.example.home", "--args", "x"}, home, {"x"}, true},
+        {{browser.string()}, browser, {}, true},
     };
     for (const auto& c : cases) {
         fs::remove(ThrowawayMachine::recordPath(c.app));
@@ -113,6 +117,10 @@ TEST_F(OpenToolTest, StartsTheAppWithTheArgumentsAfterArgs)
         const auto record = ThrowawayMachine::waitForRecord(c.app);
         ASSERT_TRUE(record) << c.arguments.front();
         EXPECT_EQ(record->arguments, c.received) << c.arguments.front();
+        EXPECT_EQ(record->activationToken, c.activated ? std::optional<std::string>("kwin-1") : std::nullopt)
+            << c.arguments.front();
+        EXPECT_EQ(record->startupID, c.activated ? std::optional<std::string>("host-1_TIME1") : std::nullopt)
+            << c.arguments.front();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Workspace.h"
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -120,16 +121,25 @@ public:
         std::string url{};
         std::optional<std::string> appLocation{}; // none for the default app
         bool activates = false;
+        Activation activation{}; // what the app was started with
         bool operator==(const Open&) const = default;
+
+        friend void PrintTo(const Open& open, std::ostream* out)
+        {
+            *out << open.url << " in " << open.appLocation.value_or("the default app")
+                 << (open.activates ? ", forward" : ", behind") << ", token " << open.activation.token.value_or("-")
+                 << ", startup id " << open.activation.startupID.value_or("-");
+        }
     };
 
     std::vector<Open> opens;
     std::set<std::string> refusing;
     int terminations = 0;
 
-    bool openWithApp(const std::string& url, const std::string& appLocation, bool activates) override
+    bool openWithApp(const std::string& url, const std::string& appLocation, bool activates,
+        const Activation& activation = {}) override
     {
-        opens.push_back({url, appLocation, activates});
+        opens.push_back({url, appLocation, activates, activation});
         return !refusing.contains(appLocation);
     }
     bool openWithDefaultApp(const std::string& url) override

@@ -62,11 +62,15 @@ std::string infoPlist(const TestApp& app)
 std::string recordingScript(const fs::path& bundle)
 {
     const std::string record = shellQuoted(ThrowawayMachine::recordPath(bundle).string());
+    // Each variable as "+" and its value, or "-" when it is not set.
     return "#!/bin/sh\n"
            "record="
         + record
         + "\n"
-          "{ echo \"$PPID\"; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } > \"$record.part\""
+          "variable() { if [ \"${1+set}\" ]; then printf '+%s\\n' \"$1\"; else echo -; fi; }\n"
+          "{ echo \"$PPID\"; variable ${XDG_ACTIVATION_TOKEN+\"$XDG_ACTIVATION_TOKEN\"};"
+          " variable ${DESKTOP_STARTUP_ID+\"$DESKTOP_STARTUP_ID\"};"
+          " for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } > \"$record.part\""
           " && mv \"$record.part\" \"$record\"\n";
 }
 
@@ -196,6 +200,12 @@ std::optional<AppRecord> ThrowawayMachine::record(const fs::path& bundle)
     if (!std::getline(in, line))
         return std::nullopt;
     record.parentPID = std::strtol(line.c_str(), nullptr, 10);
+    for (auto* variable : {&record.activationToken, &record.startupID}) {
+        if (!std::getline(in, line))
+            return std::nullopt;
+        if (line.starts_with("+"))
+            *variable = line.substr(1);
+    }
     while (std::getline(in, line))
         record.arguments.push_back(line);
     return record;

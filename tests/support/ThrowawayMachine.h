@@ -6,7 +6,8 @@
 // back as it was when the machine goes away.
 //
 // An app made with the default script records, each time it runs, its parent
-// process id and its arguments, one a line, in "<bundle>.record".
+// process id, the activation tokens in its environment and its arguments,
+// one a line, in "<bundle>.record".
 
 #include "support/HangBound.h"
 #include "support/TempDir.h"
@@ -37,6 +38,8 @@ struct TestApp {
 struct AppRecord {
     long parentPID = 0;
     std::vector<std::string> arguments{};
+    std::optional<std::string> activationToken{}; // XDG_ACTIVATION_TOKEN; none when not set
+    std::optional<std::string> startupID{}; // DESKTOP_STARTUP_ID
 };
 
 class ThrowawayMachine {

@@ -312,14 +312,15 @@ public:
         bool styled = true;
     };
 
-    bool openWithApp(const std::string& url, const std::string& appLocation, bool activates) override
+    bool openWithApp(const std::string& url, const std::string& appLocation, bool activates,
+        const Activation& activation = {}) override
     {
         seen.push_back({.url = url,
             .launched = quarn && quarn->isLaunched(),
             .tray = quarn && (quarn->menuBarExtra() || quarn->menuWindow()),
             .widgetsMade = QApplication::allWidgets().size() - widgetsBefore,
             .styled = themedStyle()});
-        return FakeWorkspace::openWithApp(url, appLocation, activates);
+        return FakeWorkspace::openWithApp(url, appLocation, activates, activation);
     }
 
     QuarnApp* quarn = nullptr;

@@ -81,9 +81,9 @@ private:
 } // namespace
 
 bool run(const std::string& program, const std::vector<std::string>& arguments,
-    std::function<void(std::optional<int>)> ended)
+    std::function<void(std::optional<int>)> ended, const Activation& activation)
 {
-    const Spawn::Child child = Spawn::child(program, arguments);
+    const Spawn::Child child = Spawn::child(program, arguments, activation);
     if (child.error != 0)
         return false;
     new ChildWatch(child.pid, std::move(ended)); // deletes itself once the child is reaped

@@ -13,10 +13,12 @@
 namespace quarn {
 namespace {
 
-bool startDetached(const std::string& program, const std::vector<std::string>& arguments)
+// With the activation's tokens and no others: none are ours to hand on.
+bool startDetached(
+    const std::string& program, const std::vector<std::string>& arguments, const Activation& activation = {})
 {
     // Fails when the program cannot be executed: the exec error comes back.
-    return Spawn::detached(program, arguments) == 0;
+    return Spawn::detached(program, arguments, activation) == 0;
 }
 
 // A file manager started on demand by the bus may take a while to answer.
@@ -29,11 +31,9 @@ LinuxWorkspace::LinuxWorkspace(QDBusConnection sessionBus)
 {
 }
 
-bool LinuxWorkspace::openWithApp(const std::string& url, const std::string& appLocation, bool activates)
+bool LinuxWorkspace::openWithApp(
+    const std::string& url, const std::string& appLocation, bool activates, const Activation& activation)
 {
-    // A window manager decides for itself which new window comes forward;
-    // there is nothing to ask it here.
-    (void)activates;
     const auto bundle = BundleFiles::read(appLocation);
     if (!bundle)
         return false;
@@ -43,7 +43,9 @@ bool LinuxWorkspace::openWithApp(const std::string& url, const std::string& appL
         return false;
     const std::string program = command.front();
     command.erase(command.begin());
-    return startDetached(program, command);
+    // Without the tokens the desktop keeps it behind; with them, whether it
+    // comes forward is still the desktop's to decide.
+    return startDetached(program, command, activates ? activation : Activation{});
 }
 
 bool LinuxWorkspace::openWithDefaultApp(const std::string& url)

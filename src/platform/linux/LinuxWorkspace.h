@@ -3,8 +3,10 @@
 // The workspace on Linux: an application bundle starts by running its
 // executable with the link as the one argument, detached from this process
 // (Spawn::detached: never its child, this process never copied) and with
-// its standard streams on the null device; the default application of a
-// scheme is reached through xdg-open. A file is revealed by the
+// its standard streams on the null device; the activation's tokens are the
+// only ones in its environment, and only when it is to come forward. The
+// default application of a scheme is reached through xdg-open, which gets
+// none. A file is revealed by the
 // desktop's file manager (org.freedesktop.FileManager1 on the session bus),
 // or, where none answers, its folder is opened with xdg-open. The desktop
 // has no settings pages the program could name, so those requests are only
@@ -20,7 +22,8 @@ class LinuxWorkspace : public Workspace {
 public:
     explicit LinuxWorkspace(QDBusConnection sessionBus = QDBusConnection::sessionBus());
 
-    bool openWithApp(const std::string& url, const std::string& appLocation, bool activates) override;
+    bool openWithApp(const std::string& url, const std::string& appLocation, bool activates,
+        const Activation& activation = {}) override;
     bool openWithDefaultApp(const std::string& url) override;
     void terminate() override;
     void revealFile(const std::string& path) override;

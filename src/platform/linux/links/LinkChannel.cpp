@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -128,6 +129,11 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
+std::string refusedBecause(std::string_view reason)
+{
+    return "the running instance refused the links: " + std::string(reason);
+}
+
 // The way a connection that was taken but never answered ends: the
 // listener went before anyone read the request.
 constexpr const char* closedUnanswered = "the running instance closed the connection without an answer";
@@ -139,7 +145,7 @@ Sent readAnswer(int fd, Clock::time_point deadline)
         if (const auto read = LinkMessages::readAnswer(answer)) {
             if (read->ok)
                 return {Sent::Kind::delivered, {}, read->refused};
-            return {Sent::Kind::failed, "the running instance refused the links: " + read->reason};
+            return {Sent::Kind::failed, refusedBecause(read->reason)};
         }
         char buffer[4096];
         const ssize_t count = recv(fd, buffer, sizeof(buffer), 0);
@@ -265,12 +271,20 @@ bool instanceGoes(const fs::path& folder, Clock::time_point deadline)
 
 } // namespace
 
-Sent send(const fs::path& folder, const std::vector<LinkMessages::Item>& items, std::chrono::milliseconds timeout)
+Sent send(const fs::path& folder, const std::vector<LinkMessages::Item>& items, const Activation& activation,
+    std::chrono::milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
-    const std::string request = LinkMessages::encode(items);
+    std::string request = LinkMessages::encode(items, activation);
     while (true) {
         Sent sent = sendOnce(folder, request, deadline);
+        // It took nothing: the links are better opened without the
+        // activation than not at all.
+        if (sent.kind == Sent::Kind::failed && sent.message == refusedBecause(LinkMessages::unsupportedVersion)
+            && request.starts_with("quarn " + std::to_string(LinkMessages::version) + "\n")) {
+            request = LinkMessages::encode(items);
+            continue;
+        }
         // A listening socket outlives its instance for as long as a process
         // it was starting still holds a copy (until that one runs its
         // program). A connection taken in that moment ends unanswered; the
@@ -381,8 +395,8 @@ std::variant<Claim, AnotherInstance, Failure> claim(const fs::path& folder)
     return Claim(listener.take(), lock.take(), socketFile);
 }
 
-std::variant<Claim, Sent> claimOrSend(
-    const fs::path& folder, const std::vector<LinkMessages::Item>& items, std::chrono::milliseconds bound)
+std::variant<Claim, Sent> claimOrSend(const fs::path& folder, const std::vector<LinkMessages::Item>& items,
+    const Activation& activation, std::chrono::milliseconds bound)
 {
     const auto deadline = Clock::now() + bound;
     while (true) {
@@ -392,7 +406,7 @@ std::variant<Claim, Sent> claimOrSend(
         if (auto* failure = std::get_if<Failure>(&claimed))
             return Sent{Sent::Kind::failed, failure->message};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        Sent sent = send(folder, items, std::max(left, std::chrono::milliseconds(1000)));
+        Sent sent = send(folder, items, activation, std::max(left, std::chrono::milliseconds(1000)));
         if (sent.kind != Sent::Kind::noInstance)
             return sent;
         if (Clock::now() >= deadline)
@@ -414,6 +428,23 @@ std::vector<LinkMessages::Item> itemsFor(const std::vector<std::string>& argumen
 pid_t ownParent()
 {
     return getppid();
+}
+
+Activation ownActivation(bool remove)
+{
+    const auto take = [remove](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        std::optional<std::string> found;
+        if (value && *value)
+            found = value;
+        if (remove)
+            unsetenv(name);
+        return found;
+    };
+    Activation activation;
+    activation.token = take("XDG_ACTIVATION_TOKEN");
+    activation.startupID = take("DESKTOP_STARTUP_ID");
+    return activation;
 }
 
 fs::path ownExecutable()

@@ -53,10 +53,11 @@ struct Sent {
     std::vector<std::size_t> refused{};
 };
 
-// Connects to the socket in `folder`, sends `items` and waits at most
-// `timeout` for the answer.
+// Connects to the socket in `folder`, sends `items` with `activation` and
+// waits at most `timeout` for the answer. An instance too old to take an
+// activation is sent the items again without it.
 Sent send(const std::filesystem::path& folder, const std::vector<LinkMessages::Item>& items,
-    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    const Activation& activation = {}, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // What to tell the user, one line each, about the items of `items` at
 // these positions, which are no links (Sent::refused).
@@ -104,7 +105,7 @@ std::variant<Claim, AnotherInstance, Failure> claim(const std::filesystem::path&
 // process holds the lock but is not listening yet (it is starting, or
 // ending), tries again until `bound` has passed.
 std::variant<Claim, Sent> claimOrSend(const std::filesystem::path& folder, const std::vector<LinkMessages::Item>& items,
-    std::chrono::milliseconds bound = std::chrono::seconds(10));
+    const Activation& activation = {}, std::chrono::milliseconds bound = std::chrono::seconds(10));
 
 // What a started program hands over: each argument as a link, or a reopen
 // when there are none.
@@ -112,6 +113,11 @@ std::vector<LinkMessages::Item> itemsFor(const std::vector<std::string>& argumen
 
 // The parent of this process, which is the sender of the links it was started with.
 pid_t ownParent();
+// The activation this process was started with, from its environment (an
+// empty variable is none). With `remove`, the variables are taken out of
+// the environment, so that no program this one starts later inherits
+// tokens that were good for one start: call it before any other thread runs.
+Activation ownActivation(bool remove = false);
 // This process's program; empty when it cannot be told.
 std::filesystem::path ownExecutable();
 // Replaces this process with `program`, given `arguments`: the process id,

@@ -63,9 +63,20 @@ std::size_t heapBytes(const std::string& text)
 
 } // namespace
 
-std::string encode(const std::vector<Item>& items)
+std::string encode(const std::vector<Item>& items, const Activation& activation)
 {
-    std::string request = "quarn " + std::to_string(version) + "\n";
+    // One the instance would refuse is not sent: the links go without it.
+    const auto sendable = [](const std::optional<std::string>& value) {
+        return value && !value->empty() && value->size() <= maxTokenLength ? value : std::nullopt;
+    };
+    const auto token = sendable(activation.token);
+    const auto startupID = sendable(activation.startupID);
+    const bool plain = !token && !startupID;
+    std::string request = "quarn " + std::to_string(plain ? plainVersion : version) + "\n";
+    if (token)
+        request += "token " + std::to_string(token->size()) + "\n" + *token;
+    if (startupID)
+        request += "startup-id " + std::to_string(startupID->size()) + "\n" + *startupID;
     for (const auto& item : items) {
         switch (item.kind) {
         case Item::Kind::url:
@@ -105,6 +116,8 @@ RequestReader::Status RequestReader::fail(std::string reason)
     // Let go, not just emptied.
     m_line = std::string();
     m_items = std::vector<Item>();
+    m_activation = {};
+    m_payload = nullptr;
     m_textBytes = 0;
     return m_status;
 }
@@ -122,11 +135,11 @@ RequestReader::Status RequestReader::feed(std::string_view bytes)
     if (m_received > maxRequestLength)
         return fail("request too long: at most " + std::to_string(maxRequestLength >> 20) + " MiB");
     while (!bytes.empty() && m_status == Status::incomplete) {
-        if (m_urlLeft > 0) {
-            const std::size_t count = std::min(m_urlLeft, bytes.size());
-            m_items.back().text.append(bytes.substr(0, count));
+        if (m_payloadLeft > 0) {
+            const std::size_t count = std::min(m_payloadLeft, bytes.size());
+            m_payload->append(bytes.substr(0, count));
             bytes.remove_prefix(count);
-            m_urlLeft -= count;
+            m_payloadLeft -= count;
             continue;
         }
         const std::size_t lineEnd = bytes.find('\n');
@@ -152,17 +165,27 @@ RequestReader::Status RequestReader::feed(std::string_view bytes)
 
 void RequestReader::takeLine(std::string_view line)
 {
-    if (!m_greeted) {
+    if (m_version == 0) {
         if (!line.starts_with("quarn "))
             fail("not a request");
-        else if (line != "quarn " + std::to_string(version))
-            fail("unsupported version");
+        else if (line == "quarn " + std::to_string(version))
+            m_version = version;
+        else if (line == "quarn " + std::to_string(plainVersion))
+            m_version = plainVersion;
         else
-            m_greeted = true;
+            fail(std::string(unsupportedVersion));
         return;
     }
     if (line == "end") {
         m_status = Status::complete;
+        return;
+    }
+    if (m_version >= version && line.starts_with("token ")) {
+        takeActivationLine(line, m_activation.token, "token");
+        return;
+    }
+    if (m_version >= version && line.starts_with("startup-id ")) {
+        takeActivationLine(line, m_activation.startupID, "startup id");
         return;
     }
     const bool isURL = line.starts_with("url ");
@@ -187,13 +210,42 @@ void RequestReader::takeLine(std::string_view line)
         fail("url too long");
         return;
     }
+    m_items.push_back(Item::url({}));
+    expect(m_items.back().text, *length);
+}
+
+void RequestReader::takeActivationLine(std::string_view line, std::optional<std::string>& value, std::string_view name)
+{
+    const std::string what(name);
+    if (!m_items.empty()) {
+        fail(what + " after the items");
+        return;
+    }
+    if (value) {
+        fail(what + " given twice");
+        return;
+    }
+    // An empty one would be none: the launcher sends none then.
+    const auto length = parseLength(line.substr(line.find(' ') + 1));
+    if (!length || *length == 0) {
+        fail("bad " + what + " length");
+        return;
+    }
+    if (*length > maxTokenLength) {
+        fail(what + " too long");
+        return;
+    }
+    expect(value.emplace(), *length);
+}
+
+void RequestReader::expect(std::string& text, std::size_t length)
+{
     // Its whole length at once: no copy as it grows, and what the request
     // will take is known as soon as it is announced.
-    std::string text;
-    text.reserve(*length);
+    text.reserve(length);
     m_textBytes += heapBytes(text);
-    m_items.push_back(Item::url(std::move(text)));
-    m_urlLeft = *length;
+    m_payload = &text;
+    m_payloadLeft = length;
 }
 
 std::vector<Item> RequestReader::takeItems()

@@ -6,12 +6,18 @@
 //
 // A request, from the launcher:
 //
-//     quarn 1\n                  greeting with the protocol version
-//     url <length>\n<bytes>      a link's text as it was given, any bytes
-//     reopen\n                   the program was opened again without links
-//     end\n                      the request is complete
+//     quarn 2\n                     greeting with the protocol version
+//     token <length>\n<bytes>       the launcher's XDG_ACTIVATION_TOKEN
+//     startup-id <length>\n<bytes>  the launcher's DESKTOP_STARTUP_ID
+//     url <length>\n<bytes>         a link's text as it was given, any bytes
+//     reopen\n                      the program was opened again without links
+//     end\n                         the request is complete
 //
-// with any number of url and reopen items (at most `maxItems`, the request
+// The token and the startup id are each there at most once, before any
+// item; a request without them is sent as version 1, where they have no
+// place, which every instance reads (one older than version 2 refuses the
+// lines it does not know, so those requests are sent again as version 1).
+// Then any number of url and reopen items (at most `maxItems`, the request
 // at most `maxRequestLength` bytes), in the order to handle them. The
 // answer, as soon as the instance has read the whole request and its links
 // (it handles the items afterwards, in order): "ok\n" when it took them all;
@@ -21,6 +27,8 @@
 // speak or that is too large: "error <reason>\n", and nothing was taken.
 // After the answer the instance closes the connection.
 
+#include "platform/Activation.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -29,14 +37,20 @@
 
 namespace quarn::LinkMessages {
 
-constexpr int version = 1;
+// A request that carries an activation; one without is of `plainVersion`.
+constexpr int version = 2;
+constexpr int plainVersion = 1;
 // Longer than any argument the kernel passes to a program (128 KiB).
 constexpr std::size_t maxURLLength = 1 << 20;
 // Far beyond any batch of links a user opens at once, and small enough that
 // one sender cannot keep the instance busy for long.
 constexpr std::size_t maxRequestLength = 4 << 20;
 constexpr std::size_t maxItems = 4096;
+// Far longer than the tokens desktops hand out, which are identifiers.
+constexpr std::size_t maxTokenLength = 4096;
 constexpr std::string_view okAnswer = "ok\n";
+// The reason an instance gives for a version it does not read.
+constexpr std::string_view unsupportedVersion = "unsupported version";
 
 struct Item {
     enum class Kind { url, reopen };
@@ -50,8 +64,9 @@ struct Item {
     static Item reopen() { return {Kind::reopen, {}}; }
 };
 
-// The whole request for these items, greeting and end included.
-std::string encode(const std::vector<Item>& items);
+// The whole request for these items, greeting and end included: version 1
+// without an activation (or with one too long to send), else version 2.
+std::string encode(const std::vector<Item>& items, const Activation& activation = {});
 // "error <reason>\n"; line breaks in the reason become spaces.
 std::string errorAnswer(std::string_view reason);
 // "refused ...\n" for the items at these positions of the request (from 0,
@@ -72,25 +87,33 @@ public:
     Status status() const { return m_status; }
     // The items so far; all of them once complete.
     const std::vector<Item>& items() const { return m_items; }
+    // What the sender's start let it bring forward, handed on with the request.
+    const Activation& activation() const { return m_activation; }
     // Hands the items over; the reader keeps none.
     std::vector<Item> takeItems();
     // Why the request is invalid.
     const std::string& error() const { return m_error; }
     // The memory the request takes so far, in bytes: its items and their
-    // texts (a link's whole length as soon as its header is read), and the
-    // unfinished header line. An invalid request takes none.
+    // texts (a link's whole length as soon as its header is read), the
+    // activation and the unfinished header line. An invalid request takes none.
     std::size_t heldBytes() const;
 
 private:
     Status fail(std::string reason);
     // Takes a whole header line, its line feed left off.
     void takeLine(std::string_view line);
+    // Takes the header of the token or the startup id, before any item.
+    void takeActivationLine(std::string_view line, std::optional<std::string>& value, std::string_view name);
+    // The bytes of a length the line announces go to `text`, kept whole.
+    void expect(std::string& text, std::size_t length);
 
     Status m_status = Status::incomplete;
     std::string m_line; // a header line whose line feed has not come yet
     std::size_t m_received = 0;
-    bool m_greeted = false;
-    std::size_t m_urlLeft = 0; // the bytes of the last url item still to come
+    int m_version = 0; // none until the greeting is read
+    std::string* m_payload = nullptr; // where the bytes an item header announced go
+    std::size_t m_payloadLeft = 0; // how many of them are still to come
+    Activation m_activation;
     std::vector<Item> m_items;
     std::size_t m_textBytes = 0; // what the items' texts take beyond the items
     std::string m_error;

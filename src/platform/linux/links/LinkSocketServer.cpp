@@ -64,9 +64,11 @@ LinkSocketServer::~LinkSocketServer()
     m_giveBack.cancel();
 }
 
-std::vector<std::size_t> LinkSocketServer::addOwnLinks(const std::vector<std::string>& texts, ProcessID sender)
+std::vector<std::size_t> LinkSocketServer::addOwnLinks(
+    const std::vector<std::string>& texts, ProcessID sender, const Activation& activation)
 {
     m_ownSender = sender;
+    m_ownActivation = SharedActivation(activation);
     std::vector<std::size_t> notLinks;
     for (const auto& text : texts) {
         LinkText::Refusal why = LinkText::Refusal::notALink;
@@ -98,7 +100,8 @@ void LinkSocketServer::install(Handler handler)
         const auto source = identify(m_ownSender);
         for (auto& own : std::exchange(m_ownLinks, {})) {
             if (own.link)
-                deliver({.kind = LinkMessages::Item::Kind::url, .link = {*own.link, m_ownSender, source}});
+                deliver(
+                    {.kind = LinkMessages::Item::Kind::url, .link = {*own.link, m_ownSender, source, m_ownActivation}});
             else if (m_handler->dropped)
                 m_handler->dropped({own.text, m_ownSender, source}, own.why);
         }
@@ -284,6 +287,7 @@ void LinkSocketServer::take(Connection* connection)
 {
     const std::vector<LinkMessages::Item> items = connection->reader.takeItems();
     const ProcessID sender = connection->sender;
+    const SharedActivation activation(connection->reader.activation());
 
     // Now, while the sender waits for its launcher: it often ends as soon
     // as the launcher does.
@@ -303,7 +307,7 @@ void LinkSocketServer::take(Connection* connection)
         }
         LinkText::Refusal why = LinkText::Refusal::notALink;
         if (auto link = LinkText::read(items[i].text, &why)) {
-            links.push_back({std::move(*link), sender, source});
+            links.push_back({std::move(*link), sender, source, activation});
             request.items.push_back({.kind = LinkMessages::Item::Kind::url, .link = links.back()});
         } else {
             notLinks.push_back({{items[i].text, sender, source}, droppedFor(why)});

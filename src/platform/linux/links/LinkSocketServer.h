@@ -87,10 +87,12 @@ public:
     explicit LinkSocketServer(LinkChannel::Claim claim, Log* log = nullptr, QObject* parent = nullptr);
     ~LinkSocketServer() override;
 
-    // The links this process was started with, sent by `sender`: handed to
-    // the handler first when it is installed. The positions of the texts
-    // that cannot be read as links; the handler learns of them as dropped.
-    std::vector<std::size_t> addOwnLinks(const std::vector<std::string>& texts, ProcessID sender);
+    // The links this process was started with, sent by `sender`, with the
+    // activation of this start: handed to the handler first when it is
+    // installed. The positions of the texts that cannot be read as links;
+    // the handler learns of them as dropped.
+    std::vector<std::size_t> addOwnLinks(
+        const std::vector<std::string>& texts, ProcessID sender, const Activation& activation = {});
 
     // Keeps the links answered for in the program's folder `folder` until
     // they are settled, and takes over what an earlier run left there when
@@ -161,6 +163,7 @@ private:
     std::optional<Handler> m_handler;
     std::vector<OwnLink> m_ownLinks;
     ProcessID m_ownSender = 0;
+    SharedActivation m_ownActivation;
     // Shared with the fates of the links it keeps, which may be settled on
     // another thread.
     std::shared_ptr<PendingLinks> m_pending;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 
 extern char** environ;
 
@@ -20,13 +21,16 @@ namespace {
 // hold, so it must not allocate.
 class Request {
 public:
-    Request(const std::string& program, const std::vector<std::string>& arguments, short flags)
+    Request(const std::string& program, const std::vector<std::string>& arguments, short flags,
+        const std::optional<Activation>& activation)
     {
         m_argv.reserve(arguments.size() + 2);
         m_argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& argument : arguments)
             m_argv.push_back(const_cast<char*>(argument.c_str()));
         m_argv.push_back(nullptr);
+        if (activation)
+            setEnvironment(*activation);
 
         posix_spawn_file_actions_init(&m_actions);
         posix_spawnattr_init(&m_attributes);
@@ -63,11 +67,38 @@ public:
     // Returns 0 or the errno; glibc reports exec's failure here too.
     int start(pid_t& pid) const
     {
-        return posix_spawnp(&pid, m_argv.front(), &m_actions, &m_attributes, m_argv.data(), environ);
+        return posix_spawnp(
+            &pid, m_argv.front(), &m_actions, &m_attributes, m_argv.data(), m_environment ? m_envp.data() : environ);
     }
 
 private:
+    // This process's environment with the activation's variables in place of its own.
+    void setEnvironment(const Activation& activation)
+    {
+        static constexpr const char* tokenName = "XDG_ACTIVATION_TOKEN";
+        static constexpr const char* startupIDName = "DESKTOP_STARTUP_ID";
+        const auto named = [](const char* entry, const char* name) {
+            const std::size_t length = std::strlen(name);
+            return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
+        };
+        for (char** entry = environ; entry && *entry; ++entry) {
+            if (!named(*entry, tokenName) && !named(*entry, startupIDName))
+                m_envp.push_back(*entry);
+        }
+        if (activation.token)
+            m_variables.push_back(std::string(tokenName) + "=" + *activation.token);
+        if (activation.startupID)
+            m_variables.push_back(std::string(startupIDName) + "=" + *activation.startupID);
+        for (auto& variable : m_variables)
+            m_envp.push_back(variable.data());
+        m_envp.push_back(nullptr);
+        m_environment = true;
+    }
+
     std::vector<char*> m_argv;
+    bool m_environment = false; // m_envp, not this process's, when set
+    std::vector<std::string> m_variables;
+    std::vector<char*> m_envp;
     posix_spawn_file_actions_t m_actions;
     posix_spawnattr_t m_attributes;
     int m_error = 0;
@@ -93,9 +124,10 @@ constexpr std::size_t intermediateStackSize = 32 * 1024;
 
 } // namespace
 
-Child child(const std::string& program, const std::vector<std::string>& arguments)
+Child child(
+    const std::string& program, const std::vector<std::string>& arguments, const std::optional<Activation>& activation)
 {
-    const Request request(program, arguments, 0);
+    const Request request(program, arguments, 0, activation);
     if (request.error() != 0)
         return {.pid = -1, .error = request.error()};
     pid_t pid = -1;
@@ -104,9 +136,10 @@ Child child(const std::string& program, const std::vector<std::string>& argument
     return {.pid = pid, .error = 0};
 }
 
-int detached(const std::string& program, const std::vector<std::string>& arguments)
+int detached(
+    const std::string& program, const std::vector<std::string>& arguments, const std::optional<Activation>& activation)
 {
-    const Request request(program, arguments, POSIX_SPAWN_SETSID);
+    const Request request(program, arguments, POSIX_SPAWN_SETSID, activation);
     if (request.error() != 0)
         return request.error();
     // The intermediate's stack is a part of this thread's, which waits

@@ -8,10 +8,16 @@
 //
 // Every program started here has its standard streams on /dev/null, an
 // empty signal mask and every signal at its default action. A program
-// without "/" in its name is looked up in PATH.
+// without "/" in its name is looked up in PATH. It inherits this process's
+// environment; given an activation, the activation's variables
+// (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID) are the only ones it gets of
+// them, and an empty one takes them away.
+
+#include "platform/Activation.h"
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +30,8 @@ struct Child {
 
 // Starts `program` with `arguments` as a child of this process, which must
 // reap it.
-Child child(const std::string& program, const std::vector<std::string>& arguments);
+Child child(const std::string& program, const std::vector<std::string>& arguments,
+    const std::optional<Activation>& activation = std::nullopt);
 
 // Starts `program` with `arguments` in a session of its own and never as
 // this process's child: a short-lived intermediate, sharing this process's
@@ -32,6 +39,7 @@ Child child(const std::string& program, const std::vector<std::string>& argument
 // before this returns. So the program outlives this process and is never
 // its zombie. 0 once the program runs, else the errno of why it could not
 // start.
-int detached(const std::string& program, const std::vector<std::string>& arguments);
+int detached(const std::string& program, const std::vector<std::string>& arguments,
+    const std::optional<Activation>& activation = std::nullopt);
 
 } // namespace quarn::Spawn
