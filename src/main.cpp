@@ -58,7 +58,9 @@ int main(int argc, char** argv)
     // The tokens of this start are the links' it was started with (or, when
     // another instance takes them, that one's): out of the environment
     // before any thread runs, so that no program started later inherits them.
-    const Activation activation = LinkChannel::ownActivation(true);
+    // A start without links keeps them for its own first window, which ends
+    // the desktop's startup notification (programs it starts never get them).
+    const Activation activation = LinkChannel::ownActivation(!texts.empty());
 
     const auto folder = LinkChannel::folder(QUARN_BUNDLE_ID);
     if (const auto* failure = std::get_if<LinkChannel::Failure>(&folder))

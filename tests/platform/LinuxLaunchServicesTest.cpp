@@ -94,6 +94,7 @@ TEST_F(LinuxLaunchServicesTest, RegisteringWritesTheBundlesDesktopEntry)
             + "\n"
               "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
               "Categories=Network;WebBrowser;\n"
+              "StartupNotify=true\n"
               "StartupWMClass=app.quarn.Quarn\n"
               "X-Quarn-Bundle="
             + bundle.string() + "\n");
@@ -135,8 +136,9 @@ TEST_F(LinuxLaunchServicesTest, ThisProgramsEntryFilesItInTheMenuAndNamesItsWind
             EXPECT_EQ(value("StartupWMClass"), c.identifier);
             EXPECT_EQ(value("GenericName"), "Link Router");
             EXPECT_EQ(value("Categories"), "Network;WebBrowser;");
+            EXPECT_EQ(value("StartupNotify"), "true");
         } else {
-            for (const char* key : {"StartupWMClass", "GenericName", "Categories"})
+            for (const char* key : {"StartupWMClass", "GenericName", "Categories", "StartupNotify"})
                 EXPECT_EQ(value(key), std::nullopt) << key;
         }
     }

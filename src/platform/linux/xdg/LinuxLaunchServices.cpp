@@ -85,8 +85,10 @@ std::string desktopEntry(const BundleInfo& bundle)
     entry += "Exec=" + DesktopEntry::escapeValue(DesktopEntry::quoteArgument(*bundle.executablePath()) + " %u") + "\n";
     if (!mimeTypes.empty())
         entry += "MimeType=" + mimeTypes + "\n";
+    // It takes part in startup notification, so that the desktop hands each
+    // start an activation token, which goes on to the browser a link opens in.
     if (own)
-        entry += "Categories=Network;WebBrowser;\nStartupWMClass=" + *bundle.identifier + "\n";
+        entry += "Categories=Network;WebBrowser;\nStartupNotify=true\nStartupWMClass=" + *bundle.identifier + "\n";
     entry += std::string(LinuxLaunchServices::bundleKey) + "=" + DesktopEntry::escapeValue(bundle.location) + "\n";
     return entry;
 }

@@ -4,7 +4,8 @@
 // desktop entry "<bundle id>.desktop" to $XDG_DATA_HOME/applications, with
 // the bundle's executable as Exec and its URL schemes as x-scheme-handler
 // MIME types; this program's own entry also gives its GenericName, its
-// Categories and, as StartupWMClass, the bundle identifier its windows carry
+// Categories, that it takes part in startup notification (so that each start
+// comes with an activation token) and, as StartupWMClass, the bundle identifier its windows carry
 // as their class. The default for a scheme is found as the desktop finds it, in
 // the mimeapps.list files of the configuration and applications folders;
 // making a bundle the default writes $XDG_CONFIG_HOME/mimeapps.list, as the
