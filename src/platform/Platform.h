@@ -32,6 +32,7 @@ class RunningCopies;
 class Trash;
 class ExtendedAttributes;
 class WindowCover;
+class DesktopSession;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -59,6 +60,8 @@ struct Platform {
     Trash* trash = nullptr;
     ExtendedAttributes* extendedAttributes = nullptr;
     WindowCover* windowCover = nullptr;
+    // None: an X11 session that does all the program asks (see desktopSession()).
+    const DesktopSession* session = nullptr;
 };
 
 } // namespace quarn
