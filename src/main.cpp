@@ -12,6 +12,7 @@
 #include "platform/linux/LinuxDesktopSession.h"
 #include "platform/linux/LinuxMainBundle.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/OldPlaces.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/StderrLog.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
 {
     using namespace quarn;
     // Read first: the sender may end while we start, and we would be adopted.
-    const ProcessID sender = LinkChannel::ownParent();
+    const ProcessID sender = LinuxProcesses().ownSender();
     const std::vector<std::string> texts(argv + 1, argv + argc);
 
     const auto folder = LinkChannel::folder(QUARN_BUNDLE_ID);

@@ -1,15 +1,17 @@
 #include "platform/linux/BundleFiles.h"
 
-#include "platform/StreamFile.h"
-
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -548,6 +550,7 @@ void collect(const fs::path& folder, int depth, std::vector<BundleInfo>& found)
     std::vector<fs::path> entries;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         entries.push_back(it->path());
+    ReadFailures::note(folder, error);
     std::sort(entries.begin(), entries.end());
     for (const auto& entry : entries) {
         const std::string name = entry.filename().string();
@@ -562,14 +565,89 @@ void collect(const fs::path& folder, int depth, std::vector<BundleInfo>& found)
     }
 }
 
+// The innermost ReadFailures of this thread.
+thread_local ReadFailures* currentFailures = nullptr;
+
 } // namespace
+
+ReadFailures::ReadFailures()
+    : m_outer(std::exchange(currentFailures, this))
+{
+}
+
+ReadFailures::~ReadFailures()
+{
+    currentFailures = m_outer;
+}
+
+bool ReadFailures::isFailure(std::error_code error)
+{
+    if (!error)
+        return false;
+    if (error.category() != std::generic_category() && error.category() != std::system_category())
+        return false;
+    switch (error.value()) {
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case ENOBUFS:
+    case EAGAIN:
+    case EINTR:
+    case EIO:
+    case ENOSPC:
+    case EDQUOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ReadFailures::note(const fs::path& path, std::error_code error)
+{
+    if (!isFailure(error))
+        return;
+    for (ReadFailures* failures = currentFailures; failures; failures = failures->m_outer) {
+        if (!failures->m_first)
+            failures->m_first = Failure{path, error.message()};
+    }
+}
+
+std::optional<std::string> readFile(const fs::path& path, std::size_t limit)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ReadFailures::note(path, std::error_code(errno, std::generic_category()));
+        return std::nullopt;
+    }
+    std::string content;
+    char piece[64 * 1024];
+    bool failed = false;
+    while (content.size() <= limit) {
+        const std::size_t wanted = std::min(sizeof piece, limit + 1 - content.size());
+        const ssize_t got = ::read(fd, piece, wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ReadFailures::note(path, std::error_code(errno, std::generic_category()));
+            failed = true;
+            break;
+        }
+        content.append(piece, std::size_t(got));
+        if (got == 0)
+            break;
+    }
+    ::close(fd);
+    if (failed)
+        return std::nullopt;
+    return content;
+}
 
 std::optional<BundleInfo> read(const fs::path& location)
 {
     std::error_code error;
     if (!fs::is_directory(location, error))
         return std::nullopt;
-    const auto content = FileIO::readStream(location / "Contents" / "Info.plist", maxPlistSize);
+    const auto content = readFile(location / "Contents" / "Info.plist", maxPlistSize);
     if (!content)
         return std::nullopt;
     const Plist holder = parsePlist(*content);

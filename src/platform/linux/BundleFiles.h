@@ -11,9 +11,51 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quarn::BundleFiles {
+
+// A reading of many files that stands for what is installed (the index of
+// the apps) is worth keeping only when nothing but absence stood in its
+// way: one that could not open a folder or a file for a reason that passes
+// (no descriptor, memory or disk space left, an I/O error) has read less
+// than there is. While a ReadFailures lives, the readers of this thread
+// note in it every file and folder they could not open, list, read or
+// write for such a reason: readFile() below, and the readers of the
+// desktop's apps (DesktopApps, DesktopEntry, DesktopAppBundles). What is
+// not there, what this user may not read and what is of the wrong kind (a
+// folder for a file) are no failure: they last until something changes,
+// which the watches of the folders tell, so waiting for them to pass would
+// keep the index as it is for good.
+class ReadFailures {
+public:
+    ReadFailures();
+    ~ReadFailures();
+    ReadFailures(const ReadFailures&) = delete;
+    ReadFailures& operator=(const ReadFailures&) = delete;
+
+    struct Failure {
+        std::filesystem::path path;
+        std::string reason; // "Too many open files"
+    };
+    // The first failure noted; none while there is none.
+    const std::optional<Failure>& first() const { return m_first; }
+
+    // Notes on every ReadFailures of this thread that `path` could not be
+    // read for `error`, when that is a failure.
+    static void note(const std::filesystem::path& path, std::error_code error);
+    static bool isFailure(std::error_code error);
+
+private:
+    std::optional<Failure> m_first;
+    ReadFailures* m_outer;
+};
+
+// The file's first `limit` bytes and one more, so that a caller can tell a
+// file over its limit; none when it cannot be opened or read (noted as
+// ReadFailures says).
+std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t limit);
 
 // The bundle at `location`: its Contents/Info.plist (XML or binary) must
 // be readable by parsePlist() and hold a dictionary. None otherwise. A text

@@ -1,15 +1,16 @@
 #include "platform/linux/DesktopAppBundles.h"
 
-#include "platform/StreamFile.h"
 #include "platform/linux/BundleFiles.h"
 #include "platform/linux/XdgPaths.h"
 
 #include <plist/plist.h>
 
-#include <fstream>
+#include <cerrno>
 #include <memory>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -78,30 +79,53 @@ std::string script(const BundleInfo& bundle)
     return text + "\n";
 }
 
+bool failed(const fs::path& path, std::error_code error)
+{
+    BundleFiles::ReadFailures::note(path, error);
+    return false;
+}
+
+bool failed(const fs::path& path)
+{
+    return failed(path, std::error_code(errno, std::generic_category()));
+}
+
 // Puts `content` at `path` unless it is there already, through a file
 // beside it renamed into place, so a reader never sees half a file.
 bool writeFile(const fs::path& path, const std::string& content, bool executable)
 {
     std::error_code error;
-    if (FileIO::readStream(path) == content)
+    if (BundleFiles::readFile(path, content.size()) == content)
         return true;
     fs::create_directories(path.parent_path(), error);
-    const fs::path part = path.string() + ".part-" + std::to_string(::getpid());
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (!(out << content) || !out.flush())
-            return false;
-    }
-    if (executable) {
-        fs::permissions(part,
-            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
-                | fs::perms::others_exec,
-            error);
-    }
-    fs::rename(part, path, error);
     if (error)
-        fs::remove(part, error);
-    return !error;
+        return failed(path.parent_path(), error);
+    const fs::path part = path.string() + ".part-" + std::to_string(::getpid());
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, executable ? 0755 : 0666);
+    if (fd < 0)
+        return failed(part);
+    bool written = true;
+    for (std::size_t done = 0; written && done < content.size();) {
+        const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            written = failed(part);
+        else
+            done += std::size_t(wrote);
+    }
+    if (::close(fd) != 0 && written)
+        written = failed(part);
+    if (written && executable)
+        written = ::chmod(part.c_str(), 0755) == 0 || failed(part);
+    if (written)
+        fs::rename(part, path, error);
+    if (!written || error) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        return error ? failed(path, error) : false;
+    }
+    return true;
 }
 
 // Makes `link` point to `target`, replacing what is there.
@@ -115,10 +139,10 @@ bool linkTo(const fs::path& link, const fs::path& target)
     fs::create_symlink(target, part, error);
     if (!error)
         fs::rename(part, link, error);
-    return !error;
+    return !error || failed(link, error);
 }
 
-void removeAllBut(const fs::path& folder, const std::string& name)
+void removeAllButOne(const fs::path& folder, const std::string& name)
 {
     std::error_code error;
     std::vector<fs::path> others;
@@ -126,11 +150,19 @@ void removeAllBut(const fs::path& folder, const std::string& name)
         if (it->path().filename() != name)
             others.push_back(it->path());
     }
+    BundleFiles::ReadFailures::note(folder, error);
     for (const auto& path : others)
         fs::remove_all(path, error);
 }
 
-std::optional<BundleInfo> write(const fs::path& folder, const DesktopApp& app)
+} // namespace
+
+fs::path folder(const std::string& bundleID)
+{
+    return XdgPaths::dataHome() / bundleID / "Desktop Apps";
+}
+
+std::optional<BundleInfo> make(const fs::path& folder, const DesktopApp& app)
 {
     const std::string name = app.identifier + ".app";
     if (app.identifier.starts_with(".") || !BundleFiles::isPlainFileName(name))
@@ -154,8 +186,8 @@ std::optional<BundleInfo> write(const fs::path& folder, const DesktopApp& app)
     if (app.icon)
         icon = "Icon" + app.icon->extension().string();
     // What an earlier bundle of this identifier had apart goes.
-    removeAllBut(location / "Contents" / "MacOS", *bundle.executable);
-    removeAllBut(resources, icon);
+    removeAllButOne(location / "Contents" / "MacOS", *bundle.executable);
+    removeAllButOne(resources, icon);
     std::error_code error;
     if (app.icon) {
         fs::create_directories(resources, error);
@@ -169,32 +201,26 @@ std::optional<BundleInfo> write(const fs::path& folder, const DesktopApp& app)
     return bundle;
 }
 
-} // namespace
-
-fs::path folder(const std::string& bundleID)
+bool isWhole(const fs::path& bundle)
 {
-    return XdgPaths::dataHome() / bundleID / "Desktop Apps";
+    struct stat status { };
+    if (::stat((bundle / "Contents" / "Info.plist").c_str(), &status) == 0)
+        return S_ISREG(status.st_mode);
+    failed(bundle);
+    return false;
 }
 
-std::vector<BundleInfo> update(const fs::path& folder, const std::vector<DesktopApp>& apps)
+void removeAllBut(const fs::path& folder, const std::set<std::string>& kept)
 {
-    std::vector<BundleInfo> bundles;
-    std::set<fs::path> kept;
-    for (const auto& app : apps) {
-        if (auto bundle = write(folder, app)) {
-            kept.insert(bundle->location);
-            bundles.push_back(std::move(*bundle));
-        }
-    }
     std::error_code error;
     std::vector<fs::path> stale;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().extension() == ".app" && !kept.contains(it->path()))
+        if (it->path().extension() == ".app" && !kept.contains(it->path().native()))
             stale.push_back(it->path());
     }
+    BundleFiles::ReadFailures::note(folder, error);
     for (const auto& path : stale)
         fs::remove_all(path, error);
-    return bundles;
 }
 
 } // namespace quarn::DesktopAppBundles

@@ -12,6 +12,9 @@
 #include "platform/linux/DesktopApps.h"
 
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace quarn::DesktopAppBundles {
@@ -20,10 +23,18 @@ namespace quarn::DesktopAppBundles {
 // $XDG_DATA_HOME, named by its bundle identifier.
 std::filesystem::path folder(const std::string& bundleID);
 
-// Makes `folder` hold the bundle of each of `apps` (their identifiers are
-// all different), writing only what differs from what is there, and no
-// other bundle. Returns each app's bundle, in the order of `apps`; an app
-// whose bundle could not be written is left out.
-std::vector<BundleInfo> update(const std::filesystem::path& folder, const std::vector<DesktopApp>& apps);
+// Makes `folder` hold the bundle of `app`, writing only what differs from
+// what is there. None when the bundle could not be written.
+std::optional<BundleInfo> make(const std::filesystem::path& folder, const DesktopApp& app);
+
+// Whether a bundle made before still has its Info.plist: one made for an
+// app that has not changed since can stand as it is, unread.
+bool isWhole(const std::filesystem::path& bundle);
+
+// Removes every bundle from `folder` but those at `kept`: the bundles of
+// apps that are gone. (Only after a reading that wrote every bundle it
+// had to: one that could not for a passing reason, as
+// BundleFiles::ReadFailures says, may be of an app that is still there.)
+void removeAllBut(const std::filesystem::path& folder, const std::set<std::string>& kept);
 
 } // namespace quarn::DesktopAppBundles

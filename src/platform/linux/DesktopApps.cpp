@@ -2,6 +2,7 @@
 
 #include "core/KnownApps.h"
 #include "core/Text.h"
+#include "platform/linux/BundleFiles.h"
 #include "platform/linux/LinuxLaunchServices.h"
 #include "platform/linux/XdgPaths.h"
 
@@ -10,7 +11,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -104,6 +104,7 @@ private:
             }
             addFolder(it->path() / "apps", score);
         }
+        BundleFiles::ReadFailures::note(theme, error);
     }
 
     void addFolder(const fs::path& folder, int score)
@@ -119,6 +120,7 @@ private:
             if (known == m_pictures.end() || known->second.first < score)
                 m_pictures[name] = {score, file};
         }
+        BundleFiles::ReadFailures::note(folder, error);
     }
 
     std::map<std::string, std::pair<int, fs::path>> m_pictures;
@@ -136,9 +138,8 @@ bool runsAnyApp(const fs::path& program)
 
 bool isScript(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    char start[2] = {};
-    return in.read(start, 2) && start[0] == '#' && start[1] == '!';
+    const auto start = BundleFiles::readFile(file, 1);
+    return start && start->starts_with("#!");
 }
 
 // The programs of the entries being read, each looked up once: many
@@ -192,7 +193,9 @@ private:
 std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, const std::vector<std::string>& locales,
     const IconFinder& icons, Programs& programs)
 {
-    const auto keys = DesktopEntry::read(file);
+    static const std::vector<std::string_view> wanted{"Type", "Hidden", LinuxLaunchServices::bundleKey, "TryExec",
+        "Exec", "MimeType", "X-Flatpak", "X-SnapInstanceName", "NoDisplay", "Name", "GenericName", "Keywords", "Icon"};
+    const auto keys = DesktopEntry::read(file, wanted);
     if (!keys)
         return std::nullopt;
     const auto value = [&](const char* key) -> std::optional<std::string> {
@@ -368,6 +371,7 @@ void walk(const fs::path& folder, const fs::path& relative, int depth, std::set<
         if (it->is_directory(typeError))
             subfolders.push_back(it->path());
     }
+    BundleFiles::ReadFailures::note(folder, error);
     std::sort(subfolders.begin(), subfolders.end());
     for (const auto& subfolder : subfolders)
         walk(subfolder, relative / subfolder.filename(), depth + 1, visited, found);
@@ -412,9 +416,19 @@ std::vector<fs::path> folders()
 std::vector<DesktopApp> scan(const std::vector<fs::path>& folders, const std::vector<std::string>& locales,
     const std::vector<fs::path>& excluded)
 {
+    std::vector<DesktopApp> apps;
+    scan(folders, locales, excluded, [&](DesktopApp&& app) {
+        apps.push_back(std::move(app));
+        return true;
+    });
+    return apps;
+}
+
+void scan(const std::vector<fs::path>& folders, const std::vector<std::string>& locales,
+    const std::vector<fs::path>& excluded, const std::function<bool(DesktopApp&&)>& found)
+{
     const IconFinder icons(folders);
     Programs programs;
-    std::vector<DesktopApp> apps;
     std::set<std::string> seen;
     for (const auto& folder : folders) {
         std::map<std::string, fs::path> entries; // by desktop id
@@ -427,15 +441,16 @@ std::vector<DesktopApp> scan(const std::vector<fs::path>& folders, const std::ve
                     continue;
                 entries.emplace(DesktopEntry::desktopID(entryFolder.relative / path.filename()), path);
             }
+            BundleFiles::ReadFailures::note(entryFolder.path, error);
         }
         for (const auto& [id, file] : entries) {
             if (!seen.insert(id).second)
                 continue; // a more important folder has this desktop id
-            if (auto app = appOf(file, id, locales, icons, programs))
-                apps.push_back(std::move(*app));
+            auto app = appOf(file, id, locales, icons, programs);
+            if (app && !found(std::move(*app)))
+                return;
         }
     }
-    return apps;
 }
 
 std::optional<fs::path> findProgram(const std::string& program)
@@ -464,14 +479,25 @@ std::optional<fs::path> findProgram(const std::string& program)
 
 std::optional<fs::path> wrapperTarget(const fs::path& script)
 {
-    std::ifstream in(script, std::ios::binary);
-    std::string line;
-    if (!std::getline(in, line) || !line.starts_with("#!"))
+    constexpr std::size_t longest = 64 * 1024; // a wrapper is short; anything longer is no wrapper
+    const auto content = BundleFiles::readFile(script, longest);
+    if (!content)
+        return std::nullopt;
+    std::string_view unread(*content);
+    const auto nextLine = [&](std::string_view& line) {
+        if (unread.empty())
+            return false;
+        const auto end = unread.find('\n');
+        line = unread.substr(0, end);
+        unread = end == std::string_view::npos ? std::string_view() : unread.substr(end + 1);
+        return true;
+    };
+    std::string_view line;
+    if (!nextLine(line) || !line.starts_with("#!"))
         return std::nullopt;
     std::map<std::string, std::string> variables;
-    constexpr std::size_t longest = 64 * 1024; // a wrapper is short; anything longer is no wrapper
     std::size_t read = line.size();
-    while (std::getline(in, line) && (read += line.size()) < longest) {
+    while (nextLine(line) && (read += line.size()) < longest) {
         std::string_view text = trimmed(line);
         if (text.empty() || text.front() == '#')
             continue;

@@ -11,6 +11,7 @@
 #include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,10 @@ std::vector<EntryFolder> entryFolders(
 // localized for `locales` (DesktopEntry::localeNames()).
 std::vector<DesktopApp> scan(const std::vector<std::filesystem::path>& folders, const std::vector<std::string>& locales,
     const std::vector<std::filesystem::path>& excluded = {});
+// The same apps in the same order, each handed to `found` as soon as it is
+// read (none is kept here), until `found` says to stop.
+void scan(const std::vector<std::filesystem::path>& folders, const std::vector<std::string>& locales,
+    const std::vector<std::filesystem::path>& excluded, const std::function<bool(DesktopApp&&)>& found);
 
 // The executable file a command's program names: itself when it is an
 // absolute path, else the first in $PATH. None when there is no such file.

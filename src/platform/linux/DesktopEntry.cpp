@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace quarn::DesktopEntry {
@@ -107,13 +107,29 @@ std::string quoteArgument(std::string_view argument)
 
 std::optional<std::map<std::string, std::string>> read(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    return read(file, {});
+}
+
+std::optional<std::map<std::string, std::string>> read(
+    const std::filesystem::path& file, const std::vector<std::string_view>& wanted)
+{
+    const auto content = BundleFiles::readFile(file, std::numeric_limits<std::size_t>::max() - 1);
+    if (!content)
         return std::nullopt;
+    const auto isWanted = [&](std::string_view key) {
+        if (wanted.empty())
+            return true;
+        const auto bracket = key.find('[');
+        if (bracket != std::string_view::npos)
+            key = key.substr(0, bracket);
+        return std::find(wanted.begin(), wanted.end(), key) != wanted.end();
+    };
     std::map<std::string, std::string> keys;
     bool inGroup = false;
-    std::string line;
-    while (std::getline(in, line)) {
+    for (std::string_view rest(*content); !rest.empty();) {
+        const auto end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         const std::string_view text = trimmed(line);
         if (text.empty() || text.front() == '#')
             continue;
@@ -124,8 +140,10 @@ std::optional<std::map<std::string, std::string>> read(const std::filesystem::pa
         const auto equals = text.find('=');
         if (!inGroup || equals == std::string_view::npos)
             continue;
+        const std::string_view key = trimmed(text.substr(0, equals));
         // The first occurrence of a key is the one that counts.
-        keys.emplace(std::string(trimmed(text.substr(0, equals))), unescapeValue(trimmed(text.substr(equals + 1))));
+        if (isWanted(key) && !keys.contains(std::string(key)))
+            keys.emplace(std::string(key), unescapeValue(trimmed(text.substr(equals + 1))));
     }
     return keys;
 }

@@ -30,8 +30,13 @@ std::string unescapeValue(std::string_view text);
 std::string quoteArgument(std::string_view argument);
 
 // The keys of the [Desktop Entry] group with their values unescaped; none
-// when the file cannot be read.
+// when the file cannot be read (noted as BundleFiles::ReadFailures says).
 std::optional<std::map<std::string, std::string>> read(const std::filesystem::path& file);
+// Only the keys named in `wanted` and their localized forms ("Name[de]" for
+// "Name"); all of them when it is empty. An entry may hold hundreds of
+// translations nobody asks for.
+std::optional<std::map<std::string, std::string>> read(
+    const std::filesystem::path& file, const std::vector<std::string_view>& wanted);
 
 // The command of an Exec key, split into its arguments: the program and the
 // arguments before those the app is started with (the link, or a browser's

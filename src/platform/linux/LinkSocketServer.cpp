@@ -50,7 +50,7 @@ LinkSocketServer::LinkSocketServer(LinkChannel::Claim claim, Log* log, QObject* 
     , m_claim(std::move(claim))
     , m_log(log, "links")
     , m_peerUID(geteuid())
-    , m_parentOf([](ProcessID pid) { return LinuxProcesses().parentPID(pid); })
+    , m_senderOf([](ProcessID pid) { return LinuxProcesses().senderOf(pid); })
     , m_ownClock(std::make_unique<SystemClock>())
     , m_clock(m_ownClock.get())
     , m_ownScheduler(std::make_unique<TimerScheduler>())
@@ -193,9 +193,11 @@ void LinkSocketServer::acceptAll()
         }
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
-        // The peer is the launcher the app started; the app is its parent.
-        // The launcher waits for our answer, so it is still there to ask.
-        connection->sender = m_parentOf(ProcessID(peer.pid)).value_or(0);
+        // The peer is the launcher the app started; the app is its parent,
+        // unless the launcher was orphaned on its way: then the launcher
+        // carries what tells the app. It waits for our answer, so it is
+        // still there to ask.
+        connection->sender = m_senderOf(ProcessID(peer.pid)).value_or(0);
         Connection* raw = connection.get();
         connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(connection->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { readFrom(raw); });

@@ -4,8 +4,9 @@
 // connections only from processes of our own user (SO_PEERCRED) and reads
 // each request (LinkMessages.h). The sender is the connecting process's
 // parent (the app that asked to open the links, read from /proc, never from
-// the message). Once the whole request is in, and before the launcher is
-// answered, while the sender still waits for it: the handler names the
+// the message), or the launcher itself where a double fork orphaned it
+// (LinuxProcesses::senderOf). Once the whole request is in, and before the
+// launcher is answered, while the sender still waits for it: the handler names the
 // sender's app, each text is read as a link (LinkText.h), and the links are
 // kept where a next start finds them (PendingLinks.h). Then the answer goes
 // out, naming the texts that are no links, however many links the request
@@ -104,8 +105,9 @@ public:
     void setClock(const Clock* clock) { m_clock = clock; }
     // Only processes of this user may send (ours by default).
     void setPeerUID(uid_t uid) { m_peerUID = uid; }
-    // How a sender's parent is found (from /proc by default).
-    void setParentLookup(std::function<std::optional<ProcessID>(ProcessID)> lookup) { m_parentOf = std::move(lookup); }
+    // How the sender is told from the connecting launcher
+    // (LinuxProcesses::senderOf by default).
+    void setSenderLookup(std::function<std::optional<ProcessID>(ProcessID)> lookup) { m_senderOf = std::move(lookup); }
     // What times the pause when descriptors run out (Qt's timers by default).
     void setScheduler(Scheduler* scheduler) { m_scheduler = scheduler; }
 
@@ -155,7 +157,7 @@ private:
     LinkChannel::Claim m_claim;
     Logger m_log;
     uid_t m_peerUID;
-    std::function<std::optional<ProcessID>(ProcessID)> m_parentOf;
+    std::function<std::optional<ProcessID>(ProcessID)> m_senderOf;
     std::optional<Handler> m_handler;
     std::vector<OwnLink> m_ownLinks;
     ProcessID m_ownSender = 0;

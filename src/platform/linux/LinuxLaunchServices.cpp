@@ -9,8 +9,12 @@
 #include "platform/linux/MimeAppsList.h"
 #include "platform/linux/XdgPaths.h"
 
+#include <QByteArrayList>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -185,15 +189,36 @@ std::optional<fs::path> programFile(const std::string& program)
 class Associations {
 public:
     Associations()
+        : m_desktops(XdgPaths::currentDesktops())
     {
-        m_folders.push_back(XdgPaths::configHome());
+        m_folders = listFolders(&m_firstApplications);
+    }
+
+    // The folders of the lists in their order of precedence: the
+    // configuration folders, then from `firstApplications` on the
+    // applications folders.
+    static std::vector<fs::path> listFolders(std::size_t* firstApplications = nullptr)
+    {
+        std::vector<fs::path> folders{XdgPaths::configHome()};
         for (const auto& dir : XdgPaths::configDirs())
-            m_folders.push_back(dir);
-        m_firstApplications = m_folders.size();
-        m_folders.push_back(XdgPaths::dataHome() / "applications");
+            folders.push_back(dir);
+        if (firstApplications)
+            *firstApplications = folders.size();
+        folders.push_back(XdgPaths::dataHome() / "applications");
         for (const auto& dir : XdgPaths::dataDirs())
-            m_folders.push_back(dir / "applications");
-        m_desktops = XdgPaths::currentDesktops();
+            folders.push_back(dir / "applications");
+        return folders;
+    }
+
+    // The names of the lists in each folder, in their order: the current
+    // desktop's own before the plain one.
+    static std::vector<std::string> listNames(const std::vector<std::string>& desktops)
+    {
+        std::vector<std::string> names;
+        for (const auto& desktop : desktops)
+            names.push_back(desktop + "-mimeapps.list");
+        names.emplace_back("mimeapps.list");
+        return names;
     }
 
     struct Entry {
@@ -225,11 +250,8 @@ public:
     // associated with the type, but those `leftOut` names.
     std::optional<std::string> defaultFor(const std::string& mimeType, const LeftOut& leftOut = {})
     {
+        const auto names = listNames(m_desktops);
         for (std::size_t i = 0; i < m_folders.size(); ++i) {
-            std::vector<std::string> names;
-            for (const auto& desktop : m_desktops)
-                names.push_back(desktop + "-mimeapps.list");
-            names.emplace_back("mimeapps.list");
             for (const auto& name : names) {
                 for (const auto& id : MimeAppsList::defaults(text(m_folders[i] / name), mimeType)) {
                     const auto found = entry(id);
@@ -448,7 +470,85 @@ std::optional<BundleInfo> registrable(const std::string& location)
     return bundle;
 }
 
+// The text of one of the desktop's files: empty when there is none, none
+// when it is there but cannot be read (such a file is left alone rather than
+// replaced by one holding only what this program writes).
+std::optional<std::string> desktopFileText(const fs::path& path)
+{
+    if (!QFile::exists(FileIO::qPath(path)))
+        return std::string();
+    const auto bytes = FileIO::readBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->constData(), std::size_t(bytes->size()));
+}
+
+// The desktop's file: it keeps the permissions it has.
+bool writeDesktopFile(const fs::path& path, const std::string& text)
+{
+    return FileIO::writeAtomically(path, text, {.makeFolder = true, .ownerOnly = false});
+}
+
+// A desktop's own list that names another application first for the type
+// takes `ownID` in its place; one naming none for the type is left as it is.
+bool correctDesktopList(const fs::path& path, const std::string& type, const std::string& ownID)
+{
+    if (!QFile::exists(FileIO::qPath(path)))
+        return true;
+    const auto text = desktopFileText(path);
+    if (!text)
+        return false;
+    const auto named = MimeAppsList::defaults(*text, type);
+    if (named.empty() || named.front() == ownID)
+        return true;
+    return writeDesktopFile(path, MimeAppsList::withDefault(*text, type, ownID));
+}
+
+// KDE's programs open web links with the browser kdeglobals names, whatever
+// the lists say. It is set as KDE's settings set it where KDE is the
+// desktop, and wherever the file names a browser already (KDE's programs
+// read it on any desktop); elsewhere the file is left alone. The change is
+// announced as KDE's settings announce theirs: KDE's running programs read
+// the file again then, and open the next link with the new browser.
+bool setKdeBrowser(const std::string& ownID, QDBusConnection& sessionBus)
+{
+    constexpr std::string_view group = "General";
+    constexpr std::string_view key = "BrowserApplication";
+    const auto path = LinuxLaunchServices::kdeGlobalsPath();
+    const auto text = desktopFileText(path);
+    if (!text)
+        return false;
+    const auto named = MimeAppsList::value(*text, group, key);
+    const auto desktops = XdgPaths::currentDesktops();
+    const bool kde = std::find(desktops.begin(), desktops.end(), "kde") != desktops.end();
+    if (named == ownID || (!named && !kde))
+        return true;
+    if (!writeDesktopFile(path, MimeAppsList::withValue(*text, group, key, ownID)))
+        return false;
+    if (sessionBus.isConnected()) {
+        // The groups and keys that changed: a{saay}.
+        using Changes = QHash<QString, QByteArrayList>;
+        static const bool registered = [] {
+            qDBusRegisterMetaType<QByteArrayList>();
+            qDBusRegisterMetaType<Changes>();
+            return true;
+        }();
+        Q_UNUSED(registered);
+        auto changed = QDBusMessage::createSignal(
+            QStringLiteral("/kdeglobals"), QStringLiteral("org.kde.kconfig.notify"), QStringLiteral("ConfigChanged"));
+        changed << QVariant::fromValue(Changes{{QString::fromLatin1(group.data(), qsizetype(group.size())),
+            {QByteArray(key.data(), qsizetype(key.size()))}}});
+        sessionBus.send(changed);
+    }
+    return true;
+}
+
 } // namespace
+
+LinuxLaunchServices::LinuxLaunchServices(QDBusConnection sessionBus)
+    : m_sessionBus(std::move(sessionBus))
+{
+}
 
 fs::path LinuxLaunchServices::desktopEntryPath(const std::string& bundleID)
 {
@@ -488,15 +588,17 @@ std::vector<fs::path> LinuxLaunchServices::registeredBundles()
 {
     std::vector<fs::path> entries;
     std::error_code error;
-    for (fs::directory_iterator it(XdgPaths::dataHome() / "applications", error), end; !error && it != end;
-         it.increment(error)) {
+    const fs::path folder = XdgPaths::dataHome() / "applications";
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (it->path().extension() == ".desktop")
             entries.push_back(it->path());
     }
+    // A reading of the installed apps that could not list them is no account of them.
+    BundleFiles::ReadFailures::note(folder, error);
     std::sort(entries.begin(), entries.end());
     std::vector<fs::path> bundles;
     for (const auto& entry : entries) {
-        const auto keys = DesktopEntry::read(entry);
+        const auto keys = DesktopEntry::read(entry, {bundleKey});
         if (!keys)
             continue;
         if (const auto it = keys->find(bundleKey); it != keys->end() && !it->second.empty())
@@ -544,20 +646,35 @@ bool LinuxLaunchServices::setDefaultApplication(const std::string& location, con
     if (!writeEntry(*bundle))
         return false;
 
-    const auto path = mimeAppsListPath();
-    QByteArray old;
-    if (QFile::exists(FileIO::qPath(path))) {
-        // A list that is there but cannot be read is left alone rather than
-        // replaced by one holding only this default.
-        const auto bytes = FileIO::readBytes(path);
-        if (!bytes)
-            return false;
-        old = *bytes;
+    const std::string type = "x-scheme-handler/" + lowercased(scheme);
+    const auto list = desktopFileText(mimeAppsListPath());
+    if (!list || !writeDesktopFile(mimeAppsListPath(), MimeAppsList::withDefault(*list, type, ownID)))
+        return false;
+    // Where the desktop's own list in the same folder names another
+    // application for the type, that one stays the default: it is corrected
+    // too. Each is tried even when another could not be.
+    bool taken = true;
+    for (const auto& desktop : XdgPaths::currentDesktops())
+        taken = correctDesktopList(XdgPaths::configHome() / (desktop + "-mimeapps.list"), type, ownID) && taken;
+    if (isWebScheme(scheme))
+        taken = setKdeBrowser(ownID, m_sessionBus) && taken;
+    return taken;
+}
+
+std::vector<fs::path> LinuxLaunchServices::mimeAppsLists()
+{
+    const auto names = Associations::listNames(XdgPaths::currentDesktops());
+    std::vector<fs::path> lists;
+    for (const auto& folder : Associations::listFolders()) {
+        for (const auto& name : names)
+            lists.push_back(folder / name);
     }
-    const auto updated = MimeAppsList::withDefault(
-        std::string_view(old.constData(), std::size_t(old.size())), "x-scheme-handler/" + lowercased(scheme), ownID);
-    // The desktop's file: it keeps the permissions it has.
-    return FileIO::writeAtomically(path, updated, {.makeFolder = true, .ownerOnly = false});
+    return lists;
+}
+
+fs::path LinuxLaunchServices::kdeGlobalsPath()
+{
+    return XdgPaths::configHome() / "kdeglobals";
 }
 
 } // namespace quarn

@@ -8,10 +8,16 @@
 // as their class. The default for a scheme is found as the desktop finds it, in
 // the mimeapps.list files of the configuration and applications folders;
 // making a bundle the default writes $XDG_CONFIG_HOME/mimeapps.list, as the
-// xdg tools do. So xdg-open and the desktop's own settings see the same
+// xdg tools do, and corrects what would outrank it there: the current
+// desktop's own list in that folder naming another application, and, for
+// web links, the browser KDE's settings name (announced on the session bus
+// as KDE's settings announce it, so that KDE's running programs read it
+// again). So xdg-open and the desktop's own settings see the same
 // registrations and defaults as the program.
 
 #include "platform/LaunchServices.h"
+
+#include <QDBusConnection>
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +28,10 @@ namespace quarn {
 
 class LinuxLaunchServices : public LaunchServices {
 public:
+    // Changes of KDE's settings are announced on `sessionBus`; without one
+    // they are only written.
+    explicit LinuxLaunchServices(QDBusConnection sessionBus = QDBusConnection(QString()));
+
     bool registerBundle(const std::string& location) override;
     std::optional<BundleInfo> defaultApplication(const std::string& scheme) const override;
     bool setDefaultApplication(const std::string& location, const std::string& scheme) override;
@@ -31,6 +41,13 @@ public:
     // The desktop entry of a registered bundle.
     static std::filesystem::path desktopEntryPath(const std::string& bundleID);
     static std::filesystem::path mimeAppsListPath();
+    // Every list that can decide a default, as defaultDesktopID reads them,
+    // in that order, whether it is there or not.
+    static std::vector<std::filesystem::path> mimeAppsLists();
+    // KDE's settings file: its BrowserApplication key ([General] group)
+    // names the desktop entry of the browser KDE's programs open web links
+    // with, before any list.
+    static std::filesystem::path kdeGlobalsPath();
 
     // The desktop file ID of the default application for `scheme`: the first
     // one listed under [Default Applications] for its x-scheme-handler type,
@@ -61,6 +78,9 @@ public:
 
     // The key of our desktop entries that leads back to the bundle.
     static constexpr const char* bundleKey = "X-Quarn-Bundle";
+
+private:
+    QDBusConnection m_sessionBus;
 };
 
 } // namespace quarn

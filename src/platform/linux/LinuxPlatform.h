@@ -18,6 +18,7 @@
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxSystemEvents.h"
 #include "platform/linux/LinuxSystemInfo.h"
+#include "platform/linux/LinuxTrayHost.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/MountTableVolumes.h"
 #include "platform/linux/OnlineUrlSession.h"
@@ -60,6 +61,11 @@ private:
     QtKeyboard m_keyboard;
     LinuxFileEvents m_fileEvents;
     LinuxNotifications m_notifications;
+    // The apps are read on a thread of their own: a reading of many apps
+    // must neither hold up the links on the main thread nor keep the
+    // executor below from going idle. It goes after them, so that a reading
+    // still running when the program ends is waited for.
+    PoolExecutor m_appsReader;
     LinuxApps m_apps;
     LinuxProcesses m_processes;
     LinuxLaunchServices m_launchServices;
@@ -70,6 +76,7 @@ private:
     LinuxSystemInfo m_systemInfo;
     XdgMail m_mail;
     X11TrayColors m_trayColors;
+    LinuxTrayHost m_trayHost;
     MountTableVolumes m_diskImageVolumes;
     ProcRunningCopies m_runningCopies;
     XdgTrash m_trash;

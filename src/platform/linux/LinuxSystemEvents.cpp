@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxSystemEvents.h"
 
+#include "platform/linux/LinuxLaunchServices.h"
+
 #include <QGuiApplication>
 
 #include <unistd.h>
@@ -35,6 +37,12 @@ bool LinuxSystemEvents::isApplicationActive() const
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void LinuxSystemEvents::followDefaultApplications(FileEvents& fileEvents, Scheduler& scheduler)
+{
+    m_defaults = std::make_unique<MimeAppsWatch>(
+        fileEvents, scheduler, LinuxLaunchServices::mimeAppsLists(), [this] { emit defaultApplicationsChanged(); });
 }
 
 bool LinuxSystemEvents::isOtherApplication(

@@ -5,14 +5,19 @@
 // Qt's application state (only with a GUI application); another program
 // coming to the front is a change of the X11 active window to a window of
 // another process. Where there is no system bus or no X11, those moments
-// never come.
+// never come. The default applications are followed in the files that
+// decide them (MimeAppsWatch), once asked to.
 
+#include "platform/FileEvents.h"
+#include "platform/Scheduler.h"
 #include "platform/SystemEvents.h"
+#include "platform/linux/MimeAppsWatch.h"
 #include "platform/linux/X11ActiveWindow.h"
 
 #include <QDBusConnection>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace quarn {
@@ -30,6 +35,10 @@ public:
 
     bool isApplicationActive() const override;
 
+    // Tells of changes to the default applications from now on, through
+    // `fileEvents`, settled with `scheduler`; both must outlive this.
+    void followDefaultApplications(FileEvents& fileEvents, Scheduler& scheduler);
+
     // Whether the active window going from `previous` to `active` brings
     // another application than process `self` forward. Moving among the
     // windows of one program is no such change (window managers also write
@@ -44,6 +53,7 @@ private Q_SLOTS:
 private:
     X11ActiveWindow m_activeWindow;
     std::optional<Window> m_lastActive;
+    std::unique_ptr<MimeAppsWatch> m_defaults;
 };
 
 } // namespace quarn

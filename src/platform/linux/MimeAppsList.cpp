@@ -1,11 +1,7 @@
 #include "platform/linux/MimeAppsList.h"
 
-#include <optional>
-
 namespace quarn::MimeAppsList {
 namespace {
-
-constexpr std::string_view defaultsGroup = "[Default Applications]";
 
 std::string_view trimmed(std::string_view text)
 {
@@ -35,6 +31,11 @@ bool isGroupHeader(std::string_view line)
     return !text.empty() && text.front() == '[';
 }
 
+std::string headerOf(std::string_view group)
+{
+    return "[" + std::string(group) + "]";
+}
+
 std::optional<std::string_view> keyOf(std::string_view line)
 {
     const auto text = trimmed(line);
@@ -46,31 +47,48 @@ std::optional<std::string_view> keyOf(std::string_view line)
     return trimmed(text.substr(0, equals));
 }
 
+// Whether the line sets `key`: KDE writes flags after a key ("[$e]" to
+// expand it, "[$i]" to lock it), which leave it the same key.
+bool setsKey(std::string_view line, std::string_view key)
+{
+    const auto found = keyOf(line);
+    if (!found || !found->starts_with(key))
+        return false;
+    const auto flags = found->substr(key.size());
+    return flags.empty() || (flags.starts_with("[$") && flags.ends_with(']'));
+}
+
 } // namespace
 
-std::vector<std::string> listed(std::string_view text, std::string_view group, std::string_view mimeType)
+std::optional<std::string> value(std::string_view text, std::string_view group, std::string_view key)
 {
-    const std::string header = "[" + std::string(group) + "]";
+    const std::string header = headerOf(group);
     bool inGroup = false;
     for (const auto line : linesOf(text)) {
         if (isGroupHeader(line)) {
             inGroup = trimmed(line) == header;
             continue;
         }
-        if (!inGroup || keyOf(line) != mimeType)
-            continue;
-        std::string_view value = trimmed(line);
-        value = value.substr(value.find('=') + 1);
-        std::vector<std::string> ids;
-        while (!value.empty()) {
-            const auto semicolon = value.find(';');
-            if (const auto id = trimmed(value.substr(0, semicolon)); !id.empty())
-                ids.emplace_back(id);
-            value = semicolon == std::string_view::npos ? std::string_view() : value.substr(semicolon + 1);
+        if (inGroup && setsKey(line, key)) {
+            const std::string_view set = trimmed(line);
+            return std::string(trimmed(set.substr(set.find('=') + 1)));
         }
-        return ids;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::vector<std::string> listed(std::string_view text, std::string_view group, std::string_view mimeType)
+{
+    const auto list = value(text, group, mimeType);
+    std::vector<std::string> ids;
+    std::string_view rest = list ? std::string_view(*list) : std::string_view();
+    while (!rest.empty()) {
+        const auto semicolon = rest.find(';');
+        if (const auto id = trimmed(rest.substr(0, semicolon)); !id.empty())
+            ids.emplace_back(id);
+        rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+    }
+    return ids;
 }
 
 std::vector<std::string> defaults(std::string_view text, std::string_view mimeType)
@@ -80,16 +98,22 @@ std::vector<std::string> defaults(std::string_view text, std::string_view mimeTy
 
 std::string withDefault(std::string_view text, std::string_view mimeType, std::string_view desktopID)
 {
-    const std::string entry = std::string(mimeType) + "=" + std::string(desktopID) + ";\n";
+    return withValue(text, defaultApplications, mimeType, std::string(desktopID) + ";");
+}
+
+std::string withValue(std::string_view text, std::string_view group, std::string_view key, std::string_view value)
+{
+    const std::string groupHeader = headerOf(group);
+    const std::string entry = std::string(key) + "=" + std::string(value) + "\n";
     const auto lines = linesOf(text);
 
-    // The new line takes the place of the first old one in the first
-    // [Default Applications] group, else follows that group's last line.
+    // The new line takes the place of the first old one in the first group
+    // of that name, else follows that group's last line.
     std::optional<std::size_t> header, lastContent, replaced;
     bool inFirstGroup = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (isGroupHeader(lines[i])) {
-            inFirstGroup = !header && trimmed(lines[i]) == defaultsGroup;
+            inFirstGroup = !header && trimmed(lines[i]) == groupHeader;
             if (inFirstGroup)
                 header = lastContent = i;
             continue;
@@ -98,19 +122,19 @@ std::string withDefault(std::string_view text, std::string_view mimeType, std::s
             continue;
         if (!trimmed(lines[i]).empty())
             lastContent = i;
-        if (!replaced && keyOf(lines[i]) == mimeType)
+        if (!replaced && setsKey(lines[i], key))
             replaced = i;
     }
 
     std::string out;
-    out.reserve(text.size() + entry.size() + defaultsGroup.size() + 2);
+    out.reserve(text.size() + entry.size() + groupHeader.size() + 2);
     bool inGroup = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (isGroupHeader(lines[i]))
-            inGroup = trimmed(lines[i]) == defaultsGroup;
-        // Every other copy of the key, in any [Default Applications] group,
-        // would compete with the new one.
-        if (inGroup && keyOf(lines[i]) == mimeType) {
+            inGroup = trimmed(lines[i]) == groupHeader;
+        // Every other copy of the key, in any group of that name, would
+        // compete with the new one.
+        if (inGroup && setsKey(lines[i], key)) {
             if (replaced == i)
                 out += entry;
             continue;
@@ -127,7 +151,7 @@ std::string withDefault(std::string_view text, std::string_view mimeType, std::s
             out += '\n';
         if (!out.empty())
             out += '\n';
-        out += defaultsGroup;
+        out += groupHeader;
         out += '\n';
         out += entry;
     }

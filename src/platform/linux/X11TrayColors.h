@@ -37,6 +37,8 @@ public:
     ~X11TrayColors() override;
 
     bool isWatching() const { return m_x11 != nullptr; }
+    // Whether a tray owns the selection now.
+    bool hasTray() const { return m_tray != 0; }
 
     Colors colors(const QRect& iconGeometry) override;
 
