@@ -10,6 +10,7 @@
 #include "platform/linux/links/LinkChannel.h"
 #include "platform/linux/links/LinkSocketServer.h"
 #include "platform/linux/files/LinuxMainBundle.h"
+#include "platform/linux/session/LinuxDesktopSession.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/processes/LinuxProcesses.h"
 #include "platform/linux/files/OldPlaces.h"
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -89,9 +91,19 @@ int main(int argc, char** argv)
     // desktop finds the entry of the program's windows.
     std::string nameOption = "-name";
     std::string windowsName = bundleID;
-    char* qtArgv[] = {argv[0], nameOption.data(), windowsName.data(), nullptr};
-    int qtArgc = 3;
-    QApplication application(qtArgc, qtArgv);
+    std::vector<char*> qtArgv{argv[0], nameOption.data(), windowsName.data()};
+    // The session's choice of the windows' platform, as an option: in the
+    // environment it would pass to every browser the program starts.
+    std::string platformOption = "-platform";
+    std::optional<std::string> qtPlatform
+        = LinuxDesktopSession::qtPlatformFor(LinuxDesktopSession::processEnvironment());
+    if (qtPlatform) {
+        qtArgv.push_back(platformOption.data());
+        qtArgv.push_back(qtPlatform->data());
+    }
+    int qtArgc = static_cast<int>(qtArgv.size());
+    qtArgv.push_back(nullptr);
+    QApplication application(qtArgc, qtArgv.data());
     // The windows' class (WM_CLASS's second half), and the tray item's id
     // and title, which tray hosts show.
     QCoreApplication::setApplicationName(QStringLiteral("Quarn"));
@@ -110,6 +122,7 @@ int main(int argc, char** argv)
     }
     LinuxPlatform linuxPlatform(std::move(bundle), folders);
     Platform platform = linuxPlatform.platform();
+    Logger(platform.log, "session").notice("%{public}s", {platform.session->summary()});
     QtFilePanels filePanels;
     platform.filePanels = &filePanels;
     Notifier::shared().setPlatform(platform);

@@ -221,6 +221,8 @@ bool AppModel::shouldShowPicker(const Decision& decision) const
         return flags.contains(Modifier::shift);
     case PickerTrigger::always:
         return true;
+    case PickerTrigger::unmatched:
+        return decision.reason.kind == Kind::fallback;
     case PickerTrigger::never:
         return false;
     }

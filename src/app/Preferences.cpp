@@ -104,6 +104,7 @@ const std::map<std::string, std::string, std::less<>>& PickerTrigger::labels()
         {"option", "Alt + click"},
         {"shift", "Shift + click"},
         {"always", "Every link"},
+        {"unmatched", "Links no rule takes"},
         {"never", "Never"},
     };
     return table;

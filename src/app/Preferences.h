@@ -201,12 +201,14 @@ bool switchOn(const UserDefaults& defaults, std::string_view key);
 // nothing or something that is not a whole number ("recentCount", 5).
 std::int64_t storedInteger(const UserDefaults& defaults, std::string_view key, std::int64_t fallback);
 
-// When the picker is shown for an incoming link.
+// When the picker is shown for an incoming link: while Alt or Shift is
+// held, for every link, for the links no rule takes (those that go to the
+// fallback), or never.
 struct PickerTrigger : preferences::Choice<PickerTrigger> {
-    enum Case { option, shift, always, never };
+    enum Case { option, shift, always, unmatched, never };
     static constexpr std::string_view key = "pickerTrigger";
     static constexpr Case defaultCase = shift;
-    static constexpr std::array<std::string_view, 4> rawValues{"option", "shift", "always", "never"};
+    static constexpr std::array<std::string_view, 5> rawValues{"option", "shift", "always", "unmatched", "never"};
 
     constexpr PickerTrigger(Case c = defaultCase)
         : value(c)
@@ -217,6 +219,8 @@ struct PickerTrigger : preferences::Choice<PickerTrigger> {
     // Raw text to the Picker page's label; every case has one.
     static const std::map<std::string, std::string, std::less<>>& labels();
     std::string_view label() const;
+    // The key it waits for; none for the cases that hold no key.
+    bool isHeldKey() const { return value == option || value == shift; }
 };
 
 // What happens when a link cannot open in the browser profile its rule names.

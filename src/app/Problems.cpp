@@ -82,6 +82,8 @@ std::string Problem::id() const
         return "rulesError";
     case Kind::notDefault:
         return "notDefault";
+    case Kind::triggerUnseen:
+        return "triggerUnseen:" + value;
     }
     return {};
 }
@@ -96,6 +98,8 @@ SettingsPage Problem::settingsPage() const
         return SettingsPage::rules;
     case Kind::notDefault:
         return SettingsPage::general;
+    case Kind::triggerUnseen:
+        return SettingsPage::picker;
     }
     return SettingsPage::general;
 }
@@ -114,6 +118,8 @@ std::string Problem::title(const AppModel& model) const
         return "rules.json has an error";
     case Kind::notDefault:
         return "Quarn isn’t the default browser";
+    case Kind::triggerUnseen:
+        return (value == "option" ? "Alt" : "Shift") + std::string("-click can’t show the picker here");
     }
     return {};
 }
@@ -133,6 +139,9 @@ std::string Problem::body(const AppModel& model) const
         return value + ". Quarn keeps using your last good rules.";
     case Kind::notDefault:
         return "Links skip your rules until Quarn is the default again.";
+    case Kind::triggerUnseen:
+        return "This desktop doesn’t let programs see held keys, so links open as your rules say. Choose when the "
+               "picker shows.";
     }
     return {};
 }

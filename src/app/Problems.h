@@ -2,7 +2,8 @@
 
 // What keeps links from going where the user wants (a browser profile that
 // cannot be used, a browser that is gone, a rules file with an error, not
-// being the default browser), and the one object that posts such a problem
+// being the default browser, a picker trigger the desktop keeps from
+// working), and the one object that posts such a problem
 // as a notification and brings a click on it to the settings page that
 // fixes it.
 
@@ -24,11 +25,12 @@ namespace quarn {
 class AppModel;
 
 struct Problem {
-    enum class Kind { profileFailed, browserGone, rulesError, notDefault };
+    enum class Kind { profileFailed, browserGone, rulesError, notDefault, triggerUnseen };
 
     Kind kind = Kind::notDefault;
     // The browser's bundle identifier for profileFailed and browserGone, the
-    // error message for rulesError, empty for notDefault.
+    // error message for rulesError, empty for notDefault, the stored picker
+    // trigger's raw text ("shift", "option") for triggerUnseen.
     std::string value{};
 
     bool operator==(const Problem&) const = default;
@@ -37,10 +39,12 @@ struct Problem {
     static Problem browserGone(std::string bundleID) { return {Kind::browserGone, std::move(bundleID)}; }
     static Problem rulesError(std::string message) { return {Kind::rulesError, std::move(message)}; }
     static Problem notDefault() { return {Kind::notDefault, {}}; }
+    // The picker waits for a held key on a desktop that lets no program see one.
+    static Problem triggerUnseen(std::string trigger) { return {Kind::triggerUnseen, std::move(trigger)}; }
 
     // Names the problem's notifications: "profileFailed:<id>",
     // "browserGone:<id>", "rulesError" (whatever the message, so all rules
-    // errors share one hourly limit) or "notDefault".
+    // errors share one hourly limit), "notDefault" or "triggerUnseen:<trigger>".
     std::string id() const;
     // The page that fixes it.
     SettingsPage settingsPage() const;

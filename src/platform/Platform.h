@@ -33,6 +33,7 @@ class RunningCopies;
 class Trash;
 class ExtendedAttributes;
 class WindowCover;
+class DesktopSession;
 
 struct Platform {
     Clock* clock = nullptr;
@@ -61,6 +62,8 @@ struct Platform {
     Trash* trash = nullptr;
     ExtendedAttributes* extendedAttributes = nullptr;
     WindowCover* windowCover = nullptr;
+    // None: an X11 session that does all the program asks (see desktopSession()).
+    const DesktopSession* session = nullptr;
 };
 
 } // namespace quarn

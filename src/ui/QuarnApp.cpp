@@ -105,6 +105,8 @@ void QuarnApp::finishLaunching()
     m_extra = std::make_unique<MenuBarExtra>(m_delegate.model(), *m_platform.defaults, m_theme, m_platform.keyboard,
         m_menuWindow.get(), m_platform.trayHost);
     m_extra->setTrayColors(m_platform.trayColors);
+    // Says so where the picker waits for a key this desktop hides.
+    m_triggerWatch = std::make_unique<TriggerWatch>(m_delegate.model());
 
     m_delegate.applicationDidFinishLaunching();
     emit launched();

@@ -6,6 +6,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MoveToApplications.h"
+#include "app/TriggerWatch.h"
 #include "app/Windows.h"
 #include "platform/Appearance.h"
 #include "platform/IncomingLinks.h"
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<OnboardingWindow> m_onboarding;
     std::unique_ptr<MenuWindow> m_menuWindow;
     std::unique_ptr<MenuBarExtra> m_extra;
+    std::unique_ptr<TriggerWatch> m_triggerWatch;
     bool m_launched = false;
     bool m_quitting = false;
 };

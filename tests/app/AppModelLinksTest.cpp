@@ -317,6 +317,7 @@ TEST_F(AppModelLinksTest, ThePickerTrigger)
         {"option", {Modifier::option, Modifier::command}, true},
         {"option", {Modifier::shift}, false},
         {"always", {}, true},
+        {"unmatched", {}, true}, // no rule took it
         {"never", {Modifier::shift, Modifier::option}, false},
     };
     for (const auto& c : cases) {
@@ -330,6 +331,23 @@ TEST_F(AppModelLinksTest, ThePickerTrigger)
             held.reason = reason;
             EXPECT_FALSE(model->shouldShowPicker(held));
         }
+    }
+}
+
+TEST_F(AppModelLinksTest, LinksNoRuleTakesWaitInThePickerWhatALinkHolds)
+{
+    h.defaults.set("pickerTrigger", "unmatched");
+    h.keyboard.hold(Modifier::shift);
+    receive("https://www.example.com/taken"); // the second rule's
+    EXPECT_TRUE(h.windows.picker.shown.empty());
+    h.keyboard.releaseAll();
+    receive("https://nowhere.example/left", Source::unknown());
+    ASSERT_EQ(h.windows.picker.shown.size(), 1u);
+    EXPECT_EQ(h.windows.picker.shown[0].url, "https://nowhere.example/left");
+    EXPECT_EQ(h.windows.picker.shown[0].ruleIndex, std::nullopt);
+    for (const auto& reason : {Decision::Reason::paused(), Decision::Reason::loopGuard()}) {
+        const Decision held(*Url::parse("https://nowhere.example/"), only(fallbackID), reason, true, false);
+        EXPECT_FALSE(model->shouldShowPicker(held));
     }
 }
 

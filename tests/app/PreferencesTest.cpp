@@ -76,7 +76,8 @@ TEST(PreferencesTest, CasesKeepTheirOrderAndRawTexts)
     EXPECT_EQ(raws(MenuBarIcon::allCases()),
         (std::vector<std::string>{
             "quarn", "arrows", "split", "signpost", "branch", "compass", "link", "globe", "dot"}));
-    EXPECT_EQ(raws(PickerTrigger::allCases()), (std::vector<std::string>{"option", "shift", "always", "never"}));
+    EXPECT_EQ(
+        raws(PickerTrigger::allCases()), (std::vector<std::string>{"option", "shift", "always", "unmatched", "never"}));
     EXPECT_EQ(raws(ProfileFailure::allCases()), (std::vector<std::string>{"picker", "anyway", "fallback"}));
     EXPECT_EQ(raws(DetailedLog::allCases()), (std::vector<std::string>{"off", "day", "on"}));
     for (const auto& icon : MenuBarIcon::allCases())

@@ -4,6 +4,7 @@
 // everything paints and the files are written.
 
 #include "app/AppModel.h"
+#include "platform/DesktopSession.h"
 #include "platform/MainBundle.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxApps.h"
@@ -92,6 +93,7 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <tuple>
 
 namespace quarn {
 namespace {
@@ -1367,6 +1369,12 @@ TEST_F(GalleryTest, TrayWindowInEachState)
                 machine.sendFive();
                 machine.model->pause(std::nullopt);
             }},
+        // On a desktop that hides held keys, with Shift the trigger.
+        {"trigger-unseen",
+            [](test::MenuMachine& machine, MenuWindow&) {
+                machine.sendFive();
+                machine.model->addProblem(Problem::triggerUnseen("shift"), false);
+            }},
     };
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
@@ -1619,9 +1627,12 @@ TEST_F(GalleryTest, RendersTheGeneralPageSheets)
 struct BrowsersScene : PageScene<test::BrowsersMachine> {
     // With `longNames`, an app with a long name joins, Chromium's work
     // profile is named like a long e-mail address, and it is the fallback.
-    BrowsersScene(Appearance appearance, SettingsPage shown, bool isDefault = true, bool longNames = false)
+    // `session`: the desktop session, an X11 one without it.
+    BrowsersScene(Appearance appearance, SettingsPage shown, bool isDefault = true, bool longNames = false,
+        const DesktopSession* session = nullptr)
         : PageScene(appearance)
     {
+        machine.harness.platform.session = session;
         test::copyProgramImages(machine.harness.quarnBundle);
         machine.harness.setDefaultBrowser(isDefault);
         if (longNames) {
@@ -1716,8 +1727,37 @@ TEST_F(GalleryTest, RendersTheBrowsersAndPickerPages)
             save(*menu, "picker-page-trigger-menu-" + suffix);
             menu->close();
         }
+        // On GNOME as a Wayland client: no held keys, the desktop places the
+        // picker; on KDE through Xwayland: Shift in X11 apps only, and the
+        // pointer known over them only. Then the trigger menu of the first.
+        const DesktopSession gnome(DesktopSession::Traits{
+            DesktopSession::Kind::wayland, DesktopSession::Desktop::gnome, DesktopSession::Windows::wayland});
+        const DesktopSession kde(DesktopSession::Traits{
+            DesktopSession::Kind::wayland, DesktopSession::Desktop::kde, DesktopSession::Windows::xwayland});
+        for (const auto& [session, name] :
+            {std::pair{&gnome, QString("picker-page-wayland-")}, std::pair{&kde, QString("picker-page-xwayland-")}}) {
+            BrowsersScene scene(appearance, SettingsPage::picker, true, false, session);
+            scene.resize(1320, 940);
+            save(scene.window(), name + "wide-" + suffix);
+            scene.resize(760, 940);
+            save(scene.window(), name + "narrow-" + suffix);
+            if (session != &gnome)
+                continue;
+            auto* page = qobject_cast<PickerPage*>(scene.page());
+            ASSERT_NE(page, nullptr);
+            page->fillTriggerMenu();
+            QMenu* menu = page->triggerPopup()->menu();
+            menu->popup(QPoint(0, 0));
+            QApplication::processEvents();
+            save(*menu, name + "trigger-menu-" + suffix);
+            menu->close();
+            scene.machine.harness.defaults.set("pickerTrigger", "unmatched");
+            scene.resize(1320, 940);
+            save(scene.window(), name + "unmatched-" + suffix);
+        }
         for (const char* name : {"browsers-wide-", "browsers-narrow-", "picker-page-wide-", "picker-page-narrow-",
-                 "browsers-attention-", "browsers-long-names-", "picker-page-dragging-"})
+                 "browsers-attention-", "browsers-long-names-", "picker-page-dragging-", "picker-page-wayland-wide-",
+                 "picker-page-xwayland-wide-", "picker-page-wayland-unmatched-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
     }
 }
@@ -1859,8 +1899,18 @@ TEST_F(GalleryTest, RendersTheMenuBarPage)
             ASSERT_NE(page, nullptr);
             save(*page->preview(), "menubar-preview-own-links-" + suffix);
         }
+        {
+            // Where the desktop hides Alt at a click on the icon.
+            const DesktopSession kde(DesktopSession::Traits{
+                DesktopSession::Kind::wayland, DesktopSession::Desktop::kde, DesktopSession::Windows::wayland});
+            BrowsersScene scene(appearance, SettingsPage::menuBar, true, false, &kde);
+            scene.resize(1320, 940);
+            save(scene.window(), "menubar-page-wayland-" + suffix);
+            scene.resize(760, 1100);
+            save(scene.window(), "menubar-page-wayland-narrow-" + suffix);
+        }
         for (const char* name : {"menubar-page-wide-", "menubar-page-narrow-", "menubar-page-hidden-",
-                 "menubar-preview-ten-examples-", "menubar-preview-own-links-"})
+                 "menubar-preview-ten-examples-", "menubar-preview-own-links-", "menubar-page-wayland-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
     }
 }
@@ -1990,6 +2040,33 @@ TEST_F(GalleryTest, OnboardingPages)
             const QString name = QString("onboarding-") + state.name + "-" + suffix;
             save(*window->window(), name);
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + ".png"));
+        }
+    }
+}
+
+// The pages that speak of Shift, on a desktop that hides held keys: the
+// welcome page, and the all-set page before and after a trigger is chosen.
+TEST_F(GalleryTest, OnboardingWithoutHeldKeys)
+{
+    const DesktopSession gnome(DesktopSession::Traits{
+        DesktopSession::Kind::wayland, DesktopSession::Desktop::gnome, DesktopSession::Windows::wayland});
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const auto& [name, step, trigger] : {std::tuple{"welcome", 0, ""}, std::tuple{"all-set", 3, ""},
+                 std::tuple{"all-set-chosen", 3, "unmatched"}}) {
+            test::OnboardingMachine m(appearance, true, true, &gnome);
+            if (*trigger)
+                m.harness.defaults.set("pickerTrigger", trigger);
+            auto window = m.makeWindow();
+            window->show(*m.model);
+            window->state().setStep(step);
+            for (int frame = 0; frame < 2; ++frame) {
+                m.settle();
+                test::drawFrame(*window->window());
+            }
+            const QString shot = QString("onboarding-wayland-") + name + "-" + suffix;
+            save(*window->window(), shot);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + shot + ".png"));
         }
     }
 }

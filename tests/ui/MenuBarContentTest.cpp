@@ -97,6 +97,7 @@ TEST(MenuBarContentTest, EachProblemHasItsFix)
         {Problem::browserGone("org.mozilla.firefox"), {"Choose Browser…", SettingsPage::browsers}},
         {Problem::rulesError("rules.json: line 3, Not valid JSON"), {"Show Error", SettingsPage::rules}},
         {Problem::notDefault(), {"Make Default", std::nullopt}},
+        {Problem::triggerUnseen("shift"), {"Choose…", SettingsPage::picker}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProblemFix::of(c.problem), c.fix) << c.problem.id();

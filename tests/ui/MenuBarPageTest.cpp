@@ -6,6 +6,8 @@
 
 #include "ui/pages/MenuBarPage.h"
 
+#include "platform/DesktopSession.h"
+
 #include "platform/UserDefaults.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
@@ -144,6 +146,34 @@ TEST_F(MenuBarPageTest, TheRecentPopupAndTheSwitchesWriteTheirDefaults)
     defaults().set("countInMenu", true);
     EXPECT_TRUE(page->countSwitch()->isChecked()) << "a change from elsewhere shows";
     EXPECT_EQ(page->preview()->statusText(), "On · 0 links today");
+}
+
+// Where a click on the icon comes without the keys held at it, the Alt-click
+// switch is off limits and a note says why, also once the icon is hidden
+// and shown again; where Alt can be seen, nothing is said.
+TEST_F(MenuBarPageTest, AnAltClickTheDesktopHidesIsSaidAndCannotBeSwitched)
+{
+    const DesktopSession kde(DesktopSession::Traits{
+        DesktopSession::Kind::wayland, DesktopSession::Desktop::kde, DesktopSession::Windows::wayland});
+    machine.harness.platform.session = &kde;
+    show();
+    ASSERT_NE(page->optionClickNote(), nullptr);
+    EXPECT_EQ(page->optionClickNote()->text().toStdString(),
+        *MenuBarPageTexts::optionClickNote(DesktopSession::HeldKeys::never));
+    EXPECT_FALSE(page->optionClickSwitch()->isEnabled());
+    EXPECT_TRUE(page->optionClickSwitch()->isChecked()) << "the stored choice still shows";
+    flip(page->shownSwitch());
+    flip(page->shownSwitch());
+    EXPECT_TRUE(page->countSwitch()->isEnabled());
+    EXPECT_FALSE(page->optionClickSwitch()->isEnabled());
+}
+
+TEST_F(MenuBarPageTest, WhereAltCanBeSeenNothingIsSaid)
+{
+    show();
+    EXPECT_EQ(page->optionClickNote(), nullptr);
+    EXPECT_TRUE(page->optionClickSwitch()->isEnabled());
+    EXPECT_EQ(MenuBarPageTexts::optionClickNote(DesktopSession::HeldKeys::always), std::nullopt);
 }
 
 TEST_F(MenuBarPageTest, ThePreviewTakesTheUsersLinksInPlaceOfTheExamples)

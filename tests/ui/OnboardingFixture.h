@@ -6,6 +6,7 @@
 // two apps used either way, a messenger), each with an icon; a started
 // model, not the default browser, with an empty rules file.
 
+#include "platform/DesktopSession.h"
 #include "support/FakeSystemInfo.h"
 #include "support/ModelHarness.h"
 #include "support/UiTheme.h"
@@ -38,10 +39,13 @@ inline const std::string machineDataDirs = [] {
 }();
 
 struct OnboardingMachine {
-    // `known`: install the known apps; without them there is nothing to suggest.
-    explicit OnboardingMachine(Appearance appearance = Appearance::light, bool known = true, bool profiles = true)
+    // `known`: install the known apps; without them there is nothing to
+    // suggest. `session`: the desktop session, an X11 one without it.
+    explicit OnboardingMachine(Appearance appearance = Appearance::light, bool known = true, bool profiles = true,
+        const DesktopSession* session = nullptr)
         : ui(appearance)
     {
+        harness.platform.session = session;
         // The icon theme of this machine, but none of its applications: what
         // is installed is what the test installs.
         std::string dataDirs = harness.machine.dataDir().string();

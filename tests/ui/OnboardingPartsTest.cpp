@@ -93,6 +93,42 @@ TEST(OnboardingTextsTest, AShiftClickShowsTheShiftKey)
     EXPECT_EQ(features[0].detail, QStringLiteral("Slack to Chrome · Work, YouTube to Firefox"));
 }
 
+// Where held keys cannot be seen, choosing by hand names no key; where they
+// can only in X11 apps, it says so; the all-set page's tip follows.
+TEST(OnboardingTextsTest, ChoosingByHandOnEachDesktop)
+{
+    using HeldKeys = DesktopSession::HeldKeys;
+    const auto& hidden = OnboardingTexts::features(HeldKeys::never)[1];
+    EXPECT_EQ(hidden.title, "Pick a browser yourself");
+    EXPECT_EQ(hidden.detail, "For links no rule takes, or for every link");
+    EXPECT_TRUE(hidden.key.isEmpty());
+    ASSERT_NE(hidden.symbol, nullptr);
+    EXPECT_EQ(OnboardingTexts::features(HeldKeys::inX11Apps)[1].detail, "In X11 apps here, such as Chrome-based ones");
+    EXPECT_EQ(OnboardingTexts::features(HeldKeys::inX11Apps)[1].key, "Shift");
+    for (const HeldKeys keys : {HeldKeys::never, HeldKeys::inX11Apps}) {
+        EXPECT_EQ(OnboardingTexts::features(keys)[0].title, OnboardingTexts::features()[0].title);
+        EXPECT_EQ(OnboardingTexts::features(keys)[2].title, OnboardingTexts::features()[2].title);
+    }
+
+    const struct {
+        HeldKeys keys;
+        PickerTrigger trigger;
+        QString tip;
+    } tips[] = {
+        {HeldKeys::always, PickerTrigger::shift, OnboardingTexts::tip},
+        {HeldKeys::inX11Apps, PickerTrigger::shift,
+            "Tip: hold Shift while you click a link to pick a browser yourself. This desktop shows Quarn held keys "
+            "only in X11 apps, such as Chrome-based apps."},
+        {HeldKeys::never, PickerTrigger::option,
+            "This desktop doesn’t let programs see held keys, so Alt-click can’t bring up the picker. Choose when it "
+            "shows instead."},
+        {HeldKeys::never, PickerTrigger::always, "Every link waits for you to pick."},
+        {HeldKeys::never, PickerTrigger::never, "Rules decide every link. The picker never shows."},
+    };
+    for (const auto& c : tips)
+        EXPECT_EQ(OnboardingTexts::tipFor(c.keys, c.trigger), c.tip) << c.trigger.rawValue();
+}
+
 TEST(OnboardingTextsTest, TheDefaultBrowserPagesStatus)
 {
     using Status = OnboardingTexts::DefaultStatus;

@@ -3,17 +3,20 @@
 // flow, the default-browser page following what the desktop really says,
 // and the program's composition showing it at the first launch.
 
+#include "platform/DesktopSession.h"
 #include "platform/Executor.h"
 #include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "support/DiskFiles.h"
 #include "support/QtApp.h"
 #include "ui/OnboardingFixture.h"
+#include "ui/PageMenus.h"
 #include "ui/QuarnApp.h"
 #include "ui/onboarding/MenuBarDemoView.h"
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingPages.h"
 #include "ui/onboarding/OnboardingParts.h"
 #include "ui/onboarding/OnboardingState.h"
+#include "ui/onboarding/OnboardingTexts.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/onboarding/StarterViews.h"
 #include "ui/settings/FramelessWindow.h"
@@ -22,9 +25,12 @@
 #include "ui/theme/AppTile.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNCheck.h"
+#include "ui/theme/QNPopup.h"
 #include "ui/theme/QNSwitch.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -255,6 +261,50 @@ TEST_F(OnboardingWindowTest, AllSetSwitchesAndTheTrayDemo)
     // A rule added meanwhile shows in the summary.
     m.model->addRules({Rule{"x", "*", Match::any(), Target::safari(), true, true, false}});
     EXPECT_EQ(allSet.summary()->text(), "1 rule ready. Each link goes where they say.");
+}
+
+// Where no program sees held keys, the welcome page promises no Shift-click
+// and the all-set page offers the triggers that work, says why Shift-click
+// does not, and then what the chosen trigger does.
+TEST(OnboardingWithoutHeldKeysTest, TheTriggersThatWorkAreOffered)
+{
+    const DesktopSession weston(DesktopSession::Traits{
+        DesktopSession::Kind::wayland, DesktopSession::Desktop::weston, DesktopSession::Windows::wayland});
+    test::OnboardingMachine m(Appearance::light, true, true, &weston);
+    auto window = m.makeWindow();
+    window->show(*m.model);
+    for (const auto* label : window->view()->page()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("Shift")) << label->text().toStdString();
+
+    window->state().setStep(OnboardingState::allSet);
+    auto* allSet = qobject_cast<AllSetPage*>(window->view()->page());
+    ASSERT_NE(allSet, nullptr);
+    ASSERT_NE(allSet->triggerPopup(), nullptr);
+    EXPECT_EQ(allSet->triggerPopup()->shownText(), "Shift + click");
+    EXPECT_EQ(allSet->tip()->text(),
+        "This desktop doesn’t let programs see held keys, so Shift-click can’t bring up "
+        "the picker. Choose when it shows instead.");
+    allSet->fillTriggerMenu();
+    QMenu* menu = allSet->triggerPopup()->menu();
+    EXPECT_EQ(test::titles(menu), (std::vector<QString>{"Every link", "Links no rule takes", "Never"}));
+    EXPECT_TRUE(test::checkedTitles(menu).empty());
+    test::choose(menu, "Links no rule takes");
+    EXPECT_EQ(m.harness.defaults.text("pickerTrigger"), "unmatched");
+    QApplication::processEvents(); // the layout makes room for the longer label
+    EXPECT_EQ(allSet->triggerPopup()->shownText(), "Links no rule takes");
+    EXPECT_EQ(allSet->tip()->text(), "Links no rule takes wait for you to pick.");
+}
+
+TEST(OnboardingWithoutHeldKeysTest, WhereShiftCanBeSeenTheTipSaysSoAndNothingIsOffered)
+{
+    test::OnboardingMachine m;
+    auto window = m.makeWindow();
+    window->show(*m.model);
+    window->state().setStep(OnboardingState::allSet);
+    auto* allSet = qobject_cast<AllSetPage*>(window->view()->page());
+    ASSERT_NE(allSet, nullptr);
+    EXPECT_EQ(allSet->triggerPopup(), nullptr);
+    EXPECT_EQ(allSet->tip()->text(), OnboardingTexts::tip);
 }
 
 // The page against the desktop's real default-browser settings: the Linux

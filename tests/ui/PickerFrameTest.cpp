@@ -101,5 +101,18 @@ TEST(PickerFrameTest, CentredInTheArea)
     EXPECT_EQ(PickerFrame::topLeft(QSize(400, 300), {{}, std::nullopt, {}}, PickerPlacement::center), QPoint(520, 300));
 }
 
+// Where the pointer's place is only where it was last seen, next to it
+// could be anywhere: the panel goes to the middle of the main screen.
+TEST(PickerFrameTest, WithThePointerNotKnownInTheMiddleOfTheMainScreen)
+{
+    for (const QPoint last : {QPoint(100, 100), QPoint(2500, 500)}) {
+        PickerScreens screens = twoScreens(last);
+        screens.pointerKnown = false;
+        EXPECT_EQ(PickerFrame::area(screens), QRect(0, 32, 1920, 1048));
+        for (const PickerPlacement placement : {PickerPlacement::pointer, PickerPlacement::center})
+            EXPECT_EQ(PickerFrame::frame(QSize(420, 300), screens, placement), QRect(750, 406, 420, 300));
+    }
+}
+
 } // namespace
 } // namespace quarn

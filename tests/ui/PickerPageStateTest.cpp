@@ -52,6 +52,90 @@ TEST(PickerPageStateTest, EveryTriggerHasItsNote)
     EXPECT_EQ(Texts::triggerNote(PickerTrigger::never), "Rules decide every link. The picker never shows.");
 }
 
+// Where held keys cannot be seen the page says so for the key triggers,
+// offers only what works (and what is stored), and its preview acts out a
+// picker that never comes; where they can be seen only in X11 apps, it says
+// where. The other triggers read the same everywhere.
+TEST(PickerPageStateTest, TheTriggersOnADesktopThatHidesHeldKeys)
+{
+    using HeldKeys = DesktopSession::HeldKeys;
+    using T = PickerTrigger;
+    const std::vector<PickerTrigger> every{T::option, T::shift, T::always, T::unmatched, T::never};
+    EXPECT_EQ(PickerTrigger::allCases(), every);
+    const struct {
+        PickerTrigger stored;
+        HeldKeys heldKeys;
+        std::vector<PickerTrigger> choices;
+        PickerTrigger acted;
+    } cases[] = {
+        {T::shift, HeldKeys::always, every, T::shift},
+        {T::shift, HeldKeys::inX11Apps, every, T::shift},
+        {T::shift, HeldKeys::never, {T::shift, T::always, T::unmatched, T::never}, T::never},
+        {T::option, HeldKeys::never, {T::option, T::always, T::unmatched, T::never}, T::never},
+        {T::unmatched, HeldKeys::never, {T::always, T::unmatched, T::never}, T::unmatched},
+        {T::always, HeldKeys::never, {T::always, T::unmatched, T::never}, T::always},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored.rawValue()) + " " + std::to_string(static_cast<int>(c.heldKeys)));
+        EXPECT_EQ(Texts::triggerChoices(c.stored, c.heldKeys), c.choices);
+        EXPECT_EQ(Texts::effectiveTrigger(c.stored, c.heldKeys), c.acted);
+    }
+
+    EXPECT_EQ(Texts::triggerNote(T::shift, HeldKeys::never),
+        "This desktop doesn’t let programs see which keys are held, so Shift + click never shows the picker here: "
+        "links open as your rules say. Choose Links no rule takes or Every link instead.");
+    EXPECT_EQ(Texts::triggerNote(T::option, HeldKeys::never),
+        "This desktop doesn’t let programs see which keys are held, so Alt + click never shows the picker here: "
+        "links open as your rules say. Choose Links no rule takes or Every link instead.");
+    EXPECT_EQ(Texts::triggerNote(T::shift, HeldKeys::inX11Apps),
+        "Quarn registers no shortcut. It only checks whether Shift is down when a link arrives, and this desktop lets "
+        "it see that only in X11 apps, such as Chrome-based apps. Links from other apps open as your rules say.");
+    EXPECT_TRUE(Texts::triggerNote(T::option, HeldKeys::inX11Apps).ends_with("download the link instead."));
+    EXPECT_EQ(Texts::triggerNote(T::unmatched),
+        "Links no rule takes wait for you to pick. Links your rules take open as they say.");
+    EXPECT_EQ(PickerTrigger(T::unmatched).label(), "Links no rule takes");
+    for (const PickerTrigger trigger : every) {
+        EXPECT_EQ(Texts::triggerNote(trigger, HeldKeys::always), Texts::triggerNote(trigger));
+        if (!trigger.isHeldKey()) {
+            EXPECT_EQ(Texts::triggerNote(trigger, HeldKeys::never), Texts::triggerNote(trigger));
+            EXPECT_EQ(Texts::triggerNote(trigger, HeldKeys::inX11Apps), Texts::triggerNote(trigger));
+        }
+    }
+}
+
+// Only a program that places its own windows offers the choice; a desktop
+// that places them is named for what it does.
+TEST(PickerPageStateTest, ThePlacementOnEachDesktop)
+{
+    using Placement = DesktopSession::Placement;
+    const PickerPlacement pointer = PickerPlacement::pointer;
+    const PickerPlacement center = PickerPlacement::center;
+    const std::string overX11 = "This desktop shows Quarn where the pointer is only over X11 apps, such as "
+                                "Chrome-based apps. For links from other apps the picker shows in the middle of the "
+                                "screen.";
+    const std::string centred
+        = "This desktop puts every new window in the middle of the screen itself, the picker too.";
+    const std::string itsOwn = "This desktop puts new windows where it sees fit, so Quarn can’t show the picker next "
+                               "to the pointer.";
+    const struct {
+        PickerPlacement stored;
+        Placement placement;
+        Texts::PlacementOffer offer;
+    } cases[] = {
+        {pointer, Placement::program, {true, "Next to the pointer", std::nullopt}},
+        {center, Placement::program, {true, "Middle of the screen", std::nullopt}},
+        {pointer, Placement::programOverX11Apps, {true, "Next to the pointer", overX11}},
+        {center, Placement::programOverX11Apps, {true, "Middle of the screen", std::nullopt}},
+        {pointer, Placement::centred, {false, "Middle of the screen", centred}},
+        {center, Placement::centred, {false, "Middle of the screen", centred}},
+        {pointer, Placement::desktop, {false, "Where the desktop puts it", itsOwn}},
+        {center, Placement::desktop, {false, "Where the desktop puts it", itsOwn}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Texts::placementOffer(c.stored, c.placement), c.offer)
+            << c.stored.rawValue() << " " << static_cast<int>(c.placement);
+}
+
 PickerEntryItem item(const std::string& app, std::optional<std::string> profile, bool shown = true)
 {
     PickerEntry entry{Target{app, profile}, app, profile.value_or("App")};

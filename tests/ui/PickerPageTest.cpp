@@ -7,6 +7,7 @@
 
 #include "ui/pages/PickerPage.h"
 
+#include "platform/DesktopSession.h"
 #include "platform/UserDefaults.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
@@ -26,6 +27,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -120,12 +122,63 @@ TEST_F(PickerPageTest, AnUnknownStoredTriggerShowsAndActsAsShift)
     EXPECT_EQ(defaults().text("pickerTrigger"), "sometimes") << "left as it is until the user chooses";
 }
 
+TEST_F(PickerPageTest, WhereHeldKeysAreHiddenThePageSaysSoAndOffersWhatWorks)
+{
+    const DesktopSession gnome(DesktopSession::Traits{
+        DesktopSession::Kind::wayland, DesktopSession::Desktop::gnome, DesktopSession::Windows::wayland});
+    machine.harness.platform.session = &gnome;
+    show();
+    EXPECT_EQ(page->triggerPopup()->shownText(), "Shift + click");
+    EXPECT_EQ(page->triggerNote()->text().toStdString(),
+        PickerPageTexts::triggerNote(PickerTrigger::shift, DesktopSession::HeldKeys::never));
+    page->fillTriggerMenu();
+    QMenu* trigger = page->triggerPopup()->menu();
+    EXPECT_EQ(
+        test::titles(trigger), (std::vector<QString>{"Shift + click", "Every link", "Links no rule takes", "Never"}));
+    EXPECT_EQ(test::checkedTitles(trigger), std::vector<QString>{"Shift + click"});
+    // The preview shows what happens: no picker.
+    EXPECT_EQ(page->preview()->inputs().trigger, PickerTrigger::never);
+    // The desktop places the picker: no choice, and the reason.
+    EXPECT_FALSE(page->placementPopup()->isVisible());
+    EXPECT_TRUE(page->placementFixed()->isVisible());
+    EXPECT_EQ(page->placementFixed()->text(), "Where the desktop puts it");
+    EXPECT_TRUE(page->placementNote()->isVisible());
+    EXPECT_EQ(page->preview()->inputs().placement, PickerPlacement::center);
+
+    test::choose(trigger, "Links no rule takes");
+    EXPECT_EQ(defaults().text("pickerTrigger"), "unmatched");
+    QApplication::processEvents(); // the layout makes room for the longer label
+    EXPECT_EQ(page->triggerPopup()->shownText(), "Links no rule takes");
+    EXPECT_EQ(page->triggerNote()->text().toStdString(), PickerPageTexts::triggerNote(PickerTrigger::unmatched));
+    EXPECT_EQ(page->preview()->inputs().trigger, PickerTrigger::unmatched);
+    page->fillTriggerMenu();
+    EXPECT_EQ(test::titles(trigger), (std::vector<QString>{"Every link", "Links no rule takes", "Never"}));
+}
+
+TEST_F(PickerPageTest, UnderXwaylandThePlacementIsChosenAndTheNoteSaysWhereItHolds)
+{
+    const DesktopSession kde(DesktopSession::Traits{
+        DesktopSession::Kind::wayland, DesktopSession::Desktop::kde, DesktopSession::Windows::xwayland});
+    machine.harness.platform.session = &kde;
+    show();
+    EXPECT_TRUE(page->placementPopup()->isVisible());
+    EXPECT_FALSE(page->placementFixed()->isVisible());
+    ASSERT_TRUE(page->placementNote()->isVisible());
+    EXPECT_TRUE(page->placementNote()->text().startsWith("This desktop shows Quarn where the pointer is only over"));
+    EXPECT_EQ(page->preview()->inputs().trigger, PickerTrigger::shift);
+    page->fillPlacementMenu();
+    test::choose(page->placementPopup()->menu(), "Middle of the screen");
+    EXPECT_FALSE(page->placementNote()->isVisible());
+    EXPECT_EQ(page->preview()->inputs().placement, PickerPlacement::center);
+}
+
 TEST_F(PickerPageTest, EachControlWritesItsUserDefaultAndThePageFollows)
 {
     show();
     QMenu* trigger = page->triggerPopup()->menu();
     page->fillTriggerMenu();
-    EXPECT_EQ(test::titles(trigger), (std::vector<QString>{"Alt + click", "Shift + click", "Every link", "Never"}));
+    EXPECT_EQ(test::titles(trigger),
+        (std::vector<QString>{"Alt + click", "Shift + click", "Every link", "Links no rule takes", "Never"}));
     test::choose(trigger, "Never");
     EXPECT_EQ(defaults().text("pickerTrigger"), "never");
     EXPECT_EQ(page->triggerPopup()->shownText(), "Never");

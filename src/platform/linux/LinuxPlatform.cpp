@@ -6,6 +6,7 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const ProgramFolders& folders)
     : m_bundle(std::move(bundle))
     , m_scheduler(&m_clock)
     , m_defaults(PlistDefaults::filePath(folders), &m_log)
+    , m_keyboard(m_session)
     , m_fileEvents(&m_log)
     , m_notifications(QDBusConnection::sessionBus())
     , m_apps(&m_fileEvents, m_bundle.identifier.value_or(QUARN_BUNDLE_ID), &m_scheduler, &m_appsReader, &m_log)
@@ -52,6 +53,7 @@ Platform LinuxPlatform::platform()
     platform.trash = &m_trash;
     platform.extendedAttributes = &m_extendedAttributes;
     platform.windowCover = &m_windowCover;
+    platform.session = &m_session;
     return platform;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "platform/ProgramFolders.h"
 #include "platform/linux/LinuxApps.h"
+#include "platform/linux/session/LinuxDesktopSession.h"
 #include "platform/linux/files/LinuxExtendedAttributes.h"
 #include "platform/linux/files/LinuxFileEvents.h"
 #include "platform/linux/xdg/LinuxLaunchServices.h"
@@ -56,6 +57,7 @@ private:
     TimerScheduler m_scheduler;
     StderrLog m_log; // before the services that log while they are made
     PlistDefaults m_defaults;
+    LinuxDesktopSession m_session;
     QtKeyboard m_keyboard;
     LinuxFileEvents m_fileEvents;
     LinuxNotifications m_notifications;

@@ -59,6 +59,8 @@ ProblemFix ProblemFix::of(const Problem& problem)
         return {"Show Error", SettingsPage::rules};
     case Problem::Kind::notDefault:
         return {"Make Default", std::nullopt};
+    case Problem::Kind::triggerUnseen:
+        return {"Choose…", SettingsPage::picker};
     }
     return {"Make Default", std::nullopt};
 }

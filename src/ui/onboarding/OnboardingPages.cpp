@@ -1,6 +1,7 @@
 #include "ui/onboarding/OnboardingPages.h"
 
 #include "app/AppModel.h"
+#include "platform/DesktopSession.h"
 #include "platform/UserDefaults.h"
 #include "ui/menubar/MenuBarExtra.h"
 #include "ui/onboarding/MenuBarDemoView.h"
@@ -9,16 +10,19 @@
 #include "ui/onboarding/OnboardingState.h"
 #include "ui/onboarding/StarterPage.h"
 #include "ui/onboarding/StarterViews.h"
+#include "ui/pages/PageParts.h"
 #include "ui/theme/AccentPicker.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
+#include "ui/theme/QNPopup.h"
 #include "ui/theme/QNSwitch.h"
 #include "ui/theme/Theme.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -95,7 +99,7 @@ WelcomePage::WelcomePage(const OnboardingPageContext& context, QWidget* parent)
     auto* rows = new QVBoxLayout(features);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(16);
-    for (const auto& feature : OnboardingTexts::features())
+    for (const auto& feature : OnboardingTexts::features(desktopSession(context.flow.model().platform()).heldKeys()))
         rows->addWidget(
             new FeatureRow(theme, feature.symbol, feature.title, feature.detail, feature.key), 0, Qt::AlignLeft);
     column()->addWidget(centred(features));
@@ -307,6 +311,21 @@ AllSetPage::AllSetPage(const OnboardingPageContext& context, QWidget* parent)
     m_login = addSwitch(OnboardingTexts::loginSwitch, true);
     m_menuBar = addSwitch(OnboardingTexts::menuBarSwitch, false);
     m_notifications = addSwitch(OnboardingTexts::notificationsSwitch, false);
+    m_heldKeys = desktopSession(model.platform()).heldKeys();
+    if (OnboardingTexts::offersTriggers(m_heldKeys)) {
+        // Shift-click cannot work here: what can is chosen on the spot.
+        auto* row = new QNRow(theme, false, 44.0, 14.0);
+        auto* text = new QLabel(OnboardingTexts::triggerRow);
+        text->setFont(Fonts::system(13));
+        row->addWidget(text);
+        row->addStretch();
+        m_trigger = new QNPopup(theme, QString(), {std::nullopt, false, false});
+        m_trigger->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(m_trigger);
+        group->addWidget(row);
+        connect(m_trigger->menu(), &QMenu::aboutToShow, this, &AllSetPage::fillTriggerMenu);
+        defaults.observe(std::string(PickerTrigger::key), this, [this] { refresh(); });
+    }
     column()->addWidget(centred(group));
 
     column()->addSpacing(8);
@@ -314,9 +333,9 @@ AllSetPage::AllSetPage(const OnboardingPageContext& context, QWidget* parent)
     m_caption->setFixedWidth(420);
     column()->addWidget(centred(m_caption));
     column()->addSpacing(4);
-    auto* tip = new ThemedText(theme, OnboardingTexts::tip, Fonts::system(12), Theme::secondary);
-    tip->setFixedWidth(420);
-    column()->addWidget(centred(tip));
+    m_tip = new ThemedText(theme, QString(), Fonts::system(12), Theme::secondary);
+    m_tip->setFixedWidth(420);
+    column()->addWidget(centred(m_tip));
     column()->addStretch();
 
     connect(m_login, &QAbstractButton::clicked, this, [&flow](bool on) { flow.setOpenAtLogin(on); });
@@ -345,6 +364,25 @@ void AllSetPage::refresh()
     m_login->setChecked(flow.state().openAtLogin());
     m_menuBar->setChecked(flow.menuBarShown());
     m_notifications->setChecked(flow.notificationsOn());
+    const PickerTrigger trigger = PickerTrigger::read(*flow.model().platform().defaults);
+    m_tip->setText(OnboardingTexts::tipFor(m_heldKeys, trigger));
+    if (m_trigger)
+        m_trigger->setLabel(QString::fromUtf8(trigger.label().data(), qsizetype(trigger.label().size())));
+}
+
+void AllSetPage::fillTriggerMenu()
+{
+    UserDefaults& defaults = *m_context.flow.model().platform().defaults;
+    const PickerTrigger current = PickerTrigger::read(defaults);
+    std::vector<MenuChoice> choices;
+    for (const PickerTrigger trigger : PickerTrigger::allCases()) {
+        if (trigger.isHeldKey())
+            continue;
+        choices.push_back(
+            {QString::fromUtf8(trigger.label().data(), qsizetype(trigger.label().size())), trigger == current,
+                [&defaults, trigger] { defaults.set(std::string(PickerTrigger::key), trigger.rawValue()); }});
+    }
+    fillChoiceMenu(m_trigger->menu(), choices);
 }
 
 void AllSetPage::showEvent(QShowEvent* event)

@@ -5,6 +5,8 @@
 // flow and the model hold now, redraw when those change, and hand every
 // click to the flow.
 
+#include "platform/DesktopSession.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +23,7 @@ class AppTile;
 class MenuBarDemoView;
 class OnboardingFlow;
 class QNButton;
+class QNPopup;
 class QNSwitch;
 class StarterList;
 class Theme;
@@ -126,6 +129,11 @@ public:
     QNSwitch* loginSwitch() const { return m_login; }
     QNSwitch* menuBarSwitch() const { return m_menuBar; }
     QNSwitch* notificationsSwitch() const { return m_notifications; }
+    // Only where the desktop shows no held keys: when the picker shows.
+    QNPopup* triggerPopup() const { return m_trigger; }
+    ThemedText* tip() const { return m_tip; }
+    // The triggers that work here, as the menu would open now.
+    void fillTriggerMenu();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -140,7 +148,10 @@ private:
     QNSwitch* m_login;
     QNSwitch* m_menuBar;
     QNSwitch* m_notifications;
+    QNPopup* m_trigger = nullptr;
     ThemedText* m_caption;
+    ThemedText* m_tip = nullptr;
+    DesktopSession::HeldKeys m_heldKeys = DesktopSession::HeldKeys::always;
 };
 
 } // namespace quarn

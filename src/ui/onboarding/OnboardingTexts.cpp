@@ -46,17 +46,60 @@ Buttons buttons(int step, bool isDefault, std::size_t picked, std::size_t picked
     return buttons;
 }
 
-const std::array<Feature, 3>& features()
+const std::array<Feature, 3>& features(DesktopSession::HeldKeys heldKeys)
 {
+    const Feature rules{"shuffle", QStringLiteral("Rules by app and domain"),
+        QStringLiteral("Slack to Chrome · Work, YouTube to Firefox")};
+    const Feature offline{"shield", QStringLiteral("Nothing leaves your computer"),
+        QStringLiteral("No account, no analytics, never online")};
     static const std::array<Feature, 3> rows{{
-        {"shuffle", QStringLiteral("Rules by app and domain"),
-            QStringLiteral("Slack to Chrome · Work, YouTube to Firefox")},
+        rules,
         {nullptr, QStringLiteral("Shift-click to choose by hand"),
             QStringLiteral("A picker opens right next to the link"), QStringLiteral("Shift")},
-        {"shield", QStringLiteral("Nothing leaves your computer"),
-            QStringLiteral("No account, no analytics, never online")},
+        offline,
     }};
+    static const std::array<Feature, 3> inX11Apps{{
+        rules,
+        {nullptr, QStringLiteral("Shift-click to choose by hand"),
+            QStringLiteral("In X11 apps here, such as Chrome-based ones"), QStringLiteral("Shift")},
+        offline,
+    }};
+    static const std::array<Feature, 3> noKeys{{
+        rules,
+        {"line.3.horizontal", QStringLiteral("Pick a browser yourself"),
+            QStringLiteral("For links no rule takes, or for every link")},
+        offline,
+    }};
+    switch (heldKeys) {
+    case DesktopSession::HeldKeys::always:
+        break;
+    case DesktopSession::HeldKeys::inX11Apps:
+        return inX11Apps;
+    case DesktopSession::HeldKeys::never:
+        return noKeys;
+    }
     return rows;
+}
+
+QString tipFor(DesktopSession::HeldKeys heldKeys, PickerTrigger trigger)
+{
+    switch (heldKeys) {
+    case DesktopSession::HeldKeys::always:
+        break;
+    case DesktopSession::HeldKeys::inX11Apps:
+        return tip + QStringLiteral(" This desktop shows Quarn held keys only in X11 apps, such as Chrome-based apps.");
+    case DesktopSession::HeldKeys::never:
+        if (trigger.isHeldKey())
+            return QStringLiteral("This desktop doesn’t let programs see held keys, so %1-click can’t bring up the "
+                                  "picker. Choose when it shows instead.")
+                .arg(trigger == PickerTrigger::option ? QStringLiteral("Alt") : QStringLiteral("Shift"));
+        if (trigger == PickerTrigger::always)
+            return QStringLiteral("Every link waits for you to pick.");
+        if (trigger == PickerTrigger::unmatched)
+            return QStringLiteral("Links no rule takes wait for you to pick.");
+        return QStringLiteral("Rules decide every link. The picker never shows.");
+    }
+    return tip;
 }
 
 DefaultStatus defaultStatus(bool isDefault, bool askedDefault, bool askingDefault)

@@ -7,6 +7,7 @@
 // installed.
 
 #include "app/Preferences.h"
+#include "platform/DesktopSession.h"
 #include "platform/Notifications.h"
 
 #include <QString>
@@ -50,7 +51,9 @@ struct Feature {
     QString detail;
     QString key{}; // the key, as this desktop writes its name
 };
-const std::array<Feature, 3>& features();
+// The rows where held keys can be read; the second, choosing by hand, says
+// where they cannot.
+const std::array<Feature, 3>& features(DesktopSession::HeldKeys heldKeys = DesktopSession::HeldKeys::always);
 
 inline const QString defaultTitle = QStringLiteral("Make Quarn your default browser");
 // The desktop takes the default without asking the user to confirm it.
@@ -88,6 +91,18 @@ inline const QString notificationsSwitch = QStringLiteral("Tell me when a link c
 // server; where one answers, nothing asks the user first.
 QString notificationsCaption(NotificationsPref pref, Notifications::Authorization status);
 inline const QString tip = QStringLiteral("Tip: hold Shift while you click a link to pick a browser yourself.");
+// The all-set page's last line, for the stored trigger: the tip where Shift
+// can be seen, with where it can be seen only in some apps, and where it
+// cannot, why the picker does not come with it, or what the chosen trigger
+// does.
+QString tipFor(DesktopSession::HeldKeys heldKeys, PickerTrigger trigger);
+// Where no held key can be seen the all-set page offers the triggers that
+// work, in a row of its card.
+inline bool offersTriggers(DesktopSession::HeldKeys heldKeys)
+{
+    return heldKeys == DesktopSession::HeldKeys::never;
+}
+inline const QString triggerRow = QStringLiteral("Show the picker");
 
 // The app the default-browser picture sends a link from: the first of the
 // usual chat and mail apps that is installed, else the first installed

@@ -1,6 +1,7 @@
 #include "ui/pages/MenuBarPage.h"
 
 #include "app/AppModel.h"
+#include "platform/DesktopSession.h"
 #include "platform/UserDefaults.h"
 #include "ui/menubar/MenuBarGlyph.h"
 #include "ui/menubar/QuarnGlyph.h"
@@ -297,7 +298,14 @@ QWidget* MenuBarPage::buildSwitches()
     };
     m_count = add(true, Texts::countRow, &Texts::setCountInMenu);
     m_optionClick = add(false, Texts::optionClickRow, &Texts::setOptionClickPauses);
-    return card;
+    // What the desktop keeps from an Alt-click.
+    const DesktopSession::HeldKeys heldKeys = desktopSession(m_model.platform()).heldKeysAtTrayClick();
+    m_optionClick->setEnabled(heldKeys != DesktopSession::HeldKeys::never);
+    const auto note = Texts::optionClickNote(heldKeys);
+    if (!note)
+        return card;
+    m_optionClickNote = new QNNote(m_theme, text(*note), Theme::secondary);
+    return stacked({card, m_optionClickNote});
 }
 
 void MenuBarPage::fillRecentMenu()

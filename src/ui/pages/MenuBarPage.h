@@ -109,6 +109,8 @@ public:
     QNPopup* recentPopup() const { return m_recent; }
     QNSwitch* countSwitch() const { return m_count; }
     QNSwitch* optionClickSwitch() const { return m_optionClick; }
+    // Only where the desktop keeps Alt from a click on the icon.
+    QNNote* optionClickNote() const { return m_optionClickNote; }
     MenuPreview* preview() const { return m_preview; }
     // The icon, recent-links and switches sections, dimmed while the icon
     // is hidden.
@@ -136,6 +138,7 @@ private:
     QNPopup* m_recent = nullptr;
     QNSwitch* m_count = nullptr;
     QNSwitch* m_optionClick = nullptr;
+    QNNote* m_optionClickNote = nullptr;
     MenuPreview* m_preview = nullptr;
     std::vector<QWidget*> m_dimmed;
 };

@@ -24,6 +24,21 @@ std::string_view visibilityNote(bool shown)
                  : "Quarn keeps routing links with no icon. Open it from the application menu to get back here.";
 }
 
+std::optional<std::string_view> optionClickNote(DesktopSession::HeldKeys heldKeys)
+{
+    switch (heldKeys) {
+    case DesktopSession::HeldKeys::always:
+        break;
+    case DesktopSession::HeldKeys::inX11Apps:
+        return "This desktop lets Quarn see Alt only while an X11 app, such as a Chrome-based app, has the keyboard. "
+               "Otherwise Alt-click opens the menu like any click.";
+    case DesktopSession::HeldKeys::never:
+        return "This desktop doesn’t let programs see held keys, so Alt-click opens the menu like any click. Pause "
+               "with the switch in the menu instead.";
+    }
+    return std::nullopt;
+}
+
 std::string iconTitle(MenuBarIcon icon)
 {
     std::string name(icon.rawValue());

@@ -7,8 +7,10 @@
 // do nothing while the icon is hidden, and what each control writes.
 
 #include "app/Preferences.h"
+#include "platform/DesktopSession.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +55,10 @@ struct Settings {
 
 // Under the visibility switch.
 std::string_view visibilityNote(bool shown);
+// Under the switches, where the desktop lets Alt be seen at a click on the
+// icon only as `heldKeys` says; none where it always can. Where it never
+// can, the Alt-click switch is off limits too.
+std::optional<std::string_view> optionClickNote(DesktopSession::HeldKeys heldKeys);
 // A tile's title: the raw text with its first letter capitalised.
 std::string iconTitle(MenuBarIcon icon);
 

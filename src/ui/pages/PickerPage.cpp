@@ -1,6 +1,7 @@
 #include "ui/pages/PickerPage.h"
 
 #include "app/AppModel.h"
+#include "platform/DesktopSession.h"
 #include "platform/UserDefaults.h"
 #include "ui/pages/PageParts.h"
 #include "ui/pages/PickerOrderList.h"
@@ -14,6 +15,7 @@
 #include "ui/theme/QNSwitch.h"
 #include "ui/theme/Theme.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -58,12 +60,14 @@ QWidget* stacked(std::initializer_list<QWidget*> widgets)
     return block;
 }
 
-// Stores `choice`'s raw text under its key.
-template <typename Choice> void fillMenu(QNPopup* popup, UserDefaults& defaults)
+// Stores `choice`'s raw text under its key; lists `cases`, every case
+// without them.
+template <typename Choice>
+void fillMenu(QNPopup* popup, UserDefaults& defaults, const std::vector<Choice>& cases = Choice::allCases())
 {
     const Choice current = Choice::read(defaults);
     std::vector<MenuChoice> choices;
-    for (const Choice choice : Choice::allCases()) {
+    for (const Choice choice : cases) {
         choices.push_back({text(choice.label()), choice == current,
             [&defaults, choice] { defaults.set(std::string(Choice::key), choice.rawValue()); }});
     }
@@ -135,13 +139,21 @@ QWidget* PickerPage::buildPlace()
     m_placement = makePopup(m_theme);
     placement->addWidget(m_placement);
     connect(m_placement->menu(), &QMenu::aboutToShow, this, &PickerPage::fillPlacementMenu);
+    m_placementFixed = new QLabel;
+    m_placementFixed->hide();
+    placement->addWidget(m_placementFixed);
+    const auto colour = [this] { setLabelColor(m_placementFixed, m_theme.color(Theme::secondary)); };
+    connect(&m_theme, &Theme::changed, m_placementFixed, colour);
+    colour();
     QNRow* start = section->addRow();
     start->addWidget(new QNLabel(m_theme, text(Texts::startRow)), 1);
     m_start = makePopup(m_theme);
     start->addWidget(m_start);
     connect(m_start->menu(), &QMenu::aboutToShow, this, &PickerPage::fillStartMenu);
+    m_placementNote = new QNNote(m_theme, QString(), Theme::secondary);
+    m_placementNote->hide();
     m_startNote = new QNNote(m_theme, QString(), Theme::secondary);
-    return stacked({section, m_startNote});
+    return stacked({section, m_placementNote, m_startNote});
 }
 
 QWidget* PickerPage::buildSwitches()
@@ -165,7 +177,9 @@ QWidget* PickerPage::buildSwitches()
 
 void PickerPage::fillTriggerMenu()
 {
-    fillMenu<PickerTrigger>(m_trigger, *m_model.platform().defaults);
+    UserDefaults& defaults = *m_model.platform().defaults;
+    fillMenu<PickerTrigger>(m_trigger, defaults,
+        Texts::triggerChoices(PickerTrigger::read(defaults), desktopSession(m_model.platform()).heldKeys()));
 }
 
 void PickerPage::fillPlacementMenu()
@@ -181,9 +195,16 @@ void PickerPage::fillStartMenu()
 void PickerPage::refresh()
 {
     const Texts::Settings settings = Texts::Settings::read(*m_model.platform().defaults);
+    const DesktopSession& session = desktopSession(m_model.platform());
     m_trigger->setLabel(text(settings.trigger.label()));
-    m_triggerNote->setText(text(Texts::triggerNote(settings.trigger)));
-    m_placement->setLabel(text(settings.placement.label()));
+    m_triggerNote->setText(text(Texts::triggerNote(settings.trigger, session.heldKeys())));
+    const Texts::PlacementOffer placement = Texts::placementOffer(settings.placement, session.placement());
+    m_placement->setLabel(text(placement.label));
+    m_placementFixed->setText(text(placement.label));
+    m_placement->setVisible(placement.choosable);
+    m_placementFixed->setVisible(!placement.choosable);
+    m_placementNote->setText(text(placement.note.value_or("")));
+    m_placementNote->setVisible(placement.note.has_value());
     m_start->setLabel(text(settings.start.label()));
     m_startNote->setText(text(settings.start.detail()));
     m_offersRule->setChecked(settings.offersRule);
@@ -191,8 +212,9 @@ void PickerPage::refresh()
 
     // One reading of the entries feeds the preview and the list.
     auto all = PickerController::allEntries(m_model);
-    m_preview->setInputs(
-        {Texts::previewEntries(all), settings.trigger, settings.placement, settings.offersRule, settings.copies});
+    // The preview acts out what the picker does here.
+    m_preview->setInputs({Texts::previewEntries(all), Texts::effectiveTrigger(settings.trigger, session.heldKeys()),
+        placement.choosable ? settings.placement : PickerPlacement::center, settings.offersRule, settings.copies});
     m_order->setAll(std::move(all));
 }
 

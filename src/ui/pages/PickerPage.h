@@ -4,11 +4,14 @@
 // with which entry picked, whether it offers a rule and lets Ctrl+C copy
 // the link; beside them the preview and the list of entries in the
 // picker's order. Every setting is a user default, read afresh whenever
-// one of them or the model's browsers change; the page keeps nothing.
+// one of them or the model's browsers change; the page keeps nothing. It
+// offers what the desktop session can honour and says what it cannot.
 
 #include "ui/pages/PickerPageState.h"
 
 #include <QWidget>
+
+class QLabel;
 
 namespace quarn {
 
@@ -39,6 +42,10 @@ public:
     QNPopup* triggerPopup() const { return m_trigger; }
     QNNote* triggerNote() const { return m_triggerNote; }
     QNPopup* placementPopup() const { return m_placement; }
+    // Shown in the pop-up's place where the desktop places the picker.
+    QLabel* placementFixed() const { return m_placementFixed; }
+    // Shown where the desktop has a say in the placement.
+    QNNote* placementNote() const { return m_placementNote; }
     QNPopup* startPopup() const { return m_start; }
     QNNote* startNote() const { return m_startNote; }
     QNSwitch* offersRuleSwitch() const { return m_offersRule; }
@@ -65,6 +72,8 @@ private:
     QNPopup* m_trigger = nullptr;
     QNNote* m_triggerNote = nullptr;
     QNPopup* m_placement = nullptr;
+    QLabel* m_placementFixed = nullptr;
+    QNNote* m_placementNote = nullptr;
     QNPopup* m_start = nullptr;
     QNNote* m_startNote = nullptr;
     QNSwitch* m_offersRule = nullptr;

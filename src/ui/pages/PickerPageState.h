@@ -2,11 +2,15 @@
 
 // What the Picker page decides, apart from its widgets: its settings as the
 // user defaults hold them (a missing or unknown text reads as the default),
-// the note under the trigger, and the entries its preview shows.
+// the triggers and placements it offers on the desktop it runs on and what
+// it says of them, and the entries its preview shows.
 
 #include "app/Preferences.h"
+#include "platform/DesktopSession.h"
 #include "ui/picker/PickerEntries.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,8 +58,29 @@ struct PreviewInputs {
     bool operator==(const PreviewInputs&) const = default;
 };
 
-// What the trigger means, under its pop-up.
+// What the trigger means, under its pop-up, where held keys can be read.
 std::string_view triggerNote(PickerTrigger trigger);
+// What it means on a desktop that lets held keys be read as `heldKeys` says.
+std::string triggerNote(PickerTrigger trigger, DesktopSession::HeldKeys heldKeys);
+// The triggers the pop-up lists: every one where a held key can be seen, at
+// least in some apps; elsewhere those that wait for no key, and the stored
+// one whatever it is, so that the list shows what is stored.
+std::vector<PickerTrigger> triggerChoices(PickerTrigger stored, DesktopSession::HeldKeys heldKeys);
+// What the trigger does there: a key that cannot be seen never shows the
+// picker. The preview acts this out.
+PickerTrigger effectiveTrigger(PickerTrigger trigger, DesktopSession::HeldKeys heldKeys);
+
+// What the "Shows up" row offers where `placement` says who places the
+// picker: a choice where the program places it, else only what the desktop
+// does, and a note where the desktop has a say.
+struct PlacementOffer {
+    bool choosable = true;
+    std::string label; // of the closed pop-up
+    std::optional<std::string> note;
+
+    bool operator==(const PlacementOffer&) const = default;
+};
+PlacementOffer placementOffer(PickerPlacement stored, DesktopSession::Placement placement);
 
 // The entries the preview shows: the shown browsers whose profiles can be
 // read and the system's browser; all shown entries when fewer than two

@@ -42,6 +42,7 @@ std::optional<PickerPreviewState::Key> PickerPreviewState::triggerKey(PickerTrig
     case PickerTrigger::shift:
         return Key{QStringLiteral("⇧"), QStringLiteral("shift")};
     case PickerTrigger::always:
+    case PickerTrigger::unmatched:
     case PickerTrigger::never:
         break;
     }

@@ -3,6 +3,7 @@
 #include "app/AppLookup.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
+#include "platform/DesktopSession.h"
 #include "ui/picker/PickerPanel.h"
 #include "ui/picker/PickerView.h"
 
@@ -21,8 +22,9 @@ namespace {
 // Takes itself out of the windows when the controller goes.
 class InstalledPicker : public PickerController {
 public:
-    InstalledPicker(Windows& windows, Theme& theme, UserDefaults& defaults, bool translucent)
-        : PickerController(theme, defaults, translucent)
+    InstalledPicker(
+        Windows& windows, Theme& theme, UserDefaults& defaults, bool translucent, const DesktopSession& session)
+        : PickerController(theme, defaults, translucent, [&session] { return PickerScreens::currentIn(session); })
         , m_windows(windows)
     {
         m_windows.picker = this;
@@ -262,7 +264,7 @@ QPoint PickerController::origin(QSize size) const
 std::unique_ptr<PickerController> installPicker(
     Windows& windows, Theme& theme, const Platform& platform, bool translucent)
 {
-    return std::make_unique<InstalledPicker>(windows, theme, *platform.defaults, translucent);
+    return std::make_unique<InstalledPicker>(windows, theme, *platform.defaults, translucent, desktopSession(platform));
 }
 
 } // namespace quarn

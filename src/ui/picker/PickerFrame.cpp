@@ -1,5 +1,7 @@
 #include "ui/picker/PickerFrame.h"
 
+#include "platform/DesktopSession.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,12 +23,19 @@ PickerScreens PickerScreens::current()
     return layout;
 }
 
+PickerScreens PickerScreens::currentIn(const DesktopSession& session)
+{
+    PickerScreens layout = current();
+    layout.pointerKnown = session.knowsPointerNow();
+    return layout;
+}
+
 namespace PickerFrame {
 
 QRect area(const PickerScreens& layout)
 {
     for (const PickerScreens::Screen& screen : layout.screens) {
-        if (screen.frame.contains(layout.pointer))
+        if (layout.pointerKnown && screen.frame.contains(layout.pointer))
             return screen.available;
     }
     if (layout.main && *layout.main < layout.screens.size())
@@ -44,7 +53,7 @@ QPoint topLeft(QSize size, const PickerScreens& screens, PickerPlacement placeme
     const int bottom = visible.y() + visible.height();
     const int w = size.width();
     const int h = size.height();
-    if (placement == PickerPlacement::center)
+    if (placement == PickerPlacement::center || !screens.pointerKnown)
         return {left + (visible.width() - w) / 2, top + (visible.height() - h) / 2};
 
     const QPoint p = screens.pointer;

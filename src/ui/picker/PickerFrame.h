@@ -1,9 +1,10 @@
 #pragma once
 
 // Where the picker panel goes: next to the pointer, kept inside the usable
-// area of the screen under it, or in the middle of that area. All in Qt's
-// screen coordinates (top-left origin, y growing downwards); current()
-// reads the real screens.
+// area of the screen under it, or in the middle of that area; in the middle
+// too where the pointer's place is not known (under Xwayland while the
+// pointer is over a Wayland window). All in Qt's screen coordinates
+// (top-left origin, y growing downwards); current() reads the real screens.
 
 #include "app/Preferences.h"
 
@@ -17,6 +18,8 @@
 
 namespace quarn {
 
+class DesktopSession;
+
 struct PickerScreens {
     struct Screen {
         QRect frame;
@@ -28,10 +31,15 @@ struct PickerScreens {
     std::vector<Screen> screens;
     std::optional<std::size_t> main;
     QPoint pointer;
+    // Whether `pointer` is where the pointer is, rather than where it was
+    // last seen.
+    bool pointerKnown = true;
 
     // The application's screens, its primary one as the main screen, and
     // the pointer's place now.
     static PickerScreens current();
+    // The same, and whether `session` knows where the pointer is now.
+    static PickerScreens currentIn(const DesktopSession& session);
 
     bool operator==(const PickerScreens&) const = default;
 };
@@ -46,14 +54,15 @@ inline constexpr int margin = 8;
 inline constexpr int belowPointer = 12;
 
 // The available area of the first screen whose frame holds the pointer
-// (the right and bottom edges outside), else of the main screen, else
-// noScreenArea.
+// (the right and bottom edges outside) when its place is known, else of the
+// main screen, else noScreenArea.
 QRect area(const PickerScreens& screens);
 
 // The top-left corner of a panel of `size`. Next to the pointer its corner
 // sits 8 right of and 12 below the pointer, kept 8 inside the area; a panel
 // that does not fit keeps its right and top margins and runs off the left
-// or bottom. Centred, it stands in the middle of the area.
+// or bottom. Centred, or with the pointer's place not known, it stands in
+// the middle of the area.
 QPoint topLeft(QSize size, const PickerScreens& screens, PickerPlacement placement);
 
 // Where a panel whose content is `content` high goes: placed as topLeft()

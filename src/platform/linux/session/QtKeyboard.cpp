@@ -1,12 +1,21 @@
 #include "platform/linux/session/QtKeyboard.h"
 
+#include "platform/DesktopSession.h"
+
 #include <QGuiApplication>
 
 namespace quarn {
 
+QtKeyboard::QtKeyboard(const DesktopSession* session)
+    : m_session(session)
+{
+}
+
 ModifierFlags QtKeyboard::modifierFlags() const
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return {};
+    if (m_session && m_session->heldKeys() == DesktopSession::HeldKeys::never)
         return {};
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
     ModifierFlags flags;

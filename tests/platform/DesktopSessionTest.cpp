@@ -1,0 +1,149 @@
+// The desktop session: which one the environment names, which Qt platform
+// the program asks for there, what each session lets the program do, and
+// whether the pointer's place is known under Xwayland, read from a real
+// X server's root window.
+
+#include "platform/DesktopSession.h"
+#include "platform/linux/session/LinuxDesktopSession.h"
+#include "support/X11Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace quarn {
+namespace {
+
+using Desktop = DesktopSession::Desktop;
+using HeldKeys = DesktopSession::HeldKeys;
+using Kind = DesktopSession::Kind;
+using Placement = DesktopSession::Placement;
+using Traits = DesktopSession::Traits;
+using Windows = DesktopSession::Windows;
+
+LinuxDesktopSession::Environment environment(std::map<std::string, std::string> variables)
+{
+    return [variables = std::move(variables)](const char* name) -> std::optional<std::string> {
+        const auto found = variables.find(name);
+        if (found == variables.end() || found->second.empty())
+            return std::nullopt;
+        return found->second;
+    };
+}
+
+TEST(DesktopSessionTest, TheEnvironmentAndTheQtPlatformNameTheSession)
+{
+    const std::map<std::string, std::string> gnome{{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"},
+        {"DISPLAY", ":0"}, {"XDG_CURRENT_DESKTOP", "GNOME"}};
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> variables;
+        const char* qtPlatform;
+        Traits expected;
+    } cases[] = {
+        {"GNOME under Wayland, windows through Xwayland", gnome, "xcb",
+            {Kind::wayland, Desktop::gnome, Windows::xwayland}},
+        {"the same as a Wayland client", gnome, "wayland", {Kind::wayland, Desktop::gnome, Windows::wayland}},
+        {"a list of desktops: the first known one counts",
+            {{"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}, "wayland-egl",
+            {Kind::wayland, Desktop::gnome, Windows::wayland}},
+        {"KDE, in any case", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "kde"}}, "xcb",
+            {Kind::wayland, Desktop::kde, Windows::xwayland}},
+        {"weston", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "weston"}}, "wayland",
+            {Kind::wayland, Desktop::weston, Windows::wayland}},
+        {"a session type of Wayland without a compositor to reach",
+            {{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, "xcb", {Kind::x11, Desktop::other, Windows::x11}},
+        {"an X11 session that also names a Wayland display",
+            {{"XDG_SESSION_TYPE", "x11"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "X-Cinnamon"}},
+            "xcb", {Kind::x11, Desktop::other, Windows::x11}},
+        {"no display at all", {}, "offscreen", {Kind::x11, Desktop::other, Windows::none}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinuxDesktopSession::read(environment(c.variables), c.qtPlatform), c.expected) << c.what;
+}
+
+TEST(DesktopSessionTest, GnomeAndKdeUnderWaylandRunTheWindowsThroughXwayland)
+{
+    const auto wayland = [](const char* desktop, std::map<std::string, std::string> more = {}) {
+        more.insert({{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}, {"XDG_CURRENT_DESKTOP", desktop}});
+        return more;
+    };
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> variables;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"GNOME", wayland("GNOME"), "xcb;wayland"},
+        {"KDE", wayland("KDE"), "xcb;wayland"},
+        {"the user's own choice stands", wayland("GNOME", {{"QT_QPA_PLATFORM", "wayland"}}), std::nullopt},
+        {"without Xwayland", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "KDE"}}, std::nullopt},
+        {"weston: Qt chooses", wayland("weston"), std::nullopt},
+        {"a desktop not tried: Qt chooses", wayland("sway"), std::nullopt},
+        {"an X11 session of GNOME", {{"DISPLAY", ":0"}, {"XDG_CURRENT_DESKTOP", "GNOME"}}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinuxDesktopSession::qtPlatformFor(environment(c.variables)), c.expected) << c.what;
+}
+
+TEST(DesktopSessionTest, WhatEachSessionLetsTheProgramDo)
+{
+    const struct {
+        Traits traits;
+        HeldKeys heldKeys;
+        Placement placement;
+        bool keepsAbove;
+    } cases[] = {
+        {{Kind::x11, Desktop::gnome, Windows::x11}, HeldKeys::always, Placement::program, true},
+        {{Kind::x11, Desktop::other, Windows::x11}, HeldKeys::always, Placement::program, true},
+        {{Kind::wayland, Desktop::gnome, Windows::xwayland}, HeldKeys::inX11Apps, Placement::programOverX11Apps, true},
+        {{Kind::wayland, Desktop::kde, Windows::xwayland}, HeldKeys::inX11Apps, Placement::programOverX11Apps, true},
+        {{Kind::wayland, Desktop::weston, Windows::xwayland}, HeldKeys::inX11Apps, Placement::desktop, false},
+        {{Kind::wayland, Desktop::gnome, Windows::wayland}, HeldKeys::never, Placement::desktop, false},
+        {{Kind::wayland, Desktop::kde, Windows::wayland}, HeldKeys::never, Placement::centred, false},
+        {{Kind::wayland, Desktop::weston, Windows::wayland}, HeldKeys::never, Placement::desktop, false},
+        {{Kind::wayland, Desktop::other, Windows::wayland}, HeldKeys::never, Placement::desktop, false},
+    };
+    for (const auto& c : cases) {
+        const DesktopSession session(c.traits);
+        SCOPED_TRACE(session.summary());
+        EXPECT_EQ(session.heldKeys(), c.heldKeys);
+        EXPECT_EQ(session.heldKeysAtTrayClick(), c.heldKeys);
+        EXPECT_EQ(session.placement(), c.placement);
+        EXPECT_EQ(session.keepsAbove(), c.keepsAbove);
+        EXPECT_EQ(session.skipsTaskbar(), c.keepsAbove);
+        // Only Xwayland's view of the pointer can be out of date.
+        EXPECT_EQ(session.knowsPointerNow(), c.placement != Placement::programOverX11Apps);
+    }
+    EXPECT_EQ(DesktopSession().traits(), (Traits{Kind::x11, Desktop::other, Windows::x11}));
+    EXPECT_EQ(DesktopSession(Traits{Kind::wayland, Desktop::kde, Windows::xwayland}).summary(),
+        "Wayland session of KDE, windows through Xwayland");
+}
+
+class XwaylandPointerTest : public test::X11Test { };
+
+TEST_F(XwaylandPointerTest, ThePointerIsKnownWhileAnX11WindowIsActive)
+{
+    const LinuxDesktopSession xwayland(Traits{Kind::wayland, Desktop::gnome, Windows::xwayland});
+    const LinuxDesktopSession x11(Traits{Kind::x11, Desktop::gnome, Windows::x11});
+    const auto window = windowManager->makeWindow(4242);
+    windowManager->setActiveWindow(window);
+    EXPECT_TRUE(xwayland.knowsPointerNow());
+    // What the compositor's window manager writes while a Wayland window
+    // has the keyboard.
+    windowManager->setActiveWindow(0);
+    EXPECT_FALSE(xwayland.knowsPointerNow());
+    EXPECT_TRUE(x11.knowsPointerNow());
+    windowManager->setActiveWindow(window);
+    EXPECT_TRUE(xwayland.knowsPointerNow());
+}
+
+TEST(XwaylandPointerWithoutDisplayTest, IsNotKnown)
+{
+    test::ThrowawayMachine machine;
+    machine.setEnv("DISPLAY", std::nullopt);
+    EXPECT_FALSE(LinuxDesktopSession(Traits{Kind::wayland, Desktop::kde, Windows::xwayland}).knowsPointerNow());
+}
+
+} // namespace
+} // namespace quarn
