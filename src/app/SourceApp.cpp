@@ -19,7 +19,8 @@ std::optional<std::string> sourceApp(const Platform& platform, ProcessID pid)
         return frontmostAppID(platform);
     if (auto id = bundleID(platform, pid))
         return id;
-    if (!parentPID(platform, pid))
+    const auto senderParent = parentPID(platform, pid);
+    if (!senderParent)
         return frontmostAppID(platform);
 
     ProcessID current = pid;
@@ -30,7 +31,8 @@ std::optional<std::string> sourceApp(const Platform& platform, ProcessID pid)
             if (auto id = bundleID(platform, current))
                 return id;
         }
-        const auto parent = parentPID(platform, current);
+        // The sender's parent was read above: each process is read once.
+        const auto parent = current == pid ? senderParent : parentPID(platform, current);
         if (!parent || *parent == current)
             break;
         current = *parent;

@@ -5,7 +5,12 @@
 #include "platform/linux/LinuxApps.h"
 #include "platform/linux/X11.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -24,12 +29,75 @@ fs::path procFolder(ProcessID pid)
     return fs::path("/proc") / std::to_string(pid);
 }
 
+// A file of /proc (stat, cmdline, cgroup). Each is made whole by the read
+// that starts it, so a read that leaves room in the buffer has reached the
+// end: the text of most takes one read, the read that would only see the
+// end is saved, and so is the check that it is a regular file (the kernel's
+// files are). Every sender's ancestors are read this way for each link.
+std::optional<std::string> readProcFile(const fs::path& path)
+{
+    int descriptor = -1;
+    do
+        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return std::nullopt;
+    std::string content;
+    char piece[4096];
+    bool failed = false;
+    for (;;) {
+        const ssize_t count = ::read(descriptor, piece, sizeof piece);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            failed = true;
+            break;
+        }
+        content.append(piece, std::size_t(count));
+        if (std::size_t(count) < sizeof piece)
+            break;
+    }
+    ::close(descriptor);
+    if (failed)
+        return std::nullopt;
+    return content;
+}
+
+// Where a symbolic link of /proc (exe, cwd) points, in one call; an error
+// when it cannot be read.
+fs::path readProcLink(const fs::path& path, std::error_code& error)
+{
+    char target[PATH_MAX];
+    const ssize_t count = ::readlink(path.c_str(), target, sizeof target);
+    if (count < 0 || std::size_t(count) >= sizeof target) {
+        error = std::error_code(count < 0 ? errno : ENAMETOOLONG, std::generic_category());
+        return {};
+    }
+    error.clear();
+    return fs::path(std::string(target, std::size_t(count)));
+}
+
+// The path `path` stands for, every link on the way followed, as the kernel
+// resolved it when opening it: a few calls however deep the path is.
+std::optional<fs::path> resolvedPath(const fs::path& path)
+{
+    const int descriptor = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    std::error_code error;
+    fs::path resolved = readProcLink("/proc/self/fd/" + std::to_string(descriptor), error);
+    ::close(descriptor);
+    if (error)
+        return std::nullopt;
+    return resolved;
+}
+
 // The script an interpreter runs is its first argument that is no option,
 // when that names a file (a shell started from a bundle's script executable
 // has the script there).
 std::optional<fs::path> scriptOf(ProcessID pid)
 {
-    const auto cmdline = FileIO::readStream(procFolder(pid) / "cmdline");
+    const auto cmdline = readProcFile(procFolder(pid) / "cmdline");
     if (!cmdline)
         return std::nullopt;
     std::vector<std::string_view> arguments;
@@ -44,7 +112,7 @@ std::optional<fs::path> scriptOf(ProcessID pid)
         fs::path script(arguments[i]);
         std::error_code error;
         if (script.is_relative()) {
-            const auto cwd = fs::read_symlink(procFolder(pid) / "cwd", error);
+            const auto cwd = readProcLink(procFolder(pid) / "cwd", error);
             if (error)
                 return std::nullopt;
             script = cwd / script;
@@ -127,7 +195,7 @@ std::optional<RunningApplication> LinuxProcesses::runningApplication(ProcessID p
         return std::nullopt;
     std::error_code error;
     std::optional<fs::path> bundle;
-    fs::path executable = fs::read_symlink(procFolder(pid) / "exe", error);
+    fs::path executable = readProcLink(procFolder(pid) / "exe", error);
     if (!error)
         bundle = BundleFiles::enclosingBundle(executable);
     std::optional<fs::path> script;
@@ -150,7 +218,7 @@ std::optional<RunningApplication> LinuxProcesses::desktopApplication(
     if (!m_apps)
         return std::nullopt;
     std::optional<BundleInfo> app;
-    if (const auto cgroup = FileIO::readStream(procFolder(pid) / "cgroup")) {
+    if (const auto cgroup = readProcFile(procFolder(pid) / "cgroup")) {
         if (const auto flatpak = flatpakInCgroup(*cgroup))
             app = m_apps->flatpakApp(*flatpak);
         else if (const auto snap = snapInCgroup(*cgroup))
@@ -161,9 +229,8 @@ std::optional<RunningApplication> LinuxProcesses::desktopApplication(
             app = m_apps->flatpakApp(*flatpak);
     }
     if (!app && script) {
-        std::error_code error;
-        if (const auto resolved = fs::canonical(*script, error); !error)
-            app = m_apps->appRunning(resolved);
+        if (const auto resolved = resolvedPath(*script))
+            app = m_apps->appRunning(*resolved);
     }
     if (!app && !executable.empty()) {
         // A program replaced since it started shows as "path (deleted)".
@@ -214,7 +281,7 @@ std::optional<ProcessID> LinuxProcesses::parentPID(ProcessID pid) const
 {
     if (pid <= 0)
         return std::nullopt;
-    const auto stat = FileIO::readStream(procFolder(pid) / "stat");
+    const auto stat = readProcFile(procFolder(pid) / "stat");
     if (!stat)
         return std::nullopt;
     return parentInStat(*stat);

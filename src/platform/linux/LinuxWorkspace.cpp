@@ -2,6 +2,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/linux/BundleFiles.h"
+#include "platform/linux/LinuxApps.h"
 #include "platform/linux/Spawn.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,9 @@ constexpr int fileManagerTimeout = 10000; // ms
 
 } // namespace
 
-LinuxWorkspace::LinuxWorkspace(QDBusConnection sessionBus)
+LinuxWorkspace::LinuxWorkspace(QDBusConnection sessionBus, const LinuxApps* apps)
     : m_bus(std::move(sessionBus))
+    , m_apps(apps)
 {
 }
 
@@ -34,7 +36,7 @@ bool LinuxWorkspace::openWithApp(const std::string& url, const std::string& appL
     // A window manager decides for itself which new window comes forward;
     // there is nothing to ask it here.
     (void)activates;
-    const auto bundle = BundleFiles::read(appLocation);
+    const auto bundle = m_apps ? m_apps->bundleAt(appLocation) : BundleFiles::read(appLocation);
     if (!bundle)
         return false;
     // A bundle made for an app of the desktop names its command itself.

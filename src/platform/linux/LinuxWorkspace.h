@@ -3,7 +3,8 @@
 // The workspace on Linux: an application bundle starts by running its
 // executable with the link as the one argument, detached from this process
 // (Spawn::detached: never its child, this process never copied) and with
-// its standard streams on the null device; the default application of a
+// its standard streams on the null device (the bundle as the desktop's apps
+// know it, without reading it again); the default application of a
 // scheme is reached through xdg-open. A file is revealed by the
 // desktop's file manager (org.freedesktop.FileManager1 on the session bus),
 // or, where none answers, its folder is opened with xdg-open. The desktop
@@ -16,9 +17,13 @@
 
 namespace quarn {
 
+class LinuxApps;
+
 class LinuxWorkspace : public Workspace {
 public:
-    explicit LinuxWorkspace(QDBusConnection sessionBus = QDBusConnection::sessionBus());
+    // Bundles are looked up in `apps`; without it, read from their folders.
+    explicit LinuxWorkspace(
+        QDBusConnection sessionBus = QDBusConnection::sessionBus(), const LinuxApps* apps = nullptr);
 
     bool openWithApp(const std::string& url, const std::string& appLocation, bool activates) override;
     bool openWithDefaultApp(const std::string& url) override;
@@ -28,6 +33,7 @@ public:
 
 private:
     QDBusConnection m_bus;
+    const LinuxApps* m_apps;
 };
 
 } // namespace quarn
