@@ -4,18 +4,19 @@
 // when another process got there first, hands its links over and exits.
 
 #include "app/Problems.h"
-#include "platform/linux/Compositor.h"
-#include "platform/linux/DesktopAppearance.h"
+#include "platform/linux/session/Compositor.h"
+#include "platform/linux/dbus/DesktopAppearance.h"
 #include "platform/linux/HeapMemory.h"
-#include "platform/linux/LinkChannel.h"
-#include "platform/linux/LinkSocketServer.h"
-#include "platform/linux/LinuxMainBundle.h"
+#include "platform/linux/links/LinkChannel.h"
+#include "platform/linux/links/LinkSocketServer.h"
+#include "platform/linux/files/LinuxMainBundle.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "platform/linux/OldPlaces.h"
-#include "platform/linux/QuitSignals.h"
+#include "platform/linux/processes/LinuxProcesses.h"
+#include "platform/linux/files/OldPlaces.h"
+#include "platform/linux/processes/QuitSignals.h"
 #include "platform/linux/StderrLog.h"
-#include "platform/linux/TransientWindowHints.h"
-#include "platform/linux/XdgPaths.h"
+#include "platform/linux/x11/TransientWindowHints.h"
+#include "platform/linux/xdg/XdgPaths.h"
 #include "ui/ClosedWindows.h"
 #include "ui/ProgramImages.h"
 #include "ui/QtFilePanels.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
 {
     using namespace quarn;
     // Read first: the sender may end while we start, and we would be adopted.
-    const ProcessID sender = LinkChannel::ownParent();
+    const ProcessID sender = LinuxProcesses().ownSender();
     const std::vector<std::string> texts(argv + 1, argv + argc);
 
     const auto folder = LinkChannel::folder(QUARN_BUNDLE_ID);

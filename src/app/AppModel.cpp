@@ -174,6 +174,7 @@ void AppModel::observeSystem()
     }));
     m_observers.push_back(
         connect(events, &SystemEvents::otherApplicationDidActivate, this, [this] { checkDefault(); }));
+    m_observers.push_back(connect(events, &SystemEvents::defaultApplicationsChanged, this, [this] { checkDefault(); }));
 }
 
 void AppModel::reloadRules()

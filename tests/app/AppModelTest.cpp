@@ -1,6 +1,6 @@
 #include "app/AppModel.h"
 #include "core/RulesCoding.h"
-#include "platform/linux/PlistDefaults.h"
+#include "platform/linux/files/PlistDefaults.h"
 #include "support/CorePrinters.h"
 #include "support/DesktopEntries.h"
 #include "support/DiskFiles.h"
@@ -150,7 +150,7 @@ TEST_F(AppModelTest, StartsUp)
     EXPECT_EQ(model->settingsPage(), SettingsPage::general);
 }
 
-TEST_F(AppModelTest, FollowsWakeUpsAndApplicationSwitches)
+TEST_F(AppModelTest, FollowsWakeUpsApplicationSwitchesAndDefaultChanges)
 {
     const auto model = h.makeModel();
     model->start();
@@ -178,6 +178,12 @@ TEST_F(AppModelTest, FollowsWakeUpsAndApplicationSwitches)
     h.systemEvents.becomeActive();
     EXPECT_TRUE(model->isDefault());
     EXPECT_EQ(h.notifier.status(), Notifications::Authorization::denied);
+
+    // The files deciding the default change: checked again.
+    h.setDefaultBrowser(false);
+    h.systemEvents.changeDefaults();
+    EXPECT_FALSE(model->isDefault());
+    EXPECT_EQ(model->problems(), std::vector<Problem>{Problem::notDefault()});
 }
 
 TEST_F(AppModelTest, FollowsBrowsersInstalledAndRemoved)

@@ -1,7 +1,7 @@
 #include "app/Launcher.h"
 #include "platform/MainBundle.h"
 #include "platform/linux/LinuxApps.h"
-#include "platform/linux/LinuxLaunchServices.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "support/ChildProcess.h"
 #include "support/FakeSystem.h"

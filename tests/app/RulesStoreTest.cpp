@@ -2,7 +2,7 @@
 #include "app/Journal.h"
 #include "platform/FileIO.h"
 #include "platform/ProgramFolders.h"
-#include "platform/linux/LinuxFileEvents.h"
+#include "platform/linux/files/LinuxFileEvents.h"
 #include "platform/linux/PoolExecutor.h"
 #include "platform/linux/TimerScheduler.h"
 #include "support/CorePrinters.h"

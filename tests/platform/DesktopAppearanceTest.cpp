@@ -1,5 +1,5 @@
-#include "platform/linux/DesktopAppearance.h"
-#include "platform/linux/LinuxFileEvents.h"
+#include "platform/linux/dbus/DesktopAppearance.h"
+#include "platform/linux/files/LinuxFileEvents.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"

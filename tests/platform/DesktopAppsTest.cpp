@@ -1,4 +1,4 @@
-#include "platform/linux/DesktopApps.h"
+#include "platform/linux/xdg/DesktopApps.h"
 #include "support/DesktopEntries.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/LinkChannel.h"
+#include "platform/linux/links/LinkChannel.h"
 
 #include "support/DiskFiles.h"
 #include "support/ThrowawayMachine.h"

@@ -2,7 +2,7 @@
 // it refuses: a link clicked meanwhile opens while the flood goes on, and
 // the memory the program takes stays bounded and goes back afterwards.
 
-#include "platform/linux/LinkChannel.h"
+#include "platform/linux/links/LinkChannel.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/HangBound.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/LinkMessages.h"
+#include "platform/linux/links/LinkMessages.h"
 
 #include <gtest/gtest.h>
 

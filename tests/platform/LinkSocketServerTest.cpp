@@ -1,4 +1,4 @@
-#include "platform/linux/LinkSocketServer.h"
+#include "platform/linux/links/LinkSocketServer.h"
 
 #include "support/DiskFiles.h"
 #include "support/FakeTime.h"
@@ -315,7 +315,7 @@ TEST_F(LinkSocketServerTest, APeerOfAnotherUserIsRefused)
 TEST_F(LinkSocketServerTest, TheSenderIsTheConnectingProcesssParentNeverTheMessage)
 {
     std::vector<ProcessID> asked;
-    server->setParentLookup([&](ProcessID pid) {
+    server->setSenderLookup([&](ProcessID pid) {
         asked.push_back(pid);
         return pid == ProcessID(getpid()) ? std::optional<ProcessID>(77) : std::nullopt;
     });

@@ -1,4 +1,4 @@
-#include "platform/linux/OldPlaces.h"
+#include "platform/linux/files/OldPlaces.h"
 
 #include "support/DiskFiles.h"
 #include "support/RecordingLog.h"

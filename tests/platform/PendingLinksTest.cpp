@@ -1,4 +1,4 @@
-#include "platform/linux/PendingLinks.h"
+#include "platform/linux/links/PendingLinks.h"
 
 #include "support/DiskFiles.h"
 #include "support/HangBound.h"

@@ -1,5 +1,5 @@
-#include "platform/linux/BundleFiles.h"
-#include "platform/linux/PlistDefaults.h"
+#include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/files/PlistDefaults.h"
 #include "support/BinaryPlist.h"
 #include "support/DiskFiles.h"
 #include "support/FakeDefaults.h"

@@ -3,7 +3,7 @@
 #include "platform/MainBundle.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxApps.h"
-#include "platform/linux/LinuxLaunchServices.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 #include "support/UiTheme.h"

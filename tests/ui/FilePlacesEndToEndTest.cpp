@@ -4,7 +4,7 @@
 // program reads them, once. Something in a file's place that is no file
 // holds up no link.
 
-#include "platform/linux/PlistDefaults.h"
+#include "platform/linux/files/PlistDefaults.h"
 #include "support/BuiltProgram.h"
 #include "support/DiskFiles.h"
 #include "support/HangBound.h"

@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <string>
+
 namespace quarn {
 namespace {
 
@@ -566,6 +570,60 @@ TEST_F(PickerControllerTest, MakingReadyShowsNothingAndAnswersNobody)
     EXPECT_TRUE(answers.empty());
     press(Qt::Key_2, Qt::NoModifier, "2");
     EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/1", beta, false}}));
+}
+
+// The most this process has been resident with since it was made, less
+// what it is resident with then: the peak is set back to now (the kernel
+// allows that through clear_refs since Linux 4.0).
+class PeakMemory {
+public:
+    // None where the peak cannot be set back.
+    static std::optional<PeakMemory> start()
+    {
+        if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush))
+            return std::nullopt;
+        return PeakMemory(kilobytes("VmRSS:"));
+    }
+
+    long growthKilobytes() const { return kilobytes("VmHWM:") - m_start; }
+
+private:
+    explicit PeakMemory(long start)
+        : m_start(start)
+    {
+    }
+
+    static long kilobytes(const std::string& field)
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with(field))
+                return std::stol(line.substr(field.size()));
+        }
+        return 0;
+    }
+
+    long m_start;
+};
+
+// Made ready with every browser there is, the picker would draw all of
+// their rows at once, into a picture of some fifty kilobytes a row.
+TEST_F(PickerControllerTest, MakingReadyDrawsWhatAScreenShows)
+{
+    constexpr int browsers = 400;
+    for (int i = 0; i < browsers; ++i)
+        h.makeBrowser("Browser " + std::to_string(i), "com.example.browser" + std::to_string(i));
+    model->refreshBrowsers();
+    ASSERT_GE(model->browsers().size(), std::size_t(browsers));
+    controller->prepare(*model);
+    flushDeletes();
+
+    const auto peak = PeakMemory::start();
+    if (!peak)
+        GTEST_SKIP() << "the peak of the memory used cannot be set back here";
+    controller->prepare(*model);
+    flushDeletes();
+    EXPECT_LT(peak->growthKilobytes(), browsers * 10);
 }
 
 } // namespace

@@ -165,10 +165,19 @@ void PickerController::prepare(AppModel& model)
         return;
     if (m_beforePanel)
         m_beforePanel();
+    // As tall as the real one would be, with the rows a screen shows: those
+    // past its height scroll, and would only cost memory for each app.
+    const PickerScreens screens = m_screens();
+    std::vector<PickerEntry> rows = entries(model);
+    const auto shown = static_cast<std::size_t>(PickerFrame::area(screens).height() / PickerRow::rowHeight) + 1;
+    if (rows.size() > shown)
+        rows.resize(shown);
     auto state = std::make_shared<PickerState>(model, std::vector<Url>{*Url::parse("https://example.com/")},
-        std::nullopt, entries(model), 0, std::vector<Completion>{}, m_pasteboard);
+        std::nullopt, std::move(rows), 0, std::vector<Completion>{}, m_pasteboard);
     PickerPanel panel(m_translucent);
     auto* view = new PickerView(m_theme, state, m_translucent);
+    panel.place = [screens, placement = PickerPlacement::read(m_defaults)](
+                      QSize card) { return PickerFrame::frame(card, screens, placement); };
     panel.setContent(view);
     // The native window, made and never mapped.
     panel.winId();
