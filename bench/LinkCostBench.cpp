@@ -11,10 +11,16 @@
 // (saved 2 s after the last link, within the measurement), the file of
 // waiting links, logging, the sender's app and the browser's start.
 //
+// The links come from two senders, one series each: an app (a bundle in
+// the machine's Applications whose script starts the launcher for each
+// link it is given, as an app hands a clicked link to the desktop), and
+// this benchmark itself, a process with no app above it, whose every link
+// has the program look through its ancestors and session for one.
+//
 // In the same run, between the links, the browser's command is started
 // directly twice in a row (two bare process starts: the least a click
 // costs when the desktop starts one process and that one starts the
-// browser). One run reports:
+// browser). One run reports, for each sender (app_ and no_app_):
 //
 // - instance_cpu_ms: the instance's own CPU time (user and system, its
 //   threads, from /proc/<pid>/stat) per link; instance_children_cpu_ms
@@ -31,11 +37,13 @@
 // folder, the bundle of that build is measured instead.
 
 #include "BenchTools.h"
-#include "platform/linux/LinkChannel.h"
+#include "platform/linux/links/LinkChannel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +73,7 @@ using quarn::bench::writeFile;
 const std::string launcher = buildFolder() + "/Quarn.app/Contents/MacOS/Quarn";
 constexpr const char* bundleID = "app.quarn.Quarn";
 constexpr const char* browserID = "org.example.Recorder";
+constexpr const char* senderID = "org.example.Chat";
 
 // The program saves the counts 2 s after the last link; a little more is
 // quiet.
@@ -101,6 +110,32 @@ std::string trackedLink(long rule, long n)
         + "?id=42&utm_source=newsletter&utm_medium=email&utm_campaign=spring&fbclid=IwAR2x7";
 }
 
+struct CPU {
+    double own = 0; // the process's threads
+    double children = 0; // what it started and reaped
+};
+
+// The CPU time of process `pid` so far, user and system, in seconds.
+CPU processCPU(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(in, text);
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        throw std::runtime_error("process " + std::to_string(pid) + " is gone");
+    // After the name: state, ppid, pgrp, session, tty_nr, tpgid, flags,
+    // minflt, cminflt, majflt, cmajflt, utime, stime, cutime, cstime.
+    std::istringstream fields(text.substr(close + 2));
+    std::string skipped;
+    for (int i = 0; i < 11; ++i)
+        fields >> skipped;
+    unsigned long long times[4] = {};
+    fields >> times[0] >> times[1] >> times[2] >> times[3];
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    return {double(times[0] + times[1]) / tick, double(times[2] + times[3]) / tick};
+}
+
 class Machine {
 public:
     explicit Machine(long rules)
@@ -132,6 +167,19 @@ public:
         writeFile(m_root / "home/.config/quarn/rules.json",
             R"({"version": 1, "fallback": {"app": ")" + std::string(browserID) + R"("}, "rules": [)" + list + "]}");
 
+        // The app the links of the first series come from: its script
+        // starts the launcher with each line it is given.
+        const fs::path chat = m_root / "system/Applications/Chat.app";
+        writeFile(chat / "Contents/Info.plist",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            "<key>CFBundleIdentifier</key><string>"
+                + std::string(senderID)
+                + "</string><key>CFBundleName</key><string>Chat</string>"
+                  "<key>CFBundleExecutable</key><string>chat</string></dict></plist>\n");
+        writeFile(chat / "Contents/MacOS/chat",
+            "#!/bin/sh\nwhile IFS= read -r link; do '" + launcher + "' \"$link\" >/dev/null 2>&1; done\n");
+        fs::permissions(chat / "Contents/MacOS/chat", fs::perms::owner_all);
+
         m_instance = spawn(launcher, {}, {}, (m_root / "quarn.log").string());
         const fs::path socket = quarn::LinkChannel::socketPath(m_root / "run" / bundleID);
         const auto deadline = Clock::now() + 30s;
@@ -140,10 +188,15 @@ public:
                 throw std::runtime_error("the program did not start");
             std::this_thread::sleep_for(10ms);
         }
+        startSender(chat / "Contents/MacOS/chat");
     }
 
     ~Machine()
     {
+        if (m_toSender >= 0)
+            close(m_toSender); // the app's script ends with its input
+        if (m_sender > 0)
+            waitpid(m_sender, nullptr, 0);
         kill(m_instance, SIGTERM);
         waitpid(m_instance, nullptr, 0);
         std::error_code ignored;
@@ -157,34 +210,23 @@ public:
     // start; the launcher is reaped before it returns.
     double click(const std::string& link) { return run(launcher, {link}); }
 
+    // Seconds from the app being given `link` to the browser's start.
+    double clickInApp(const std::string& link)
+    {
+        const std::string line = link + "\n";
+        const auto start = Clock::now();
+        if (write(m_toSender, line.data(), line.size()) != ssize_t(line.size()))
+            throw std::runtime_error("the app took no link");
+        m_started->waitFor(1);
+        return seconds(Clock::now() - start);
+    }
+
     // Seconds from starting the browser's command directly to its start.
     double startBrowser() { return run(m_browser.string(), {"https://bare.example/"}); }
 
-    struct CPU {
-        double own = 0; // the program's threads
-        double children = 0; // what it started and reaped
-    };
-
-    // The instance's CPU time so far, user and system, in seconds.
-    CPU instanceCPU() const
-    {
-        std::ifstream in("/proc/" + std::to_string(m_instance) + "/stat");
-        std::string text;
-        std::getline(in, text);
-        const auto close = text.rfind(')');
-        if (close == std::string::npos)
-            throw std::runtime_error("the program is gone");
-        // After the name: state, ppid, pgrp, session, tty_nr, tpgid, flags,
-        // minflt, cminflt, majflt, cmajflt, utime, stime, cutime, cstime.
-        std::istringstream fields(text.substr(close + 2));
-        std::string skipped;
-        for (int i = 0; i < 11; ++i)
-            fields >> skipped;
-        unsigned long long times[4] = {};
-        fields >> times[0] >> times[1] >> times[2] >> times[3];
-        const double tick = double(sysconf(_SC_CLK_TCK));
-        return {double(times[0] + times[1]) / tick, double(times[2] + times[3]) / tick};
-    }
+    CPU instanceCPU() const { return processCPU(m_instance); }
+    // What the app's launchers took, reaped by it.
+    double senderChildrenCPU() const { return processCPU(m_sender).children; }
 
     pid_t instance() const { return m_instance; }
 
@@ -199,11 +241,65 @@ private:
         return seconds(started - start);
     }
 
+    // The app, its input a pipe this process writes the links to.
+    void startSender(const fs::path& script)
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+        const std::string program = script.string();
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        const int error = posix_spawn(&m_sender, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[0]);
+        m_toSender = ends[1];
+        if (error != 0)
+            throw std::runtime_error("cannot start the app");
+    }
+
     fs::path m_root;
     std::optional<quarn::bench::StartSignal> m_started;
     fs::path m_browser;
     pid_t m_instance = -1;
+    pid_t m_sender = -1;
+    int m_toSender = -1;
 };
+
+// One series of `links` links from one sender; its figures under `prefix`.
+// `launcherCPUSoFar` gives the CPU time of the launchers reaped so far, with
+// the bare starts' when `withBareStarts` (this process reaps both).
+template <typename Click, typename LauncherCPU>
+void measure(benchmark::State& state, Machine& m, const std::string& prefix, long links, long rules, Click click,
+    LauncherCPU launcherCPUSoFar, bool withBareStarts)
+{
+    std::this_thread::sleep_for(settleTime);
+    std::vector<double> clicks;
+    std::vector<double> bareStarts;
+    double bareCPU = 0;
+    const auto before = m.instanceCPU();
+    const double launchersBefore = launcherCPUSoFar();
+    for (long i = 0; i < links; ++i) {
+        clicks.push_back(click(trackedLink(i % rules, i)));
+        const double reaped = reapedChildrenCPU();
+        bareStarts.push_back(m.startBrowser() + m.startBrowser());
+        bareCPU += reapedChildrenCPU() - reaped;
+    }
+    std::this_thread::sleep_for(settleTime);
+    const auto after = m.instanceCPU();
+    const double launcherCPU = launcherCPUSoFar() - launchersBefore - (withBareStarts ? bareCPU : 0);
+    const double instanceCPU = (after.own - before.own) / double(links) * 1e3;
+    const double bare = bareCPU / double(links) * 1e3;
+    state.counters[prefix + "instance_cpu_ms"] = instanceCPU;
+    state.counters[prefix + "instance_children_cpu_ms"] = (after.children - before.children) / double(links) * 1e3;
+    state.counters[prefix + "bare_starts_cpu_ms"] = bare;
+    state.counters[prefix + "instance_x"] = bare > 0 ? instanceCPU / bare : 0;
+    state.counters[prefix + "launcher_cpu_ms"] = launcherCPU / double(links) * 1e3;
+    state.counters[prefix + "click_ms"] = median(clicks) * 1e3;
+    state.counters[prefix + "bare_starts_ms"] = median(bareStarts) * 1e3;
+}
 
 void BM_LinkCost(benchmark::State& state)
 {
@@ -211,40 +307,24 @@ void BM_LinkCost(benchmark::State& state)
     const long links = setting("LINKS", 500);
     Machine m(rules);
     // The first links also wait for the rest of the start-up.
-    for (long i = 0; i < 20; ++i)
+    for (long i = 0; i < 20; ++i) {
         m.click(trackedLink(i % rules, i));
+        m.clickInApp(trackedLink(i % rules, i));
+    }
     if (const char* pause = std::getenv("LINK_COST_PAUSE"); pause && *pause) {
         // Time to attach a profiler to the instance.
         std::fprintf(stderr, "instance %d\n", int(m.instance()));
         std::this_thread::sleep_for(std::chrono::seconds(std::atol(pause)));
     }
     for (auto _ : state) {
-        std::this_thread::sleep_for(settleTime);
-        std::vector<double> clicks;
-        std::vector<double> bareStarts;
-        double launcherCPU = 0;
-        double bareCPU = 0;
-        const auto before = m.instanceCPU();
-        for (long i = 0; i < links; ++i) {
-            double reaped = reapedChildrenCPU();
-            clicks.push_back(m.click(trackedLink(i % rules, i)));
-            launcherCPU += reapedChildrenCPU() - reaped;
-            reaped = reapedChildrenCPU();
-            bareStarts.push_back(m.startBrowser() + m.startBrowser());
-            bareCPU += reapedChildrenCPU() - reaped;
-        }
-        std::this_thread::sleep_for(settleTime);
-        const auto after = m.instanceCPU();
-        const double instanceCPU = (after.own - before.own) / double(links) * 1e3;
         state.counters["links"] = double(links);
         state.counters["rules"] = double(rules);
-        state.counters["instance_cpu_ms"] = instanceCPU;
-        state.counters["instance_children_cpu_ms"] = (after.children - before.children) / double(links) * 1e3;
-        state.counters["bare_starts_cpu_ms"] = bareCPU / double(links) * 1e3;
-        state.counters["instance_x"] = bareCPU > 0 ? instanceCPU / (bareCPU / double(links) * 1e3) : 0;
-        state.counters["launcher_cpu_ms"] = launcherCPU / double(links) * 1e3;
-        state.counters["click_ms"] = median(clicks) * 1e3;
-        state.counters["bare_starts_ms"] = median(bareStarts) * 1e3;
+        measure(
+            state, m, "app_", links, rules, [&](const std::string& link) { return m.clickInApp(link); },
+            [&] { return m.senderChildrenCPU(); }, false);
+        measure(
+            state, m, "no_app_", links, rules, [&](const std::string& link) { return m.click(link); },
+            [] { return reapedChildrenCPU(); }, true);
     }
 }
 BENCHMARK(BM_LinkCost)->Iterations(1)->Unit(benchmark::kMillisecond);
