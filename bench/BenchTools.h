@@ -133,6 +133,22 @@ public:
         return executable;
     }
 
+    // An app of the desktop: the desktop entry `id` ("org.example.App.desktop",
+    // its app identifier the name without ".desktop") in the applications
+    // folder of `dataFolder`, for web links, whose command (in `programs`)
+    // signals its start and opens nothing.
+    std::filesystem::path makeDesktopApp(const std::filesystem::path& dataFolder, const std::filesystem::path& programs,
+        const std::string& id, const std::string& name) const
+    {
+        const std::filesystem::path executable = programs / name;
+        writeFile(executable, "#!/bin/sh\nprintf x > '" + m_path.string() + "'\n");
+        std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+        writeFile(dataFolder / "applications" / id,
+            "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + executable.string()
+                + " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+        return executable;
+    }
+
     // The starts signalled so far, without waiting.
     int take()
     {

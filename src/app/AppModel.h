@@ -196,11 +196,12 @@ public:
     std::string logMatchDetail(Date date) const;
     // The open command without its last argument, the link.
     void logOpenCommand(const std::vector<std::string>& arguments) const;
-    // Counts a link in today's total, starting again on a new day.
-    void countToday(Date date);
+    // Counts a link in today's total, starting again on a new day of
+    // `calendar` (the time zone's, looked up once for each link).
+    void countToday(Date date, const Calendar& calendar);
     // Counts a routed link for its rule (or the fallback) and schedules the
     // save of the counts; paused and loop-guarded links are not counted.
-    void countLink(const Decision& decision, Date date);
+    void countLink(const Decision& decision, Date date, const Calendar& calendar);
 
     // The updater's idle test: no link for over 60 s, no picker on screen,
     // the program not active.

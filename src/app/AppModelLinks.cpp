@@ -182,11 +182,13 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
         .reason = decision.reason,
         .picked = false,
     };
-    auto links = m_recentLinks;
+    // Published once, the oldest already gone; the list is moved, not
+    // copied, since nothing sees it between here and the publishing.
+    auto links = std::move(m_recentLinks);
     links.insert(links.begin(), recent);
+    if (links.size() > recentLinksKept)
+        links.erase(links.begin() + static_cast<std::ptrdiff_t>(recentLinksKept), links.end());
     setRecentLinks(std::move(links));
-    if (m_recentLinks.size() > recentLinksKept)
-        trimRecentLinks(m_recentLinks.size() - recentLinksKept);
 
     // Without a picker window the link cannot wait for an answer: it opens
     // as routed.
@@ -203,8 +205,9 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
             });
         return;
     }
-    countToday(now);
-    countLink(decision, now);
+    const Calendar calendar = Calendar::current();
+    countToday(now, calendar);
+    countLink(decision, now, calendar);
     openDecision(decision, from, fate, std::move(activation));
 }
 
@@ -279,7 +282,7 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
     if (remember && source.kind() == Source::Kind::app && host)
         learnRule(*source.bundleID(), *host, *target, ruleIndex(decision));
 
-    countToday(at);
+    countToday(at, Calendar::current());
     Decision picked = decision;
     picked.target = *target;
     openDecision(picked, std::nullopt, fate, activation);
@@ -402,9 +405,9 @@ void AppModel::logOpenCommand(const std::vector<std::string>& arguments) const
     });
 }
 
-void AppModel::countToday(Date date)
+void AppModel::countToday(Date date, const Calendar& calendar)
 {
-    const Date day = Calendar::current().startOfDay(date).value_or(date);
+    const Date day = calendar.startOfDay(date).value_or(date);
     std::int64_t count = m_linksToday;
     if (day != m_countedDay) {
         m_countedDay = day;
@@ -413,7 +416,7 @@ void AppModel::countToday(Date date)
     publish(m_linksToday, count + 1, &AppModel::linksTodayChanged);
 }
 
-void AppModel::countLink(const Decision& decision, Date date)
+void AppModel::countLink(const Decision& decision, Date date, const Calendar& calendar)
 {
     if (!CountLinks::read(*m_platform.defaults))
         return;
@@ -429,8 +432,8 @@ void AppModel::countLink(const Decision& decision, Date date)
         key = LinkCounts::fallbackKey;
         break;
     }
-    auto counts = m_counts;
-    counts.add(key, date, Calendar::current());
+    auto counts = std::move(m_counts);
+    counts.add(key, date, calendar);
     setCounts(std::move(counts));
     scheduleCountsSave();
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include "platform/FileIO.h"
+#include "platform/linux/LinuxApps.h"
 #include "platform/linux/files/BundleFiles.h"
 #include "platform/linux/processes/Spawn.h"
 
@@ -26,15 +27,16 @@ constexpr int fileManagerTimeout = 10000; // ms
 
 } // namespace
 
-LinuxWorkspace::LinuxWorkspace(QDBusConnection sessionBus)
+LinuxWorkspace::LinuxWorkspace(QDBusConnection sessionBus, const LinuxApps* apps)
     : m_bus(std::move(sessionBus))
+    , m_apps(apps)
 {
 }
 
 bool LinuxWorkspace::openWithApp(
     const std::string& url, const std::string& appLocation, bool activates, const Activation& activation)
 {
-    const auto bundle = BundleFiles::read(appLocation);
+    const auto bundle = m_apps ? m_apps->bundleAt(appLocation) : BundleFiles::read(appLocation);
     if (!bundle)
         return false;
     // A bundle made for an app of the desktop names its command itself.

@@ -297,10 +297,15 @@ void PendingLinks::handled(const std::vector<std::uint64_t>& ids)
 
 bool PendingLinks::append(const std::string& lines)
 {
-    if (!makeFolder(m_folder))
-        return false;
-    const int fd
-        = open(m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, S_IRUSR | S_IWUSR);
+    const auto openFile = [this] {
+        return open(
+            m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, S_IRUSR | S_IWUSR);
+    };
+    // The folder is there but for the first link of a new home: it is made
+    // only when the file cannot be for want of it.
+    int fd = openFile();
+    if (fd < 0 && errno == ENOENT && makeFolder(m_folder))
+        fd = openFile();
     if (fd < 0)
         return false;
     std::size_t written = 0;

@@ -2,17 +2,20 @@
 
 #include "core/KnownApps.h"
 #include "platform/StreamFile.h"
-#include "platform/linux/files/BundleFiles.h"
-#include "platform/linux/xdg/DesktopApps.h"
-#include "platform/linux/xdg/DesktopEntry.h"
 #include "platform/linux/LinuxApps.h"
+#include "platform/linux/files/BundleFiles.h"
 #include "platform/linux/processes/SessionScopes.h"
 #include "platform/linux/x11/X11.h"
+#include "platform/linux/xdg/DesktopApps.h"
+#include "platform/linux/xdg/DesktopEntry.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -46,6 +49,70 @@ std::optional<ProcessID> number(std::string_view text)
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return value;
+}
+
+// A file of /proc (stat, cmdline, cgroup, environ). Each is made whole by
+// the reads that give it, and a read that leaves room in the buffer has
+// reached its end: the text of most takes one read, the read that would
+// only see the end is saved, and so is the check that it is a regular file
+// (the kernel's files are). A link's sender and its ancestors are read this
+// way for each link.
+std::optional<std::string> readProcFile(const fs::path& path)
+{
+    int descriptor = -1;
+    do
+        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return std::nullopt;
+    std::string content;
+    char piece[4096];
+    bool failed = false;
+    for (;;) {
+        const ssize_t count = ::read(descriptor, piece, sizeof piece);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            failed = true;
+            break;
+        }
+        content.append(piece, std::size_t(count));
+        if (std::size_t(count) < sizeof piece)
+            break;
+    }
+    ::close(descriptor);
+    if (failed)
+        return std::nullopt;
+    return content;
+}
+
+// Where a symbolic link of /proc (exe, cwd) points, in one call; an error
+// when it cannot be read.
+fs::path readProcLink(const fs::path& path, std::error_code& error)
+{
+    char target[PATH_MAX];
+    const ssize_t count = ::readlink(path.c_str(), target, sizeof target);
+    if (count < 0 || std::size_t(count) >= sizeof target) {
+        error = std::error_code(count < 0 ? errno : ENAMETOOLONG, std::generic_category());
+        return {};
+    }
+    error.clear();
+    return fs::path(std::string(target, std::size_t(count)));
+}
+
+// The path `path` stands for, every link on the way followed, as the kernel
+// resolved it when opening it: a few calls however deep the path is.
+std::optional<fs::path> resolvedPath(const fs::path& path)
+{
+    const int descriptor = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    std::error_code error;
+    fs::path resolved = readProcLink("/proc/self/fd/" + std::to_string(descriptor), error);
+    ::close(descriptor);
+    if (error)
+        return std::nullopt;
+    return resolved;
 }
 
 // The fields of /proc/PID/stat after the command name: the state, then
@@ -163,7 +230,7 @@ fs::path LinuxProcesses::folderOf(ProcessID pid) const
 // has the script there).
 std::optional<fs::path> LinuxProcesses::scriptOf(ProcessID pid) const
 {
-    const auto cmdline = FileIO::readStream(folderOf(pid) / "cmdline");
+    const auto cmdline = readProcFile(folderOf(pid) / "cmdline");
     if (!cmdline)
         return std::nullopt;
     const auto arguments = wordsOf(*cmdline);
@@ -173,7 +240,7 @@ std::optional<fs::path> LinuxProcesses::scriptOf(ProcessID pid) const
         fs::path script(arguments[i]);
         std::error_code error;
         if (script.is_relative()) {
-            const auto cwd = fs::read_symlink(folderOf(pid) / "cwd", error);
+            const auto cwd = readProcLink(folderOf(pid) / "cwd", error);
             if (error)
                 return std::nullopt;
             script = cwd / script;
@@ -191,7 +258,7 @@ std::optional<RunningApplication> LinuxProcesses::runningApplication(ProcessID p
         return std::nullopt;
     std::error_code error;
     std::optional<fs::path> bundle;
-    fs::path executable = fs::read_symlink(folderOf(pid) / "exe", error);
+    fs::path executable = readProcLink(folderOf(pid) / "exe", error);
     if (!error)
         bundle = BundleFiles::enclosingBundle(executable);
     std::optional<fs::path> script;
@@ -215,7 +282,7 @@ std::optional<RunningApplication> LinuxProcesses::desktopApplication(
         return std::nullopt;
     std::optional<BundleInfo> app;
     // In a sandbox the program's path is the sandbox's: its unit tells.
-    if (const auto cgroup = FileIO::readStream(folderOf(pid) / "cgroup")) {
+    if (const auto cgroup = readProcFile(folderOf(pid) / "cgroup")) {
         using Kind = SessionScopes::UnitApp::Kind;
         if (const auto unit = SessionScopes::appInCgroup(*cgroup); unit && unit->kind == Kind::flatpak)
             app = m_apps->flatpakApp(unit->id);
@@ -227,9 +294,8 @@ std::optional<RunningApplication> LinuxProcesses::desktopApplication(
             app = m_apps->flatpakApp(*flatpak);
     }
     if (!app && script) {
-        std::error_code error;
-        if (const auto resolved = fs::canonical(*script, error); !error)
-            app = m_apps->appRunning(resolved);
+        if (const auto resolved = resolvedPath(*script))
+            app = m_apps->appRunning(*resolved);
     }
     if (!app && !executable.empty()) {
         // A program replaced since it started shows as "path (deleted)".
@@ -258,7 +324,7 @@ std::optional<RunningApplication> LinuxProcesses::scopeApplication(ProcessID pid
 {
     if (pid <= 0 || !m_apps)
         return std::nullopt;
-    const auto cgroup = FileIO::readStream(folderOf(pid) / "cgroup");
+    const auto cgroup = readProcFile(folderOf(pid) / "cgroup");
     const auto unit = cgroup ? SessionScopes::appInCgroup(*cgroup) : std::nullopt;
     if (!unit)
         return std::nullopt;
@@ -284,7 +350,7 @@ std::optional<RunningApplication> LinuxProcesses::launchedApplication(ProcessID 
         return std::nullopt;
     // Another user's environment cannot be read; this user's can, for
     // as long as the process runs.
-    const auto environ = FileIO::readStream(folderOf(pid) / "environ");
+    const auto environ = readProcFile(folderOf(pid) / "environ");
     if (!environ)
         return std::nullopt;
     std::optional<std::string_view> entry, launched;
@@ -309,7 +375,7 @@ std::optional<ProcessID> LinuxProcesses::parentPID(ProcessID pid) const
 {
     if (pid <= 0)
         return std::nullopt;
-    const auto stat = FileIO::readStream(folderOf(pid) / "stat");
+    const auto stat = readProcFile(folderOf(pid) / "stat");
     if (!stat)
         return std::nullopt;
     return parentInStat(*stat);
@@ -335,7 +401,7 @@ std::optional<ProcessSession> LinuxProcesses::sessionOf(ProcessID pid) const
 {
     if (pid <= 0)
         return std::nullopt;
-    const auto stat = FileIO::readStream(folderOf(pid) / "stat");
+    const auto stat = readProcFile(folderOf(pid) / "stat");
     const auto fields = stat ? statFields(*stat, 3) : std::nullopt;
     // A process that has ended but is not reaped yet keeps its ids.
     if (!fields || fields->state == 'Z' || fields->state == 'X')

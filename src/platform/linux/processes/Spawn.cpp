@@ -156,15 +156,16 @@ int detached(
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     // CLONE_VFORK: this thread goes on only once the intermediate has ended,
-    // which is after the program has exec'd or failed to.
-    const pid_t intermediate
-        = clone(runIntermediate, stack + intermediateStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
+    // which is after the program has exec'd or failed to. Its end signals
+    // nothing (no SIGCHLD wakes the main thread's loop for each link): it is
+    // reaped here, as a child of that kind is (__WALL).
+    const pid_t intermediate = clone(runIntermediate, stack + intermediateStackSize, CLONE_VM | CLONE_VFORK, &job);
     const int cloneError = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (intermediate < 0)
         return cloneError;
     int status = 0;
-    while (waitpid(intermediate, &status, 0) < 0 && errno == EINTR) { }
+    while (waitpid(intermediate, &status, __WALL) < 0 && errno == EINTR) { }
     return job.error < 0 ? EIO : job.error;
 }
 
