@@ -73,11 +73,16 @@ public:
             return id;
         if (auto id = unit())
             return id;
+        // The chain was cut (a double fork orphaned the launcher): what
+        // started it shares its process group and session. A whole chain
+        // with no app in it has said all there is; the rest of its group
+        // and session is no nearer, and reading every process for each
+        // link would cost what the link costs ten times over.
+        if (!cut)
+            return std::nullopt;
         if (auto id = groupOrSession())
             return id;
-        if (cut)
-            return frontmostAppID(m_platform);
-        return std::nullopt;
+        return frontmostAppID(m_platform);
     }
 
 private:
