@@ -1,28 +1,24 @@
 #include "ui/ClosedWindows.h"
 
-#include "ui/theme/AppIcons.h"
 #include "ui/theme/Shadow.h"
-#include "ui/theme/Symbols.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFont>
+#include <QImage>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace quarn {
 
 namespace {
 
-// A closed window has let go of its window-system window but keeps its
-// backing store, a picture of it as large as the window. QWidget::destroy()
-// frees both and leaves the widget to make them again when it shows; it is
-// protected, so it is reached through a class of our own.
-struct WindowRelease : QWidget {
-    static void release(QWidget* window) { (window->*&WindowRelease::destroy)(true, true); }
-};
+// The property that marks a window kept ready.
+constexpr const char* keptReadyProperty = "quarnKeptReady";
 
 } // namespace
 
@@ -73,18 +69,33 @@ bool ClosedWindows::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void ClosedWindows::keepReady(QWidget* window)
+{
+    window->setProperty(keptReadyProperty, true);
+}
+
+bool ClosedWindows::isKeptReady(const QWidget* window)
+{
+    return window->property(keptReadyProperty).toBool();
+}
+
 void ClosedWindows::release()
 {
     if (anyShown())
         return;
+    std::vector<QWidget*> ready;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() && (window->testAttribute(Qt::WA_WState_Created) || window->backingStore())
-            && !window->testAttribute(Qt::WA_DontShowOnScreen) && !window->inherits("QSystemTrayIconSys"))
-            WindowRelease::release(window);
+        if (window->isVisible() || window->testAttribute(Qt::WA_DontShowOnScreen)
+            || window->inherits("QSystemTrayIconSys"))
+            continue;
+        // The picture goes; the window-system window stays. Shown again,
+        // the window finds its picture too small and draws a new one.
+        if (QBackingStore* picture = window->backingStore(); picture && picture->size() != QSize(1, 1))
+            picture->resize(QSize(1, 1));
+        if (isKeptReady(window))
+            ready.push_back(window);
     }
     forgetShadows();
-    AppIcons::forget();
-    Symbols::forget();
     QPixmapCache::clear();
     // Qt keeps every font it drew with, with the file mapped, its face and
     // the pictures of its glyphs, and lets them go only past a few
@@ -92,6 +103,13 @@ void ClosedWindows::release()
     // next text drawn loads its font again, which the widgets' fonts notice
     // by themselves.
     QFont::cleanup();
+    for (QWidget* window : ready) {
+        const qreal scale = window->devicePixelRatioF();
+        QImage image(window->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        window->render(&image);
+    }
     if (m_giveBack)
         m_giveBack();
 }

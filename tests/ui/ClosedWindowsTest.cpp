@@ -10,6 +10,7 @@
 #include "ui/theme/FrameLoop.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFile>
 #include <QLabel>
 #include <QSet>
@@ -49,8 +50,12 @@ protected:
         return fonts;
     }
 
-    // Whether the window holds a picture of itself for the screen.
-    static bool holdsPicture(const QWidget& window) { return window.backingStore() != nullptr; }
+    // Whether the window holds a picture of itself for the screen, as large
+    // as it is.
+    static bool holdsPicture(const QWidget& window)
+    {
+        return window.backingStore() && window.backingStore()->size() == window.size();
+    }
 
     test::FakeScheduler scheduler;
     int givenBack = 0;
@@ -82,12 +87,14 @@ TEST_F(ClosedWindowsTest, WhatClosedWindowsHoldIsGivenBackOnceTheLastHasClosedFo
     EXPECT_EQ(givenBack, 0);
     scheduler.advance(1ms);
     EXPECT_EQ(givenBack, 1);
+    // The pictures go; the windows of the window system stay, for the
+    // windows to come up again as windows shown again do.
     for (const QWidget* window : {&first, &second}) {
         EXPECT_FALSE(holdsPicture(*window));
-        EXPECT_EQ(window->windowHandle(), nullptr);
+        EXPECT_NE(window->windowHandle(), nullptr);
     }
 
-    // Shown again, a window makes what it needs anew.
+    // Shown again, a window draws a new picture.
     first.show();
     EXPECT_TRUE(first.isVisible());
     EXPECT_TRUE(test::processEventsUntil([&] { return holdsPicture(first); }));
@@ -117,6 +124,36 @@ TEST_F(ClosedWindowsTest, TheFontsClosedWindowsDrewWithAreLetGo)
     EXPECT_FALSE(mappedFonts().isEmpty());
     EXPECT_EQ(label->fontInfo().bold(), true);
     EXPECT_FALSE(again.isNull());
+}
+
+// A window kept ready (the picker's panel) draws off the screen after the
+// release, so that the fonts it shows are loaded when it next comes up; the
+// fonts only other windows drew with stay let go.
+TEST_F(ClosedWindowsTest, AWindowKeptReadyKeepsItsFonts)
+{
+    const auto labelled = [](QWidget& window, const QString& family, QFont::Weight weight) {
+        auto* label = new QLabel(QStringLiteral("Links go where the rules send them"), &window);
+        label->setFont(QFont(family, 15, weight));
+        window.show();
+        window.grab();
+    };
+    labelled(first, QStringLiteral("Inter"), QFont::Bold);
+    const QSet<QString> boldFiles = mappedFonts();
+    labelled(second, QStringLiteral("Inter"), QFont::Normal);
+    const QSet<QString> regularFiles = mappedFonts() - boldFiles;
+    if (boldFiles.isEmpty() || regularFiles.isEmpty())
+        GTEST_SKIP() << "this machine draws these texts with no font files of their own";
+    ClosedWindows::keepReady(&second);
+    EXPECT_TRUE(ClosedWindows::isKeptReady(&second));
+    EXPECT_FALSE(ClosedWindows::isKeptReady(&first));
+
+    first.close();
+    second.close();
+    scheduler.advance(ClosedWindows::grace);
+    ASSERT_EQ(givenBack, 1);
+    EXPECT_TRUE(mappedFonts().contains(regularFiles)) << "the kept window's font";
+    EXPECT_FALSE(mappedFonts().intersects(boldFiles)) << "the other window's font";
+    EXPECT_FALSE(holdsPicture(second)) << "drawn off the screen, not into a picture";
 }
 
 // The settings window keeps its state, and its motion, through a release.

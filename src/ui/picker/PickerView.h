@@ -129,6 +129,13 @@ public:
     PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool translucent, QWidget* parent = nullptr);
 
     PickerState& state() const { return *m_state; }
+    // Shows another picker in this card, as a card made for it would: its
+    // rows (made or dropped as its entries say), its selection shown at
+    // once, nothing held for the pointer, the rows scrolled to the top. A
+    // card that is not on screen keeps what it built and drew with for the
+    // next picker. False, and nothing changes, for a picker of another
+    // model.
+    bool setState(std::shared_ptr<PickerState> state);
     const PickerContent& content() const { return m_content; }
 
     // The pieces, for whoever drives or inspects the card.
@@ -171,6 +178,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // As many rows as `rows`.
+    void matchRows(const std::vector<PickerContent::Row>& rows);
     void refresh();
     void pointerOverRow(int index, QPointF global, bool entered);
     // Scrolls the selected row into sight.
@@ -193,6 +202,7 @@ private:
     std::vector<PickerLinkLine*> m_batchLines;
     QLabel* m_batchCaption;
     std::vector<PickerRow*> m_rows;
+    QVBoxLayout* m_rowsLayout;
     QScrollArea* m_rowsArea;
     SmallCheck* m_remember;
     FooterHint* m_open;
