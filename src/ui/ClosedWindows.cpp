@@ -88,12 +88,17 @@ void ClosedWindows::release()
         if (window->isVisible() || window->testAttribute(Qt::WA_DontShowOnScreen)
             || window->inherits("QSystemTrayIconSys"))
             continue;
+        // A window kept ready keeps its picture, small beside the settings
+        // window's: made again, it would cost every showing a new one and
+        // the window system's round trips to take it.
+        if (isKeptReady(window)) {
+            ready.push_back(window);
+            continue;
+        }
         // The picture goes; the window-system window stays. Shown again,
         // the window finds its picture too small and draws a new one.
         if (QBackingStore* picture = window->backingStore(); picture && picture->size() != QSize(1, 1))
             picture->resize(QSize(1, 1));
-        if (isKeptReady(window))
-            ready.push_back(window);
     }
     forgetShadows();
     QPixmapCache::clear();

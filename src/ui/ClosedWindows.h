@@ -12,8 +12,8 @@
 // cost a window shown again most of its time), and the app icons and
 // symbols drawn (a few small pictures, drawn again on every reopen).
 // Windows kept ready to come up at once (keepReady: the picker's panel)
-// draw once more off the screen afterwards, so that the fonts they show
-// are loaded again, and only those. This waits for `grace` after the last
+// keep their pictures too, and draw once more off the screen afterwards,
+// so that the fonts they show are loaded again, and only those. This waits for `grace` after the last
 // window closed, so that closing one window to open another costs nothing.
 // The tray's icon is not a window the user opens and closes: it is always
 // there and never counts.

@@ -126,16 +126,16 @@ TEST_F(ClosedWindowsTest, TheFontsClosedWindowsDrewWithAreLetGo)
     EXPECT_FALSE(again.isNull());
 }
 
-// A window kept ready (the picker's panel) draws off the screen after the
-// release, so that the fonts it shows are loaded when it next comes up; the
-// fonts only other windows drew with stay let go.
-TEST_F(ClosedWindowsTest, AWindowKeptReadyKeepsItsFonts)
+// A window kept ready (the picker's panel) keeps its picture and draws off
+// the screen after the release, so that the fonts it shows are loaded when
+// it next comes up; the fonts only other windows drew with stay let go.
+TEST_F(ClosedWindowsTest, AWindowKeptReadyKeepsItsPictureAndFonts)
 {
     const auto labelled = [](QWidget& window, const QString& family, QFont::Weight weight) {
         auto* label = new QLabel(QStringLiteral("Links go where the rules send them"), &window);
         label->setFont(QFont(family, 15, weight));
         window.show();
-        window.grab();
+        EXPECT_TRUE(test::processEventsUntil([&] { return holdsPicture(window); }));
     };
     labelled(first, QStringLiteral("Inter"), QFont::Bold);
     const QSet<QString> boldFiles = mappedFonts();
@@ -147,13 +147,15 @@ TEST_F(ClosedWindowsTest, AWindowKeptReadyKeepsItsFonts)
     EXPECT_TRUE(ClosedWindows::isKeptReady(&second));
     EXPECT_FALSE(ClosedWindows::isKeptReady(&first));
 
-    first.close();
-    second.close();
+    // Hidden, as the picker's panel is.
+    first.hide();
+    second.hide();
     scheduler.advance(ClosedWindows::grace);
     ASSERT_EQ(givenBack, 1);
     EXPECT_TRUE(mappedFonts().contains(regularFiles)) << "the kept window's font";
     EXPECT_FALSE(mappedFonts().intersects(boldFiles)) << "the other window's font";
-    EXPECT_FALSE(holdsPicture(second)) << "drawn off the screen, not into a picture";
+    EXPECT_TRUE(holdsPicture(second)) << "its picture kept for the next showing";
+    EXPECT_FALSE(holdsPicture(first));
 }
 
 // The settings window keeps its state, and its motion, through a release.

@@ -392,7 +392,10 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
     UserDefaults& defaults = *model.platform().defaults;
     defaults.observe(std::string(PickerKeys::offersRule), this, [this] { refresh(); });
     defaults.observe(std::string(PickerKeys::copies), this, [this] { refresh(); });
-    connect(&m_theme, &Theme::changed, this, &PickerView::refresh);
+    connect(&m_theme, &Theme::changed, this, [this] {
+        m_card = QImage();
+        refresh();
+    });
     // The first selection shows at once (the card is not on screen yet);
     // later ones fade.
     refresh();
@@ -564,7 +567,22 @@ QPainterPath PickerView::cardShape() const
 
 void PickerView::paintEvent(QPaintEvent*)
 {
+    // The card is the same for every picker of its size and look: drawn
+    // once, each showing copies it.
+    const qreal scale = devicePixelRatioF();
+    if (m_card.isNull() || m_card.size() != size() * scale || m_card.devicePixelRatio() != scale) {
+        m_card = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
+        m_card.setDevicePixelRatio(scale);
+        m_card.fill(Qt::transparent);
+        QPainter card(&m_card);
+        paintCard(card);
+    }
     QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_card);
+}
+
+void PickerView::paintCard(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
     QPainterPath shape;

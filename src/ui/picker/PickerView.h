@@ -9,6 +9,7 @@
 #include "ui/theme/Animated.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -178,6 +179,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The card under the pieces: its glass, footer band and edges.
+    void paintCard(QPainter& painter) const;
     // As many rows as `rows`.
     void matchRows(const std::vector<PickerContent::Row>& rows);
     void refresh();
@@ -191,6 +194,8 @@ private:
     PickerContent m_content;
     // Where the pointer rested as the card came up, until it moves.
     std::optional<QPointF> m_restingPointer;
+    // The card as last drawn, for its size, scale and look.
+    QImage m_card;
     // The selection the card last showed.
     std::optional<int> m_shownSelection;
 
