@@ -22,10 +22,12 @@ constexpr const char* keptReadyProperty = "quarnKeptReady";
 
 } // namespace
 
-ClosedWindows::ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack, QObject* parent)
+ClosedWindows::ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack,
+    std::function<void(void*, std::size_t)> forget, QObject* parent)
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_giveBack(std::move(giveBack))
+    , m_forget(std::move(forget))
 {
     qApp->installEventFilter(this);
 }
@@ -95,9 +97,18 @@ void ClosedWindows::release()
             ready.push_back(window);
             continue;
         }
-        // The picture goes; the window-system window stays. Shown again,
-        // the window finds its picture too small and draws a new one.
-        if (QBackingStore* picture = window->backingStore(); picture && picture->size() != QSize(1, 1))
+        // The picture's memory goes; the picture and the window-system
+        // window stay, so that shown again the window only draws itself
+        // whole into it, as it does whenever it shows. Made again, the
+        // picture would cost the reopening a window several times its
+        // drawing: the window system takes a new picture of that size.
+        QBackingStore* picture = window->backingStore();
+        if (!picture)
+            continue;
+        const auto* image = dynamic_cast<const QImage*>(picture->paintDevice());
+        if (m_forget && image && !image->isNull())
+            m_forget(const_cast<uchar*>(image->constBits()), static_cast<std::size_t>(image->sizeInBytes()));
+        else if (picture->size() != QSize(1, 1))
             picture->resize(QSize(1, 1));
     }
     forgetShadows();

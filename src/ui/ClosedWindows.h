@@ -23,6 +23,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 
 class QWidget;
@@ -36,7 +37,11 @@ public:
     static constexpr Scheduler::Duration grace = std::chrono::seconds(3);
 
     // Follows every window of the application from now on.
-    ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack, QObject* parent = nullptr);
+    // `forget` gives back the memory of a range the program overwrites
+    // before reading it again; without it, closed windows' pictures are
+    // made again instead.
+    ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack,
+        std::function<void(void*, std::size_t)> forget = nullptr, QObject* parent = nullptr);
     ~ClosedWindows() override;
 
     // Marks a window that should come up at once whenever it shows: hidden,
@@ -55,6 +60,7 @@ private:
 
     Scheduler& m_scheduler;
     std::function<void()> m_giveBack;
+    std::function<void(void*, std::size_t)> m_forget;
     Scheduler::Handle m_pending;
 };
 

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace quarn {
 namespace {
@@ -28,7 +30,14 @@ using namespace std::chrono_literals;
 class ClosedWindowsTest : public test::WidgetTest {
 protected:
     ClosedWindowsTest()
-        : closed(scheduler, [this] { ++givenBack; })
+        : closed(
+            scheduler, [this] { ++givenBack; },
+            [this](void* start, std::size_t bytes) {
+                forgotten.push_back(bytes);
+                // What the system hands back for memory given back: not
+                // the picture.
+                std::memset(start, 0x5a, bytes);
+            })
     {
         for (auto* window : {&first, &second})
             window->resize(300, 200);
@@ -57,8 +66,20 @@ protected:
         return window.backingStore() && window.backingStore()->size() == window.size();
     }
 
+    // Whether the picture shown is the window's drawing, as a fresh
+    // drawing of it is.
+    static bool showsItsDrawing(QWidget& window)
+    {
+        const auto* shown = dynamic_cast<const QImage*>(window.backingStore()->paintDevice());
+        return shown
+            && shown->convertToFormat(QImage::Format_ARGB32)
+            == window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+
     test::FakeScheduler scheduler;
     int givenBack = 0;
+    // The sizes of the ranges given back.
+    std::vector<std::size_t> forgotten;
     ClosedWindows closed;
     QWidget first;
     QWidget second;
@@ -87,17 +108,21 @@ TEST_F(ClosedWindowsTest, WhatClosedWindowsHoldIsGivenBackOnceTheLastHasClosedFo
     EXPECT_EQ(givenBack, 0);
     scheduler.advance(1ms);
     EXPECT_EQ(givenBack, 1);
-    // The pictures go; the windows of the window system stay, for the
-    // windows to come up again as windows shown again do.
+    // The pictures' memory goes; the pictures and the windows of the window
+    // system stay, for the windows to come up again as windows shown again
+    // do.
+    const std::size_t picture = static_cast<std::size_t>(
+        first.backingStore()->paintDevice()->width() * first.backingStore()->paintDevice()->height() * 4);
+    EXPECT_EQ(forgotten, (std::vector<std::size_t>{picture, picture}));
     for (const QWidget* window : {&first, &second}) {
-        EXPECT_FALSE(holdsPicture(*window));
+        EXPECT_TRUE(holdsPicture(*window));
         EXPECT_NE(window->windowHandle(), nullptr);
     }
 
-    // Shown again, a window draws a new picture.
+    // Shown again, a window draws itself whole.
     first.show();
     EXPECT_TRUE(first.isVisible());
-    EXPECT_TRUE(test::processEventsUntil([&] { return holdsPicture(first); }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return showsItsDrawing(first); }));
     scheduler.advance(ClosedWindows::grace * 2);
     EXPECT_EQ(givenBack, 1);
 }
@@ -154,8 +179,8 @@ TEST_F(ClosedWindowsTest, AWindowKeptReadyKeepsItsPictureAndFonts)
     ASSERT_EQ(givenBack, 1);
     EXPECT_TRUE(mappedFonts().contains(regularFiles)) << "the kept window's font";
     EXPECT_FALSE(mappedFonts().intersects(boldFiles)) << "the other window's font";
-    EXPECT_TRUE(holdsPicture(second)) << "its picture kept for the next showing";
-    EXPECT_FALSE(holdsPicture(first));
+    EXPECT_TRUE(holdsPicture(second));
+    EXPECT_EQ(forgotten.size(), 1u) << "the other window's picture given back, the kept one's kept";
 }
 
 // The settings window keeps its state, and its motion, through a release.
@@ -174,12 +199,13 @@ TEST_F(ClosedWindowsTest, TheSettingsWindowComesBackAsItWas)
     window->close();
     scheduler.advance(ClosedWindows::grace);
     ASSERT_EQ(givenBack, 1);
-    ASSERT_FALSE(holdsPicture(*window));
+    ASSERT_FALSE(forgotten.empty());
 
     settings.show(*model, std::nullopt);
     EXPECT_EQ(settings.window(), window);
     EXPECT_EQ(model->settingsPage(), SettingsPage::picker);
     EXPECT_TRUE(test::processEventsUntil([&] { return dot->frames().isRunning(); })) << "the dot breathes on";
+    EXPECT_TRUE(test::processEventsUntil([&] { return showsItsDrawing(*window); }));
 }
 
 } // namespace
