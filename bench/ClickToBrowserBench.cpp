@@ -28,7 +28,7 @@
 // another build folder, the bundle of that build is measured instead.
 
 #include "BenchTools.h"
-#include "platform/linux/LinkChannel.h"
+#include "platform/linux/links/LinkChannel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // process held at its peak while the file was read, over what it held
 // before.
 
-#include "platform/linux/BundleFiles.h"
-#include "platform/linux/PlistDefaults.h"
+#include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/files/PlistDefaults.h"
 #include "support/BinaryPlist.h"
 
 #include <benchmark/benchmark.h>

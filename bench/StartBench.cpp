@@ -14,6 +14,17 @@
 //   its end). `cold_x` is the program against the reference. With
 //   QUARN_BENCH_COMPARE_DIR set to another build folder, that build's
 //   bundle is measured in the same rounds too (`compare_ms`, `compare_x`).
+// - BM_ManyApps/<entries>/<browsers>: a cold start, as BM_ColdStart, on a
+//   machine whose applications folder holds that many desktop entries
+//   (each of its own program; with browsers=1 each takes https links) and
+//   where the program is the default browser: `first_link_ms`, from
+//   starting the bundle's executable to the browser running, on a start
+//   after two that made the bundles and the index of the apps; then
+//   `peak_mb`, the instance's peak resident memory once it has read the
+//   apps again (3 s after such a start) and gone quiet (its CPU time
+//   standing still for a second).
+//   With QUARN_BENCH_COMPARE_DIR, the other build in the same rounds
+//   (`compare_...`).
 // - BM_PickerOnScreen: on an X server of its own (Xvfb) with openbox, Shift
 //   held (xdotool), from starting the bundle's executable with one link to
 //   the picker's window mapped and drawn in (the X server's DAMAGE
@@ -68,10 +79,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -229,6 +242,75 @@ public:
     std::string browser() const { return m_browser.string(); }
     pid_t instance() const { return m_instance; }
 
+    // Desktop entries in the machine's /usr/share/applications, each with a
+    // program of its own, as many names and comments as a real one has, and
+    // with `browsers`, taking web links. The program is the default
+    // browser, as where links come to it, and has remembered the one
+    // before it.
+    void addDesktopEntries(int count, bool browsers)
+    {
+        const fs::path usr = m_root / "system/usr";
+        fs::create_directories(usr / "share/applications");
+        fs::create_directories(usr / "bin");
+        for (int i = 0; i < count; ++i) {
+            const std::string id = "org.example.App" + std::to_string(i);
+            const fs::path program = usr / "bin" / ("app" + std::to_string(i));
+            writeFile(program, "#!/bin/sh\nexit 0\n");
+            fs::permissions(program, fs::perms::owner_all);
+            std::string entry = "[Desktop Entry]\nType=Application\nName=App " + std::to_string(i) + "\n";
+            for (const char* language : {"de", "fr", "es", "it", "ja", "pt_BR", "ru", "zh_CN"}) {
+                entry += std::string("Name[") + language + "]=App " + std::to_string(i) + " (" + language + ")\n";
+                entry += std::string("Comment[") + language + "]=An application of the machine\n";
+            }
+            entry += "Icon=app" + std::to_string(i) + "\nExec=" + program.string() + " %U\nCategories=Utility;\n";
+            entry += browsers ? "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n"
+                              : "MimeType=text/plain;x-scheme-handler/app" + std::to_string(i) + ";\n";
+            writeFile(usr / "share/applications" / (id + ".desktop"), entry);
+        }
+        const fs::path config = m_root / "home/.config";
+        writeFile(config / "mimeapps.list",
+            "[Default Applications]\nx-scheme-handler/http=app.quarn.Quarn.desktop\n"
+            "x-scheme-handler/https=app.quarn.Quarn.desktop\n");
+        writeFile(config / "quarn/previous-default-browser", "firefox-esr.desktop\n");
+    }
+
+    // Waits until the instance has been idle (no CPU time spent) for a
+    // second, 60 s at most, and at least until it has read the apps again
+    // (3 s after a start that answered from the index kept); then its peak
+    // resident memory in megabytes.
+    double quietPeakMegabytes() const
+    {
+        std::this_thread::sleep_for(4s);
+        const auto cpuTime = [&] {
+            std::ifstream stat("/proc/" + std::to_string(m_instance) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            // The fields after the command's name, which ends at the last ')'.
+            std::istringstream fields(text.substr(text.rfind(')') + 2));
+            std::string field;
+            long long total = 0;
+            for (int i = 3; fields >> field && i <= 15; ++i) {
+                if (i >= 14)
+                    total += std::stoll(field); // utime, stime
+            }
+            return total;
+        };
+        const auto deadline = Clock::now() + 60s;
+        long long before = cpuTime();
+        while (Clock::now() < deadline) {
+            std::this_thread::sleep_for(1s);
+            const long long now = cpuTime();
+            if (now == before)
+                break;
+            before = now;
+        }
+        std::ifstream status("/proc/" + std::to_string(m_instance) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:"))
+                return std::stod(line.substr(6)) / 1024;
+        }
+        return 0;
+    }
+
     // Starts the bundle's executable with `link`; the process becomes the
     // instance when none runs.
     pid_t click(const std::string& link) { return run({link}); }
@@ -330,6 +412,67 @@ void BM_ColdStart(benchmark::State& state)
     state.counters["rounds"] = count;
 }
 BENCHMARK(BM_ColdStart)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ManyApps(benchmark::State& state)
+{
+    const int entries = int(state.range(0));
+    const bool browsers = state.range(1) != 0;
+    Home home;
+    home.addDesktopEntries(entries, browsers);
+    const auto comparedProgram = comparedBundle();
+    std::unique_ptr<Home> compared;
+    if (comparedProgram) {
+        compared = std::make_unique<Home>(std::nullopt, *comparedProgram);
+        compared->addDesktopEntries(entries, browsers);
+    }
+    // The first start makes the bundles of the apps, the second finds them
+    // made; a start after that is one of every day.
+    for (Home* each : {&home, compared.get()}) {
+        for (int i = 0; each && i < 2; ++i) {
+            each->click("https://warm.example/");
+            each->waitForBrowser();
+            each->quietPeakMegabytes();
+            each->stop();
+        }
+    }
+    std::array<std::vector<double>, 2> times;
+    std::array<std::vector<double>, 2> peaks;
+    std::mt19937 random(31);
+    const int count = rounds(5);
+    int link = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < count; ++round) {
+            std::vector<int> order{0};
+            if (compared)
+                order.push_back(1);
+            std::shuffle(order.begin(), order.end(), random);
+            for (const int which : order) {
+                Home& where = which == 0 ? home : *compared;
+                const auto start = Clock::now();
+                where.click("https://many.example/" + std::to_string(++link));
+                where.waitForBrowser();
+                times[std::size_t(which)].push_back(milliseconds(Clock::now() - start));
+                peaks[std::size_t(which)].push_back(where.quietPeakMegabytes());
+                where.stop();
+            }
+        }
+    }
+    report(state, "first_link", times[0]);
+    state.counters["peak_mb"] = median(peaks[0]);
+    if (compared) {
+        report(state, "compare_first_link", times[1]);
+        state.counters["compare_peak_mb"] = median(peaks[1]);
+    }
+    state.counters["rounds"] = count;
+}
+BENCHMARK(BM_ManyApps)
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // An X server of its own with openbox managing it.
 class Display {

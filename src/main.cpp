@@ -4,18 +4,19 @@
 // when another process got there first, hands its links over and exits.
 
 #include "app/Problems.h"
-#include "platform/linux/Compositor.h"
-#include "platform/linux/DesktopAppearance.h"
+#include "platform/linux/session/Compositor.h"
+#include "platform/linux/dbus/DesktopAppearance.h"
 #include "platform/linux/HeapMemory.h"
-#include "platform/linux/LinkChannel.h"
-#include "platform/linux/LinkSocketServer.h"
-#include "platform/linux/LinuxMainBundle.h"
+#include "platform/linux/links/LinkChannel.h"
+#include "platform/linux/links/LinkSocketServer.h"
+#include "platform/linux/files/LinuxMainBundle.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "platform/linux/OldPlaces.h"
-#include "platform/linux/QuitSignals.h"
+#include "platform/linux/processes/LinuxProcesses.h"
+#include "platform/linux/files/OldPlaces.h"
+#include "platform/linux/processes/QuitSignals.h"
 #include "platform/linux/StderrLog.h"
-#include "platform/linux/TransientWindowHints.h"
-#include "platform/linux/XdgPaths.h"
+#include "platform/linux/x11/TransientWindowHints.h"
+#include "platform/linux/xdg/XdgPaths.h"
 #include "ui/ClosedWindows.h"
 #include "ui/ProgramImages.h"
 #include "ui/QtFilePanels.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
 {
     using namespace quarn;
     // Read first: the sender may end while we start, and we would be adopted.
-    const ProcessID sender = LinkChannel::ownParent();
+    const ProcessID sender = LinuxProcesses().ownSender();
     const std::vector<std::string> texts(argv + 1, argv + argc);
 
     const auto folder = LinkChannel::folder(QUARN_BUNDLE_ID);
@@ -74,16 +75,27 @@ int main(int argc, char** argv)
             "links are still routed\n");
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    // Links are not Qt options: Qt sees the program's name only.
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    MainBundle bundle = LinuxMainBundle::read();
+    const std::string bundleID = bundle.identifier.value_or(QUARN_BUNDLE_ID);
+    // Links are not Qt options: Qt sees the program's name, and the name its
+    // windows go by (WM_CLASS's instance) under X11: the bundle identifier,
+    // as the desktop entry's name and its StartupWMClass are, so that the
+    // desktop finds the entry of the program's windows.
+    std::string nameOption = "-name";
+    std::string windowsName = bundleID;
+    char* qtArgv[] = {argv[0], nameOption.data(), windowsName.data(), nullptr};
+    int qtArgc = 3;
+    QApplication application(qtArgc, qtArgv);
+    // The windows' class (WM_CLASS's second half), and the tray item's id
+    // and title, which tray hosts show.
+    QCoreApplication::setApplicationName(QStringLiteral("Quarn"));
+    // Under Wayland the windows' app id.
+    QGuiApplication::setDesktopFileName(QString::fromStdString(bundleID));
     QApplication::setQuitOnLastWindowClosed(false);
     QuitSignals quitSignals([] { QCoreApplication::quit(); });
     // The picker, the tray window, menus and popovers stay out of taskbars.
     TransientWindowHints transientHints;
 
-    MainBundle bundle = LinuxMainBundle::read();
-    const std::string bundleID = bundle.identifier.value_or(QUARN_BUNDLE_ID);
     const ProgramFolders folders = ProgramFolders::of(bundleID);
     {
         // Only the instance moves them, and before anything reads them.
@@ -92,8 +104,6 @@ int main(int argc, char** argv)
     }
     LinuxPlatform linuxPlatform(std::move(bundle), folders);
     Platform platform = linuxPlatform.platform();
-    // The desktop finds the program's entry, and with it its icon, by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral(QUARN_BUNDLE_ID));
     QtFilePanels filePanels;
     platform.filePanels = &filePanels;
     Notifier::shared().setPlatform(platform);
@@ -105,7 +115,7 @@ int main(int argc, char** argv)
     for (const auto& refusal : LinkChannel::refusals(items, links.addOwnLinks(texts, sender)))
         fail(refusal);
 
-    DesktopAppearance appearance;
+    DesktopAppearance appearance(platform.fileEvents);
     QuarnApp quarn(platform, links, appearance.current(), Compositor::isActive());
     filePanels.setAppChooser(quarn.theme(), platform);
     // Beside the journal: the links answered for and not opened yet.

@@ -92,9 +92,9 @@ void AppDelegate::applicationWillFinishLaunching()
     m_links.install({
         .identify = [weak](ProcessID sender) { return weak ? sourceApp(weak->m_platform, sender) : std::nullopt; },
         .getURL =
-            [weak](const IncomingLinks::Link& link) {
+            [weak](const IncomingLinks::Link& link, IncomingLinks::Fate fate) {
                 if (weak)
-                    weak->handleGetURL(link);
+                    weak->handleGetURL(link, std::move(fate));
             },
         .dropped =
             [weak](const IncomingLinks::Link& link, IncomingLinks::Dropped why) {
@@ -147,14 +147,23 @@ void AppDelegate::applicationWillTerminate()
     // The senders were told these links were taken.
     const auto deadline = std::chrono::steady_clock::now() + quitBound;
     m_links.finish(deadline);
-    waitForOpening(deadline);
+    if (!waitForOpening(deadline)) {
+        // Out of time. The links not opened yet are kept for the next start:
+        // opening them on the way out would open them twice. Those whose
+        // opening is under way or done are seen through, so that the next
+        // start leaves them.
+        m_launcher.stopOpening();
+        m_log.error("Quitting took longer than %ld s: links not opened by now wait for the next start",
+            {std::int64_t(quitBound.count())});
+        waitForOpening(std::chrono::steady_clock::now() + quitGrace);
+    }
     m_model.flushCounts();
 }
 
-void AppDelegate::waitForOpening(std::chrono::steady_clock::time_point deadline)
+bool AppDelegate::waitForOpening(std::chrono::steady_clock::time_point deadline)
 {
     if (!m_platform.executor)
-        return;
+        return true;
     QEventLoop loop;
     const QPointer<QEventLoop> weakLoop(&loop);
     const auto idle = std::make_shared<bool>(false);
@@ -165,21 +174,23 @@ void AppDelegate::waitForOpening(std::chrono::steady_clock::time_point deadline)
     });
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (*idle || left.count() <= 0)
-        return;
+        return *idle;
     QTimer::singleShot(left, &loop, &QEventLoop::quit);
     loop.exec();
+    return *idle;
 }
 
-void AppDelegate::handleGetURL(const IncomingLinks::Link& link)
+void AppDelegate::handleGetURL(const IncomingLinks::Link& link, IncomingLinks::Fate fate)
 {
     assertMainThread();
     const auto url = Url::parse(link.text);
     if (!url) {
         linkDropped(link, IncomingLinks::Dropped::notALink);
+        fate.settled();
         return;
     }
     m_model.logIncomingEvent(link.sender, link.source);
-    m_model.handle(*url, link.source ? Source::app(*link.source) : Source::unknown());
+    m_model.handle(*url, link.source ? Source::app(*link.source) : Source::unknown(), std::move(fate));
 }
 
 void AppDelegate::linkDropped(const IncomingLinks::Link& link, IncomingLinks::Dropped why)
@@ -196,23 +207,32 @@ void AppDelegate::linkDropped(const IncomingLinks::Link& link, IncomingLinks::Dr
         m_model.logDetail([&] { return "Not a link: “" + text + "”"; });
         return;
     }
-    case IncomingLinks::Dropped::tooLate: {
+    case IncomingLinks::Dropped::tooLong: {
+        const std::string text = excerpt(link.text);
+        m_model.journal().append(LogEntry{.t = now,
+            .text = "Link too long for a browser (over 128 KiB), so not opened: “" + text + "” from " + source});
+        m_log.error("Link too long for a browser from %{public}s: %{private}s", {source, text});
+        return;
+    }
+    case IncomingLinks::Dropped::tooLate:
+    case IncomingLinks::Dropped::inPicker: {
         const auto url = Url::parse(link.text);
         if (!url) {
             linkDropped(link, IncomingLinks::Dropped::notALink);
             return;
         }
+        const std::string reason = why == IncomingLinks::Dropped::tooLate
+            ? "the program ended before it could open it"
+            : "the program ended while the picker asked where to open it";
         // As the journal has the links it opens.
         const std::optional<std::string> host = url->host && !url->host->empty() ? url->host : std::nullopt;
         std::string path = url->path;
         if (const auto query = url->queryText(); query && m_model.isDetailedLogOn())
             path += "?" + *query;
-        m_model.journal().append(LogEntry{.t = now,
-            .text = "Link from " + source + " not opened: the program ended before it could open it",
-            .host = host,
-            .path = path});
-        m_log.error("Link from %{public}s not opened: the program ended before it could open it: %{public}s%{private}s",
-            {source, host.value_or(""), url->path});
+        m_model.journal().append(
+            LogEntry{.t = now, .text = "Link from " + source + " not opened: " + reason, .host = host, .path = path});
+        m_log.error("Link from %{public}s not opened: %{public}s: %{public}s%{private}s",
+            {source, reason, host.value_or(""), url->path});
         return;
     }
     }

@@ -25,6 +25,9 @@ class AppDelegate : public QObject {
 public:
     // How long quitting may take to open the links the program answered for.
     static constexpr std::chrono::seconds quitBound{5};
+    // Once that has passed and opening has stopped: how long the opens
+    // under way then may take to end, so that their links are settled.
+    static constexpr std::chrono::seconds quitGrace{2};
 
     // Makes the model, which reads no file yet. `links` is where links and
     // reopens arrive from; the platform, the windows and the notifier must
@@ -45,22 +48,24 @@ public:
     // The user opened the program again: the settings window, on the page it
     // showed last. False: nothing more is to be done.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
-    // Opens the links the program answered for (at most `quitBound`; what
-    // is left then waits for the next start), then writes counts a delayed
-    // save still holds.
+    // Opens the links the program answered for, for at most `quitBound`:
+    // then opening stops, and what has not begun to open waits for the next
+    // start, not opened on the way out. Then writes counts a delayed save
+    // still holds.
     void applicationWillTerminate();
 
-    // One incoming link: it goes to the model from its sender's app. A text
-    // that is no link is journaled and logged as such.
-    void handleGetURL(const IncomingLinks::Link& link);
+    // One incoming link: it goes to the model from its sender's app, with
+    // its fate. A text that is no link is journaled and logged as such.
+    void handleGetURL(const IncomingLinks::Link& link, IncomingLinks::Fate fate = {});
     // A link that is not opened: journaled and logged, so that none goes
     // without a trace.
     void linkDropped(const IncomingLinks::Link& link, IncomingLinks::Dropped why);
 
 private:
     void continueLaunch();
-    // Handles events until the work the links started is done, at most until `deadline`.
-    void waitForOpening(std::chrono::steady_clock::time_point deadline);
+    // Handles events until the work the links started is done, at most
+    // until `deadline`; whether it is done.
+    bool waitForOpening(std::chrono::steady_clock::time_point deadline);
 
     Platform m_platform;
     Logger m_log;

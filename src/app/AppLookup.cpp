@@ -42,4 +42,25 @@ std::optional<std::string> standsFor(const Platform& platform, const std::string
     return real->identifier;
 }
 
+Target throughStandIn(const Target& target, const std::optional<std::string>& standIn)
+{
+    if (!standIn || target.app != Target::safari().app)
+        return target;
+    return Target{*standIn, target.profile};
+}
+
+Target throughStandIn(const Platform& platform, const Target& target)
+{
+    return throughStandIn(target, standsFor(platform, target.app));
+}
+
+std::string loggedApp(const Platform& platform, const std::string& bundleID)
+{
+    if (auto standIn = standsFor(platform, bundleID))
+        return std::move(*standIn);
+    if (bundleID == Target::safari().app && !appURL(platform, bundleID))
+        return systemBrowserText;
+    return bundleID;
+}
+
 } // namespace quarn

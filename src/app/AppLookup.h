@@ -3,6 +3,8 @@
 // Finding and naming an application by its bundle identifier. Both ask the
 // system afresh on every call.
 
+#include "core/RulesFile.h"
+
 #include <optional>
 #include <string>
 
@@ -28,5 +30,18 @@ inline constexpr const char* noBrowserName = "no browser (none is installed)";
 // for any other identifier, for an app that really has it, and while no
 // browser is installed.
 std::optional<std::string> standsFor(const Platform& platform, const std::string& bundleID);
+
+// A target as its links go: the system browser's stand-in as the browser
+// `standIn` (standsFor's answer for the stand-in), its profile kept; any
+// other target, and the stand-in while it stands for none, as it is.
+Target throughStandIn(const Target& target, const std::optional<std::string>& standIn);
+// The same, asking the system which browser the stand-in stands for.
+Target throughStandIn(const Platform& platform, const Target& target);
+
+// What the journal and the log call an app: its identifier; the system
+// browser's stand-in by the identifier of the browser it stands for, and
+// "the system browser" while no browser is installed.
+std::string loggedApp(const Platform& platform, const std::string& bundleID);
+inline constexpr const char* systemBrowserText = "the system browser";
 
 } // namespace quarn

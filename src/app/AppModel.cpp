@@ -59,7 +59,7 @@ AppModel::AppModel(
     , m_opensAtLogin(platform.loginItem && platform.loginItem->isEnabled())
     , m_log(platform.log, "routing")
     , m_folders(ProgramFolders::of(ownBundleID(platform).value_or("")))
-    , m_store(m_folders.config, *platform.fileEvents, *platform.scheduler, platform.executor)
+    , m_store(m_folders.config, *platform.fileEvents, *platform.scheduler, platform.executor, platform.log)
 {
     const Date now = m_platform.clock->now();
     m_countedDay = Calendar::current().startOfDay(now).value_or(now);
@@ -143,7 +143,7 @@ void AppModel::start()
 
 void AppModel::readCounts()
 {
-    const auto bytes = FileIO::readAll(countsURL());
+    const auto bytes = FileIO::readAll(countsURL(), m_platform.log);
     if (!bytes)
         return;
     if (auto counts = LinkCounts::decode(*bytes))
@@ -174,6 +174,7 @@ void AppModel::observeSystem()
     }));
     m_observers.push_back(
         connect(events, &SystemEvents::otherApplicationDidActivate, this, [this] { checkDefault(); }));
+    m_observers.push_back(connect(events, &SystemEvents::defaultApplicationsChanged, this, [this] { checkDefault(); }));
 }
 
 void AppModel::reloadRules()
@@ -284,7 +285,12 @@ void AppModel::addProblem(const Problem& problem, bool notify)
         m_problems.push_back(problem);
         emit problemsChanged();
         emit changed();
-        journal().append(LogEntry{.t = m_platform.clock->now(), .text = "Problem: " + problem.id()});
+        // Named as the journal names apps: the system browser's stand-in
+        // by the browser it stands for.
+        std::string text = "Problem: " + problem.id();
+        if (problem.kind == Problem::Kind::profileFailed || problem.kind == Problem::Kind::browserGone)
+            text.replace(text.size() - problem.value.size(), std::string::npos, loggedApp(m_platform, problem.value));
+        journal().append(LogEntry{.t = m_platform.clock->now(), .text = text});
     }
     if (notify)
         m_notifier->post(problem, *this);
@@ -334,7 +340,7 @@ const fs::path& AppModel::countsURL() const
 Journal& AppModel::journal() const
 {
     if (!m_journal)
-        m_journal = std::make_unique<Journal>(m_folders.state);
+        m_journal = std::make_unique<Journal>(m_folders.state, m_platform.log);
     return *m_journal;
 }
 

@@ -21,6 +21,7 @@
 #include "core/Router.h"
 #include "core/RulesFile.h"
 #include "core/Url.h"
+#include "platform/IncomingLinks.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/ProgramFolders.h"
@@ -143,8 +144,11 @@ public:
 
     // Takes one link: decides where it goes, journals and logs it, lists it
     // among the recent links, and then hands it to the picker or counts it
-    // and starts opening it. The get-URL handler and open() call it.
-    void handle(const Url& url, const Source& from);
+    // and starts opening it. The get-URL handler and open() call it. `fate`
+    // hears when the link waits in the picker and when it is settled:
+    // opened, not opened for good (journaled), or the picker closed
+    // without a choice.
+    void handle(const Url& url, const Source& from, IncomingLinks::Fate fate = {});
     // The picker trigger holds for a routed link (never for a paused or
     // loop-guarded one).
     bool shouldShowPicker(const Decision& decision) const;
@@ -169,12 +173,16 @@ public:
 
     // Gets the decision's link into a browser: a profile launch first, then
     // the profile-failure preference for a routed link (`source` given), the
-    // app itself, and when that fails the fallback and then Safari. Returns
-    // at once; the rest follows on the main thread as the launches answer.
-    void openDecision(const Decision& decision, const std::optional<Source>& source);
+    // app itself, and when that fails the fallback and then Safari, the last
+    // resort: its failure is journaled and logged as the link not opened.
+    // Returns at once; the rest follows on the main thread as the launches
+    // answer, and `fate` hears of the end.
+    void openDecision(const Decision& decision, const std::optional<Source>& source, IncomingLinks::Fate fate = {});
     // The profile launch (or new-window launch) of a known browser, waiting at
-    // most 10 s; `completion` gets true when it opened the link.
-    void openWithProfile(const Decision& decision, std::function<void(bool)> completion);
+    // most 10 s; `completion` gets true when it opened the link, and
+    // `opened` is settled as soon as it has (Launcher::launch).
+    void openWithProfile(
+        const Decision& decision, std::function<void(bool)> completion, IncomingLinks::Fate opened = {});
 
     // "detailedLog" is on, or on for a day that has not ended.
     bool isDetailedLogOn() const;
@@ -334,9 +342,11 @@ private:
 
     // The link pipeline's own steps.
     void pickerFinished(const std::optional<Target>& target, bool remember, const std::string& recentID,
-        const Source& source, const Decision& decision, Date at);
-    void openWithApp(const Decision& decision);
-    void openFallback(const Decision& decision);
+        const Source& source, const Decision& decision, Date at, const IncomingLinks::Fate& fate);
+    void openWithApp(const Decision& decision, const IncomingLinks::Fate& fate);
+    void openFallback(const Decision& decision, const IncomingLinks::Fate& fate);
+    // Safari, the last resort, did not take the link either.
+    void lastResortFailed(const Url& url);
     void profileLaunchFailed(const Target& target, const std::string& reason);
     void profileLaunchSucceeded(const Decision& decision);
     void setRecentLinks(std::vector<RecentLink> links);

@@ -26,15 +26,16 @@ namespace {
 
 constexpr std::size_t recentLinksKept = 50;
 
-// The order in which held modifiers are written in the journal.
+// Held modifiers as the journal writes them: by the names their keys carry
+// on this computer, in the order key combinations are written here.
 constexpr struct {
     Modifier modifier;
     const char* glyph;
 } modifierGlyphs[] = {
-    {Modifier::option, "⌥"},
-    {Modifier::shift, "⇧"},
-    {Modifier::command, "⌘"},
-    {Modifier::control, "⌃"},
+    {Modifier::control, "Ctrl"},
+    {Modifier::option, "Alt"},
+    {Modifier::shift, "Shift"},
+    {Modifier::command, "Super"},
 };
 
 ModifierFlags currentModifiers(const Platform& platform)
@@ -48,7 +49,7 @@ std::string heldGlyphs(ModifierFlags flags)
     for (const auto& entry : modifierGlyphs) {
         const auto bit = static_cast<std::uint32_t>(entry.modifier);
         if ((flags.rawValue & bit) == bit)
-            glyphs += entry.glyph;
+            glyphs += (glyphs.empty() ? "" : "+") + std::string(entry.glyph);
     }
     return glyphs;
 }
@@ -113,10 +114,11 @@ std::string reasonText(const Decision::Reason& reason)
 }
 
 // The journal names an app by its identifier; the system browser's stand-in
-// by the browser it stood for, since that is where the link went.
+// by the browser it stood for, since that is where the link went, or as the
+// system browser while there was none.
 std::string targetText(const Platform& platform, const Target& target)
 {
-    const std::string app = standsFor(platform, target.app).value_or(target.app);
+    const std::string app = loggedApp(platform, target.app);
     return target.profile ? app + " · " + *target.profile : app;
 }
 
@@ -142,7 +144,7 @@ std::optional<std::string> ownBundleID(const Platform& platform)
 
 } // namespace
 
-void AppModel::handle(const Url& url, const Source& from)
+void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fate)
 {
     const Date now = m_platform.clock->now();
     m_lastLinkAt = now;
@@ -167,7 +169,7 @@ void AppModel::handle(const Url& url, const Source& from)
     journal().append(LogEntry{.t = now, .text = text, .host = host, .path = path});
 
     m_log.notice("Link from %{public}s: %{public}s%{private}s → %{public}s → %{public}s (batch %{public}ld)",
-        {sourceText, host.value_or(""), decision.url.path, reason, decision.target.app, batch});
+        {sourceText, host.value_or(""), decision.url.path, reason, loggedApp(m_platform, decision.target.app), batch});
     if (decision.unwrappedFrom)
         m_log.notice("Unwrapped from %{public}s", {*decision.unwrappedFrom});
 
@@ -191,17 +193,19 @@ void AppModel::handle(const Url& url, const Source& from)
     Windows::Picker* picker = m_windows->picker;
     if (picker && (picker->isShowing(batch) || shouldShowPicker(decision))) {
         journal().append(LogEntry{.t = now, .text = "Picker shown"});
+        // Until the user answers, a run that ends leaves the link unopened.
+        fate.asking();
         const QPointer<AppModel> weak(this);
         picker->show(*this, decision.url, from.bundleID(), decision.target, ruleIndex(decision), batch,
-            [weak, id = recent.id, from, decision, now](std::optional<Target> chosen, bool remember) {
+            [weak, id = recent.id, from, decision, now, fate](std::optional<Target> chosen, bool remember) {
                 if (weak)
-                    weak->pickerFinished(chosen, remember, id, from, decision, now);
+                    weak->pickerFinished(chosen, remember, id, from, decision, now, fate);
             });
         return;
     }
     countToday(now);
     countLink(decision, now);
-    openDecision(decision, from);
+    openDecision(decision, from, fate);
 }
 
 bool AppModel::shouldShowPicker(const Decision& decision) const
@@ -245,15 +249,17 @@ void AppModel::trimRecentLinks(std::size_t count)
 }
 
 void AppModel::pickerFinished(const std::optional<Target>& target, bool remember, const std::string& recentID,
-    const Source& source, const Decision& decision, Date at)
+    const Source& source, const Decision& decision, Date at, const IncomingLinks::Fate& fate)
 {
     journal().append(LogEntry{
         .t = m_platform.clock->now(),
         .text = target ? "Picked " + targetText(m_platform, *target)
                        : "Picker closed without a choice; the link wasn’t opened",
     });
-    if (!target)
+    if (!target) {
+        fate.settled();
         return;
+    }
 
     // The recent link may have been trimmed away while the picker was open.
     const auto found = std::find_if(
@@ -273,7 +279,7 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
     countToday(at);
     Decision picked = decision;
     picked.target = *target;
-    openDecision(picked, std::nullopt);
+    openDecision(picked, std::nullopt, fate);
 }
 
 void AppModel::learnRule(

@@ -2,7 +2,7 @@
 // command, the profile-failure preference, the app itself, and the fallback
 // and Safari when the app does not take the link. Each step continues in the
 // answer of the one before, on the main thread, and only while the model
-// exists.
+// exists; the link's fate hears of the step that ends it.
 
 #include "app/AppModel.h"
 
@@ -25,11 +25,13 @@ constexpr Scheduler::Duration launchTimeout = std::chrono::seconds(10);
 
 } // namespace
 
-void AppModel::openDecision(const Decision& decision, const std::optional<Source>& source)
+void AppModel::openDecision(const Decision& decision, const std::optional<Source>& source, IncomingLinks::Fate fate)
 {
     m_recent.push_back(RecentOpen{.app = decision.target.app, .at = m_platform.clock->now()});
     const QPointer<AppModel> weak(this);
-    openWithProfile(decision, [weak, decision, source](bool opened) {
+    const auto answered = [weak, decision, source, fate](bool opened) {
+        if (opened)
+            fate.settled();
         if (!weak || opened)
             return;
         AppModel& model = *weak;
@@ -40,13 +42,17 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
             case ProfileFailure::picker:
                 if (Windows::Picker* picker = model.m_windows->picker) {
                     model.m_log.notice("Profile can't be used; asking with the picker");
+                    fate.asking();
                     picker->show(model, decision.url, source->bundleID(), decision.target, ruleIndex(decision),
-                        Windows::Picker::profileFailureBatch, [weak, decision](std::optional<Target> chosen, bool) {
+                        Windows::Picker::profileFailureBatch,
+                        [weak, decision, fate](std::optional<Target> chosen, bool) {
+                            if (!chosen)
+                                fate.settled();
                             if (!weak || !chosen)
                                 return;
                             Decision picked = decision;
                             picked.target = *chosen;
-                            weak->openDecision(picked, std::nullopt);
+                            weak->openDecision(picked, std::nullopt, fate);
                         });
                     return;
                 }
@@ -57,33 +63,37 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
                 model.m_log.notice("Profile can't be used; opening the fallback");
                 Decision fallback = decision;
                 fallback.target = model.m_rules.fallback;
-                model.openDecision(fallback, std::nullopt);
+                model.openDecision(fallback, std::nullopt, fate);
                 return;
             }
             }
         }
-        model.openWithApp(decision);
-    });
+        model.openWithApp(decision, fate);
+    };
+    openWithProfile(decision, answered, fate);
 }
 
-void AppModel::openWithApp(const Decision& decision)
+void AppModel::openWithApp(const Decision& decision, const IncomingLinks::Fate& fate)
 {
     const QPointer<AppModel> weak(this);
-    m_launcher->openURLs(decision.url, decision.target.app, decision.bringForward, [weak, decision](bool handed) {
+    const auto answered = [weak, decision, fate](bool handed) {
+        if (handed)
+            fate.settled();
         if (!weak)
             return;
         if (!handed) {
-            weak->openFallback(decision);
+            weak->openFallback(decision, fate);
             return;
         }
         const std::string app = decision.target.app;
         weak->clearProblems(ProblemSelector::matching([app](const Problem& problem) {
             return problem.kind == Problem::Kind::browserGone && problem.value == app;
         }));
-    });
+    };
+    m_launcher->openURLs(decision.url, decision.target.app, decision.bringForward, answered, fate);
 }
 
-void AppModel::openFallback(const Decision& decision)
+void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate& fate)
 {
     const std::string& app = decision.target.app;
     // An installed app that refused the link is not gone.
@@ -91,20 +101,51 @@ void AppModel::openFallback(const Decision& decision)
         addProblem(Problem::browserGone(app), true);
     const Target fallback = m_rules.fallback;
     m_recent.push_back(RecentOpen{.app = fallback.app, .at = m_platform.clock->now()});
-    m_log.error("%{public}s couldn’t open the link; trying the fallback %{public}s", {app, fallback.app});
+    m_log.error("%{public}s couldn’t open the link; trying the fallback %{public}s",
+        {loggedApp(m_platform, app), loggedApp(m_platform, fallback.app)});
     const QPointer<AppModel> weak(this);
     const Url url = decision.url;
-    m_launcher->openURLs(url, fallback.app, true, [weak, url, fallback](bool handed) {
-        if (!weak || handed || fallback == Target::safari())
+    const auto answered = [weak, url, fallback, fate](bool handed) {
+        if (handed)
+            fate.settled();
+        if (!weak || handed)
             return;
+        if (fallback == Target::safari()) {
+            weak->lastResortFailed(url);
+            fate.settled();
+            return;
+        }
         const std::string safari = Target::safari().app;
         weak->m_recent.push_back(RecentOpen{.app = safari, .at = weak->m_platform.clock->now()});
         // The last resort: a failure here has nowhere left to go.
-        weak->m_launcher->openURLs(url, safari, true, [](bool) {});
-    });
+        const auto lastAnswered = [weak, url, fate](bool taken) {
+            if (weak && !taken)
+                weak->lastResortFailed(url);
+            fate.settled();
+        };
+        weak->m_launcher->openURLs(url, safari, true, lastAnswered, fate);
+    };
+    m_launcher->openURLs(url, fallback.app, true, answered, fate);
 }
 
-void AppModel::openWithProfile(const Decision& decision, std::function<void(bool)> completion)
+void AppModel::lastResortFailed(const Url& url)
+{
+    const std::string safari = Target::safari().app;
+    // The system browser's stand-in is whichever browser is installed: none is.
+    const std::string reason = appURL(m_platform, safari)
+        ? standsFor(m_platform, safari).value_or(safari) + ", the last resort, couldn’t open it either"
+        : "there is no browser to open it in";
+    const std::optional<std::string> host = url.host && !url.host->empty() ? url.host : std::nullopt;
+    std::string path = url.path;
+    if (const auto query = url.queryText(); query && isDetailedLogOn())
+        path += "?" + *query;
+    journal().append(
+        LogEntry{.t = m_platform.clock->now(), .text = "Link not opened: " + reason, .host = host, .path = path});
+    m_log.error("Link not opened: %{public}s: %{public}s%{private}s", {reason, host.value_or(""), url.path});
+}
+
+void AppModel::openWithProfile(
+    const Decision& decision, std::function<void(bool)> completion, IncomingLinks::Fate opened)
 {
     const Target& target = decision.target;
     if (!target.profile && !decision.newWindow) {
@@ -137,7 +178,8 @@ void AppModel::openWithProfile(const Decision& decision, std::function<void(bool
     }
     logOpenCommand(plan->arguments);
     const QPointer<AppModel> weak(this);
-    m_launcher->launch(plan->arguments, launchTimeout,
+    m_launcher->launch(
+        plan->arguments, launchTimeout,
         [weak, decision, completion = std::move(completion)](std::optional<std::int32_t> status) {
             if (!weak)
                 return;
@@ -149,14 +191,16 @@ void AppModel::openWithProfile(const Decision& decision, std::function<void(bool
             weak->profileLaunchFailed(
                 decision.target, status ? "it exited with " + std::to_string(*status) : "it didn’t answer");
             completion(false);
-        });
+        },
+        opened);
 }
 
 void AppModel::profileLaunchFailed(const Target& target, const std::string& reason)
 {
     addProblem(Problem::profileFailed(target.app), true);
     journal().append(LogEntry{.t = m_platform.clock->now(), .text = "Couldn’t open the profile: " + reason});
-    m_log.error("Couldn’t open the profile (%{public}s); %{public}s opens without it", {reason, target.app});
+    m_log.error("Couldn’t open the profile (%{public}s); %{public}s opens without it",
+        {reason, loggedApp(m_platform, target.app)});
 }
 
 void AppModel::profileLaunchSucceeded(const Decision& decision)
@@ -168,7 +212,7 @@ void AppModel::profileLaunchSucceeded(const Decision& decision)
         .text = target.profile ? "Opened with the profile" : "Opened in a new window",
     });
     m_log.notice("Opened with the profile: %{public}s %{public}s%{public}s",
-        {target.app, target.profile.value_or(""), decision.newWindow ? ", new window" : ""});
+        {loggedApp(m_platform, target.app), target.profile.value_or(""), decision.newWindow ? ", new window" : ""});
 }
 
 } // namespace quarn

@@ -4,7 +4,6 @@
 #include "platform/FileIO.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
 #include <optional>
@@ -16,8 +15,9 @@ namespace quarn {
 
 namespace fs = std::filesystem;
 
-Journal::Journal(const fs::path& directory)
+Journal::Journal(const fs::path& directory, Log* log)
     : m_url(directory / "quarn-log.jsonl")
+    , m_log(log)
 {
 }
 
@@ -27,18 +27,17 @@ void Journal::append(const LogEntry& entry)
     line += '\n';
     const QByteArray bytes = QByteArray::fromStdString(line);
 
-    QFile file(FileIO::qPath(m_url));
-    // ExistingOnly: a missing journal is made whole below, never by this open.
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
-        file.write(bytes);
-        file.close();
-    } else {
+    // Never waits: a named pipe or a device in the journal's place is
+    // refused at once (and said in the log), and the entry is lost.
+    const auto failure = FileIO::append(m_url, bytes, m_log);
+    if (failure) {
         std::error_code error;
         const auto status = fs::symlink_status(m_url, error);
-        if (status.type() != fs::file_type::not_found)
+        if (failure != FileIO::FileFailure::missing || status.type() != fs::file_type::not_found)
             return; // there but not writable: its history is kept, this entry is lost
-        // The journal holds the user's links: owner only from its first
-        // byte. A journal another write made meanwhile is kept.
+        // A missing journal is made whole, never by an append. It holds the
+        // user's links: owner only from its first byte. A journal another
+        // write made meanwhile is kept.
         FileIO::writePrivately(m_url, bytes, FileIO::Existing::keep);
     }
 
@@ -50,7 +49,7 @@ void Journal::append(const LogEntry& entry)
 
 void Journal::trim()
 {
-    const auto bytes = FileIO::readBytes(m_url);
+    const auto bytes = FileIO::readBytes(m_url, m_log);
     if (!bytes)
         return;
     const qsizetype size = bytes->size();
@@ -76,7 +75,7 @@ void Journal::clear()
 
 std::vector<LogEntry> Journal::entries(Date since) const
 {
-    const auto bytes = FileIO::readBytes(m_url);
+    const auto bytes = FileIO::readBytes(m_url, m_log);
     if (!bytes)
         return {};
     const std::string_view text(bytes->constData(), static_cast<std::size_t>(bytes->size()));

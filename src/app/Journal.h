@@ -7,6 +7,7 @@
 
 #include "core/Date.h"
 #include "core/LogEntry.h"
+#include "platform/Log.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,8 +22,10 @@ public:
     // ...to at most its last this many bytes, from a line start.
     static constexpr std::uintmax_t keptSize = 262'144;
 
-    // The journal of the program's folder `directory`. Touches no file.
-    explicit Journal(const std::filesystem::path& directory);
+    // The journal of the program's folder `directory`. Touches no file. A
+    // journal that is not a regular file (a named pipe, a device) is neither
+    // read nor written, never waited on, and said in `log`.
+    explicit Journal(const std::filesystem::path& directory, Log* log = nullptr);
 
     const std::filesystem::path& url() const { return m_url; }
 
@@ -47,6 +50,7 @@ public:
 
 private:
     std::filesystem::path m_url;
+    Log* m_log;
 };
 
 } // namespace quarn

@@ -58,8 +58,8 @@ Launcher::Launcher(const Platform& platform)
         m_ownOpenCommand = m_openCommand = *platform.mainBundle->location + "/Contents/Helpers/open";
 }
 
-void Launcher::openURLs(
-    const Url& url, const std::string& withApp, bool activates, std::function<void(bool)> completion) const
+void Launcher::openURLs(const Url& url, const std::string& withApp, bool activates,
+    std::function<void(bool)> completion, IncomingLinks::Fate opened) const
 {
     const auto* main = m_platform.mainBundle;
     if (main && main->identifier == withApp) {
@@ -67,27 +67,54 @@ void Launcher::openURLs(
         return;
     }
     const Platform platform = m_platform;
-    m_platform.executor->run<bool>(
-        [platform, text = url.text(), withApp, activates] {
+    // None: stopped before it began.
+    m_platform.executor->run<std::optional<bool>>(
+        [platform, stopped = m_stopped, text = url.text(), withApp, activates, opened]() -> std::optional<bool> {
+            if (stopped->load())
+                return std::nullopt;
             const auto app = platform.apps->appWithBundleID(withApp);
-            return app && platform.workspace->openWithApp(text, app->location, activates);
+            const bool handed = app && platform.workspace->openWithApp(text, app->location, activates);
+            if (handed)
+                opened.settled();
+            return handed;
         },
-        std::move(completion));
+        [completion = std::move(completion)](std::optional<bool> handed) {
+            if (handed)
+                completion(*handed);
+        });
 }
 
 void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
-    std::function<void(std::optional<std::int32_t>)> completion) const
+    std::function<void(std::optional<std::int32_t>)> completion, IncomingLinks::Fate opened) const
 {
     // The bundle's own helper does what OpenCommand::run does; doing it
     // here saves the link a process start.
     if (!m_ownOpenCommand.empty() && m_openCommand == m_ownOpenCommand) {
-        m_platform.executor->run<std::int32_t>(
-            [arguments = std::move(arguments)] { return OpenCommand::run(arguments).status; },
-            [completion = std::move(completion)](std::int32_t status) { completion(status); });
+        // None: stopped before it began.
+        m_platform.executor->run<std::optional<std::int32_t>>(
+            [stopped = m_stopped, arguments = std::move(arguments), opened]() -> std::optional<std::int32_t> {
+                if (stopped->load())
+                    return std::nullopt;
+                const std::int32_t status = OpenCommand::run(arguments).status;
+                if (status == 0)
+                    opened.settled();
+                return status;
+            },
+            [completion = std::move(completion)](std::optional<std::int32_t> status) {
+                if (status)
+                    completion(*status);
+            });
         return;
     }
+    if (m_stopped->load())
+        return;
 
-    auto wait = std::make_shared<LaunchWait>(std::move(completion));
+    auto wait = std::make_shared<LaunchWait>(
+        [opened, completion = std::move(completion)](std::optional<std::int32_t> status) {
+            if (status == 0)
+                opened.settled();
+            completion(status);
+        });
 
     // The command is not stopped at the time-out: its end is still heard,
     // and it is reaped then.

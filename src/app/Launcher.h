@@ -2,14 +2,17 @@
 
 // Where links leave the program: handing a link to an app, running the open
 // helper with a time limit, and testing and claiming the default-browser
-// role. Nothing is kept between calls.
+// role. Nothing is kept between calls but whether opening has stopped.
 
 #include "core/Url.h"
+#include "platform/IncomingLinks.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,14 +31,24 @@ public:
 
     // Hands one link to the app with this bundle identifier, never to this
     // program. `completion` gets false when the link was not handed over.
-    void openURLs(
-        const Url& url, const std::string& withApp, bool activates, std::function<void(bool)> completion) const;
+    // `opened` is settled the moment the app has it, on the thread that
+    // handed it over: a process that dies before the completion runs leaves
+    // no link that opened for a next start.
+    void openURLs(const Url& url, const std::string& withApp, bool activates, std::function<void(bool)> completion,
+        IncomingLinks::Fate opened = {}) const;
 
     // Runs the open command with `arguments` as they are, its output
     // discarded. `completion` gets its exit status, or none when it cannot
     // start or has not ended within `timeout`; the process is never stopped.
+    // `opened` is settled the moment it has ended with 0, as above.
     void launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
-        std::function<void(std::optional<std::int32_t>)> completion) const;
+        std::function<void(std::optional<std::int32_t>)> completion, IncomingLinks::Fate opened = {}) const;
+
+    // The program quits out of time: from now on no link is handed to an
+    // app and no open command runs, not even those asked for before that
+    // have not begun, and their completions never run. Those under way end
+    // as they would. Copies of this launcher stop too.
+    void stopOpening() { m_stopped->store(true); }
 
     // True when this program handles both http and https links.
     bool isDefaultBrowser() const;
@@ -56,6 +69,8 @@ private:
     Platform m_platform;
     std::string m_openCommand;
     std::string m_ownOpenCommand;
+    // Read by the work on the executor's threads.
+    std::shared_ptr<std::atomic<bool>> m_stopped = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace quarn

@@ -3,6 +3,7 @@
 #include "app/AppLookup.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
+#include "platform/Apps.h"
 #include "platform/Clock.h"
 #include "platform/MainBundle.h"
 #include "platform/UserDefaults.h"
@@ -41,6 +42,33 @@ std::map<std::string, double> notifiedAt(const UserDefaults& defaults)
     return record;
 }
 
+// An app's name in a problem's texts: its name while it is installed, the
+// name it had while this program ran once it is gone, else as appName has it.
+std::string nameOf(const AppModel& model, const std::string& bundleID)
+{
+    if (!appURL(model.platform(), bundleID)) {
+        if (auto known = model.notifier().knownName(bundleID))
+            return std::move(*known);
+    }
+    return appName(model.platform(), bundleID);
+}
+
+// Where the links of an app that is gone open instead: the fallback's app,
+// else the system browser, the last resort; none while neither is there.
+std::optional<std::string> openedInstead(const AppModel& model)
+{
+    for (const std::string& app : {model.rules().fallback.app, Target::safari().app}) {
+        if (appURL(model.platform(), app))
+            return app;
+    }
+    return std::nullopt;
+}
+
+bool noBrowserInstalled(const AppModel& model)
+{
+    return !appURL(model.platform(), Target::safari().app);
+}
+
 } // namespace
 
 std::string Problem::id() const
@@ -76,12 +104,12 @@ std::string Problem::title(const AppModel& model) const
 {
     switch (kind) {
     case Kind::profileFailed:
-        return "Couldn’t open a " + appName(model.platform(), value) + " profile";
+        return "Couldn’t open a " + nameOf(model, value) + " profile";
     case Kind::browserGone:
         // The system browser's stand-in is gone only when every browser is.
-        if (value == Target::safari().app && !appURL(model.platform(), value))
+        if (value == Target::safari().app && noBrowserInstalled(model))
             return "No browser is installed";
-        return appName(model.platform(), value) + " isn’t on this computer";
+        return nameOf(model, value) + " isn’t on this computer";
     case Kind::rulesError:
         return "rules.json has an error";
     case Kind::notDefault:
@@ -94,9 +122,13 @@ std::string Problem::body(const AppModel& model) const
 {
     switch (kind) {
     case Kind::profileFailed:
-        return "So links opened in " + appName(model.platform(), value) + "’s last used profile.";
+        return "So links opened in " + nameOf(model, value) + "’s last used profile.";
     case Kind::browserGone:
-        return "Its rules’ links open in " + appName(model.platform(), model.rules().fallback.app) + " instead.";
+        if (value == Target::safari().app && noBrowserInstalled(model))
+            return "Links don’t open until you install a web browser. Quarn sends links to it as soon as it’s there.";
+        if (const auto instead = openedInstead(model))
+            return "Its rules’ links open in " + appName(model.platform(), *instead) + " instead.";
+        return "Its rules’ links don’t open: no web browser is installed either. Install one to open them.";
     case Kind::rulesError:
         return value + ". Quarn keeps using your last good rules.";
     case Kind::notDefault:
@@ -128,6 +160,29 @@ void Notifier::setPlatform(const Platform& platform)
     m_log = Logger(platform.log, "notifications");
     m_settingsAddress.reset();
     m_settingsAddressMade = false;
+    disconnect(m_appsWatch);
+    if (m_platform.apps) {
+        // Told once the apps are read again, when the ones that went are no
+        // longer there to name: what they were called was noted before.
+        m_appsWatch = connect(m_platform.apps, &Apps::installedAppsChanged, this, &Notifier::noteNames);
+        noteNames();
+    }
+}
+
+void Notifier::noteNames()
+{
+    for (const BundleInfo& app : m_platform.apps->installedApps()) {
+        if (app.identifier)
+            m_knownNames[*app.identifier] = appName(m_platform, *app.identifier);
+    }
+}
+
+std::optional<std::string> Notifier::knownName(const std::string& bundleID) const
+{
+    const auto found = m_knownNames.find(bundleID);
+    if (found == m_knownNames.end())
+        return std::nullopt;
+    return found->second;
 }
 
 void Notifier::setStatus(Authorization status)

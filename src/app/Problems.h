@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -75,7 +76,8 @@ struct ProblemSelector {
 
 // Posts problems as notifications, at most once an hour per problem id and
 // never while the user default "notifications" is "off"; keeps the
-// authorization status the settings show. Main thread only.
+// authorization status the settings show, and the names of the apps it saw
+// installed, for the problems of an app that has gone. Main thread only.
 class Notifier : public QObject {
     Q_OBJECT
 
@@ -95,6 +97,10 @@ public:
     void setPlatform(const Platform& platform);
 
     Authorization status() const { return m_status; }
+
+    // The name of an app that was installed at some time since the platform
+    // was handed in: what a problem calls an app that has gone since.
+    std::optional<std::string> knownName(const std::string& bundleID) const;
 
     // Gets the page a clicked notification asks for.
     std::function<void(SettingsPage)> onOpen;
@@ -121,12 +127,16 @@ signals:
 private:
     void setStatus(Authorization status);
     void opened(const Notifications::Delivered& notification);
+    // Notes the name of every app installed now.
+    void noteNames();
 
     Platform m_platform;
     Logger m_log{nullptr, "notifications"};
     Authorization m_status = Authorization::notDetermined;
     std::optional<std::string> m_settingsAddress;
     bool m_settingsAddressMade = false;
+    std::map<std::string, std::string> m_knownNames; // by bundle identifier
+    QMetaObject::Connection m_appsWatch;
 };
 
 } // namespace quarn

@@ -86,11 +86,13 @@ struct RulesStore::Writes {
     std::optional<std::pair<std::uint64_t, Bytes>> written;
 };
 
-RulesStore::RulesStore(const fs::path& folder, FileEvents& fileEvents, Scheduler& scheduler, Executor* executor)
+RulesStore::RulesStore(
+    const fs::path& folder, FileEvents& fileEvents, Scheduler& scheduler, Executor* executor, Log* log)
     : m_url(folder / "rules.json")
     , m_fileEvents(fileEvents)
     , m_scheduler(scheduler)
     , m_executor(executor)
+    , m_log(log)
     , m_writes(std::make_shared<Writes>(m_url))
     , m_self(std::make_shared<RulesStore*>(this))
 {
@@ -122,7 +124,7 @@ Expected<RulesFile, RulesFileError> RulesStore::load()
         bytes = *std::exchange(m_readAhead, std::nullopt);
     } else {
         flush(); // what was saved is what is read
-        bytes = FileIO::readAll(m_url);
+        bytes = FileIO::readAll(m_url, m_log);
     }
     if (!bytes)
         return unexpected(RulesFileError{std::nullopt, std::string(readFailureMessage)});
@@ -174,8 +176,7 @@ void RulesStore::save(const RulesFile& file)
 void RulesStore::flush()
 {
     // Each round first waits for a write a drain may have under way.
-    while (m_writes->writeNext()) {
-    }
+    while (m_writes->writeNext()) { }
     tookWrites();
 }
 
@@ -306,7 +307,7 @@ void RulesStore::reloadIfChanged()
         return;
     }
     tookWrites();
-    auto bytes = FileIO::readAll(m_url);
+    auto bytes = FileIO::readAll(m_url, m_log);
     if (bytes && m_known && *m_known && **m_known == *bytes)
         return; // our own write, or a write of the same bytes
     if (!onChange)

@@ -18,6 +18,7 @@
 #include "core/RulesFile.h"
 #include "platform/Executor.h"
 #include "platform/FileEvents.h"
+#include "platform/Log.h"
 #include "platform/Scheduler.h"
 
 #include <chrono>
@@ -40,9 +41,11 @@ public:
 
     // Keeps rules.json in `folder`, the program's configuration folder
     // (ProgramFolders::config). Touches no file. Saves are written through
-    // `executor`; without one, before save() returns.
+    // `executor`; without one, before save() returns. A rules.json that is
+    // not a regular file (a named pipe, a device; a link to a regular file
+    // is one) cannot be read: it is never waited on, and said in `log`.
     RulesStore(const std::filesystem::path& folder, FileEvents& fileEvents, Scheduler& scheduler,
-        Executor* executor = nullptr);
+        Executor* executor = nullptr, Log* log = nullptr);
     // Waits for the saves that have not landed yet.
     ~RulesStore();
     RulesStore(const RulesStore&) = delete;
@@ -103,6 +106,7 @@ private:
     FileEvents& m_fileEvents;
     Scheduler& m_scheduler;
     Executor* m_executor;
+    Log* m_log;
     // Shared with the work that writes, which may outlive the store.
     std::shared_ptr<Writes> m_writes;
     // The number of saves so far, and that of the latest save written whose

@@ -11,10 +11,43 @@ namespace quarn {
 
 struct Platform;
 
-// The bundle identifier of the sender's application (the outermost one when
-// it is nested inside another), else of its nearest application ancestor at
-// most 7 levels up, else, when the process id tells nothing, of the
-// frontmost application. None makes the link's source unknown.
+// The bundle identifier of the app the user clicked the link in, from the
+// process that sent it: the sender itself, or a process of this program
+// (its launcher, or the program started for the link) standing for the
+// sender that started it. Processes of this program are never the source.
+// The evidence, most specific first:
+//
+// 1. The process and its ancestors: the sender's app (the outermost one
+//    when it is nested inside another), else that of its nearest ancestor
+//    at most 7 levels up, processes of this program not counted. What
+//    started the process is the app, or a helper of it (a shell, an
+//    opener). A chain that goes on beyond with no app has no source, as
+//    before; one that ends sooner goes on to the evidence below. Where a
+//    process of this program was orphaned (a double fork), its parent
+//    only adopted it (process 1, or a subreaper in another session): the
+//    chain is cut there.
+// 2. The app whose start the process's environment records, inherited
+//    from the sender; not the record made when the process itself was
+//    started (this program, started for the link). GIO writes one for
+//    every app it starts, the desktop's or another app's.
+// 3. The app the desktop started the unit of one of those processes for
+//    (their systemd scope or service). Every process an app starts stays
+//    in its unit however it detaches, but GIO makes no unit: an app that
+//    another app starts through it stays in the other's unit, which is why
+//    the environment's record comes first. A unit of this
+//    program's own (the desktop starting it for the link) is passed over
+//    for its parent's.
+// 4. The process group and session, which a double fork keeps: the group's
+//    leader or an ancestor of it, else the only app among the group's live
+//    processes, else the session leader or an ancestor of it. Shells make
+//    a group for each job they start and terminals a session for each
+//    shell, but a desktop's own shell often leads the group of every app
+//    it starts: only apps of the desktop's menus count here, and only one.
+// 5. The frontmost application, when the chain was cut or the sender is
+//    gone. A live chain that leads to no app (a script, a service) has
+//    none: the source is unknown.
+//
+// None makes the link's source unknown.
 std::optional<std::string> sourceApp(const Platform& platform, ProcessID pid);
 
 // The running application's identifier, that of the outermost bundle around

@@ -181,12 +181,16 @@ std::int64_t AppModel::count(const Target& target, const LinkCounts::Table& coun
         const auto found = counts.find(std::string(key));
         return found == counts.end() ? 0 : found->second;
     };
+    // The system browser's stand-in and the browser it stands for are one.
+    const std::optional<std::string> standIn = standsFor(m_platform, Target::safari().app);
+    const Target wanted = throughStandIn(target, standIn);
+    const auto opens = [&](const Target& open) { return throughStandIn(open, standIn) == wanted; };
     std::int64_t total = 0;
     for (const auto& rule : m_rules.rules) {
-        if (rule.open == target)
+        if (opens(rule.open))
             total += countOf(rule.id);
     }
-    if (m_rules.fallback == target)
+    if (opens(m_rules.fallback))
         total += countOf(LinkCounts::fallbackKey);
     return total;
 }

@@ -1,3 +1,4 @@
+#include "core/Ascii.h"
 #include "core/UpdateVerifier.h"
 
 // The checks that hash and verify signatures. They need the crypto library,
@@ -41,17 +42,6 @@ std::string hex(const unsigned char* bytes, std::size_t count)
     return text;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Exactly `count` bytes in hexadecimal, in lower case only when `lowerOnly`.
 std::optional<std::vector<unsigned char>> fromHex(std::string_view text, std::size_t count, bool lowerOnly)
 {
@@ -63,8 +53,8 @@ std::optional<std::vector<unsigned char>> fromHex(std::string_view text, std::si
         const char low = text[2 * i + 1];
         if (lowerOnly && ((high >= 'A' && high <= 'F') || (low >= 'A' && low <= 'F')))
             return std::nullopt;
-        const int h = hexValue(high);
-        const int l = hexValue(low);
+        const int h = Ascii::hexValue(high);
+        const int l = Ascii::hexValue(low);
         if (h < 0 || l < 0)
             return std::nullopt;
         bytes[i] = static_cast<unsigned char>(h * 16 + l);

@@ -12,7 +12,7 @@
 // others were taken). The instance drops a request whose answer it can no
 // longer deliver, so links this launcher gave up on are not opened later.
 
-#include "platform/linux/LinkChannel.h"
+#include "platform/linux/links/LinkChannel.h"
 
 #include <cstdio>
 #include <string>

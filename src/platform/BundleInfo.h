@@ -27,6 +27,12 @@ struct BundleInfo {
     // (QuarnCommandTail). Empty for every other bundle.
     std::vector<std::string> command{};
     std::vector<std::string> commandTail{};
+    // What else people know the app of a desktop entry by: the entry's
+    // GenericName ("Web Browser") and Keywords, localized, kept with the
+    // bundle made for it while the apps are read (its Info.plist leaves them
+    // out). None for other bundles.
+    std::optional<std::string> genericName{};
+    std::vector<std::string> keywords{};
 
     bool operator==(const BundleInfo&) const = default;
 

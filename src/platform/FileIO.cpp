@@ -1,10 +1,14 @@
 #include "platform/FileIO.h"
 
+#include "platform/ProgramFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <limits>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -22,23 +26,62 @@ fs::path stdPath(const QString& path)
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
-std::optional<QByteArray> readBytes(const fs::path& path)
+namespace {
+
+// Says in `log` that the file at `path` was left alone for not being a
+// regular file, and what it is instead.
+void sayNotRegular(Log* log, const fs::path& path)
 {
-    QFile file(qPath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    if (!log)
+        return;
+    std::error_code error;
+    const char* what = "not a regular file";
+    switch (fs::status(path, error).type()) {
+    case fs::file_type::fifo:
+        what = "a named pipe, not a regular file";
+        break;
+    case fs::file_type::character:
+    case fs::file_type::block:
+        what = "a device, not a regular file";
+        break;
+    case fs::file_type::socket:
+        what = "a socket, not a regular file";
+        break;
+    case fs::file_type::directory:
+        what = "a folder, not a regular file";
+        break;
+    default:
+        break;
+    }
+    Logger(log, "files")
+        .error("Left %{public}s alone: it is %{public}s", {ProgramFolders::shown(path, ProgramFolders::home()), what});
+}
+
+} // namespace
+
+std::optional<std::string> readAll(const fs::path& path, Log* log)
+{
+    FileFailure failure = FileFailure::failed;
+    auto bytes = readStream(path, std::numeric_limits<std::size_t>::max() - 1, &failure);
+    if (!bytes && failure == FileFailure::notRegular)
+        sayNotRegular(log, path);
     return bytes;
 }
 
-std::optional<std::string> readAll(const fs::path& path)
+std::optional<QByteArray> readBytes(const fs::path& path, Log* log)
 {
-    const auto bytes = readBytes(path);
+    const auto bytes = readAll(path, log);
     if (!bytes)
         return std::nullopt;
-    return bytes->toStdString();
+    return QByteArray::fromStdString(*bytes);
+}
+
+std::optional<FileFailure> append(const fs::path& path, QByteArrayView bytes, Log* log)
+{
+    const auto failure = appendStream(path, std::string_view(bytes.data(), std::size_t(bytes.size())));
+    if (failure == FileFailure::notRegular)
+        sayNotRegular(log, path);
+    return failure;
 }
 
 bool makeFolders(const fs::path& folder, bool ownerOnly)

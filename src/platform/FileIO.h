@@ -6,6 +6,9 @@
 //
 // FileIO::readStream (StreamFile.h) reads a whole file without Qt.
 
+#include "platform/Log.h"
+#include "platform/StreamFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -20,10 +23,18 @@ namespace quarn::FileIO {
 QString qPath(const std::filesystem::path& path);
 std::filesystem::path stdPath(const QString& path);
 
-// The whole file; none when it cannot be opened or read (a folder in its
-// place included).
-std::optional<QByteArray> readBytes(const std::filesystem::path& path);
-std::optional<std::string> readAll(const std::filesystem::path& path);
+// The whole file; none when it cannot be opened or read, or is not a
+// regular file (a link is followed to one). A named pipe, a device, a
+// socket or a folder in its place is refused at once, never waited on, and
+// said in `log`.
+std::optional<QByteArray> readBytes(const std::filesystem::path& path, Log* log = nullptr);
+std::optional<std::string> readAll(const std::filesystem::path& path, Log* log = nullptr);
+
+// Adds `bytes` at the end of the regular file at `path`, which must be there
+// already (appendStream() in StreamFile.h); a file that is not a regular one
+// is refused at once, as by readBytes(), and said in `log`. None when all of
+// them were written, else why not.
+std::optional<FileFailure> append(const std::filesystem::path& path, QByteArrayView bytes, Log* log = nullptr);
 
 struct AtomicWrite {
     // Makes the missing folders above the file first (owner only, as the

@@ -27,6 +27,7 @@ class UrlSession;
 class SystemInfo;
 class Mail;
 class TrayColors;
+class TrayHost;
 class DiskImageVolumes;
 class RunningCopies;
 class Trash;
@@ -54,6 +55,7 @@ struct Platform {
     SystemInfo* systemInfo = nullptr;
     Mail* mail = nullptr;
     TrayColors* trayColors = nullptr;
+    TrayHost* trayHost = nullptr;
     DiskImageVolumes* diskImageVolumes = nullptr;
     RunningCopies* runningCopies = nullptr;
     Trash* trash = nullptr;

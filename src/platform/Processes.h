@@ -1,8 +1,8 @@
 #pragma once
 
 // The processes of this machine as the program needs them: which
-// application a process belongs to, its parent, and the application the
-// user is working in.
+// application a process belongs to, its parent, what it carries from the
+// app that started it, and the application the user is working in.
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +21,16 @@ struct RunningApplication {
     bool operator==(const RunningApplication&) const = default;
 };
 
+// The process group and the session a process is in: a process starts in
+// its parent's, and keeps them when its parent ends (as the middle process
+// of a double fork does), unless it makes a group or session of its own.
+struct ProcessSession {
+    ProcessID group = 0; // the id of the group's first process, its leader
+    ProcessID session = 0; // the id of the session's leader
+
+    bool operator==(const ProcessSession&) const = default;
+};
+
 class Processes {
 public:
     virtual ~Processes() = default;
@@ -31,12 +41,24 @@ public:
     virtual std::optional<RunningApplication> runningApplication(ProcessID pid) const = 0;
     // None when the process is gone or cannot be read.
     virtual std::optional<ProcessID> parentPID(ProcessID pid) const = 0;
+    // None when the process is gone or cannot be read.
+    virtual std::optional<ProcessSession> sessionOf(ProcessID /*pid*/) const { return std::nullopt; }
+    // The live processes of this user in the process group, in the order
+    // of their ids.
+    virtual std::vector<ProcessID> groupMembers(ProcessID /*group*/) const { return {}; }
+    // The app the desktop started the unit the process runs in for, which
+    // the processes the app starts inherit; none outside such a unit.
+    virtual std::optional<RunningApplication> scopeApplication(ProcessID /*pid*/) const { return std::nullopt; }
+    // The app whose start the process's environment records: the app the
+    // desktop started, of which the process descends. None when the record
+    // was made for the process itself, or there is none.
+    virtual std::optional<RunningApplication> launchedApplication(ProcessID /*pid*/) const { return std::nullopt; }
     // The application of the window the user is working in; none where that
     // cannot be told.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
     // The ordinary applications the user has open (with windows of their own,
-    // not background helpers), in the order the system lists them; empty
-    // where that cannot be told.
+    // or started by the desktop as apps; not background helpers), in the
+    // order the system lists them; empty where that cannot be told.
     virtual std::vector<RunningApplication> regularApplications() const { return {}; }
 };
 

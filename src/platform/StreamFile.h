@@ -1,48 +1,50 @@
 #pragma once
 
-// Reading a whole file through the standard library: for code that must load
-// no Qt (the open helper shares the bundle reader), and for files under /proc
-// and /sys, whose reported size says nothing of what they hold.
+// Reading and appending to files without Qt: for code that must load no Qt
+// (the open helper shares the bundle reader), for files under /proc and
+// /sys, whose reported size says nothing of what they hold, and under
+// FileIO's reads and appends of the program's own files.
+//
+// Only a regular file is read or appended to (a link is followed to one). A
+// named pipe, a device, a socket or a folder in its place is refused the
+// moment it is opened, never waited on: opening a named pipe waits for a
+// partner at its other end, which may never come.
 
-#include <algorithm>
+#include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quarn::FileIO {
 
+// Why a file was not read or appended to.
+enum class FileFailure {
+    missing, // nothing at the path, or a link that leads nowhere
+    notRegular, // a named pipe, a device, a socket or a folder
+    failed, // not allowed, or the read or write failed
+};
+
 // The file's first `limit` bytes and one more, so that a caller can tell a
 // file over its limit; read in pieces, so a small file costs only its size.
-// None when it cannot be opened or a read fails (a process's file under
-// /proc fails once the process is gone).
-inline std::optional<std::string> readStream(const std::filesystem::path& path, std::size_t limit)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string content;
-    char piece[64 * 1024];
-    while (content.size() <= limit) {
-        const std::size_t wanted = std::min(sizeof piece, limit + 1 - content.size());
-        // istream::read turns a failing read into badbit; reading through
-        // the buffer directly (istreambuf_iterator) would throw instead.
-        in.read(piece, std::streamsize(wanted));
-        content.append(piece, std::size_t(in.gcount()));
-        if (std::size_t(in.gcount()) < wanted)
-            break;
-    }
-    if (in.bad())
-        return std::nullopt;
-    return content;
-}
+// None when it cannot be opened, is not a regular file, or a read fails (a
+// process's file under /proc fails once the process is gone); `failure`,
+// when given, then says why.
+std::optional<std::string> readStream(
+    const std::filesystem::path& path, std::size_t limit, FileFailure* failure = nullptr);
 
-// The whole file, read to its end; none when it cannot be opened or a read
-// fails.
+// The whole file, read to its end; none when it cannot be opened, is not a
+// regular file, or a read fails.
 inline std::optional<std::string> readStream(const std::filesystem::path& path)
 {
     return readStream(path, std::numeric_limits<std::size_t>::max() - 1);
 }
+
+// Adds `bytes` at the end of the regular file at `path` in one write, which
+// lands after whatever other writers appended meanwhile. The file is never
+// made here. None when all of them were written, else why not (a write cut
+// short leaves what it wrote).
+std::optional<FileFailure> appendStream(const std::filesystem::path& path, std::string_view bytes);
 
 } // namespace quarn::FileIO

@@ -1,7 +1,8 @@
 #pragma once
 
 // Moments the program reacts to: the machine woke from sleep, this program
-// became the active one, another application came to the front.
+// became the active one, another application came to the front, the
+// system's choice of default applications may have changed.
 
 #include <QObject>
 
@@ -20,6 +21,7 @@ signals:
     void didWake();
     void applicationDidBecomeActive();
     void otherApplicationDidActivate();
+    void defaultApplicationsChanged();
 };
 
 } // namespace quarn

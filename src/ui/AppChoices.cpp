@@ -1,6 +1,7 @@
 #include "ui/AppChoices.h"
 
 #include "app/AppLookup.h"
+#include "core/Ascii.h"
 #include "core/Collation.h"
 #include "core/Text.h"
 #include "platform/Apps.h"
@@ -26,18 +27,10 @@ std::vector<AppChoice> offered(const Platform& platform)
     for (const auto& app : platform.apps->installedApps()) {
         if (!app.identifier || isThisProgram(*app.identifier, platform))
             continue;
-        apps.push_back({*app.identifier, appName(platform, *app.identifier), app.location});
+        apps.push_back(
+            {*app.identifier, appName(platform, *app.identifier), app.location, app.genericName, app.keywords});
     }
     return apps;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 } // namespace
@@ -64,11 +57,13 @@ void AppChoices::setQuery(std::string_view text)
 {
     const auto was = chosen();
     m_query = std::string(text);
-    const std::string wanted = Text::lowercased(trimmed(text));
+    const std::string wanted = Text::lowercased(Ascii::trimmed(text));
     m_shown.clear();
+    const auto holds
+        = [&wanted](const std::string& field) { return Text::lowercased(field).find(wanted) != std::string::npos; };
     for (const auto& app : m_all) {
-        if (wanted.empty() || Text::lowercased(app.name).find(wanted) != std::string::npos
-            || Text::lowercased(app.identifier).find(wanted) != std::string::npos)
+        if (wanted.empty() || holds(app.name) || holds(app.identifier) || (app.genericName && holds(*app.genericName))
+            || std::any_of(app.keywords.begin(), app.keywords.end(), holds))
             m_shown.push_back(app);
     }
     m_current.reset();

@@ -2,8 +2,9 @@
 
 // What the app chooser offers: the installed apps a person picks from, but
 // this program, by their names in the order people sort names, narrowed to
-// those whose name or identifier holds what the user typed; and the one the
-// user is at, which Return chooses.
+// those whose name, identifier, generic name ("Web Browser") or one of whose
+// keywords holds what the user typed; and the one the user is at, which
+// Return chooses.
 
 #include <cstddef>
 #include <optional>
@@ -19,6 +20,8 @@ struct AppChoice {
     std::string identifier;
     std::string name; // as every view names the app
     std::string location; // the bundle
+    std::optional<std::string> genericName{}; // what it is ("Web Browser"), for finding it
+    std::vector<std::string> keywords{}; // other words for it, for finding it
 
     bool operator==(const AppChoice&) const = default;
 };
@@ -35,8 +38,8 @@ public:
     const std::vector<AppChoice>& all() const { return m_all; }
 
     const std::string& query() const { return m_query; }
-    // Shows the apps whose name or identifier holds `text` (trimmed, letter
-    // case aside); all of them for a blank text. The app the user was at
+    // Shows the apps whose name, identifier, generic name or a keyword holds
+    // `text` (trimmed, letter case aside); all of them for a blank text. The app the user was at
     // stays current while it shows; else the first shown is.
     void setQuery(std::string_view text);
     const std::vector<AppChoice>& shown() const { return m_shown; }

@@ -1,16 +1,23 @@
 #pragma once
 
 // The file panels as Qt file dialogs, and the application panel as the
-// app chooser (AppChooser), run modally on the main thread. Each panel comes
-// forward over whatever else is on screen before it runs. Qt's own file
-// dialog is used rather than the desktop's, so that a save location always
-// gets an allowed extension. Applications are no files to look for in
-// folders here: the chooser lists the installed ones by name.
+// app chooser (AppChooser), run modally on the main thread. Each panel is a
+// dialog of the program's window it was asked from (out of the taskbar,
+// over that window), and comes forward over whatever else is on screen
+// before it runs. Qt's own file dialog is used rather than the desktop's,
+// so that a save location always gets an allowed extension; it is drawn in
+// the theme's colours, following its appearance, wide enough for its
+// columns, and opens where the last panel left off, at first in the home
+// folder. Applications are no files to look for in folders here: the
+// chooser lists the installed ones by name.
 
 #include "platform/FilePanels.h"
 
+#include <QPalette>
 #include <QString>
 #include <QStringList>
+
+class QWidget;
 
 namespace quarn {
 
@@ -19,9 +26,9 @@ struct Platform;
 
 class QtFilePanels : public FilePanels {
 public:
-    // The application panel lists the apps of `platform`, drawn with
-    // `theme`; both must outlive the panels. Until it has them there is no
-    // app to choose.
+    // The panels are drawn with `theme`; the application panel lists the
+    // apps of `platform`. Both must outlive the panels. Until it has them
+    // there is no app to choose, and the file panels have Qt's own look.
     void setAppChooser(Theme& theme, const Platform& platform);
 
     std::optional<std::string> chooseSaveLocation(
@@ -36,9 +43,26 @@ public:
     // in one of them (letter case aside).
     static QString withAllowedExtension(const QString& path, const std::vector<std::string>& extensions);
 
+    // The colours a file panel is drawn with in the theme as it is now.
+    static QPalette panelPalette(const Theme& theme);
+    // The window a panel asked for now belongs to: the program's active
+    // window, else one it shows; none while it shows none (asked for from
+    // the tray).
+    static QWidget* ownerWindow();
+
+    // Where the next file panel opens: the folder the last one was left
+    // in, else the home folder.
+    QString startFolder() const;
+
 private:
+    class CheckedFileDialog;
+    // Sets a new dialog up: where it opens, its look, its size.
+    void prepare(CheckedFileDialog& dialog);
+    std::optional<std::string> run(CheckedFileDialog& dialog);
+
     Theme* m_theme = nullptr;
     const Platform* m_platform = nullptr;
+    QString m_lastFolder;
 };
 
 } // namespace quarn

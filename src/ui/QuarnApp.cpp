@@ -102,8 +102,8 @@ void QuarnApp::finishLaunching()
 
     // What the tray icon opens: status, problems, recent links, pause.
     m_menuWindow = std::make_unique<MenuWindow>(m_theme, m_delegate.model(), m_translucentWindows);
-    m_extra = std::make_unique<MenuBarExtra>(
-        m_delegate.model(), *m_platform.defaults, m_theme, m_platform.keyboard, m_menuWindow.get());
+    m_extra = std::make_unique<MenuBarExtra>(m_delegate.model(), *m_platform.defaults, m_theme, m_platform.keyboard,
+        m_menuWindow.get(), m_platform.trayHost);
     m_extra->setTrayColors(m_platform.trayColors);
 
     m_delegate.applicationDidFinishLaunching();

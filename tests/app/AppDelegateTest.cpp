@@ -3,6 +3,7 @@
 #include "support/DiskFiles.h"
 #include "support/ModelHarness.h"
 #include "support/QtApp.h"
+#include "support/RecordedFate.h"
 
 #include <QTimer>
 
@@ -101,13 +102,13 @@ TEST_F(AppDelegateTest, ALinkGoesToTheModelFromTheAppItsSenderWasFoundToBe)
     // ...and a sender that tells nothing is the frontmost app, or none.
     EXPECT_EQ(links.handler->identify(0), std::nullopt);
 
-    links.handler->getURL(fromMail("https://example.com/a"));
+    links.handler->getURL(fromMail("https://example.com/a"), {});
     ASSERT_EQ(delegate->model().recentLinks().size(), 1u);
     EXPECT_EQ(delegate->model().recentLinks().front().source, Source::app(mailID));
     ASSERT_EQ(h.workspace.opens.size(), 1u);
     EXPECT_EQ(h.workspace.opens[0].appLocation, browser);
 
-    links.handler->getURL({"https://example.com/b", 0, std::nullopt});
+    links.handler->getURL({"https://example.com/b", 0, std::nullopt}, {});
     EXPECT_EQ(delegate->model().recentLinks().front().source, Source::unknown());
 }
 
@@ -117,13 +118,13 @@ TEST_F(AppDelegateTest, ABatchSentAtOnceStaysOneWhenItsSenderEndsMeanwhile)
     h.keyboard.hold(Modifier::shift);
     // Six links in one request: the app is found as it is read.
     const auto source = links.handler->identify(mailPID);
-    links.handler->getURL({"https://example.com/0", mailPID, source});
+    links.handler->getURL({"https://example.com/0", mailPID, source}, {});
     // The sender ends as soon as its launcher has the answer.
     h.processes.applications.erase(mailPID);
     h.processes.parents.erase(mailPID);
     h.keyboard.releaseAll();
     for (int i = 1; i < 6; ++i)
-        links.handler->getURL({"https://example.com/" + std::to_string(i), mailPID, source});
+        links.handler->getURL({"https://example.com/" + std::to_string(i), mailPID, source}, {});
 
     // One picker for all six, each from the app.
     const auto& shown = h.windows.picker.shown;
@@ -149,12 +150,16 @@ TEST_F(AppDelegateTest, ALinkThatIsNotOpenedLeavesATraceAndAnExcerptOfItsText)
     huge.back() = '\xff'; // half a character, and then none at all
     for (const std::string& text : {std::string("not a link"), std::string("bad\n\x1b[2Jtext"), huge})
         links.handler->dropped({text, mailPID, mailID}, IncomingLinks::Dropped::notALink);
-    // One the intake took for a link that is none after all is no different.
-    links.handler->getURL(fromMail("https://still bad/"));
-    links.handler->getURL({"", 0, std::nullopt});
+    // One the intake took for a link that is none after all is no different,
+    // and is settled: there is nothing to wait for.
+    test::RecordedFate fate;
+    links.handler->getURL(fromMail("https://still bad/"), fate.fate());
+    EXPECT_EQ(fate.events, std::vector{test::RecordedFate::settled});
+    links.handler->getURL({"", 0, std::nullopt}, {});
+    links.handler->dropped({"https://long.example/üü", mailPID, mailID}, IncomingLinks::Dropped::tooLong);
 
     const auto texts = journalTexts();
-    ASSERT_EQ(texts.size(), before + 5);
+    ASSERT_EQ(texts.size(), before + 6);
     EXPECT_EQ(texts[before], "Not a link, so not opened: “not a link” from com.example.mail");
     EXPECT_EQ(texts[before + 1], "Not a link, so not opened: “bad\uFFFD\uFFFD[2Jtext” from com.example.mail");
     const std::string& cut = texts[before + 2];
@@ -163,6 +168,8 @@ TEST_F(AppDelegateTest, ALinkThatIsNotOpenedLeavesATraceAndAnExcerptOfItsText)
     EXPECT_LT(cut.size(), 400u);
     EXPECT_EQ(texts[before + 3], "Not a link, so not opened: “https://still bad/” from com.example.mail");
     EXPECT_EQ(texts[before + 4], "Not a link, so not opened: “” from unknown app");
+    EXPECT_EQ(texts[before + 5],
+        "Link too long for a browser (over 128 KiB), so not opened: “https://long.example/üü” from com.example.mail");
     EXPECT_TRUE(delegate->model().recentLinks().empty());
     EXPECT_TRUE(h.workspace.opens.empty());
 
@@ -174,16 +181,20 @@ TEST_F(AppDelegateTest, ALinkThatIsNotOpenedLeavesATraceAndAnExcerptOfItsText)
         << ::testing::PrintToString(messages);
 }
 
-TEST_F(AppDelegateTest, ALinkAnEarlierRunCouldNotOpenInTimeIsJournaledAsNotOpened)
+TEST_F(AppDelegateTest, ALinkAnEarlierRunDidNotSeeThroughIsJournaledAsNotOpened)
 {
     delegate->applicationWillFinishLaunching();
     const std::size_t before = journalSize();
     links.handler->dropped(fromMail("https://example.com/a?q=1"), IncomingLinks::Dropped::tooLate);
+    links.handler->dropped(fromMail("https://example.com/b"), IncomingLinks::Dropped::inPicker);
     const auto entries = delegate->model().journal().entries(Date{});
-    ASSERT_EQ(entries.size(), before + 1);
-    EXPECT_EQ(entries.back().text, "Link from com.example.mail not opened: the program ended before it could open it");
-    EXPECT_EQ(entries.back().host, "example.com");
-    EXPECT_EQ(entries.back().path, "/a");
+    ASSERT_EQ(entries.size(), before + 2);
+    EXPECT_EQ(entries[before].text, "Link from com.example.mail not opened: the program ended before it could open it");
+    EXPECT_EQ(entries[before].host, "example.com");
+    EXPECT_EQ(entries[before].path, "/a");
+    EXPECT_EQ(entries[before + 1].text,
+        "Link from com.example.mail not opened: the program ended while the picker asked where to open it");
+    EXPECT_EQ(entries[before + 1].path, "/b");
     EXPECT_TRUE(h.workspace.opens.empty());
 }
 
@@ -223,7 +234,7 @@ TEST_F(AppDelegateTest, QuittingWritesCountsWhoseSaveWasStillWaiting)
     delegate->applicationWillFinishLaunching();
     const fs::path counts = h.stateFolder() / "counts.json";
     fs::remove(counts);
-    links.handler->getURL(fromMail("https://example.com/a"));
+    links.handler->getURL(fromMail("https://example.com/a"), {});
     EXPECT_FALSE(fs::exists(counts)); // saved 2 s later
     delegate->applicationWillTerminate();
     const std::string text = test::readFile(counts);
@@ -274,7 +285,7 @@ TEST_F(AppDelegateTest, QuittingOpensEveryLinkTheProgramAnsweredForBeforeItEnds)
     // The links still waiting for their turn are handed on when quitting.
     links.onFinish = [&] {
         for (int i = 0; i < 3; ++i)
-            links.handler->getURL(fromMail("https://example.com/" + std::to_string(i)));
+            links.handler->getURL(fromMail("https://example.com/" + std::to_string(i)), {});
     };
     const auto started = std::chrono::steady_clock::now();
     delegate->applicationWillTerminate();

@@ -4,6 +4,7 @@
 #include "support/CorePrinters.h"
 #include "support/DiskFiles.h"
 #include "support/ModelHarness.h"
+#include "support/RecordedFate.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,11 @@ protected:
         model->start();
     }
 
-    void receive(const std::string& text, const Source& from = Source::app(mail))
+    void receive(const std::string& text, const Source& from = Source::app(mail), IncomingLinks::Fate fate = {})
     {
         const auto url = Url::parse(text);
         ASSERT_TRUE(url) << text;
-        model->handle(*url, from);
+        model->handle(*url, from, std::move(fate));
     }
 
     std::vector<LogEntry> journal() const { return model->journal().entries(Date{}); }
@@ -122,25 +123,39 @@ TEST_F(AppModelLinksTest, AnUnknownSourceAndAnUnwrappedLink)
     EXPECT_EQ(model->counts().days, (std::map<std::string, LinkCounts::Table>{{today(), {{"fallback", 1}}}}));
 }
 
-TEST(AppModelLinksStandInTest, TheJournalNamesTheBrowserTheSystemBrowserStoodFor)
+TEST(AppModelLinksStandInTest, TheJournalAndTheLogNameTheBrowserTheSystemBrowserStoodFor)
 {
     test::ModelHarness h;
     h.setDefaultBrowser(true);
-    const std::string firefox = h.makeBrowser("Firefox ESR", "org.mozilla.firefox").string();
     const std::string rules = R"({"version": 1, "fallback": {"app": "com.apple.Safari"}, "rules": []})";
     h.writeRules(rules);
     const auto model = h.makeModel();
     model->start();
 
+    // With no browser installed, the system browser is all there is to name.
+    h.log.clear();
     model->handle(*Url::parse("https://example.com/a"), Source::unknown());
-    ASSERT_EQ(model->journal().entries(Date{}).size(), 1u);
-    EXPECT_EQ(model->journal().entries(Date{})[0].text, "Link from unknown app → fallback → org.mozilla.firefox");
-    EXPECT_EQ(h.workspace.opens, (std::vector<Open>{{"https://example.com/a", firefox, true}}));
+    ASSERT_FALSE(model->journal().entries(Date{}).empty());
+    EXPECT_EQ(model->journal().entries(Date{})[0].text, "Link from unknown app → fallback → the system browser");
+    EXPECT_EQ(h.log.messages().at(0),
+        "Link from unknown app: example.com<private> → fallback → the system browser (batch 1)");
+    for (const auto& entry : model->journal().entries(Date{}))
+        EXPECT_EQ(entry.text.find("com.apple.Safari"), std::string::npos) << entry.text;
+
+    const std::string firefox = h.makeBrowser("Firefox ESR", "org.mozilla.firefox").string();
+    emit h.apps.installedAppsChanged();
+    h.log.clear();
+    h.clock.advance(std::chrono::minutes(1));
+    model->handle(*Url::parse("https://example.com/b"), Source::unknown());
+    EXPECT_EQ(model->journal().entries(Date{}).back().text, "Link from unknown app → fallback → org.mozilla.firefox");
+    EXPECT_EQ(h.log.messages().at(0),
+        "Link from unknown app: example.com<private> → fallback → org.mozilla.firefox (batch 2)");
+    EXPECT_EQ(h.workspace.opens, (std::vector<Open>{{"https://example.com/b", firefox, true}}));
     // The rules file keeps the system browser.
     EXPECT_EQ(readFile(h.rulesPath()), rules);
 }
 
-TEST_F(AppModelLinksTest, HeldModifiersAreWrittenAsGlyphsInTheirOrder)
+TEST_F(AppModelLinksTest, HeldModifiersAreWrittenByTheirKeysNamesInTheirOrder)
 {
     h.defaults.set("pickerTrigger", "never");
     const struct {
@@ -148,9 +163,10 @@ TEST_F(AppModelLinksTest, HeldModifiersAreWrittenAsGlyphsInTheirOrder)
         std::string glyphs;
     } cases[] = {
         {{}, ""},
-        {{Modifier::shift, Modifier::option}, " holding ⌥⇧"},
-        {{Modifier::control, Modifier::command, Modifier::shift, Modifier::option}, " holding ⌥⇧⌘⌃"},
-        {{Modifier::control}, " holding ⌃"},
+        {{Modifier::shift, Modifier::option}, " holding Alt+Shift"},
+        {{Modifier::control, Modifier::command, Modifier::shift, Modifier::option}, " holding Ctrl+Alt+Shift+Super"},
+        {{Modifier::control}, " holding Ctrl"},
+        {{Modifier::command}, " holding Super"},
     };
     for (const auto& c : cases) {
         h.keyboard.releaseAll();
@@ -426,6 +442,42 @@ TEST_F(AppModelLinksTest, APickerForAnotherBatchClosesTheReplacedLinksWithoutOpe
     h.windows.picker.answer(only(browserID));
     EXPECT_EQ(h.workspace.opens, (std::vector<Open>{{"https://chat.example/", browser, true}}));
     EXPECT_EQ(model->linksToday(), 1);
+}
+
+TEST_F(AppModelLinksTest, ALinkInThePickerIsAskingUntilTheUserAnswersItsPicker)
+{
+    using test::RecordedFate;
+    const std::vector<RecordedFate::Event> asking{RecordedFate::asking};
+    const std::vector<RecordedFate::Event> answered{RecordedFate::asking, RecordedFate::settled};
+    h.defaults.set("pickerTrigger", "always");
+    RecordedFate first, joined;
+    receive("https://example.com/first", Source::app(mail), first.fate());
+    receive("https://example.com/joined", Source::app(mail), joined.fate());
+    EXPECT_EQ(first.events, asking);
+    EXPECT_EQ(joined.events, asking);
+    h.windows.picker.answer(only(otherID));
+    EXPECT_EQ(h.workspace.opens.size(), 2u);
+    EXPECT_EQ(first.events, answered);
+    EXPECT_EQ(joined.events, answered);
+
+    // A picker that another batch replaces, and one closed without a
+    // choice: their links are settled, unopened.
+    RecordedFate replaced, closed;
+    receive("https://example.com/replaced", Source::app(mail), replaced.fate());
+    receive("https://chat.example/", Source::app("com.example.chat"), closed.fate());
+    EXPECT_EQ(replaced.events, answered);
+    EXPECT_EQ(closed.events, asking);
+    h.windows.picker.answer(std::nullopt);
+    EXPECT_EQ(closed.events, answered);
+    EXPECT_EQ(h.workspace.opens.size(), 2u);
+
+    // Without the picker, a link is settled once it has opened.
+    h.defaults.set("pickerTrigger", "never");
+    RecordedFate routed;
+    h.clock.advance(1h);
+    receive("https://example.com/routed", Source::app(mail), routed.fate());
+    EXPECT_EQ(routed.events, std::vector{RecordedFate::settled});
+    EXPECT_EQ(h.workspace.opens.size(), 3u);
 }
 
 TEST_F(AppModelLinksTest, PausedAndLoopGuardedLinksSkipThePickerAndTheRuleCounts)

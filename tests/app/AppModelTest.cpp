@@ -1,10 +1,11 @@
 #include "app/AppModel.h"
 #include "core/RulesCoding.h"
-#include "platform/linux/PlistDefaults.h"
+#include "platform/linux/files/PlistDefaults.h"
 #include "support/CorePrinters.h"
 #include "support/DesktopEntries.h"
 #include "support/DiskFiles.h"
 #include "support/ModelHarness.h"
+#include "support/NamedPipe.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST_F(AppModelTest, StartsUp)
     EXPECT_EQ(model->settingsPage(), SettingsPage::general);
 }
 
-TEST_F(AppModelTest, FollowsWakeUpsAndApplicationSwitches)
+TEST_F(AppModelTest, FollowsWakeUpsApplicationSwitchesAndDefaultChanges)
 {
     const auto model = h.makeModel();
     model->start();
@@ -177,6 +178,12 @@ TEST_F(AppModelTest, FollowsWakeUpsAndApplicationSwitches)
     h.systemEvents.becomeActive();
     EXPECT_TRUE(model->isDefault());
     EXPECT_EQ(h.notifier.status(), Notifications::Authorization::denied);
+
+    // The files deciding the default change: checked again.
+    h.setDefaultBrowser(false);
+    h.systemEvents.changeDefaults();
+    EXPECT_FALSE(model->isDefault());
+    EXPECT_EQ(model->problems(), std::vector<Problem>{Problem::notDefault()});
 }
 
 TEST_F(AppModelTest, FollowsBrowsersInstalledAndRemoved)
@@ -456,6 +463,39 @@ TEST_F(AppModelTest, CountsThatCannotBeReadStartEmpty)
         EXPECT_EQ(model->counts(), LinkCounts{}) << content;
         std::ifstream in(model->countsURL());
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+    }
+}
+
+// Named pipes in the places of rules.json, the counts and the journal, as
+// a stray program may leave them: opening one would wait for its other end,
+// and the start with it, for good. Each is refused at once, the log naming
+// it, and a link is routed by the rules there are (none: the fallback).
+TEST(AppModelPipesTest, NamedPipesInThePlacesOfItsFilesHoldUpNoLink)
+{
+    test::ModelHarness h;
+    h.setDefaultBrowser(true);
+    const std::string fallback = h.makeBrowser("Safari", "com.apple.Safari").string();
+    fs::create_directories(h.configFolder());
+    fs::create_directories(h.stateFolder());
+    const test::NamedPipe pipes[] = {
+        test::NamedPipe(h.rulesPath()),
+        test::NamedPipe(h.stateFolder() / "counts.json"),
+        test::NamedPipe(h.stateFolder() / "quarn-log.jsonl"),
+    };
+    const auto model = h.makeModel();
+    model->start();
+    model->handle(*Url::parse("https://example.com/a"), Source::unknown());
+
+    EXPECT_EQ(h.workspace.opens, (std::vector<test::FakeWorkspace::Open>{{"https://example.com/a", fallback, true}}));
+    EXPECT_EQ(model->rulesError(), "rules.json: Can’t read the file; keeping the last rules");
+    const auto lines = h.log.lines();
+    for (const auto& pipe : pipes) {
+        const test::RecordingLog::Line said{LogLevel::error, "files",
+            "Left " + ProgramFolders::shown(pipe.path(), ProgramFolders::home())
+                + " alone: it is a named pipe, not a regular file"};
+        EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end()) << said.message;
+        EXPECT_TRUE(pipe.isThere()) << pipe.path();
+        EXPECT_EQ(pipe.bytesWritten(), 0u) << pipe.path();
     }
 }
 

@@ -5,7 +5,7 @@
 #include "core/Calendar.h"
 #include "core/LinkCounts.h"
 #include "core/RulesCoding.h"
-#include "platform/linux/XdgMail.h"
+#include "platform/linux/xdg/XdgMail.h"
 #include "support/DiskFiles.h"
 #include "support/FakeSystemInfo.h"
 #include "support/ModelHarness.h"

@@ -1,5 +1,8 @@
 #include "app/Journal.h"
+#include "platform/ProgramFolders.h"
 #include "support/DiskFiles.h"
+#include "support/NamedPipe.h"
+#include "support/RecordingLog.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +206,27 @@ TEST_F(JournalTest, SomethingElseInTheJournalsPlaceIsLeftAlone)
     journal.append(entryAt(1));
     EXPECT_TRUE(fs::is_directory(journal.url() / "inside"));
     EXPECT_TRUE(journal.entries(Date{}).empty());
+}
+
+// An append to a named pipe would wait in open() for a reader, for good when
+// none comes; a read, for a writer. The pipe is refused at once instead: the
+// entry is lost, the pipe stays, and the log says which file and why.
+TEST(JournalPipeTest, ANamedPipeInItsPlaceIsRefusedAtOnce)
+{
+    test::TempDir dir;
+    test::RecordingLog log;
+    Journal journal(dir.path(), &log);
+    const test::NamedPipe pipe(journal.url());
+
+    journal.append(entryAt(1));
+    EXPECT_TRUE(journal.entries(Date{}).empty());
+    journal.trim();
+    EXPECT_TRUE(pipe.isThere());
+    EXPECT_EQ(pipe.bytesWritten(), 0u);
+    const test::RecordingLog::Line said{LogLevel::error, "files",
+        "Left " + ProgramFolders::shown(journal.url(), ProgramFolders::home())
+            + " alone: it is a named pipe, not a regular file"};
+    EXPECT_EQ(log.lines(), std::vector<test::RecordingLog::Line>(3, said));
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "app/Launcher.h"
 #include "platform/MainBundle.h"
 #include "platform/linux/LinuxApps.h"
-#include "platform/linux/LinuxLaunchServices.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "support/ChildProcess.h"
 #include "support/FakeSystem.h"
 #include "support/FakeTime.h"
+#include "support/HeldExecutor.h"
 #include "support/QtApp.h"
+#include "support/RecordedFate.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,39 @@ TEST_F(LauncherTest, NeverHandsALinkToItselfOrToAnUnknownApp)
     EXPECT_EQ(handed, false);
     EXPECT_EQ(fakeWorkspace.opens,
         (std::vector<test::FakeWorkspace::Open>{{"https://example.com/", browser.string(), false}}));
+}
+
+TEST_F(LauncherTest, ALinkIsSettledTheMomentItsAppHasItAndNoneOpensOnceStopped)
+{
+    test::FakeWorkspace fakeWorkspace;
+    test::HeldExecutor held;
+    platform.workspace = &fakeWorkspace;
+    platform.executor = &held;
+    machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    Launcher launcher(platform);
+    test::RecordedFate opened;
+    std::optional<bool> handed;
+    launcher.openURLs(
+        link("https://example.com/a"), "com.example.browser", false, [&](bool ok) { handed = ok; }, opened.fate());
+    ASSERT_EQ(held.held.size(), 1u);
+    // The work, on its thread: settled before the main thread hears of it.
+    held.held[0].first();
+    EXPECT_EQ(opened.events, std::vector{test::RecordedFate::settled});
+    EXPECT_FALSE(handed);
+    held.held[0].second();
+    EXPECT_EQ(handed, true);
+    held.held.clear();
+
+    // Stopped before its turn came: not opened, not answered, not settled.
+    test::RecordedFate stopped;
+    std::optional<bool> answered;
+    launcher.openURLs(
+        link("https://example.com/b"), "com.example.browser", false, [&](bool ok) { answered = ok; }, stopped.fate());
+    launcher.stopOpening();
+    held.runHeld();
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(stopped.events.empty());
+    EXPECT_EQ(fakeWorkspace.opens.size(), 1u);
 }
 
 TEST_F(LauncherTest, LaunchGivesTheOpenCommandsExitStatus)

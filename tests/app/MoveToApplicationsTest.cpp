@@ -4,8 +4,8 @@
 
 #include "app/MoveToApplications.h"
 
-#include "platform/linux/MountTableVolumes.h"
-#include "platform/linux/XdgTrash.h"
+#include "platform/linux/files/MountTableVolumes.h"
+#include "platform/linux/xdg/XdgTrash.h"
 #include "support/DiskFiles.h"
 #include "support/FakeFiles.h"
 #include "support/MoveServices.h"

@@ -78,6 +78,40 @@ TEST_F(ProblemsTest, TheBrowserGoneBodyNamesTheFallbackOfTheMoment)
     EXPECT_EQ(Problem::browserGone("x").body(*model), "Its rules’ links open in Firefox instead.");
 }
 
+// An app that has gone is named as it was while it was installed; the
+// texts say where its links go instead, and what to do when nowhere.
+TEST(ProblemsGoneTest, AGoneAppIsNamedAsItWasAndItsLinksGoWhereTheyCan)
+{
+    test::ModelHarness h;
+    const auto model = h.makeModel();
+    const std::string safari = Target::safari().app;
+    EXPECT_EQ(Problem::browserGone(safari).title(*model), "No browser is installed");
+    EXPECT_EQ(Problem::browserGone(safari).body(*model),
+        "Links don’t open until you install a web browser. Quarn sends links to it as soon as it’s there.");
+    EXPECT_EQ(Problem::browserGone("com.example.gone").title(*model), "com.example.gone isn’t on this computer")
+        << "never seen: no name to give";
+    EXPECT_EQ(Problem::browserGone("com.example.gone").body(*model),
+        "Its rules’ links don’t open: no web browser is installed either. Install one to open them.");
+
+    const auto chromium = h.makeBrowser("Chromium Web Browser", "org.chromium.Chromium");
+    h.makeBrowser("Firefox ESR", "org.mozilla.firefox");
+    emit h.apps.installedAppsChanged();
+    std::filesystem::remove_all(chromium);
+    emit h.apps.installedAppsChanged();
+    const Problem gone = Problem::browserGone("org.chromium.Chromium");
+    EXPECT_EQ(gone.title(*model), "Chromium Web Browser isn’t on this computer");
+    // The fallback, the system browser, stands for the browser that is left.
+    EXPECT_EQ(gone.body(*model), "Its rules’ links open in Firefox ESR instead.");
+    h.notifier.post(gone, *model);
+    ASSERT_EQ(h.notifications.posted.size(), 1u);
+    EXPECT_EQ(h.notifications.posted[0].content.title, "Chromium Web Browser isn’t on this computer");
+
+    // A fallback that has gone too hands its links on to the system browser.
+    h.writeRules(R"({"fallback": {"app": "org.chromium.Chromium"}})");
+    model->reloadRules();
+    EXPECT_EQ(gone.body(*model), "Its rules’ links open in Firefox ESR instead.");
+}
+
 TEST_F(ProblemsTest, PostsWithTheProblemsTextsAndPage)
 {
     post(Problem::profileFailed("com.google.Chrome"));

@@ -1,7 +1,8 @@
 #include "app/RulesStore.h"
 #include "app/Journal.h"
 #include "platform/FileIO.h"
-#include "platform/linux/LinuxFileEvents.h"
+#include "platform/ProgramFolders.h"
+#include "platform/linux/files/LinuxFileEvents.h"
 #include "platform/linux/PoolExecutor.h"
 #include "platform/linux/TimerScheduler.h"
 #include "support/CorePrinters.h"
@@ -9,7 +10,9 @@
 #include "support/FakeFileEvents.h"
 #include "support/FakeTime.h"
 #include "support/HeldExecutor.h"
+#include "support/NamedPipe.h"
 #include "support/QtApp.h"
+#include "support/RecordingLog.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +198,44 @@ TEST(RulesStoreErrorsTest, ABrokenFileGivesItsErrorAndStaysAsItIs)
         EXPECT_EQ(store.lastWritten(), std::nullopt);
     }
     EXPECT_TRUE(RulesCoding::decode(malformed).error().line.has_value());
+}
+
+// A named pipe in rules.json's place, or where rules.json links to: a load
+// would wait in open() for a writer, for good when none comes. It is refused
+// at once as a file that cannot be read, and the log says so; the next save
+// takes its place (behind the link, which stays).
+TEST(RulesStoreErrorsTest, ANamedPipeCannotBeReadAndASaveReplacesIt)
+{
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "where rules.json links to" : "in rules.json's place");
+        test::TempDir dir;
+        test::FakeFileEvents events;
+        test::FakeScheduler scheduler;
+        test::RecordingLog log;
+        RulesStore store(dir.path() / "quarn", events, scheduler, nullptr, &log);
+        fs::create_directories(store.url().parent_path());
+        const fs::path pipePath = linked ? store.url().parent_path() / "rules-work.json" : store.url();
+        const test::NamedPipe pipe(pipePath);
+        if (linked)
+            fs::create_symlink("rules-work.json", store.url());
+
+        const auto loaded = store.load();
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error(), (RulesFileError{std::nullopt, unreadable}));
+        const test::RecordingLog::Line said{LogLevel::error, "files",
+            "Left " + ProgramFolders::shown(store.url(), ProgramFolders::home())
+                + " alone: it is a named pipe, not a regular file"};
+        EXPECT_EQ(log.lines(), std::vector<test::RecordingLog::Line>{said});
+        EXPECT_TRUE(pipe.isThere());
+
+        const auto saved = withRule("saved", "org.example.Browser");
+        store.save(saved);
+        EXPECT_EQ(readFile(pipePath), encoded(saved));
+        EXPECT_EQ(fs::is_symlink(store.url()), linked);
+        const auto reloaded = store.load();
+        ASSERT_TRUE(reloaded);
+        EXPECT_EQ(*reloaded, saved);
+    }
 }
 
 TEST_F(RulesStoreTest, ADeletedFileIsReportedAndFollowedAgainWhenItComesBack)

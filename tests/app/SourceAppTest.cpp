@@ -1,18 +1,24 @@
 #include "app/SourceApp.h"
 #include "platform/MainBundle.h"
 #include "platform/Platform.h"
+#include "platform/linux/links/LinkSocketServer.h"
 #include "platform/linux/LinuxApps.h"
-#include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/processes/LinuxProcesses.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/FakeSystem.h"
+#include "support/ProcFolder.h"
+#include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -174,6 +180,328 @@ TEST(SourceAppWalkTest, StopsWithoutAFrontmostFallback)
     EXPECT_EQ(sourceApp(platform, 30), "com.example.terminal");
     processes.parents.erase(31); // an ancestor that cannot be read ends the walk
     EXPECT_EQ(sourceApp(platform, 30), std::nullopt);
+}
+
+TEST_F(SourceAppTest, TheEvidenceALauncherCarriesInItsOrder)
+{
+    // The files of processes, as /proc shows them where the desktop starts
+    // apps in units of their own: a launcher of this program's (its
+    // program in a bundle of ours), orphaned or with a parent that passes
+    // a link on.
+    const auto ours = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn"});
+    const auto launcher = ours / "Contents/MacOS/Quarn";
+    const auto entry = [&](const std::string& id, const std::string& name) {
+        return machine.installDesktopEntry(
+            id + ".desktop", "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true %u\n");
+    };
+    entry("org.example.Editor", "Editor");
+    const auto notes = entry("org.example.Notes", "Notes");
+    entry("app.quarn.Quarn", "Quarn");
+    const test::ProcFolder proc{machine.scratch() / "proc"};
+    const std::string unit = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    const std::string editorUnit = unit + "app-gnome-org.example.Editor-4242.scope";
+    const std::string ownUnit = unit + "app-KDE-app.quarn.Quarn@c0ffee.service";
+    const std::string notesRecord
+        = "GIO_LAUNCHED_DESKTOP_FILE=" + notes.string() + '\0' + "GIO_LAUNCHED_DESKTOP_FILE_PID=4300" + '\0';
+    // An opener the editor ran, in its unit and session; a process of no
+    // app in the launcher's session; a subreaper in a session of its own.
+    proc.add(301, "S 1 301 40", editorUnit);
+    proc.add(302, "S 1 302 40");
+    proc.add(303, "S 1 303 303");
+
+    const struct {
+        const char* what;
+        std::string stat, cgroup, environ;
+        std::optional<std::string> source;
+    } cases[] = {
+        {"orphaned in the editor's unit", "S 1 500 40", editorUnit, "", "org.example.Editor"},
+        {"in a unit of its own, started by the opener", "S 301 500 40", ownUnit, "", "org.example.Editor"},
+        {"the record of the notes app's start comes before the unit", "S 1 500 40", editorUnit, notesRecord,
+            "org.example.Notes"},
+        {"orphaned with nothing to tell", "S 1 500 40", ownUnit, "", "com.example.chat"},
+        {"adopted by a subreaper", "S 303 500 40", "0::/", "", "com.example.chat"},
+        {"started by a process of no app", "S 302 500 40", "0::/", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        proc.add(500, c.stat, c.cgroup, c.environ);
+        proc.exe(500, launcher);
+        ProcessesWithFrontmost fromFolder(&apps, proc.root);
+        fromFolder.frontmost = processes.frontmost;
+        Platform withFolder = platform;
+        withFolder.processes = &fromFolder;
+        EXPECT_EQ(sourceApp(withFolder, 500), c.source) << c.what;
+    }
+}
+
+// A tree of processes started with plain forks, the way apps hand links
+// on: every process makes a session or a process group of its own if it
+// should, starts its children, and becomes its program, or ends when it has
+// none (the middle process of a double fork). The launcher among them waits
+// until all the others have become their programs, then becomes the
+// bundle's launcher, sending a link. Everything is prepared before the
+// first fork: a forked child of a threaded program may only make system
+// calls until it runs a program.
+class ProcessTree {
+public:
+    struct Node {
+        enum class Makes { nothing, session, group };
+        Makes makes = Makes::nothing;
+        std::optional<fs::path> program{}; // run with "600"; none: ends at once
+        std::vector<Node> children{};
+        bool launcher = false;
+        // The launcher's environment: with "%PID%" in a value, its own id.
+        std::vector<std::string> environment{};
+    };
+
+    // Starts `root` below this process, which adopts the orphans.
+    explicit ProcessTree(const Node& root)
+        : m_marker(std::to_string(getpid()) + "-" + std::to_string(++s_trees))
+    {
+        test::adoptOrphans();
+        // Every process of the tree carries it from its fork on.
+        setenv(markerName, m_marker.c_str(), 1);
+        prepare(root);
+        for (auto& node : m_nodes) {
+            m_argv.emplace_back();
+            for (auto& word : node.argv)
+                m_argv.back().push_back(word.data());
+            m_argv.back().push_back(nullptr);
+            m_envp.emplace_back();
+            for (auto& word : node.envp)
+                m_envp.back().push_back(word.data());
+            m_envp.back().push_back(nullptr);
+        }
+        int gate[2];
+        if (pipe2(gate, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipe");
+        m_gate = gate[0];
+        m_gateWrite = gate[1];
+        const pid_t pid = fork();
+        if (pid == 0)
+            run(0);
+        close(gate[0]);
+        close(gate[1]);
+    }
+
+    ~ProcessTree()
+    {
+        unsetenv(markerName);
+        // Its processes are found by the marker in their environment.
+        const std::string marker = std::string(markerName) + "=" + m_marker + '\0';
+        for (int round = 0; round < 3; ++round) {
+            std::error_code error;
+            for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+                const std::string name = it->path().filename().string();
+                if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(getpid()))
+                    continue;
+                std::ifstream in(it->path() / "environ", std::ios::binary);
+                const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                if (text.find(marker) != std::string::npos)
+                    kill(pid_t(std::stoi(name)), SIGKILL);
+            }
+        }
+        // All of them come back here to be reaped, and nothing else runs below the test now.
+        while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) { }
+    }
+    ProcessTree(const ProcessTree&) = delete;
+    ProcessTree& operator=(const ProcessTree&) = delete;
+
+private:
+    struct Prepared {
+        Node::Makes makes = Node::Makes::nothing;
+        std::vector<std::string> argv, envp;
+        std::vector<std::size_t> children;
+        bool launcher = false;
+        std::size_t pidAt = std::string::npos; // where in which envp word the launcher's id goes
+        std::size_t pidWord = 0;
+    };
+
+    std::size_t prepare(const Node& node)
+    {
+        const std::size_t at = m_nodes.size();
+        m_nodes.emplace_back();
+        Prepared prepared;
+        prepared.makes = node.makes;
+        prepared.launcher = node.launcher;
+        if (node.launcher)
+            prepared.argv = {QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn", "https://tree.example/"};
+        else if (node.program)
+            prepared.argv = {node.program->string(), "600"};
+        for (char** variable = environ; *variable; ++variable)
+            prepared.envp.emplace_back(*variable);
+        for (const auto& variable : node.environment) {
+            if (const auto pid = variable.find("%PID%"); pid != std::string::npos) {
+                prepared.pidWord = prepared.envp.size();
+                prepared.pidAt = pid;
+                prepared.envp.push_back(variable.substr(0, pid) + std::string(10, ' ') + variable.substr(pid + 5));
+            } else {
+                prepared.envp.push_back(variable);
+            }
+        }
+        for (const auto& child : node.children)
+            prepared.children.push_back(prepare(child));
+        m_nodes[at] = std::move(prepared);
+        return at;
+    }
+
+    // In the forked child: only system calls from here on.
+    [[noreturn]] void run(std::size_t at)
+    {
+        Prepared& node = m_nodes[at];
+        if (node.makes == Node::Makes::session)
+            setsid();
+        else if (node.makes == Node::Makes::group)
+            setpgid(0, 0);
+        for (const auto child : node.children) {
+            if (fork() == 0)
+                run(child);
+        }
+        if (node.launcher) {
+            close(m_gateWrite);
+            char byte = 0;
+            for (;;) {
+                const ssize_t count = read(m_gate, &byte, 1);
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0)
+                    break;
+            }
+            if (node.pidAt != std::string::npos) {
+                char* digits = m_envp[at][node.pidWord] + node.pidAt;
+                char text[12];
+                int length = 0;
+                for (pid_t pid = getpid(); pid > 0; pid /= 10)
+                    text[length++] = char('0' + pid % 10);
+                for (int i = 0; i < length; ++i)
+                    digits[i] = text[length - 1 - i];
+                digits[length] = '\0';
+            }
+        }
+        if (!node.argv.empty())
+            execve(m_argv[at][0], m_argv[at].data(), m_envp[at].data());
+        _exit(node.argv.empty() ? 0 : 127);
+    }
+
+    static constexpr const char* markerName = "QUARN_TEST_TREE";
+    static inline int s_trees = 0;
+    std::string m_marker;
+    std::vector<Prepared> m_nodes;
+    std::vector<std::vector<char*>> m_argv, m_envp; // made once every node is prepared
+    int m_gate = -1, m_gateWrite = -1;
+};
+
+// The whole path of a link: a launcher that an app hands the link to
+// through a tree of processes connects to the instance's socket, and the
+// instance names its sender's app while the launcher waits.
+class SenderTraceTest : public SourceAppTest {
+protected:
+    SenderTraceTest()
+    {
+        test::coreApplication();
+        for (const char* variable : {"GIO_LAUNCHED_DESKTOP_FILE", "GIO_LAUNCHED_DESKTOP_FILE_PID"})
+            machine.setEnv(variable, std::nullopt);
+        const auto folder = std::get<fs::path>(LinkChannel::folder(QUARN_BUNDLE_ID));
+        server = std::make_unique<LinkSocketServer>(std::get<LinkChannel::Claim>(LinkChannel::claim(folder)));
+        server->install({
+            .identify = [this](ProcessID sender) { return sourceApp(platform, sender); },
+            .getURL = [this](const IncomingLinks::Link& link, const IncomingLinks::Fate& fate) {
+                received.push_back(link);
+                fate.settled();
+            },
+            .dropped = [](const IncomingLinks::Link&, IncomingLinks::Dropped) {},
+            .reopen = [] {},
+        });
+        writer = appProgram("Writer", "com.example.writer");
+        notes = appProgram("Notes", "com.example.notes");
+        console = appProgram("Console", "com.example.console");
+    }
+
+    fs::path appProgram(const std::string& name, const std::string& identifier) const
+    {
+        const auto bundle = machine.makeApp({.name = name, .identifier = identifier});
+        const auto program = bundle / "Contents/MacOS" / name;
+        fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+        return program;
+    }
+
+    // The link the tree's launcher sent, as the instance took it.
+    std::optional<IncomingLinks::Link> linkFrom(const ProcessTree::Node& root)
+    {
+        received.clear();
+        const ProcessTree tree(root);
+        if (!test::processEventsUntil([&] { return !received.empty(); }))
+            return std::nullopt;
+        return received.front();
+    }
+
+    std::unique_ptr<LinkSocketServer> server;
+    std::vector<IncomingLinks::Link> received;
+    fs::path writer, notes, console;
+};
+
+using Node = ProcessTree::Node;
+using Makes = Node::Makes;
+
+// A double fork: the middle process ends at once, orphaning the launcher.
+Node doubleFork(std::vector<std::string> environment = {})
+{
+    return Node{.children = {Node{.launcher = true, .environment = std::move(environment)}}};
+}
+
+TEST_F(SenderTraceTest, ADoubleForkedLauncherIsTracedByItsGroupAndSession)
+{
+    const struct {
+        const char* shape;
+        Node root;
+        std::optional<std::string> source;
+    } cases[] = {
+        {"the app leads the group", Node{Makes::session, writer, {doubleFork()}}, "com.example.writer"},
+        {"the only app of the group",
+            Node{Makes::session, "/bin/sleep", {Node{Makes::nothing, writer, {doubleFork()}}}}, "com.example.writer"},
+        // No telling which: the chain was cut, so the frontmost app.
+        {"two apps in the group",
+            Node{Makes::session, "/bin/sleep",
+                {Node{Makes::nothing, writer, {doubleFork()}}, Node{Makes::nothing, notes}}},
+            "com.example.chat"},
+        // A terminal's shell leads a session, its job a group of its own.
+        {"a job in a terminal's session",
+            Node{Makes::nothing, console,
+                {Node{Makes::session, "/bin/sleep", {Node{Makes::group, std::nullopt, {Node{.launcher = true}}}}}}},
+            "com.example.console"},
+    };
+    for (const auto& c : cases) {
+        const auto link = linkFrom(c.root);
+        ASSERT_TRUE(link) << c.shape;
+        EXPECT_EQ(link->source, c.source) << c.shape;
+        // The launcher itself stands for its sender: its parent is this
+        // test, which adopted it.
+        EXPECT_NE(link->sender, ProcessID(getpid())) << c.shape;
+    }
+}
+
+TEST_F(SenderTraceTest, TheEnvironmentsRecordOfTheSendersStartButNotOfItsOwn)
+{
+    const auto editorEntry = machine.installDesktopEntry(
+        "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true %u\n");
+    const auto ownEntry = machine.installDesktopEntry(
+        "app.quarn.Quarn.desktop", "[Desktop Entry]\nType=Application\nName=Quarn\nExec=/bin/true %u\n");
+    const std::string entry = "GIO_LAUNCHED_DESKTOP_FILE=", launched = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
+    const struct {
+        std::vector<std::string> environment;
+        std::optional<std::string> source;
+    } cases[] = {
+        // Inherited from an editor the desktop started.
+        {{entry + editorEntry.string(), launched + "4242"}, "org.example.Editor"},
+        // Made when the launcher itself was started, or naming this
+        // program: no sender's, so the frontmost app, the chain being cut.
+        {{entry + editorEntry.string(), launched + "%PID%"}, "com.example.chat"},
+        {{entry + ownEntry.string(), launched + "4242"}, "com.example.chat"},
+    };
+    for (const auto& c : cases) {
+        const auto link = linkFrom(Node{Makes::session, std::nullopt, {doubleFork(c.environment)}});
+        ASSERT_TRUE(link) << ::testing::PrintToString(c.environment);
+        EXPECT_EQ(link->source, c.source) << ::testing::PrintToString(c.environment);
+    }
 }
 
 } // namespace

@@ -204,6 +204,12 @@ TEST_F(TargetTextsTest, CountOfADestination)
     for (const auto& c : cases)
         EXPECT_EQ(model->count(c.target, counts), c.count) << c.target.app;
     EXPECT_EQ(model->count({"com.apple.Safari", std::nullopt}, {}), 0);
+
+    // The system browser's stand-in and the browser it stands for are one.
+    h.makeBrowser("Google Chrome", "com.google.Chrome");
+    EXPECT_EQ(model->count({"com.google.Chrome", std::nullopt}, counts), 25);
+    EXPECT_EQ(model->count({"com.apple.Safari", std::nullopt}, counts), 25);
+    EXPECT_EQ(model->count({"com.google.Chrome", "Work"}, counts), 14);
 }
 
 } // namespace

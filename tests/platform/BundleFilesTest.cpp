@@ -1,4 +1,4 @@
-#include "platform/linux/BundleFiles.h"
+#include "platform/linux/files/BundleFiles.h"
 #include "support/BinaryPlist.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/DesktopApps.h"
+#include "platform/linux/xdg/DesktopApps.h"
 #include "support/DesktopEntries.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +37,8 @@ TEST_F(DesktopAppsTest, ReadsTheEntriesOfRealBrowsers)
             .identifier = "org.mozilla.firefox",
             .file = flatpak,
             .name = "Firefox",
+            .genericName = "Webbrowser", // GenericName[de]
+            .keywords = {"web", "browser", "internet"},
             .schemes = {"http", "https"},
             .command = {{(usr / "bin/flatpak").string(), "run", "--branch=stable", "--arch=x86_64", "--command=firefox",
                             "--file-forwarding", "org.mozilla.firefox", "@@u"},
@@ -49,6 +51,8 @@ TEST_F(DesktopAppsTest, ReadsTheEntriesOfRealBrowsers)
             .identifier = "org.chromium.Chromium",
             .file = chromium,
             .name = "Chromium-Webbrowser", // Name[de]
+            .genericName = "Webbrowser",
+            .keywords = {"browser"},
             .schemes = {"http", "https"},
             .icon = usr / "share/icons/hicolor/128x128/apps/chromium.png",
             .command = {{(usr / "bin/chromium").string()}, {}},
@@ -60,6 +64,7 @@ TEST_F(DesktopAppsTest, ReadsTheEntriesOfRealBrowsers)
             .identifier = "org.mozilla.firefox",
             .file = firefoxESR,
             .name = "Firefox ESR",
+            .genericName = "Webbrowser",
             .schemes = {"http", "https"},
             .command = {{(usr / "lib/firefox-esr/firefox-esr").string()}, {}},
             .programs = {usr / "lib/firefox-esr/firefox-esr"},

@@ -1,4 +1,4 @@
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/xdg/DesktopEntry.h"
 #include "support/TempDir.h"
 #include "support/ThrowawayMachine.h"
 

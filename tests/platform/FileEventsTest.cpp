@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxFileEvents.h"
+#include "platform/linux/files/LinuxFileEvents.h"
 #include "support/FakeFileEvents.h"
 #include "support/QtApp.h"
 #include "support/RecordingLog.h"

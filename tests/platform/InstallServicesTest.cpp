@@ -2,10 +2,10 @@
 // disk-image volumes of the mount table, running copies by bundle
 // identifier, the Trash and extended attributes.
 
-#include "platform/linux/LinuxExtendedAttributes.h"
-#include "platform/linux/MountTableVolumes.h"
-#include "platform/linux/ProcRunningCopies.h"
-#include "platform/linux/XdgTrash.h"
+#include "platform/linux/files/LinuxExtendedAttributes.h"
+#include "platform/linux/files/MountTableVolumes.h"
+#include "platform/linux/processes/ProcRunningCopies.h"
+#include "platform/linux/xdg/XdgTrash.h"
 #include "support/ChildProcess.h"
 #include "support/CorePrinters.h"
 #include "support/DiskFiles.h"

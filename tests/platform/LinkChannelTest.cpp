@@ -1,4 +1,4 @@
-#include "platform/linux/LinkChannel.h"
+#include "platform/linux/links/LinkChannel.h"
 
 #include "support/DiskFiles.h"
 #include "support/ThrowawayMachine.h"
@@ -201,7 +201,7 @@ TEST_F(LinkChannelTest, RefusedTextsAreNamedAsATerminalCanShowThem)
     using LinkMessages::Item;
     const std::vector<Item> items{Item::url("https://a.example/"), Item::url("no link\x1b[2J"), Item::url("ünd")};
     EXPECT_EQ(LinkChannel::refusals(items, {1, 2}),
-        (std::vector<std::string>{"not a link, so not opened: “no link\\x1B[2J”", "not a link, so not opened: “ünd”"}));
+        (std::vector<std::string>{"not a link a browser can open, so not opened: “no link\\x1B[2J”", "not a link a browser can open, so not opened: “ünd”"}));
     EXPECT_TRUE(LinkChannel::refusals(items, {}).empty());
 }
 

@@ -1,4 +1,4 @@
-#include "platform/linux/LinkMessages.h"
+#include "platform/linux/links/LinkMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +97,32 @@ TEST(LinkMessagesTest, ARequestHoldsAtMostSoManyItems)
         EXPECT_EQ(reader.feed(request.substr(0, request.size() - 4)), Reader::Status::invalid);
         EXPECT_EQ(reader.error(), "too many links: at most 4096 in one request");
     }
+}
+
+TEST(LinkMessagesTest, WhatARequestTakesIsKnownAsItIsReadAndGoesWhenItIsTakenOrRefused)
+{
+    // A link counts at its whole length as soon as it is announced, and
+    // its bytes are kept once.
+    Reader reader;
+    reader.feed("quarn 1\nurl 100000\n");
+    EXPECT_GE(reader.heldBytes(), 100000u);
+    reader.feed(std::string(100000, 'a'));
+    const std::size_t oneLink = reader.heldBytes();
+    EXPECT_LT(oneLink, 101000u);
+    // Short links take more than their bytes: their places count too.
+    for (int i = 0; i < 1000; ++i)
+        reader.feed("url 1\nx");
+    EXPECT_GE(reader.heldBytes(), oneLink + 1000 * sizeof(Item));
+    ASSERT_EQ(reader.feed("end\n"), Reader::Status::complete);
+    const auto items = reader.takeItems();
+    ASSERT_EQ(items.size(), 1001u);
+    EXPECT_EQ(items[0].text, std::string(100000, 'a'));
+    EXPECT_EQ(reader.heldBytes(), 0u);
+
+    Reader refused;
+    refused.feed("quarn 1\nurl 100000\n" + std::string(100000, 'a'));
+    ASSERT_EQ(refused.feed("open 1\n"), Reader::Status::invalid);
+    EXPECT_EQ(refused.heldBytes(), 0u);
 }
 
 TEST(LinkMessagesTest, Answers)

@@ -1,8 +1,10 @@
-#include "platform/linux/LinkSocketServer.h"
+#include "platform/linux/links/LinkSocketServer.h"
 
+#include "support/DescriptorsUsedUp.h"
 #include "support/DiskFiles.h"
 #include "support/FakeTime.h"
 #include "support/HangBound.h"
+#include "support/HeldExecutor.h"
 #include "support/QtApp.h"
 #include "support/RecordingLog.h"
 #include "support/ThrowawayMachine.h"
@@ -48,35 +50,6 @@ void PrintTo(const Received& received, std::ostream* out)
         *out << " (" << *received.source << ")";
 }
 
-// An executor whose work the test finishes when it wants to.
-class HeldExecutor : public Executor {
-public:
-    void run(std::function<void()> work, std::function<void()> done) override
-    {
-        work();
-        m_done.push_back(std::move(done));
-    }
-    using Executor::run;
-    void whenIdle(std::function<void()> action) override
-    {
-        if (m_done.empty())
-            action();
-        else
-            m_whenIdle.push_back(std::move(action));
-    }
-    void finishAll()
-    {
-        for (auto& done : std::exchange(m_done, {}))
-            done();
-        for (auto& action : std::exchange(m_whenIdle, {}))
-            action();
-    }
-
-private:
-    std::vector<std::function<void()>> m_done;
-    std::vector<std::function<void()>> m_whenIdle;
-};
-
 // A client made with plain calls: it connects and sends at once, without
 // any event loop, and reads what has come without waiting.
 class RawClient {
@@ -119,27 +92,6 @@ private:
     int m_fd;
 };
 
-// While it lives, this process can open no further file descriptor.
-class DescriptorsUsedUp {
-public:
-    DescriptorsUsedUp()
-    {
-        getrlimit(RLIMIT_NOFILE, &m_saved);
-        // The lowest free number is the one the next descriptor would get.
-        const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        ::close(lowestFree);
-        const rlimit lowered{rlim_t(lowestFree), m_saved.rlim_max};
-        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        EXPECT_LT(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
-    }
-    ~DescriptorsUsedUp() { setrlimit(RLIMIT_NOFILE, &m_saved); }
-    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
-    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
-
-private:
-    rlimit m_saved{};
-};
-
 struct LauncherRun {
     int exitCode = -1;
     std::string errors;
@@ -174,8 +126,9 @@ protected:
                     return sourceOf(sender);
                 },
             .getURL =
-                [this](const IncomingLinks::Link& link) {
+                [this](const IncomingLinks::Link& link, IncomingLinks::Fate fate) {
                     received.push_back({link.text, link.sender, link.source});
+                    fates.push_back(std::move(fate));
                 },
             .dropped =
                 [this](const IncomingLinks::Link& link, IncomingLinks::Dropped why) {
@@ -229,6 +182,7 @@ protected:
     std::vector<ProcessID> identified;
     std::vector<Received> received;
     std::vector<std::pair<Received, IncomingLinks::Dropped>> dropped;
+    std::vector<IncomingLinks::Fate> fates;
     int reopens = 0;
 };
 
@@ -271,20 +225,35 @@ TEST_F(LinkSocketServerTest, TextsThatAreNoLinksAreNamedInTheAnswerAndTheOthersT
         = runLauncher({"https://a.example/", "not a link", "https://bad host.example/", "https://b.example/"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors,
-        "Quarn: not a link, so not opened: “not a link”\n"
-        "Quarn: not a link, so not opened: “https://bad host.example/”\n");
+        "Quarn: not a link a browser can open, so not opened: “not a link”\n"
+        "Quarn: not a link a browser can open, so not opened: “https://bad host.example/”\n");
     EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 2; }));
     const ProcessID self = ProcessID(getpid());
     EXPECT_EQ(received, (std::vector<Received>{{"https://a.example/", self}, {"https://b.example/", self}}));
     ASSERT_EQ(dropped.size(), 2u);
     EXPECT_EQ(dropped[0].first, (Received{"not a link", self}));
     EXPECT_EQ(dropped[1].first, (Received{"https://bad host.example/", self}));
+    EXPECT_EQ(dropped[1].second, IncomingLinks::Dropped::notALink);
 
-    // The answer names them by their place in the request.
+    // A link whose encoded form no browser can be started with: 44,000 "ü"
+    // are 88 KB as written and 264 KB percent-encoded.
+    std::string longLink = "https://long.example/";
+    for (int i = 0; i < 44000; ++i)
+        longLink += "ü";
+    dropped.clear();
+    const auto tooLong = runLauncher({QString::fromStdString(longLink)});
+    EXPECT_EQ(tooLong.exitCode, 1);
+    EXPECT_TRUE(test::processEventsUntil([&] { return dropped.size() == 1; }));
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].second, IncomingLinks::Dropped::tooLong);
+    EXPECT_EQ(received.size(), 2u);
+
+    // The answer names them by their place in the request; "http:" has no
+    // host for a browser to open.
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(LinkChannel::socketPath(folder).string()));
     ASSERT_TRUE(socket.waitForConnected(test::hangBoundMs));
-    EXPECT_EQ(exchange(socket, "quarn 1\nurl 1\nxreopen\nurl 5\nhttp:url 0\nend\n"), "refused 1 4\n");
+    EXPECT_EQ(exchange(socket, "quarn 1\nurl 1\nxreopen\nurl 5\nhttp:url 0\nend\n"), "refused 1 3 4\n");
 }
 
 TEST_F(LinkSocketServerTest, TheSendersAppIsAskedBeforeItsLauncherIsAnswered)
@@ -326,7 +295,7 @@ TEST_F(LinkSocketServerTest, APeerOfAnotherUserIsRefused)
 TEST_F(LinkSocketServerTest, TheSenderIsTheConnectingProcesssParentNeverTheMessage)
 {
     std::vector<ProcessID> asked;
-    server->setParentLookup([&](ProcessID pid) {
+    server->setSenderLookup([&](ProcessID pid) {
         asked.push_back(pid);
         return pid == ProcessID(getpid()) ? std::optional<ProcessID>(77) : std::nullopt;
     });
@@ -384,7 +353,7 @@ TEST_F(LinkSocketServerTest, ALauncherIsAnsweredBeforeItsLinksAreHandledAndTheyA
     server->install({
         .identify = {},
         .getURL =
-            [&](const IncomingLinks::Link& link) {
+            [&](const IncomingLinks::Link& link, IncomingLinks::Fate) {
                 if (received.empty())
                     answeredFirst = ends(launcher);
                 received.push_back({link.text, link.sender});
@@ -411,7 +380,7 @@ TEST_F(LinkSocketServerTest, RequestsAreAnsweredWhileEarlierLinksWaitAndLinksKee
     server->install({
         .identify = {},
         .getURL =
-            [&](const IncomingLinks::Link& link) {
+            [&](const IncomingLinks::Link& link, IncomingLinks::Fate) {
                 if (received.empty())
                     answersAtFirstLink = {first.received(), second.received()};
                 received.push_back({link.text, link.sender});
@@ -505,7 +474,7 @@ TEST_F(LinkSocketServerTest, RunningOutOfDescriptorsPausesTakingConnectionsInste
             [](const std::string& message) { return message.starts_with("Cannot take a connection"); });
     };
     {
-        DescriptorsUsedUp exhausted;
+        test::DescriptorsUsedUp exhausted;
         EXPECT_TRUE(test::processEventsUntil([&] { return failedAccepts() > 0; }));
         // The connection still waits, and nothing tries again before the pause is over.
         for (int i = 0; i < 100; ++i)
@@ -527,7 +496,7 @@ TEST_F(LinkSocketServerTest, RunningOutOfDescriptorsPausesTakingConnectionsInste
     RawClient another(LinkChannel::socketPath(folder));
     another.send("quarn 1\nurl 2\nb:end\n");
     {
-        DescriptorsUsedUp exhausted;
+        test::DescriptorsUsedUp exhausted;
         EXPECT_TRUE(test::processEventsUntil([&] { return failedAccepts() == 2; }));
         scheduler.advance(LinkSocketServer::pauseWhenOutOfDescriptors);
         EXPECT_EQ(failedAccepts(), 2);
@@ -547,65 +516,79 @@ protected:
     KeptLinksTest()
     {
         server->setClock(&clock);
-        server->setExecutor(&executor);
         server->keepPendingLinksIn(programFolder);
     }
 
     fs::path keptFile() const { return programFolder / PendingLinks::fileName; }
 
-    // The links the kept file holds and that are not marked handled.
+    // The links the kept file holds and that are not marked settled, "?"
+    // after those whose picker was asking.
     std::vector<std::string> keptTexts() const
     {
-        PendingLinks reader(programFolder);
+        std::ifstream in(keptFile());
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const fs::path copy = machine.scratch() / "copy";
+        fs::create_directories(copy);
+        std::ofstream(copy / PendingLinks::fileName, std::ios::trunc) << bytes;
         std::vector<std::string> texts;
-        for (const auto& entry : reader.takeOver())
-            texts.push_back(entry.link.text);
+        for (const auto& entry : PendingLinks(copy).takeOver())
+            texts.push_back(entry.link.text + (entry.asking ? "?" : ""));
         return texts;
     }
 
+    // When each was answered for, that many seconds ago.
+    std::string ago(int seconds) const { return std::to_string(secondsSince1970(clock.now()) - seconds); }
+
     test::FakeClock clock;
-    HeldExecutor executor;
     fs::path programFolder = machine.stateHome() / "quarn";
 };
 
-TEST_F(KeptLinksTest, AnsweredLinksAreKeptUntilTheWorkTheyStartedIsDone)
+TEST_F(KeptLinksTest, EachLinkIsKeptUntilItsFateIsSettledAndNoLonger)
 {
     std::vector<std::vector<std::string>> keptAtEachLink;
     std::vector<bool> privateAtEachLink;
     server->install({
         .identify = [](ProcessID) { return std::optional<std::string>("com.example.sender"); },
         .getURL =
-            [&](const IncomingLinks::Link& link) {
+            [&](const IncomingLinks::Link& link, IncomingLinks::Fate fate) {
                 privateAtEachLink.push_back(
                     fs::status(keptFile()).permissions() == (fs::perms::owner_read | fs::perms::owner_write));
                 keptAtEachLink.push_back(linesOf(keptFile()));
                 received.push_back({link.text, link.sender, link.source});
-                // Opening the link takes work the executor runs.
-                executor.run([] {}, [] {});
+                fates.push_back(std::move(fate));
             },
         .dropped = {},
         .reopen = {},
     });
-    const auto run = runLauncher({"https://a.example/", "https://b.example/"});
+    const auto run = runLauncher({"https://a.example/", "https://b.example/", "https://c.example/"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 2; }));
-    // Both were in the file when the first was handed on, with their sender's app.
-    ASSERT_EQ(keptAtEachLink.size(), 2u);
-    ASSERT_EQ(keptAtEachLink[0].size(), 2u);
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 3; }));
+    // All were in the file when the first was handed on, with their sender's app.
+    ASSERT_EQ(keptAtEachLink.size(), 3u);
+    ASSERT_EQ(keptAtEachLink[0].size(), 3u);
     EXPECT_NE(keptAtEachLink[0][1].find(R"("text":"https://b.example/")"), std::string::npos);
     EXPECT_NE(keptAtEachLink[0][1].find(R"("source":"com.example.sender")"), std::string::npos);
-    EXPECT_EQ(privateAtEachLink, (std::vector<bool>{true, true}));
+    EXPECT_EQ(privateAtEachLink, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(test::modeOf(programFolder), fs::perms::owner_all);
-    // Handled, but still opening: a process that died now would leave them.
-    EXPECT_EQ(keptTexts().size(), 2u);
-    executor.finishAll();
+    // Handed on, but not seen through: a process that died now would leave them.
+    EXPECT_EQ(
+        keptTexts(), (std::vector<std::string>{"https://a.example/", "https://b.example/", "https://c.example/"}));
+
+    // Each settled link is marked at once, whatever the others do; one that
+    // waits in the picker says so; the file goes with the last.
+    fates[1].settled();
+    fates[2].asking();
+    EXPECT_EQ(keptTexts(), (std::vector<std::string>{"https://a.example/", "https://c.example/?"}));
+    fates[1].settled(); // told twice, written once
+    fates[0].settled();
+    EXPECT_EQ(keptTexts(), (std::vector<std::string>{"https://c.example/?"}));
+    EXPECT_EQ(linesOf(keptFile()).size(), 3u + 3u); // the entries, two settled, one asking
+    fates[2].settled();
     EXPECT_FALSE(fs::exists(keptFile()));
 }
 
 TEST_F(KeptLinksTest, ANextStartOpensWhatAnEarlierRunAnsweredForWithinAMinute)
 {
-    // When each was answered for, that many seconds ago.
-    const auto ago = [&](int seconds) { return std::to_string(secondsSince1970(clock.now()) - seconds); };
     fs::create_directories(programFolder);
     std::ofstream(keptFile()) << R"({"id":1,"t":)" << ago(61)
                               << R"(,"text":"https://old.example/","sender":5,"source":"com.example.old"})"
@@ -619,22 +602,35 @@ TEST_F(KeptLinksTest, ANextStartOpensWhatAnEarlierRunAnsweredForWithinAMinute)
                               << "\n"
                               << R"({"id":4,"t":)" << ago(1) << R"(,"text":"https://young.example/second","sender":0})"
                               << "\n"
+                              << R"({"id":6,"t":)" << ago(2) << R"(,"text":"https://asked.example/","sender":7})"
+                              << "\n"
+                              << R"({"asking":6})"
+                              << "\n"
                               << R"({"id":5,"t":)" << ago(0)
                               << R"(,"text":"https://cut.example/)"; // where the process died
     server->addOwnLinks({"https://own.example/"}, 4242);
     install();
-    // The earlier run's first, then this start's own.
+    // This start's own at once, then the earlier run's before any other request.
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 3; }));
     EXPECT_EQ(received,
-        (std::vector<Received>{{"https://young.example/", 6, "com.example.young"}, {"https://young.example/second", 0},
-            {"https://own.example/", 4242}}));
-    ASSERT_EQ(dropped.size(), 1u);
+        (std::vector<Received>{{"https://own.example/", 4242}, {"https://young.example/", 6, "com.example.young"},
+            {"https://young.example/second", 0}}));
+    // Too old to surprise the user with, or waiting for the user's answer
+    // when the run ended: not opened, and the handler hears why.
+    ASSERT_EQ(dropped.size(), 2u);
     EXPECT_EQ(dropped[0].first, (Received{"https://old.example/", 5, "com.example.old"}));
     EXPECT_EQ(dropped[0].second, IncomingLinks::Dropped::tooLate);
+    EXPECT_EQ(dropped[1].first, (Received{"https://asked.example/", 7}));
+    EXPECT_EQ(dropped[1].second, IncomingLinks::Dropped::inPicker);
+    EXPECT_EQ(keptTexts(), (std::vector<std::string>{"https://young.example/", "https://young.example/second"}));
+    for (const auto& fate : fates)
+        fate.settled();
     EXPECT_FALSE(fs::exists(keptFile()));
 
     // Quitting before their turn came, with no time left: they wait for
     // the next start, which opens them if it comes soon enough.
     received.clear();
+    fates.clear();
     std::vector<LinkMessages::Item> items;
     std::vector<Received> all;
     for (int i = 0; i < 200; ++i) {
@@ -647,9 +643,13 @@ TEST_F(KeptLinksTest, ANextStartOpensWhatAnEarlierRunAnsweredForWithinAMinute)
     server->finish(std::chrono::steady_clock::now());
     const std::size_t left = all.size() - received.size();
     ASSERT_GT(left, 0u);
-    EXPECT_EQ(keptTexts().size(), left);
     EXPECT_EQ(log.messages().back(),
         "Quit with " + std::to_string(left) + " links not opened yet: the next start opens them");
+    // Those handed on are seen through, all but the first.
+    const std::size_t handedOn = received.size();
+    for (std::size_t i = 1; i < fates.size(); ++i)
+        fates[i].settled();
+    EXPECT_EQ(keptTexts().size(), left + (handedOn > 0 ? 1 : 0));
 
     server.reset();
     auto claimed = LinkChannel::claim(folder);
@@ -657,8 +657,41 @@ TEST_F(KeptLinksTest, ANextStartOpensWhatAnEarlierRunAnsweredForWithinAMinute)
     server->setClock(&clock);
     server->keepPendingLinksIn(programFolder);
     clock.advance(std::chrono::seconds(59));
+    std::vector<Received> expected;
+    if (handedOn > 0)
+        expected.push_back(all.front());
+    expected.insert(expected.end(), all.begin() + std::ptrdiff_t(handedOn), all.end());
+    received.clear();
     install();
-    EXPECT_EQ(received, all); // each once, in order
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == expected.size(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, expected); // each not seen through, once and in order
+}
+
+TEST_F(KeptLinksTest, AnEarlierRunsFileIsReadOffTheMainThreadAndWhatComesMeanwhileIsKept)
+{
+    test::HeldExecutor executor;
+    server->setExecutor(&executor);
+    fs::create_directories(programFolder);
+    std::ofstream(keptFile()) << R"({"id":1,"t":)" << ago(3) << R"(,"text":"https://earlier.example/","sender":0})"
+                              << "\n";
+    install();
+    // The file waits to be read; a new request is answered and handed on meanwhile.
+    ASSERT_EQ(executor.held.size(), 1u);
+    const auto run = runLauncher({"https://new.example/a", "https://new.example/b"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 2; }));
+    fates[0].settled();
+    fates[1].asking();
+
+    // Once read, the earlier run's link comes next, and the file keeps it
+    // beside what this run has not seen through.
+    executor.runHeld();
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 3; }));
+    EXPECT_EQ(received.back(), (Received{"https://earlier.example/", 0}));
+    EXPECT_EQ(keptTexts(), (std::vector<std::string>{"https://earlier.example/", "https://new.example/b?"}));
+    fates[2].settled();
+    fates[1].settled();
     EXPECT_FALSE(fs::exists(keptFile()));
 }
 

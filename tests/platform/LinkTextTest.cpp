@@ -1,4 +1,4 @@
-#include "platform/linux/LinkText.h"
+#include "platform/linux/links/LinkText.h"
 
 #include "core/Url.h"
 

@@ -1,16 +1,19 @@
 #include "platform/linux/LinuxApps.h"
-#include "platform/linux/BundleFiles.h"
-#include "platform/linux/LinuxFileEvents.h"
-#include "platform/linux/LinuxLaunchServices.h"
-#include "platform/linux/LinuxMainBundle.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/TimerScheduler.h"
+#include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/files/LinuxFileEvents.h"
+#include "platform/linux/files/LinuxMainBundle.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "support/BinaryPlist.h"
+#include "support/DescriptorsUsedUp.h"
 #include "support/DesktopEntries.h"
 #include "support/DiskFiles.h"
 #include "support/FakeFileEvents.h"
 #include "support/FakeTime.h"
+#include "support/HeldExecutor.h"
 #include "support/QtApp.h"
+#include "support/RecordingLog.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +21,12 @@
 #include <fstream>
 #include <map>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -352,6 +359,199 @@ TEST_F(LinuxAppsTest, TheBundlesItMakesNeverCallForAReading)
     EXPECT_TRUE(quiet());
 }
 
+// A reading that runs out of descriptors would take the folders it cannot
+// open for empty: every desktop app, and the bundles made for them, gone.
+TEST_F(LinuxAppsTest, AReadingShortOfDescriptorsKeepsTheAppsAndIsTriedAgain)
+{
+    const auto entry = [&](const std::string& name) {
+        machine.installDesktopEntry("org.example." + name + ".desktop",
+            "[Desktop Entry]\nType=Application\nName=" + name
+                + "\nExec=/bin/true %u\n"
+                  "MimeType=x-scheme-handler/https;\n");
+    };
+    entry("Browser");
+    machine.makeApp({.name = "Mail", .identifier = "com.example.mail"});
+    test::FakeFileEvents events;
+    test::FakeScheduler scheduler;
+    test::RecordingLog log;
+    LinuxApps kept(&events, "app.quarn.Quarn", &scheduler, nullptr, &log);
+    int notices = 0;
+    QObject::connect(&kept, &Apps::installedAppsChanged, [&] { ++notices; });
+    const auto made = machine.dataHome() / "app.quarn.Quarn/Desktop Apps/org.example.Browser.app";
+    ASSERT_EQ(kept.appWithBundleID("org.example.Browser")->location, made.string());
+
+    entry("Notes");
+    for (int reading = 0; reading < 2; ++reading) {
+        const test::DescriptorsUsedUp used;
+        if (reading == 0) {
+            EXPECT_EQ(events.fire(machine.dataHome() / "applications", FileEvents::written), 1);
+            scheduler.advance(LinuxApps::refreshDelay);
+        } else {
+            scheduler.advance(LinuxApps::retryDelay);
+        }
+    }
+    for (const char* id : {"org.example.Browser", "com.example.mail"})
+        EXPECT_TRUE(kept.appWithBundleID(id)) << id;
+    EXPECT_EQ(kept.appsForScheme("https").size(), 1u);
+    EXPECT_TRUE(fs::exists(made / "Contents/Info.plist"));
+    EXPECT_EQ(kept.appWithBundleID("org.example.Notes"), std::nullopt);
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(log.messages(),
+        std::vector<std::string>{"Can’t read the apps: Too many open files; the apps stay as they were read before, "
+                                 "and are read again in 1 s"});
+
+    // Each try waits twice as long as the one before.
+    scheduler.advance(2 * LinuxApps::retryDelay - std::chrono::milliseconds(1));
+    EXPECT_EQ(kept.appWithBundleID("org.example.Notes"), std::nullopt);
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(kept.appWithBundleID("org.example.Notes"));
+    EXPECT_TRUE(kept.appWithBundleID("org.example.Browser"));
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(log.messages().back(), "Apps read again after 2 failed readings");
+    EXPECT_EQ(scheduler.pending(), 0u);
+}
+
+TEST_F(LinuxAppsTest, WatchesAtMostSoManyFoldersTheShallowOnesFirst)
+{
+    // Twice as many folders as may be watched, half of them one further down.
+    const auto applications = machine.dataHome() / "applications";
+    const std::size_t pairs = LinuxApps::maxWatches;
+    for (std::size_t i = 0; i < pairs; ++i)
+        fs::create_directories(applications / ("kde" + std::to_string(i)) / "deep");
+    test::FakeFileEvents events;
+    test::RecordingLog log;
+    LinuxApps kept(&events, "app.quarn.Quarn", nullptr, nullptr, &log);
+
+    std::size_t shallow = 0;
+    std::size_t deep = 0;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        shallow += events.watchCount(applications / ("kde" + std::to_string(i)));
+        deep += events.watchCount(applications / ("kde" + std::to_string(i)) / "deep");
+    }
+    EXPECT_EQ(events.watchCount(applications), 1);
+    EXPECT_EQ(events.watchCount(machine.applications()), 1);
+    EXPECT_GT(shallow, LinuxApps::maxWatches - 16);
+    EXPECT_EQ(deep, 0u);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.messages()[0].starts_with("Watching 256 of ")) << log.messages()[0];
+
+    // A change in a folder past them shows with the next reading.
+    machine.installDesktopEntry("kde" + std::to_string(pairs - 1) + "/deep/org.example.Deep.desktop",
+        "[Desktop Entry]\nType=Application\nName=Deep\nExec=/bin/true\n");
+    EXPECT_EQ(kept.appWithBundleID("kde" + std::to_string(pairs - 1) + "-deep-org.example.Deep"), std::nullopt);
+    events.fire(applications, FileEvents::written);
+    EXPECT_TRUE(kept.appWithBundleID("kde" + std::to_string(pairs - 1) + "-deep-org.example.Deep"));
+}
+
+// Thousands of desktop entries: a start answers from the index the run
+// before kept, and reads them all again without keeping anyone waiting.
+TEST_F(LinuxAppsTest, AStartAnswersFromTheIndexOfTheRunBefore)
+{
+    const auto applications = machine.dataDir() / "applications";
+    fs::create_directories(applications);
+    const auto writeEntry = [&](int i, const std::string& name) {
+        std::ofstream(applications / ("org.example.App" + std::to_string(i) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=/bin/true --app " << i << " %u\n"
+            << (i % 1000 == 0 ? "MimeType=x-scheme-handler/https;\n" : "");
+    };
+    constexpr int count = 2000;
+    for (int i = 0; i < count; ++i)
+        writeEntry(i, "App " + std::to_string(i));
+    const std::string bundleID = "app.quarn.Quarn";
+    {
+        test::FakeFileEvents events;
+        LinuxApps before(&events, bundleID);
+        ASSERT_TRUE(before.appWithBundleID("org.example.App1999"));
+    }
+    ASSERT_TRUE(fs::is_regular_file(LinuxApps::indexFile(bundleID)));
+    // Rewritten in place: its folder stays as it was.
+    writeEntry(7, "Seven");
+
+    test::FakeFileEvents events;
+    test::FakeScheduler scheduler;
+    test::HeldExecutor reader;
+    LinuxApps next(&events, bundleID, &scheduler, &reader);
+    int notices = 0;
+    QObject::connect(&next, &Apps::installedAppsChanged, [&] { ++notices; });
+    ASSERT_EQ(reader.held.size(), 1u);
+    const auto made = machine.dataHome() / bundleID / "Desktop Apps";
+    EXPECT_EQ(next.appWithBundleID("org.example.App1999")->location, (made / "org.example.App1999.app").string());
+    EXPECT_EQ(next.appWithBundleID("org.example.App7")->displayName, "App 7");
+    EXPECT_EQ(next.appsForScheme("https").size(), 2u);
+    EXPECT_EQ(next.installedApps().size(), std::size_t(count));
+    EXPECT_EQ(next.appRunning(fs::canonical("/bin/true"))->identifier, "org.example.App0");
+
+    // The apps are read again once the start is over, and what changed
+    // meanwhile is told.
+    reader.runHeld();
+    EXPECT_EQ(next.appWithBundleID("org.example.App7")->displayName, "App 7");
+    scheduler.advance(LinuxApps::startReadingDelay);
+    reader.runHeld();
+    EXPECT_EQ(next.appWithBundleID("org.example.App7")->displayName, "Seven");
+    EXPECT_EQ(notices, 1);
+
+    // An entry added while the program did not run changes its folder: the
+    // next start reads the apps before it answers.
+    writeEntry(count, "New");
+    test::HeldExecutor laterReader;
+    LinuxApps later(&events, bundleID, &scheduler, &laterReader);
+    EXPECT_EQ(later.appWithBundleID("org.example.App2000")->displayName, "New");
+    EXPECT_EQ(later.appWithBundleID("org.example.App7")->displayName, "Seven");
+    laterReader.runHeld();
+}
+
+TEST_F(LinuxAppsTest, AnIndexFileThatDoesNotReadWholeIsNoAnswer)
+{
+    const auto entry = [&](const std::string& name) {
+        machine.installDesktopEntry(
+            "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\n");
+    };
+    entry("Editor");
+    const std::string bundleID = "app.quarn.Quarn";
+    const auto file = LinuxApps::indexFile(bundleID);
+    const auto put = [](const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    };
+    test::FakeFileEvents events;
+    LinuxApps(&events, bundleID);
+    const std::string good = test::readFile(file);
+    ASSERT_FALSE(good.empty());
+    const auto entryFile = machine.dataHome() / "applications/org.example.Editor.desktop";
+    const auto entryTime = fs::last_write_time(entryFile.parent_path());
+    entry("Renamed");
+    // Put in place anew, but its folder as it was: only a reading tells.
+    fs::last_write_time(entryFile.parent_path(), entryTime);
+
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* name;
+    } cases[] = {
+        {"whole", [&] { put(file, good); }, "Editor"},
+        {"cut short", [&] { put(file, good.substr(0, good.size() - 40)); }, "Renamed"},
+        {"longer", [&] { put(file, good + "1 "); }, "Renamed"},
+        {"of numbers too large", [&] { put(file, good.substr(0, good.size() / 2) + "99999999999999999999 "); },
+            "Renamed"},
+        {"a link to a whole one",
+            [&] {
+                put(machine.scratch() / "index", good);
+                fs::create_symlink(machine.scratch() / "index", file);
+            },
+            "Renamed"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "Renamed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        fs::remove(machine.scratch() / "index");
+        c.make();
+        test::HeldExecutor reader;
+        test::FakeScheduler scheduler;
+        LinuxApps next(&events, bundleID, &scheduler, &reader);
+        EXPECT_EQ(next.appWithBundleID("org.example.Editor")->displayName, c.name);
+    }
+}
+
 TEST_F(LinuxAppsTest, SeesAppsInstalledAndRemovedWhileRunning)
 {
     test::coreApplication();
@@ -443,7 +643,12 @@ TEST_F(LinuxDesktopAppsTest, DesktopAppsAreAppsThroughBundlesMadeForThem)
         .iconFile = "Icon.png",
         .command = {(desktop.usr() / "bin/chromium").string()},
     };
-    EXPECT_EQ(apps.appWithBundleID("org.chromium.Chromium"), chromium);
+    // The words the app is found by come from its entry, kept with the app
+    // in memory; its Info.plist says the rest.
+    BundleInfo found = chromium;
+    found.genericName = "Webbrowser";
+    found.keywords = {"browser"};
+    EXPECT_EQ(apps.appWithBundleID("org.chromium.Chromium"), found);
     EXPECT_EQ(BundleFiles::read(location), chromium);
     EXPECT_EQ(fs::read_symlink(location / "Contents/Resources/Icon.png"),
         desktop.usr() / "share/icons/hicolor/128x128/apps/chromium.png");

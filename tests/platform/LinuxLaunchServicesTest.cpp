@@ -1,6 +1,16 @@
-#include "platform/linux/LinuxLaunchServices.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
+#include "platform/linux/xdg/DesktopEntry.h"
+#include "support/BusSignalRecorder.h"
 #include "support/DiskFiles.h"
+#include "support/PrivateBus.h"
+#include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
+
+#include <QByteArrayList>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
 
 #include <gtest/gtest.h>
 
@@ -78,10 +88,13 @@ TEST_F(LinuxLaunchServicesTest, RegisteringWritesTheBundlesDesktopEntry)
         "[Desktop Entry]\n"
         "Type=Application\n"
         "Name=Quarn\n"
+        "GenericName=Link Router\n"
         "Exec="
             + exec
             + "\n"
               "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
+              "Categories=Network;WebBrowser;\n"
+              "StartupWMClass=app.quarn.Quarn\n"
               "X-Quarn-Bundle="
             + bundle.string() + "\n");
 
@@ -89,7 +102,7 @@ TEST_F(LinuxLaunchServicesTest, RegisteringWritesTheBundlesDesktopEntry)
     // program registers at every start); a change replaces it.
     const fs::path entry = machine.dataHome() / "applications/app.quarn.Quarn.desktop";
     const auto inode = [&entry] {
-        struct stat status {};
+        struct stat status { };
         return ::stat(entry.c_str(), &status) == 0 ? status.st_ino : ino_t(0);
     };
     const ino_t written = inode();
@@ -99,6 +112,34 @@ TEST_F(LinuxLaunchServicesTest, RegisteringWritesTheBundlesDesktopEntry)
     ASSERT_TRUE(services.registerBundle(bundle.string()));
     EXPECT_NE(contentOf(machine.dataHome() / "applications/app.quarn.Quarn.desktop").find("Name=Renamed\n"),
         std::string::npos);
+}
+
+TEST_F(LinuxLaunchServicesTest, ThisProgramsEntryFilesItInTheMenuAndNamesItsWindows)
+{
+    // The windows of each build carry its identifier as their class, which
+    // is also its entry's name; other bundles' windows are their own affair.
+    const struct {
+        const char* identifier;
+        bool own;
+    } cases[] = {{"app.quarn.Quarn", true}, {"app.quarn.Quarn.debug", true}, {"com.example.mail", false}};
+    for (const auto& c : cases) {
+        const auto bundle = machine.makeApp({.name = c.identifier, .identifier = c.identifier});
+        ASSERT_TRUE(services.registerBundle(bundle.string()));
+        const auto keys = DesktopEntry::read(LinuxLaunchServices::desktopEntryPath(c.identifier));
+        ASSERT_TRUE(keys) << c.identifier;
+        const auto value = [&](const char* key) {
+            const auto it = keys->find(key);
+            return it == keys->end() ? std::optional<std::string>() : it->second;
+        };
+        if (c.own) {
+            EXPECT_EQ(value("StartupWMClass"), c.identifier);
+            EXPECT_EQ(value("GenericName"), "Link Router");
+            EXPECT_EQ(value("Categories"), "Network;WebBrowser;");
+        } else {
+            for (const char* key : {"StartupWMClass", "GenericName", "Categories"})
+                EXPECT_EQ(value(key), std::nullopt) << key;
+        }
+    }
 }
 
 TEST_F(LinuxLaunchServicesTest, TheEntryShowsTheBundlesIconWhereItIsAPicture)
@@ -221,6 +262,109 @@ TEST_F(LinuxLaunchServicesTest, ReportsAListItCannotWrite)
     machine.setEnv("XDG_CONFIG_HOME", (machine.scratch() / "config").string());
     EXPECT_FALSE(services.setDefaultApplication(quarn.string(), "http"));
     EXPECT_FALSE(services.setDefaultApplication(quarn.string(), "not a scheme"));
+}
+
+// What the desktop reads before ~/.config/mimeapps.list: its own list in
+// that folder, and for KDE's programs the browser kdeglobals names.
+TEST_F(LinuxLaunchServicesTest, MakingTheDefaultCorrectsWhatOutranksTheList)
+{
+    const std::string firefox = "[Default Applications]\nx-scheme-handler/http=firefox-esr.desktop;\n"
+                                "x-scheme-handler/https=firefox-esr.desktop;\ntext/html=firefox-esr.desktop\n";
+    const std::string quarnToo = "[Default Applications]\nx-scheme-handler/http=app.quarn.Quarn.desktop;\n"
+                                 "x-scheme-handler/https=app.quarn.Quarn.desktop;\ntext/html=firefox-esr.desktop\n";
+    const std::string textOnly = "[Default Applications]\ntext/html=firefox-esr.desktop\n";
+    const std::string kdeFirefox = "[General]\nColorScheme=BreezeDark\nBrowserApplication=firefox-esr.desktop\n\n"
+                                   "[KDE]\nwidgetStyle=Breeze\n";
+    const std::string kdeQuarn = "[General]\nColorScheme=BreezeDark\nBrowserApplication=app.quarn.Quarn.desktop\n\n"
+                                 "[KDE]\nwidgetStyle=Breeze\n";
+    const std::string kdeOther = "[General]\nColorScheme=Breeze\n";
+    const std::string kdeOtherQuarn = "[General]\nColorScheme=Breeze\nBrowserApplication=app.quarn.Quarn.desktop\n";
+    using Files = std::vector<std::pair<std::string, std::string>>; // name in ~/.config, text
+    const struct {
+        const char* what;
+        std::optional<std::string> desktops; // $XDG_CURRENT_DESKTOP
+        Files before;
+        Files after; // an empty text: no such file
+    } cases[] = {
+        {"GNOME's own list naming another browser", "GNOME", {{"gnome-mimeapps.list", firefox}},
+            {{"gnome-mimeapps.list", quarnToo}, {"kdeglobals", ""}}},
+        {"each name of the desktop", "ubuntu:GNOME",
+            {{"ubuntu-mimeapps.list", firefox}, {"gnome-mimeapps.list", firefox}},
+            {{"ubuntu-mimeapps.list", quarnToo}, {"gnome-mimeapps.list", quarnToo}}},
+        {"a desktop list naming no browser", "GNOME", {{"gnome-mimeapps.list", textOnly}},
+            {{"gnome-mimeapps.list", textOnly}}},
+        {"another desktop's list", "GNOME", {{"kde-mimeapps.list", firefox}}, {{"kde-mimeapps.list", firefox}}},
+        {"KDE's list and its browser", "KDE", {{"kde-mimeapps.list", firefox}, {"kdeglobals", kdeFirefox}},
+            {{"kde-mimeapps.list", quarnToo}, {"kdeglobals", kdeQuarn}}},
+        {"KDE naming no browser yet", "KDE", {{"kdeglobals", kdeOther}}, {{"kdeglobals", kdeOtherQuarn}}},
+        {"KDE without its settings file", "KDE", {},
+            {{"kdeglobals", "[General]\nBrowserApplication=app.quarn.Quarn.desktop\n"}}},
+        {"KDE's browser read on another desktop", "GNOME", {{"kdeglobals", kdeFirefox}}, {{"kdeglobals", kdeQuarn}}},
+        {"KDE's settings naming no browser on another desktop", std::nullopt, {{"kdeglobals", kdeOther}},
+            {{"kdeglobals", kdeOther}}},
+    };
+    for (const auto& c : cases) {
+        test::ThrowawayMachine box;
+        box.setEnv("XDG_CURRENT_DESKTOP", c.desktops);
+        const auto quarn
+            = box.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+        writeFile(box.dataDir() / "applications/firefox-esr.desktop", firefoxEsrEntry);
+        // The system's lists come after the user's: they stay as they are.
+        writeFile(box.root() / "etc/xdg/gnome-mimeapps.list", firefox);
+        for (const auto& [name, text] : c.before)
+            writeFile(box.configHome() / name, text);
+
+        EXPECT_TRUE(services.setDefaultApplication(quarn.string(), "http")) << c.what;
+        EXPECT_TRUE(services.setDefaultApplication(quarn.string(), "https")) << c.what;
+        for (const auto& [name, text] : c.after)
+            EXPECT_EQ(contentOf(box.configHome() / name), text) << c.what << ": " << name;
+        EXPECT_EQ(contentOf(box.root() / "etc/xdg/gnome-mimeapps.list"), firefox) << c.what;
+        EXPECT_EQ(LinuxLaunchServices::defaultDesktopID("http"), "app.quarn.Quarn.desktop") << c.what;
+        EXPECT_EQ(LinuxLaunchServices::defaultDesktopID("https"), "app.quarn.Quarn.desktop") << c.what;
+    }
+
+    // A list the desktop reads first that cannot be read is left alone, and
+    // the default is not taken.
+    const auto quarn = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"https"}});
+    machine.setEnv("XDG_CURRENT_DESKTOP", "GNOME");
+    fs::create_directories(machine.configHome() / "gnome-mimeapps.list");
+    EXPECT_FALSE(services.setDefaultApplication(quarn.string(), "https"));
+    EXPECT_TRUE(fs::is_directory(machine.configHome() / "gnome-mimeapps.list"));
+}
+
+TEST_F(LinuxLaunchServicesTest, TellsKdesRunningProgramsOfTheBrowserItNames)
+{
+    test::coreApplication();
+    const test::PrivateBus bus;
+    if (!bus.problem().empty())
+        GTEST_SKIP() << "No message bus for the test: " << bus.problem();
+    using Changes = QHash<QString, QByteArrayList>;
+    const test::BusSignalRecorder notices(
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-kde-program")),
+        QStringLiteral("org.kde.kconfig.notify"), QStringLiteral("ConfigChanged"));
+    ASSERT_TRUE(notices.isListening());
+    LinuxLaunchServices announcing(
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-launch-services")));
+    const auto quarn
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+    machine.setEnv("XDG_CURRENT_DESKTOP", "KDE");
+
+    ASSERT_TRUE(announcing.setDefaultApplication(quarn.string(), "http"));
+    ASSERT_TRUE(announcing.setDefaultApplication(quarn.string(), "https")); // named already: nothing to tell
+    ASSERT_TRUE(test::processEventsUntil([&] { return !notices.heard.empty(); }));
+    const QDBusMessage& notice = notices.heard.front();
+    EXPECT_EQ(notice.path(), QStringLiteral("/kdeglobals"));
+    EXPECT_EQ(notice.signature(), QStringLiteral("a{saay}"));
+    Changes changes;
+    notice.arguments().value(0).value<QDBusArgument>() >> changes;
+    EXPECT_EQ(changes, (Changes{{QStringLiteral("General"), {"BrowserApplication"}}}));
+    // The one notice for the one change: one for the next change comes after it.
+    writeFile(machine.configHome() / "kdeglobals", "[General]\nBrowserApplication=firefox-esr.desktop\n");
+    ASSERT_TRUE(announcing.setDefaultApplication(quarn.string(), "https"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return notices.heard.size() > 1; }));
+    EXPECT_EQ(notices.heard.size(), 2u);
+    QDBusConnection::disconnectFromBus(QStringLiteral("quarn-test-kde-program"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("quarn-test-launch-services"));
 }
 
 TEST_F(LinuxLaunchServicesTest, DefaultFollowsTheDesktopsPrecedence)

@@ -1,5 +1,5 @@
-#include "platform/linux/LinuxLoginItem.h"
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/xdg/LinuxLoginItem.h"
+#include "platform/linux/xdg/DesktopEntry.h"
 #include "support/DiskFiles.h"
 #include "support/ThrowawayMachine.h"
 

@@ -34,7 +34,8 @@ TEST(LinuxPlatformTest, FillsEveryServiceAndKeepsSettingsInTheConfigurationFolde
         && platform.keyboard && platform.fileEvents && platform.notifications && platform.apps && platform.processes
         && platform.launchServices && platform.workspace && platform.mainBundle && platform.loginItem
         && platform.systemEvents && platform.urlSession && platform.systemInfo && platform.mail
-        && platform.diskImageVolumes && platform.runningCopies && platform.trash && platform.extendedAttributes);
+        && platform.diskImageVolumes && platform.runningCopies && platform.trash && platform.extendedAttributes
+        && platform.trayHost);
     // The views bring the file panels.
     EXPECT_EQ(platform.filePanels, nullptr);
     EXPECT_EQ(platform.defaults->text("pickerTrigger"), "always");

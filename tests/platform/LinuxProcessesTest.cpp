@@ -1,8 +1,9 @@
-#include "platform/linux/LinuxProcesses.h"
+#include "platform/linux/processes/LinuxProcesses.h"
 #include "platform/linux/LinuxApps.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/FakeWindowManager.h"
+#include "support/ProcFolder.h"
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 
@@ -20,6 +21,8 @@ namespace {
 
 using test::ChildProcess;
 
+using test::ProcFolder;
+
 class LinuxProcessesTest : public ::testing::Test {
 protected:
     // A copy of sleep(1): a real program, so /proc/PID/exe lies where it is copied.
@@ -34,6 +37,8 @@ protected:
 
     test::ThrowawayMachine machine;
     LinuxProcesses processes;
+    ProcFolder proc{machine.scratch() / "proc"};
+    const std::string userUnit = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
 };
 
 TEST_F(LinuxProcessesTest, ReadsTheParentFromStat)
@@ -148,33 +153,9 @@ TEST_F(LinuxProcessesTest, DesktopAppsByTheirProgramOrScript)
     EXPECT_EQ(desktop.runningApplication(plain.pid()), std::nullopt);
 }
 
-TEST_F(LinuxProcessesTest, SandboxesByTheirControlGroup)
+TEST_F(LinuxProcessesTest, SandboxesByTheirUnit)
 {
-    const struct {
-        const char* cgroup;
-        std::optional<std::string> flatpak, snap;
-    } cases[] = {
-        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-org.mozilla.firefox-2466.scope\n",
-            "org.mozilla.firefox", std::nullopt},
-        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-org.example.my-app-12.scope\n",
-            "org.example.my-app", std::nullopt},
-        {"12:pids:/user.slice/user-1000.slice/user@1000.service/app.slice/"
-         "snap.firefox.firefox-7c5e1ba1-2d41-4a4d-9e2c-3b1c0f5b8f8e.scope\n"
-         "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
-         "snap.firefox.firefox-7c5e1ba1-2d41-4a4d-9e2c-3b1c0f5b8f8e.scope\n",
-            std::nullopt, "firefox"},
-        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox\\x2desr-4242.scope\n",
-            std::nullopt, std::nullopt},
-        {"0::/user.slice/user-1000.slice/session-2.scope\n", std::nullopt, std::nullopt},
-        {"0::/app-flatpak-.scope\n", std::nullopt, std::nullopt},
-        {"0::/app-flatpak-org.example.App-x1.scope\n", std::nullopt, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(LinuxProcesses::flatpakInCgroup(c.cgroup), c.flatpak) << c.cgroup;
-        EXPECT_EQ(LinuxProcesses::snapInCgroup(c.cgroup), c.snap) << c.cgroup;
-    }
-
-    // The entries they export lead to the apps.
+    // The entries the sandboxes export lead to the apps.
     machine.installDesktopEntry("org.mozilla.firefox.desktop",
         "[Desktop Entry]\nType=Application\nName=Firefox\nExec=/bin/true run org.mozilla.firefox @@u %u @@\n"
         "X-Flatpak=org.mozilla.firefox\n");
@@ -191,6 +172,174 @@ TEST_F(LinuxProcessesTest, SandboxesByTheirControlGroup)
     EXPECT_EQ(apps.snapApp("firefox")->identifier, "org.mozilla.firefox");
     EXPECT_EQ(apps.snapApp("signal-desktop")->identifier, "org.whispersystems.signal-desktop");
     EXPECT_EQ(apps.snapApp("signal"), std::nullopt);
+
+    // A sandboxed process runs a program of the sandbox's: its unit tells.
+    const struct {
+        std::string unit;
+        std::optional<std::string> app;
+    } cases[] = {
+        {"app-flatpak-org.mozilla.firefox-2466.scope", "org.mozilla.firefox"},
+        {"app-flatpak-org.example.Exported-12.scope", "org.example.Exported"},
+        {"snap.signal-desktop.signal-desktop-7c5e1ba1-2d41-4a4d-9e2c-3b1c0f5b8f8e.scope",
+            "org.whispersystems.signal-desktop"},
+        {"app-flatpak-org.example.Missing-12.scope", std::nullopt},
+    };
+    ProcessID pid = 100;
+    for (const auto& c : cases) {
+        proc.add(++pid, "S 1 1 1", userUnit + c.unit);
+        proc.exe(pid, "/usr/lib/firefox/firefox-bin");
+        const auto found = LinuxProcesses(&apps, proc.root).runningApplication(pid);
+        EXPECT_EQ(found ? found->bundleIdentifier : std::nullopt, c.app) << c.unit;
+    }
+}
+
+TEST_F(LinuxProcessesTest, TheAppsTheDesktopStartedAProcessFor)
+{
+    machine.installDesktopEntry(
+        "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true %u\n");
+    machine.installDesktopEntry("firefox-esr.desktop",
+        "[Desktop Entry]\nType=Application\nName=Firefox ESR\nExec=/bin/true %u\n", machine.dataDir());
+    const auto kdeEntry = machine.installDesktopEntry(
+        "kde4/okular.desktop", "[Desktop Entry]\nType=Application\nName=Okular\nExec=/bin/true %u\n");
+    const auto editorEntry = machine.dataHome() / "applications/org.example.Editor.desktop";
+    const LinuxApps apps(nullptr, "app.quarn.Quarn");
+    const LinuxProcesses fromFolder(&apps, proc.root);
+    const auto identifier
+        = [](const std::optional<RunningApplication>& app) { return app ? app->bundleIdentifier : std::nullopt; };
+
+    // The unit's app id is a desktop entry's id; known apps by the tables' identifiers.
+    const struct {
+        std::string unit;
+        std::optional<std::string> app;
+    } units[] = {
+        {"app-gnome-org.example.Editor-4242.scope", "org.example.Editor"},
+        {"app-gnome-firefox\\x2desr-4242.scope", "org.mozilla.firefox"},
+        {"app-KDE-kde4\\x2dokular@a1.service", "kde4-okular"},
+        {"app-gnome-org.example.Missing-4242.scope", std::nullopt},
+        {"vte-spawn-4a1b2c3d.scope", std::nullopt},
+    };
+    ProcessID pid = 200;
+    for (const auto& c : units) {
+        proc.add(++pid, "S 1 1 1", userUnit + c.unit);
+        EXPECT_EQ(identifier(fromFolder.scopeApplication(pid)), c.app) << c.unit;
+    }
+    EXPECT_EQ(fromFolder.scopeApplication(999), std::nullopt); // gone
+
+    // The environment's record of an app's start, inherited by what the
+    // app starts; not the one made for the process itself.
+    const std::string entry = "GIO_LAUNCHED_DESKTOP_FILE=", launched = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
+    const struct {
+        std::vector<std::string> variables;
+        std::optional<std::string> app;
+    } records[] = {
+        {{entry + editorEntry.string(), launched + "77"}, "org.example.Editor"},
+        {{launched + "77", entry + editorEntry.string()}, "org.example.Editor"},
+        {{entry + editorEntry.string()}, "org.example.Editor"},
+        {{entry + kdeEntry.string(), launched + "77"}, "kde4-okular"},
+        {{entry + (machine.dataDir() / "applications/firefox-esr.desktop").string()}, "org.mozilla.firefox"},
+        // An entry started from where no menu reads: by its name.
+        {{entry + "/opt/editor/org.example.Editor.desktop"}, "org.example.Editor"},
+        // Set for the process itself: it names the process's own app.
+        {{entry + editorEntry.string(), launched + "%PID%"}, std::nullopt},
+        {{entry + editorEntry.string() + "x", launched + "77"}, std::nullopt},
+        {{entry + "org.example.Editor.desktop"}, std::nullopt},
+        {{launched + "77"}, std::nullopt},
+    };
+    pid = 300;
+    for (const auto& c : records) {
+        ++pid;
+        std::string environ = "LANG=C";
+        environ += '\0';
+        for (const auto& variable : c.variables)
+            environ += variable + '\0';
+        if (const auto at = environ.find("%PID%"); at != std::string::npos)
+            environ.replace(at, 5, std::to_string(pid));
+        environ += "HOME=/home/me";
+        environ += '\0';
+        proc.add(pid, "S 1 1 1", "0::/", environ);
+        EXPECT_EQ(identifier(fromFolder.launchedApplication(pid)), c.app) << ::testing::PrintToString(c.variables);
+    }
+}
+
+TEST_F(LinuxProcessesTest, GroupsSessionsAndTheSenderOfALauncher)
+{
+    const struct {
+        const char* stat;
+        std::optional<ProcessSession> session;
+    } stats[] = {
+        {"42 (bash) S 17 42 40 34816 42", ProcessSession{42, 40}},
+        {"42 (a) b) S 17 7 6 0", ProcessSession{7, 6}},
+        {"42 (bash) S 17 42", std::nullopt},
+        {"42 (bash) S 17 x 40", std::nullopt},
+    };
+    for (const auto& c : stats)
+        EXPECT_EQ(LinuxProcesses::sessionInStat(c.stat), c.session) << c.stat;
+
+    // A launcher (9) and its possible parents: the app that started it, in
+    // its session; process 1; a subreaper in a session of its own.
+    proc.add(10, "S 5 10 10");
+    proc.add(20, "S 1 20 20");
+    proc.add(30, "S 1 10 10");
+    proc.add(31, "Z 30 10 10"); // ended, not reaped
+    const LinuxProcesses fromFolder(nullptr, proc.root);
+    const struct {
+        ProcessID parent;
+        ProcessID session;
+        std::optional<ProcessID> sender;
+    } launchers[] = {
+        {10, 10, 10},
+        {1, 10, 9},
+        {20, 10, 9},
+        {10, 20, 9},
+    };
+    for (const auto& c : launchers) {
+        proc.add(9, "S " + std::to_string(c.parent) + " 10 " + std::to_string(c.session));
+        EXPECT_EQ(fromFolder.senderOf(9), c.sender) << c.parent << " " << c.session;
+    }
+    EXPECT_EQ(fromFolder.senderOf(8), std::nullopt); // gone
+
+    EXPECT_EQ(fromFolder.sessionOf(31), std::nullopt);
+    EXPECT_EQ(fromFolder.groupMembers(10), (std::vector<ProcessID>{9, 10, 30}));
+    EXPECT_EQ(fromFolder.groupMembers(20), std::vector<ProcessID>{20});
+
+    // The real ones: a child in a group of its own, and what it starts.
+    const LinuxProcesses real;
+    EXPECT_EQ(real.sessionOf(getpid()), (ProcessSession{getpgrp(), getsid(0)}));
+    const ChildProcess shell("/bin/sh", {"-c", "sleep 600 & wait"});
+    ASSERT_TRUE(test::waitUntil([&] { return real.groupMembers(shell.pid()).size() == 2; }));
+    EXPECT_EQ(real.groupMembers(shell.pid()).front(), shell.pid());
+    EXPECT_EQ(real.sessionOf(shell.pid()), (ProcessSession{shell.pid(), getsid(0)}));
+    EXPECT_EQ(real.senderOf(shell.pid()), getpid());
+}
+
+TEST_F(LinuxProcessesTest, TheAppsOfAWaylandSessionFromItsProcesses)
+{
+    const auto program = programIn(machine.scratch() / "lib/notes", "notes-bin");
+    machine.installDesktopEntry("org.example.Notes.desktop",
+        "[Desktop Entry]\nType=Application\nName=Notes\nExec=" + program.string() + " %u\n");
+    machine.installDesktopEntry(
+        "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true %u\n");
+    machine.installDesktopEntry("org.example.Daemon.desktop",
+        "[Desktop Entry]\nType=Application\nName=Daemon\nExec=/bin/true\nNoDisplay=true\n");
+    const LinuxApps apps(nullptr, "app.quarn.Quarn");
+    // The editor's two processes, a helper of it in its unit, the notes app
+    // by its program, a background app kept out of the menus, and a shell.
+    proc.add(101, "S 1 101 101", userUnit + "app-gnome-org.example.Editor-101.scope");
+    proc.add(102, "S 101 101 101", userUnit + "app-gnome-org.example.Editor-101.scope");
+    proc.exe(102, "/bin/sh");
+    proc.add(103, "S 1 103 103", userUnit + "app-gnome-org.example.Daemon-103.scope");
+    proc.add(104, "S 1 104 104", "0::/user.slice/user-1000.slice/session-2.scope\n");
+    proc.exe(104, fs::canonical(program));
+    proc.add(105, "S 1 105 105", "0::/user.slice/user-1000.slice/session-2.scope\n");
+    proc.exe(105, "/bin/sh");
+    const LinuxProcesses fromFolder(&apps, proc.root);
+
+    machine.setEnv("DISPLAY", std::nullopt);
+    machine.setEnv("WAYLAND_DISPLAY", "wayland-0");
+    std::vector<std::optional<std::string>> listed;
+    for (const auto& app : fromFolder.regularApplications())
+        listed.push_back(app.bundleIdentifier);
+    EXPECT_EQ(listed, (std::vector<std::optional<std::string>>{"org.example.Editor", "org.example.Notes"}));
 }
 
 TEST_F(LinuxProcessesTest, NoWindowApplicationsWithoutX11)

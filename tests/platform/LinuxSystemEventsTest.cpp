@@ -1,4 +1,6 @@
-#include "platform/linux/LinuxSystemEvents.h"
+#include "platform/linux/dbus/LinuxSystemEvents.h"
+#include "platform/linux/files/LinuxFileEvents.h"
+#include "support/FakeTime.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include <unistd.h>
@@ -25,10 +29,12 @@ struct Moments {
         QObject::connect(&events, &SystemEvents::didWake, [this] { ++woke; });
         QObject::connect(&events, &SystemEvents::applicationDidBecomeActive, [this] { ++becameActive; });
         QObject::connect(&events, &SystemEvents::otherApplicationDidActivate, [this] { ++otherActivated; });
+        QObject::connect(&events, &SystemEvents::defaultApplicationsChanged, [this] { ++defaultsChanged; });
     }
     int woke = 0;
     int becameActive = 0;
     int otherActivated = 0;
+    int defaultsChanged = 0;
 };
 
 QDBusConnection noBus()
@@ -135,9 +141,26 @@ TEST_F(LinuxSystemEventsTest, NothingHappensWithoutBusOrDisplay)
     LinuxSystemEvents events(noBus());
     Moments moments(events);
     QCoreApplication::processEvents();
-    EXPECT_EQ(moments.woke + moments.becameActive + moments.otherActivated, 0);
+    EXPECT_EQ(moments.woke + moments.becameActive + moments.otherActivated + moments.defaultsChanged, 0);
     // A program without a GUI is never the active one.
     EXPECT_FALSE(events.isApplicationActive());
+}
+
+TEST_F(LinuxSystemEventsTest, AChangedListOfDefaultsIsAMoment)
+{
+    test::coreApplication();
+    machine.setEnv("DISPLAY", std::nullopt);
+    LinuxFileEvents fileEvents;
+    test::FakeScheduler scheduler;
+    LinuxSystemEvents events(noBus());
+    Moments moments(events);
+    events.followDefaultApplications(fileEvents, scheduler);
+    std::filesystem::create_directories(machine.configHome());
+    std::ofstream(machine.configHome() / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/https=firefox-esr.desktop;\n";
+    ASSERT_TRUE(test::processEventsUntil([&] { return scheduler.pending() > 0; }));
+    scheduler.advance(MimeAppsWatch::settleDelay);
+    EXPECT_EQ(moments.defaultsChanged, 1);
 }
 
 TEST_F(LinuxSystemEventsTest, FollowsTheApplicationState)

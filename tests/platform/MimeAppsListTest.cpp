@@ -1,4 +1,4 @@
-#include "platform/linux/MimeAppsList.h"
+#include "platform/linux/xdg/MimeAppsList.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,38 @@ TEST(MimeAppsListTest, SetsOneDefaultAndKeepsTheRest)
     };
     for (const auto& c : cases)
         EXPECT_EQ(MimeAppsList::withDefault(c.before, "x-scheme-handler/http", "q.desktop"), c.after) << c.before;
+}
+
+TEST(MimeAppsListTest, ReadsAndSetsAKeyOfAnyGroup)
+{
+    // KDE's kdeglobals: flags after a key leave it the same key, a locale makes another.
+    const std::string text = "[General]\n"
+                             "ColorScheme=BreezeDark\n"
+                             "BrowserApplication[$e]= !firefox \n"
+                             "BrowserApplication[de]=de.desktop\n"
+                             "\n"
+                             "[Other]\n"
+                             "BrowserApplication=other.desktop\n";
+    EXPECT_EQ(MimeAppsList::value(text, "General", "BrowserApplication"), "!firefox");
+    EXPECT_EQ(MimeAppsList::value(text, "General", "Browser"), std::nullopt);
+    EXPECT_EQ(MimeAppsList::value(text, "KDE", "BrowserApplication"), std::nullopt);
+    EXPECT_EQ(MimeAppsList::value("[General]\nBrowserApplication=\n", "General", "BrowserApplication"), "");
+
+    const struct {
+        std::string before;
+        const char* after;
+    } cases[] = {
+        {"", "[General]\nBrowserApplication=q.desktop\n"},
+        {text,
+            "[General]\nColorScheme=BreezeDark\nBrowserApplication=q.desktop\nBrowserApplication[de]=de.desktop\n\n"
+            "[Other]\nBrowserApplication=other.desktop\n"},
+        {"[General]\nColorScheme=Breeze\n\n[KDE]\nwidgetStyle=Breeze\n",
+            "[General]\nColorScheme=Breeze\nBrowserApplication=q.desktop\n\n[KDE]\nwidgetStyle=Breeze\n"},
+        {"[KDE]\nBrowserApplication=x.desktop",
+            "[KDE]\nBrowserApplication=x.desktop\n\n[General]\nBrowserApplication=q.desktop\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MimeAppsList::withValue(c.before, "General", "BrowserApplication", "q.desktop"), c.after) << c.before;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxNotifications.h"
+#include "platform/linux/dbus/LinuxNotifications.h"
 #include "support/FakeNotifications.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"

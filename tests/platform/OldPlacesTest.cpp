@@ -1,4 +1,4 @@
-#include "platform/linux/OldPlaces.h"
+#include "platform/linux/files/OldPlaces.h"
 
 #include "support/DiskFiles.h"
 #include "support/RecordingLog.h"
@@ -39,6 +39,18 @@ protected:
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
         return file;
     }
+
+    // Writes `bytes` at `relative` in the home open to others, as earlier
+    // versions left some of their files (mode 0644).
+    fs::path writeOpen(const fs::path& relative, const std::string& bytes) const
+    {
+        const fs::path file = m_home.write(relative, bytes);
+        fs::permissions(file, openMode, fs::perm_options::replace);
+        return file;
+    }
+
+    static constexpr auto openMode = fs::perms(0644);
+    static constexpr auto ownerMode = fs::perms::owner_read | fs::perms::owner_write;
 
     void moveOver(const std::string& bundleID = "app.quarn.Quarn")
     {
@@ -191,6 +203,71 @@ TEST_F(OldPlacesTest, LinksKeepLeadingWhereTheyLed)
     EXPECT_EQ(readFile(rules), "kept rules");
     EXPECT_FALSE(fs::exists(library()));
     EXPECT_EQ(readFile(kept), "kept rules");
+}
+
+// rules.json linked by a relative path to a file beside it, to switch
+// between sets of rules: the file moves with it and the link keeps its
+// text, so it still leads there; and it is the owner's alone as rules.json
+// is. A link into the old folder by its full path leads to the new place.
+// No link leads into the folder that is removed.
+TEST_F(OldPlacesTest, ALinkToAFileBesideItLeadsToItsNewPlace)
+{
+    writeOpen("Library/Application Support/Quarn/rules-work.json", "work rules");
+    writeOpen("Library/Application Support/Quarn/rules-home.json", "home rules");
+    fs::create_symlink("rules-work.json", support() / "Quarn/rules.json");
+    fs::create_symlink(support() / "Quarn/rules-home.json", support() / "Quarn/rules.json.home");
+
+    moveOver();
+    const fs::path config = configHome() / "quarn";
+    ASSERT_TRUE(fs::is_symlink(config / "rules.json"));
+    EXPECT_EQ(fs::read_symlink(config / "rules.json"), "rules-work.json");
+    EXPECT_EQ(readFile(config / "rules.json"), "work rules");
+    EXPECT_EQ(test::modeOf(config / "rules-work.json"), ownerMode);
+    EXPECT_EQ(fs::read_symlink(config / "rules.json.home"), config / "rules-home.json");
+    EXPECT_EQ(readFile(config / "rules.json.home"), "home rules");
+    EXPECT_EQ(test::modeOf(config / "rules-home.json"), openMode); // the user's file: not the program's to close
+    EXPECT_FALSE(fs::exists(library()));
+}
+
+// When the file the link leads to cannot move (its new place is taken), the
+// link leads to it where it stays, and its folder stays with it.
+TEST_F(OldPlacesTest, ALinkToAFileThatStaysLeadsToItWhereItIs)
+{
+    write("Library/Application Support/Quarn/rules-work.json", "work rules");
+    fs::create_symlink("rules-work.json", support() / "Quarn/rules.json");
+    write(".config/quarn/rules-work.json", "another file");
+
+    moveOver();
+    const fs::path rules = configHome() / "quarn/rules.json";
+    ASSERT_TRUE(fs::is_symlink(rules));
+    EXPECT_EQ(fs::read_symlink(rules), fs::canonical(support() / "Quarn/rules-work.json"));
+    EXPECT_EQ(readFile(rules), "work rules");
+    EXPECT_EQ(test::namesIn(support() / "Quarn"), std::vector<std::string>{"rules-work.json"});
+}
+
+// Files the program wrote, and earlier versions left open to others, are
+// their owner's alone once moved, as the program writes them now. What the
+// user kept beside them keeps its mode, and so does a file elsewhere that a
+// moved link leads to.
+TEST_F(OldPlacesTest, TheProgramsMovedFilesAreTheirOwnersAlone)
+{
+    writeOpen("Library/Application Support/Quarn/rules.json", "rules");
+    writeOpen("Library/Application Support/Quarn/counts.json", "counts");
+    writeOpen("Library/Application Support/Quarn/pending-links.jsonl", "pending");
+    writeOpen("Library/Application Support/Quarn/notes.txt", "the user's");
+    const fs::path elsewhere = writeOpen("journals/quarn-log.jsonl", "journal");
+    fs::create_symlink(elsewhere, support() / "Quarn/quarn-log.jsonl");
+    writeOpen("Library/Preferences/app.quarn.Quarn.plist", "settings");
+    writeOpen(".config/app.quarn.Quarn/previous-default-browser", "firefox-esr.desktop\n");
+
+    moveOver();
+    const ProgramFolders now = folders();
+    for (const auto& file : {now.config / "rules.json", now.state / "counts.json", now.state / "pending-links.jsonl",
+             now.config / "preferences.plist", now.config / "previous-default-browser"})
+        EXPECT_EQ(test::modeOf(file), ownerMode) << file;
+    EXPECT_EQ(test::modeOf(now.config / "notes.txt"), openMode);
+    EXPECT_TRUE(fs::is_symlink(now.state / "quarn-log.jsonl"));
+    EXPECT_EQ(test::modeOf(elsewhere), openMode);
 }
 
 TEST_F(OldPlacesTest, AProgramFolderKeptElsewhereStaysThereAndItsRulesAreLinked)

@@ -1,6 +1,6 @@
 #include "platform/Online.h"
 #include "platform/UrlSession.h"
-#include "platform/linux/OnlineUrlSession.h"
+#include "platform/linux/online/OnlineUrlSession.h"
 
 #include "support/QtApp.h"
 #include "support/TempDir.h"

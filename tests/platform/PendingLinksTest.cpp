@@ -1,11 +1,19 @@
-#include "platform/linux/PendingLinks.h"
+#include "platform/linux/links/PendingLinks.h"
 
 #include "support/DiskFiles.h"
+#include "support/HangBound.h"
+#include "support/RecordingLog.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
+#include <future>
 
 namespace fs = std::filesystem;
 
@@ -45,7 +53,8 @@ TEST(PendingLinksTest, KeptLinksOutliveTheirRunUntilHandled)
     EXPECT_EQ(left[0].at, answered);
     // Its own entries get ids of their own, and the file goes once all are handled.
     const auto added = next.add({{"https://d.example/", 9, {}}}, answered);
-    EXPECT_GT(added[0].id, more[0].id);
+    EXPECT_NE(added[0].id, entries[1].id);
+    EXPECT_NE(added[0].id, more[0].id);
     next.handled({left[0].id, left[1].id});
     EXPECT_TRUE(fs::exists(next.file()));
     next.handled({added[0].id});
@@ -71,11 +80,136 @@ TEST(PendingLinksTest, WhatADyingProcessCutOffOrMangledIsSkipped)
     PendingLinks kept(dir.path());
     const auto left = kept.takeOver();
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0], (PendingLinks::Entry{3, dateFromSeconds1970(1.5), {"https://kept.example/", 12, {}}}));
+    EXPECT_EQ(left[0], (PendingLinks::Entry{3, dateFromSeconds1970(1.5), {"https://kept.example/", 12, {}}, false}));
     // Only what waits stays in the file.
     EXPECT_EQ(test::readFile(kept.file()),
         R"({"id":3,"sender":12,"t":1.5,"text":"https://kept.example/"})"
         "\n");
+}
+
+TEST(PendingLinksTest, WhatThisRunKeepsWhileTheEarlierFileIsReadStaysWithIt)
+{
+    test::TempDir dir;
+    fs::create_directories(dir.path());
+    std::ofstream(dir.path() / PendingLinks::fileName)
+        << R"({"id":1,"t":1,"text":"https://waiting.example/","sender":0})"
+           "\n"
+        << R"({"id":2,"t":1,"text":"https://done.example/","sender":0})"
+           "\n"
+        << R"({"id":3,"t":1,"text":"https://asking.example/","sender":0})"
+           "\n"
+        << R"({"asking":3})"
+           "\n"
+        << R"({"done":2})"
+           "\n";
+    PendingLinks kept(dir.path());
+    auto left = kept.openLeft();
+    ASSERT_TRUE(left);
+
+    // While it is read, this run keeps links, settles one and asks about another.
+    const auto added = kept.add(
+        {{"https://a.example/", 0, {}}, {"https://b.example/", 0, {}}, {"https://c.example/", 0, {}}}, answered);
+    kept.handled({added[0].id});
+    kept.asking(added[1].id);
+    kept.handled({added[2].id}); // none of its own waits: the file stays for the earlier ones
+    EXPECT_TRUE(fs::exists(kept.file()));
+
+    const auto entries = PendingLinks::read(*left); // only what was there when opened
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].link.text, "https://waiting.example/");
+    EXPECT_FALSE(entries[0].asking);
+    EXPECT_EQ(entries[1].link.text, "https://asking.example/");
+    EXPECT_TRUE(entries[1].asking);
+    for (const auto& entry : entries) {
+        for (const auto& own : added)
+            EXPECT_NE(entry.id, own.id);
+    }
+    kept.adopt(*left, entries);
+    EXPECT_EQ(kept.size(), 3u);
+
+    // Were the process to die now, the next start would find all three.
+    const auto copy = dir.path() / "copy";
+    fs::create_directories(copy);
+    fs::copy_file(kept.file(), copy / PendingLinks::fileName);
+    std::vector<std::string> texts;
+    for (const auto& entry : PendingLinks(copy).takeOver())
+        texts.push_back(entry.link.text + (entry.asking ? "?" : ""));
+    EXPECT_EQ(texts,
+        (std::vector<std::string>{"https://waiting.example/", "https://asking.example/?", "https://b.example/?"}));
+
+    kept.handled({entries[0].id, entries[1].id, added[1].id});
+    EXPECT_FALSE(fs::exists(kept.file()));
+}
+
+// Something in the place of the file, and what of it is set aside.
+struct Odd {
+    const char* name;
+    std::function<void(const fs::path& file, const fs::path& outside)> make;
+    fs::file_type type; // what is set aside
+};
+
+TEST(PendingLinksTest, OnlyARegularFileOfItsOwnIsTakenOverAndAnythingElseIsSetAsideAtOnce)
+{
+    const std::string outsideEntry = R"({"id":1,"t":1,"text":"https://outside.example/","sender":0})"
+                                     "\n";
+    const Odd cases[] = {
+        {"a link to a file outside the folder",
+            [](const fs::path& file, const fs::path& outside) { fs::create_symlink(outside, file); },
+            fs::file_type::symlink},
+        {"a link to an endless device",
+            [](const fs::path& file, const fs::path&) { fs::create_symlink("/dev/zero", file); },
+            fs::file_type::symlink},
+        {"a FIFO", [](const fs::path& file, const fs::path&) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+            fs::file_type::fifo},
+        {"a folder", [](const fs::path& file, const fs::path&) { fs::create_directory(file); },
+            fs::file_type::directory},
+        {"a file larger than any run leaves",
+            [](const fs::path& file, const fs::path&) {
+                std::ofstream(file) << R"({"id":1,"t":1,"text":"https://huge.example/","sender":0})"
+                                       "\n";
+                fs::resize_file(file, std::uintmax_t(PendingLinks::maxFileSize) + 1);
+            },
+            fs::file_type::regular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path folder = dir.path() / "quarn";
+        fs::create_directories(folder);
+        const fs::path outside = dir.path() / "elsewhere.jsonl";
+        std::ofstream(outside) << outsideEntry;
+        const fs::path file = folder / PendingLinks::fileName;
+        c.make(file, outside);
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        test::RecordingLog log;
+        PendingLinks kept(folder, Logger(&log, "links"));
+        // Bounded: a FIFO nobody writes to would hold the start for good.
+        auto taking = std::async(std::launch::async, [&] { return kept.takeOver(); });
+        if (taking.wait_for(test::hangBound) != std::future_status::ready) {
+            ADD_FAILURE() << "the start hangs";
+            const int writer = open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                close(writer);
+            taking.wait();
+            continue;
+        }
+        EXPECT_TRUE(taking.get().empty());
+        const fs::path aside = folder / PendingLinks::setAsideName;
+        EXPECT_EQ(fs::symlink_status(aside).type(), c.type);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        ASSERT_EQ(log.messages().size(), 1u);
+        EXPECT_TRUE(log.messages()[0].starts_with("Didn’t take over the links an earlier run left in " + file.string()))
+            << log.messages()[0];
+        EXPECT_TRUE(log.messages()[0].ends_with("; set aside as " + aside.string())) << log.messages()[0];
+        // What a link led to is untouched, and this run keeps its links as ever.
+        EXPECT_EQ(test::readFile(outside), outsideEntry);
+        bool written = false;
+        kept.add({{"https://new.example/", 0, {}}}, answered, &written);
+        EXPECT_TRUE(written);
+        EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/linux/QtUrlSession.h"
+#include "platform/linux/online/QtUrlSession.h"
 
 #include "support/QtApp.h"
 #include "support/TempDir.h"

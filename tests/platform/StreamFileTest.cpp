@@ -1,7 +1,11 @@
 #include "platform/StreamFile.h"
+#include "support/DiskFiles.h"
+#include "support/NamedPipe.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace quarn {
 namespace {
@@ -25,6 +29,53 @@ TEST(StreamFileTest, AReadThatFailsIsNone)
     // Address 0 of this process is never mapped: reading it fails with EIO.
     EXPECT_EQ(FileIO::readStream("/proc/self/mem"), std::nullopt);
     EXPECT_EQ(FileIO::readStream("/proc/self/mem", 10), std::nullopt);
+}
+
+// Only a regular file is read or appended to, a link being followed to one.
+// Anything else is refused at once: a named pipe, which a plain open waits on
+// for a partner that may never come, a device, a folder.
+TEST(StreamFileTest, OnlyARegularFileIsReadOrAppendedTo)
+{
+    namespace fs = std::filesystem;
+    using Failure = FileIO::FileFailure;
+    test::TempDir dir;
+    const test::NamedPipe pipe(dir.path() / "pipe");
+    const fs::path file = dir.write("file", "bytes");
+    fs::create_symlink("file", dir.path() / "link-to-file");
+    fs::create_symlink("pipe", dir.path() / "link-to-pipe");
+    fs::create_symlink("missing", dir.path() / "link-to-nothing");
+    fs::create_directory(dir.path() / "folder");
+
+    const struct {
+        fs::path path;
+        std::optional<Failure> failure; // none: read and appended to
+    } cases[] = {
+        {file, std::nullopt},
+        {dir.path() / "link-to-file", std::nullopt},
+        {pipe.path(), Failure::notRegular},
+        {dir.path() / "link-to-pipe", Failure::notRegular},
+        {"/dev/null", Failure::notRegular},
+        {dir.path() / "folder", Failure::notRegular},
+        {dir.path() / "missing", Failure::missing},
+        {dir.path() / "link-to-nothing", Failure::missing},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.path);
+        Failure failure = Failure::failed;
+        const auto read = FileIO::readStream(item.path, 100, &failure);
+        EXPECT_EQ(read.has_value(), !item.failure);
+        if (item.failure) {
+            EXPECT_EQ(failure, *item.failure);
+        }
+        if (item.path != "/dev/null") {
+            EXPECT_EQ(FileIO::appendStream(item.path, "+"), item.failure);
+        }
+    }
+    // Appends land at the end, through the link as well; a missing file is not made.
+    EXPECT_EQ(test::readFile(file), "bytes++");
+    EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+    EXPECT_TRUE(pipe.isThere());
+    EXPECT_EQ(pipe.bytesWritten(), 0u);
 }
 
 } // namespace

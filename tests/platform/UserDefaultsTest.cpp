@@ -1,8 +1,9 @@
-#include "platform/linux/BundleFiles.h"
-#include "platform/linux/PlistDefaults.h"
+#include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/files/PlistDefaults.h"
 #include "support/BinaryPlist.h"
 #include "support/DiskFiles.h"
 #include "support/FakeDefaults.h"
+#include "support/NamedPipe.h"
 #include "support/RecordingLog.h"
 #include "support/TempDir.h"
 
@@ -332,6 +333,32 @@ TEST_F(PlistDefaultsTest, AnUnreadableFileIsMovedAsideNeverWrittenOver)
     std::sort(found.begin(), found.end());
     std::sort(setAside.begin(), setAside.end());
     EXPECT_EQ(found, setAside);
+}
+
+// Opening a named pipe in the file's place would hold the start for good,
+// waiting for a writer. It is refused at once and moved aside as an
+// unreadable file is, the log naming it; the settings start from the
+// defaults, and the next change is saved.
+TEST_F(PlistDefaultsTest, ANamedPipeIsRefusedAtOnceAndMovedAside)
+{
+    std::filesystem::create_directories(folder());
+    const test::NamedPipe pipe(file());
+    test::RecordingLog log;
+    PlistDefaults defaults(file(), &log);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 2u) << ::testing::PrintToString(messages);
+    EXPECT_EQ(messages[0],
+        "The settings file " + ProgramFolders::shown(file(), ProgramFolders::home()) + " is not a regular file");
+    EXPECT_TRUE(messages[1].starts_with("Couldn’t read the settings: moved them aside as preferences.unreadable-"))
+        << messages[1];
+    const auto names = folderContents();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(std::filesystem::symlink_status(folder() / names[0]).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(pipe.bytesWritten(), 0u);
+
+    defaults.set("b", 2);
+    EXPECT_EQ(PlistDefaults(file()).object("b"), DefaultsValue(2));
 }
 
 TEST_F(PlistDefaultsTest, AMissingFileIsSimplyMadeAtTheFirstChange)

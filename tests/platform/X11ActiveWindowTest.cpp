@@ -1,4 +1,4 @@
-#include "platform/linux/X11ActiveWindow.h"
+#include "platform/linux/x11/X11ActiveWindow.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 #include "support/X11Fixture.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/X11TrayColors.h"
+#include "platform/linux/x11/X11TrayColors.h"
 #include "support/FakeTray.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"

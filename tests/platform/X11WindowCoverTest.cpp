@@ -1,4 +1,4 @@
-#include "platform/linux/X11WindowCover.h"
+#include "platform/linux/x11/X11WindowCover.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 #include "support/X11Fixture.h"

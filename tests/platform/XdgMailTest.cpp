@@ -2,7 +2,7 @@
 // PATH of their own: which handler of mailto: links counts as an e-mail
 // program, and that nothing waits on either helper.
 
-#include "platform/linux/XdgMail.h"
+#include "platform/linux/xdg/XdgMail.h"
 #include "support/FakeTime.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"

@@ -1,6 +1,6 @@
 #include "support/DesktopSession.h"
 
-#include "platform/linux/X11.h"
+#include "platform/linux/x11/X11.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/QtApp.h"

@@ -45,6 +45,7 @@ public:
         active = false;
         emit otherApplicationDidActivate();
     }
+    void changeDefaults() { emit defaultApplicationsChanged(); }
 
     bool active = false;
 };

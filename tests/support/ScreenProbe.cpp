@@ -43,6 +43,31 @@ QImage ScreenProbe::grab()
 
 std::optional<QRect> ScreenProbe::embeddedWindowOf(pid_t pid)
 {
+    const auto found = embedded(pid);
+    return found ? std::optional(found->where) : std::nullopt;
+}
+
+std::optional<std::uint32_t> ScreenProbe::embeddedWindowIdOf(pid_t pid)
+{
+    const auto found = embedded(pid);
+    return found ? std::optional(found->window) : std::nullopt;
+}
+
+std::optional<std::string> ScreenProbe::textProperty(std::uint32_t window, const char* name)
+{
+    const std::uint32_t atom = m_x.atom(name);
+    if (atom == XCB_ATOM_NONE)
+        return std::nullopt;
+    const Reply<xcb_get_property_reply_t> value(xcb_get_property_reply(
+        m_x.get(), xcb_get_property(m_x.get(), 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
+    if (!value || value->format != 8)
+        return std::nullopt;
+    return std::string(static_cast<const char*>(xcb_get_property_value(value.get())),
+        std::size_t(xcb_get_property_value_length(value.get())));
+}
+
+std::optional<ScreenProbe::Embedded> ScreenProbe::embedded(pid_t pid)
+{
     const std::uint32_t wmPID = m_x.atom("_NET_WM_PID");
     if (wmPID == XCB_ATOM_NONE)
         return std::nullopt;
@@ -59,7 +84,7 @@ std::optional<QRect> ScreenProbe::embeddedWindowOf(pid_t pid)
     return std::nullopt;
 }
 
-std::optional<QRect> ScreenProbe::find(std::uint32_t window, pid_t pid, std::uint32_t pidAtom)
+std::optional<ScreenProbe::Embedded> ScreenProbe::find(std::uint32_t window, pid_t pid, std::uint32_t pidAtom)
 {
     const Reply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(m_x.get(), xcb_query_tree(m_x.get(), window), nullptr));
@@ -80,7 +105,7 @@ std::optional<QRect> ScreenProbe::find(std::uint32_t window, pid_t pid, std::uin
             const Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(
                 m_x.get(), xcb_translate_coordinates(m_x.get(), child, m_x.root(), 0, 0), nullptr));
             if (geometry && position)
-                return QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
+                return Embedded{child, QRect(position->dst_x, position->dst_y, geometry->width, geometry->height)};
         }
         if (const auto found = find(child, pid, pidAtom))
             return found;

@@ -30,11 +30,21 @@ public:
     // as a tray holds its icons, in screen coordinates; none while there is
     // none.
     std::optional<QRect> embeddedWindowOf(pid_t pid);
+    // That window itself.
+    std::optional<std::uint32_t> embeddedWindowIdOf(pid_t pid);
+    // The bytes of a window's property of 8-bit items (a text, or WM_CLASS's
+    // two texts each ended by a NUL); none when it has none.
+    std::optional<std::string> textProperty(std::uint32_t window, const char* name);
     // Whether a system tray owns the tray selection of the screen.
     bool hasTray();
 
 private:
-    std::optional<QRect> find(std::uint32_t window, pid_t pid, std::uint32_t pidAtom);
+    struct Embedded {
+        std::uint32_t window = 0;
+        QRect where;
+    };
+    std::optional<Embedded> embedded(pid_t pid);
+    std::optional<Embedded> find(std::uint32_t window, pid_t pid, std::uint32_t pidAtom);
 
     XConnection m_x;
 };

@@ -1,7 +1,7 @@
 #include "support/ThrowawayMachine.h"
 
 #include "platform/ProgramFolders.h"
-#include "platform/linux/PlistDefaults.h"
+#include "platform/linux/files/PlistDefaults.h"
 
 #include <plist/plist.h>
 

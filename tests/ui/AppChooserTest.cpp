@@ -3,7 +3,7 @@
 #include "platform/MainBundle.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxApps.h"
-#include "platform/linux/LinuxLaunchServices.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 #include "support/UiTheme.h"
@@ -13,6 +13,7 @@
 #include "ui/theme/SmallControls.h"
 
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,10 @@ protected:
         entry("org.example.Beta", "beta tool");
         entry("org.example.Alpha", "Alpha");
         entry("org.example.Opener", "Opener", "NoDisplay=true\n");
+        // Known by what they are and by their keywords, as many entries are.
+        entry("org.example.Surf", "Surf", "GenericName=Web Browser\nGenericName[de]=Webbrowser\n");
+        entry("org.example.Post", "Post Office",
+            "GenericName=Mail Client\nKeywords=Email;Letters;\nKeywords[de]=Brief;\n");
         machine.makeApp({.name = "Mail", .identifier = "com.example.mail"});
         machine.makeApp({.name = "Quarn Debug", .identifier = "app.quarn.Quarn.debug"});
         const auto quarn = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn"}, machine.scratch());
@@ -100,7 +105,8 @@ TEST_F(AppChooserTest, ListsTheDesktopsAppsByNameAndNarrowsThemAsTheUserTypes)
     // In the order people sort names: letter case and accents aside, numbers
     // by value; no copy of this program, nothing kept out of the menus.
     EXPECT_EQ(names(choices.all()),
-        (std::vector<std::string>{"Alpha", "beta tool", "Écrire", "editor 2", "Editor 10", "Mail", "Zebra"}));
+        (std::vector<std::string>{
+            "Alpha", "beta tool", "Écrire", "editor 2", "Editor 10", "Mail", "Post Office", "Surf", "Zebra"}));
     const auto writer = choices.all()[2];
     EXPECT_EQ(writer.identifier, "org.example.Writer");
     EXPECT_EQ(writer.location, apps.appWithBundleID("org.example.Writer")->location);
@@ -115,8 +121,8 @@ TEST_F(AppChooserTest, ListsTheDesktopsAppsByNameAndNarrowsThemAsTheUserTypes)
         {"  zeb ", {"Zebra"}},
         {"écr", {"Écrire"}},
         {"example.mail", {"Mail"}}, // by identifier
-        {"org.example", {"Alpha", "beta tool", "Écrire", "editor 2", "Editor 10", "Zebra"}},
-        {"   ", {"Alpha", "beta tool", "Écrire", "editor 2", "Editor 10", "Mail", "Zebra"}},
+        {"org.example", {"Alpha", "beta tool", "Écrire", "editor 2", "Editor 10", "Post Office", "Surf", "Zebra"}},
+        {"   ", {"Alpha", "beta tool", "Écrire", "editor 2", "Editor 10", "Mail", "Post Office", "Surf", "Zebra"}},
         {"opener", {}},
         {"quarn", {}},
     };
@@ -143,6 +149,48 @@ TEST_F(AppChooserTest, ListsTheDesktopsAppsByNameAndNarrowsThemAsTheUserTypes)
     choices.setQuery("nothing like it");
     choices.move(1);
     EXPECT_EQ(choices.current(), std::nullopt);
+}
+
+TEST_F(AppChooserTest, FindsAppsByWhatTheyAreAndByTheirKeywords)
+{
+    const auto shownFor = [&](const char* query) {
+        AppChoices choices(platform);
+        choices.setQuery(query);
+        return names(choices.shown());
+    };
+    const struct {
+        const char* query;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"browser", {"Surf"}}, // its generic name
+        {"web b", {"Surf"}}, {"mail", {"Mail", "Post Office"}}, // a name, and a generic name and a keyword
+        {"LETTER", {"Post Office"}}, {"brief", {}}, // a keyword of another language
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownFor(c.query), c.shown) << c.query;
+
+    // In the user's language.
+    machine.setEnv("LC_ALL", "de_DE.UTF-8");
+    EXPECT_EQ(shownFor("webbrowser"), std::vector<std::string>{"Surf"});
+    EXPECT_EQ(shownFor("brief"), std::vector<std::string>{"Post Office"});
+}
+
+TEST_F(AppChooserTest, IsADialogOfTheWindowItWasAskedFrom)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Quarn"));
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return window.isActiveWindow(); }));
+    EXPECT_EQ(chooseWith([&](AppChooser& chooser) {
+        // Not a window of its own in the taskbar, but one that belongs to the window.
+        EXPECT_EQ(chooser.windowType(), Qt::Dialog);
+        ASSERT_NE(chooser.windowHandle(), nullptr);
+        EXPECT_EQ(chooser.windowHandle()->transientParent(), window.windowHandle());
+        test::key(chooser.searchField(), Qt::Key_Escape);
+    }),
+        std::nullopt);
 }
 
 TEST_F(AppChooserTest, TheKeyboardChoosesAndCancels)

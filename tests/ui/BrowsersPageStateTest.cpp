@@ -59,6 +59,14 @@ TEST(BrowsersPageStateTest, UsageCountsEveryRuleThatOpensTheAppAndTheFallback)
     EXPECT_EQ(Texts::usage(rules, firefox), "Used by 3 rules") << "any profile, switched off or not";
     EXPECT_EQ(Texts::usage(rules, chrome), "Used by 1 rule");
     EXPECT_EQ(Texts::usage(rules, "org.mozilla"), "Not used") << "whole identifiers only";
+
+    // A target on the system browser's stand-in opens the browser it stands for.
+    rules.fallback = Target::safari();
+    rules.rules.push_back(rule("d", Target{Target::safari().app, "Work"}));
+    EXPECT_EQ(Texts::usage(rules, chrome, chrome), "Used by 3 rules");
+    EXPECT_EQ(Texts::usage(rules, firefox, chrome), "Used by 2 rules");
+    EXPECT_EQ(Texts::usage(rules, Target::safari().app, chrome), "Not used");
+    EXPECT_EQ(Texts::usage(rules, Target::safari().app), "Used by 2 rules") << "standing for none";
 }
 
 TEST(BrowsersPageStateTest, TheStatusCardOffersMakeDefaultOnlyWhileQuarnIsNotTheDefault)

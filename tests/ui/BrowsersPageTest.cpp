@@ -195,6 +195,24 @@ TEST_F(BrowsersPageTest, TheRescanListsTheAppsAgainAtOnceThenComesToRest)
     EXPECT_EQ(page->rescan().phase(), Rescan::Phase::idle);
 }
 
+// Where no app has the system browser's identifier, its links go to the
+// browser it stands for, and that browser's tile counts them.
+TEST_F(BrowsersPageTest, TheSystemBrowsersLinksCountForTheBrowserItStandsFor)
+{
+    test::ModelHarness h;
+    h.makeBrowser("Chromium", test::chromiumID);
+    h.makeBrowser("Firefox ESR", test::firefoxID);
+    const auto standIn = h.makeModel();
+    standIn->start();
+    standIn->replaceRules(RulesFile{1, Target::safari(), true,
+        {test::BrowsersMachine::rule("r1", Target{test::chromiumID, std::nullopt}),
+            test::BrowsersMachine::rule("r2", Target::safari(), false)}});
+    page = std::make_unique<BrowsersPage>(ui.theme, *standIn, nullptr);
+    EXPECT_EQ(tile(test::firefoxID)->usageText(), "Used by 2 rules") << "the fallback and a rule, through the stand-in";
+    EXPECT_EQ(tile(test::chromiumID)->usageText(), "Used by 1 rule");
+    page.reset();
+}
+
 TEST_F(BrowsersPageTest, TheProfileFailureMenuStoresTheChoice)
 {
     show();
@@ -266,8 +284,13 @@ TEST_F(BrowsersPageTest, LongNamesAreCutShortAndTheVersionStays)
     ASSERT_NE(found, rows.end());
     ProfileRowView* email = *found;
     EXPECT_TRUE(email->nameLabel()->shownText().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(email->idLabel()->shownText(), "Default") << "the identifier stays whole";
     expectInView(email, email->shownSwitch());
     EXPECT_TRUE(page->fallbackPicker()->label()->shownText().endsWith(QStringLiteral("…")));
+    // The fallback's label keeps its one line beside the name cut short.
+    const QLabel* fallbackLabel = page->fallbackPicker()->parentWidget()->findChild<QNLabel*>()->titleLabel();
+    EXPECT_GE(fallbackLabel->width(), fallbackLabel->fontMetrics().horizontalAdvance(fallbackLabel->text()));
+    EXPECT_LT(fallbackLabel->height(), 2 * fallbackLabel->fontMetrics().lineSpacing());
 }
 
 TEST_F(BrowsersPageTest, WithoutABrowserWhoseProfilesCanBeReadThereIsNoProfileFailureChoice)

@@ -122,6 +122,43 @@ TEST(ChartLayoutTest, DestinationsFollowTheRulesThenTheFallback)
     EXPECT_EQ(FlowChart::destinations(input({}, work).rules), std::vector<Target>{work});
 }
 
+// The system browser's stand-in is the browser it stands for: one node,
+// its links in one band, counted once for all of them.
+TEST(ChartLayoutTest, TheSystemBrowserIsOneDestinationWithTheBrowserItStandsFor)
+{
+    const ChartInput standIn = input({rule("a", "*", red), rule("b", "*", Target{safari.app, work.profile})});
+    EXPECT_EQ(FlowChart::destinations(standIn.rules, red.app), (std::vector<Target>{red, work})) << "profiles kept";
+    EXPECT_EQ(
+        FlowChart::destinations(standIn.rules), (std::vector<Target>{red, Target{safari.app, work.profile}, safari}))
+        << "standing for none";
+
+    test::ModelHarness harness;
+    harness.makeBrowser("Chromium", "org.chromium.Chromium");
+    harness.makeBrowser("Firefox ESR", "org.mozilla.firefox");
+    const auto model = harness.makeModel();
+    model->refreshBrowsers();
+    const Target firefox{"org.mozilla.firefox", std::nullopt};
+    ChartInput in = input({rule("a", "*", firefox), rule("b", "com.example.mail", safari)});
+    in.counts = {{"a", 1}, {"b", 2}, {"fallback", 4}};
+    model->replaceRules(in.rules);
+    test::UiTheme ui;
+    const ChartLookups look = ChartLookups::of(*model, ui.theme);
+    EXPECT_EQ(look.standIn, firefox.app);
+
+    const ChartLayout chart = ChartLayout::make(in, 800, look);
+    EXPECT_EQ(chart.destinations, std::vector<Target>{firefox});
+    ASSERT_EQ(chart.destinationNodes.size(), 1u);
+    EXPECT_EQ(chart.destinationNodes[0].title, "Firefox ESR");
+    EXPECT_EQ(chart.destinationNodes[0].count, 7);
+    EXPECT_EQ(chart.incoming, (std::vector<std::vector<int>>{{0, 1, 2}}));
+    for (const ChartLink& link : chart.links)
+        EXPECT_EQ(link.target, firefox) << link.key;
+
+    in.selection = ChartSelection::destination(firefox);
+    for (const ChartLink& link : ChartLayout::make(in, 800, look).links)
+        EXPECT_EQ(link.opacity, 0.85) << link.key;
+}
+
 TEST(ChartLayoutTest, LinksShareTheBandOfTheirDestination)
 {
     const ChartLayout chart = layout(input({rule("a", "*", red), rule("b", "com.example.mail", red)}), 1000);

@@ -1,12 +1,14 @@
 // Where the built program keeps its files on a throwaway home: in the XDG
 // base directories, never in ~/Library; and a home that an earlier version
 // left its files in ~/Library has them moved over at the start, before the
-// program reads them, once.
+// program reads them, once. Something in a file's place that is no file
+// holds up no link.
 
-#include "platform/linux/PlistDefaults.h"
+#include "platform/linux/files/PlistDefaults.h"
 #include "support/BuiltProgram.h"
 #include "support/DiskFiles.h"
 #include "support/HangBound.h"
+#include "support/NamedPipe.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
 
@@ -103,6 +105,8 @@ TEST_F(FilePlacesEndToEndTest, AFreshHomeGetsTheProgramsFilesInItsBaseDirectorie
 
 TEST_F(FilePlacesEndToEndTest, AnOldHomeIsMovedOverBeforeTheProgramReadsItAndOnlyOnce)
 {
+    // Earlier versions left some of their files open to others.
+    const test::UsualFileModeMask mask;
     const fs::path old = machine.home() / "Library" / "Application Support" / "Quarn";
     const fs::path oldPreferences = machine.home() / "Library" / "Preferences";
     fs::create_directories(old);
@@ -133,6 +137,7 @@ TEST_F(FilePlacesEndToEndTest, AnOldHomeIsMovedOverBeforeTheProgramReadsItAndOnl
     machine.writeSettings("app.quarn.Quarn",
         {{"moveNotNowAt", fs::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}}, {{"onboarded", true}});
     fs::rename(configFolder() / "preferences.plist", oldPreferences / "app.quarn.Quarn.plist");
+    fs::permissions(oldPreferences / "app.quarn.Quarn.plist", fs::perms(0644));
     fs::remove(configFolder());
     fs::create_directories(machine.configHome() / "app.quarn.Quarn");
     write(machine.configHome() / "app.quarn.Quarn" / "previous-default-browser", "firefox-esr.desktop\n");
@@ -155,6 +160,13 @@ TEST_F(FilePlacesEndToEndTest, AnOldHomeIsMovedOverBeforeTheProgramReadsItAndOnl
         std::string::npos)
         << readFile(stateFolder() / "counts.json");
     EXPECT_FALSE(fs::exists(stateFolder() / "pending-links.jsonl")); // opened, so gone
+    // The program's files are their owner's alone, as it writes them; the
+    // user's own file keeps its mode.
+    for (const auto& file : {configFolder() / "rules.json", configFolder() / "preferences.plist",
+             configFolder() / "previous-default-browser", stateFolder() / "quarn-log.jsonl",
+             stateFolder() / "counts.json"})
+        EXPECT_EQ(test::modeOf(file), fs::perms::owner_read | fs::perms::owner_write) << file;
+    EXPECT_EQ(test::modeOf(configFolder() / "notes.txt"), fs::perms(0644));
     const PlistDefaults settings(configFolder() / "preferences.plist");
     EXPECT_TRUE(settings.flag("onboarded"));
     EXPECT_NE(
@@ -171,6 +183,77 @@ TEST_F(FilePlacesEndToEndTest, AnOldHomeIsMovedOverBeforeTheProgramReadsItAndOnl
     EXPECT_EQ(readFile(errors).find("[app.quarn.Quarn:files]"), std::string::npos) << readFile(errors);
     EXPECT_FALSE(fs::exists(machine.home() / "Library"));
     EXPECT_EQ(readFile(configFolder() / "rules.json"), rules);
+}
+
+// rules.json kept as a relative link to a file beside it: after the move
+// the link still leads to that file, and its rules route links at this start
+// and the next.
+TEST_F(FilePlacesEndToEndTest, ARulesFileLinkedBesideItStillRoutesAfterTheMove)
+{
+    const fs::path reader
+        = machine.makeApp({.name = "Reader", .identifier = "com.example.reader", .schemes = {"http", "https"}});
+    const fs::path old = machine.home() / "Library" / "Application Support" / "Quarn";
+    fs::create_directories(old);
+    std::ofstream(old / "rules-work.json") << R"({"version": 1, "rules": [
+        {"id": "all", "from": "*", "match": {"kind": "any"}, "open": {"app": "com.example.reader"}}]})";
+    fs::create_symlink("rules-work.json", old / "rules.json");
+    test::writeBuiltCopySettings(machine, true);
+
+    for (const char* link : {"https://example.com/first", "https://example.com/second"}) {
+        SCOPED_TRACE(link);
+        fs::remove(ThrowawayMachine::recordPath(reader));
+        start({link});
+        const auto opened = ThrowawayMachine::waitForRecord(reader);
+        ASSERT_TRUE(opened) << readFile(errors);
+        EXPECT_EQ(opened->arguments, std::vector<std::string>{link});
+        quit();
+        EXPECT_NE(readFile(errors).find("Rules loaded: 1"), std::string::npos) << readFile(errors);
+    }
+    EXPECT_EQ(fs::read_symlink(configFolder() / "rules.json"), "rules-work.json");
+    EXPECT_FALSE(fs::exists(machine.home() / "Library"));
+    EXPECT_FALSE(fs::exists(ThrowawayMachine::recordPath(fallback)));
+}
+
+// Named pipes in the places of rules.json, the settings, the counts and the
+// journal, as a stray program may leave them: opening one waits for its
+// other end, and held the start for good. The program refuses each at once,
+// says which on standard error, and routes the link it was started with.
+TEST_F(FilePlacesEndToEndTest, NamedPipesInThePlacesOfItsFilesHoldUpNoLink)
+{
+    fs::create_directories(configFolder());
+    fs::create_directories(stateFolder());
+    fs::remove(configFolder() / "preferences.plist");
+    const test::NamedPipe pipes[] = {
+        test::NamedPipe(configFolder() / "rules.json"),
+        test::NamedPipe(configFolder() / "preferences.plist"),
+        test::NamedPipe(stateFolder() / "counts.json"),
+        test::NamedPipe(stateFolder() / "quarn-log.jsonl"),
+    };
+
+    start({"https://example.com/piped"});
+    // With no rules to read, the link takes the default fallback, the
+    // system's browser: the only app here that opens web links.
+    const auto opened = ThrowawayMachine::waitForRecord(fallback);
+    ASSERT_TRUE(opened) << readFile(errors);
+    EXPECT_EQ(opened->arguments, std::vector<std::string>{"https://example.com/piped"});
+    ASSERT_TRUE(waitUntil([&] { return readFile(errors).find("quarn-log.jsonl alone") != std::string::npos; }))
+        << readFile(errors);
+    quit();
+
+    const std::string said = readFile(errors);
+    for (const char* refused :
+        {"~/.config/quarn/rules.json", "~/.local/state/quarn/counts.json", "~/.local/state/quarn/quarn-log.jsonl"})
+        EXPECT_NE(said.find("[app.quarn.Quarn:files] error: Left " + std::string(refused)
+                      + " alone: it is a named pipe, not a regular file"),
+            std::string::npos)
+            << refused << "\n"
+            << said;
+    EXPECT_NE(said.find("[app.quarn.Quarn:defaults] error: The settings file ~/.config/quarn/preferences.plist is not "
+                        "a regular file"),
+        std::string::npos)
+        << said;
+    EXPECT_TRUE(pipes[0].isThere());
+    EXPECT_TRUE(pipes[3].isThere());
 }
 
 } // namespace

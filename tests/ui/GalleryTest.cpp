@@ -17,6 +17,7 @@
 #include "ui/GeneralPageFixture.h"
 #include "ui/MenuWindowFixture.h"
 #include "ui/OnboardingFixture.h"
+#include "ui/QtFilePanels.h"
 #include "ui/RulesPageFixture.h"
 #include "ui/menubar/MenuBarView.h"
 #include "ui/menubar/MenuWindow.h"
@@ -72,6 +73,7 @@
 #include "ui/theme/Symbols.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -79,7 +81,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -671,6 +675,11 @@ TEST_F(GalleryTest, RendersTheRulesPage)
         {"rules-drag", {1000, 760}, wide, test::RulesMachine::twelveRules(), test::RulesMachine::twelveCounts(), {},
             pressAndDrag},
         {"rules-error", {860, 560}, medium, three, threeCounts, {}, {}},
+        // A rule to an app that takes its links itself: the note under Open
+        // in, whole as the page first shows.
+        {"rules-open-in-note", {1000, 1300}, wide,
+            {three[0], makeRule("n", "com.example.chat", test::notes, Match::domains({"notes.example.com"}))},
+            {{"a", 24}, {"n", 5}}, {}, [](RulesPage& page) { page.select(ChartSelection::rule("n")); }},
     };
 
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
@@ -1032,7 +1041,8 @@ TEST_F(GalleryTest, RendersTheRuleSectionsMidChange)
 // The settings window of a machine with a few rules, three browsers and a
 // profile that failed.
 struct SettingsScene {
-    explicit SettingsScene(Appearance appearance)
+    // `screen`: the one screen's size; its panel takes 30 at the foot.
+    explicit SettingsScene(Appearance appearance, QSize screen = QSize(2000, 1200))
         : ui(appearance)
     {
         harness.machine.setEnv("XDG_DATA_DIRS", harness.machine.dataDir().string() + ":" + systemDataDirs);
@@ -1049,9 +1059,10 @@ struct SettingsScene {
         model = harness.makeModel();
         model->start();
         model->addProblem(Problem::profileFailed("org.chromium.Chromium"), false);
-        settings = std::make_unique<SettingsWindow>(ui.theme, harness.defaults, false, [] {
-            return ScreenLayout{
-                .screens = {{QRect(0, 0, 2000, 1200), QRect(0, 0, 2000, 1200)}}, .main = 0, .pointer = {}};
+        const QRect frame(QPoint(0, 0), screen);
+        const QRect available = screen == QSize(2000, 1200) ? frame : frame.adjusted(0, 0, 0, -30);
+        settings = std::make_unique<SettingsWindow>(ui.theme, harness.defaults, false, [frame, available] {
+            return ScreenLayout{.screens = {{frame, available}}, .main = 0, .pointer = {}};
         });
         settings->show(*model, SettingsPage::browsers);
     }
@@ -1169,6 +1180,22 @@ TEST_F(GalleryTest, SettingsWindowAtEachWidth)
 
         for (const char* name : {"settings-wide-", "settings-medium-", "settings-narrow-", "settings-narrow-drawer-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+// The window as it first opens on laptop screens, fitted to what the panel
+// leaves of them.
+TEST_F(GalleryTest, SettingsWindowFirstOpenOnSmallScreens)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        for (const QSize screen : {QSize(1280, 720), QSize(1366, 768)}) {
+            SettingsScene scene(appearance, screen);
+            scene.settle();
+            const QString name = QStringLiteral("settings-first-open-%1x%2-").arg(screen.width()).arg(screen.height());
+            save(scene.window(), name + suffix);
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+        }
     }
 }
 
@@ -1477,7 +1504,25 @@ TEST_F(GalleryTest, RendersTheGeneralPage)
             scene.scrollTo(0.45);
             save(scene.window(), "general-attention-middle-" + suffix);
         }
-        for (const char* name : {"general-top-", "general-bottom-", "general-attention-top-"})
+        {
+            // A fallback with a long name, and Contact Support pressed where
+            // no mail app is set up.
+            GeneralScene scene(appearance);
+            scene.machine.harness.makeBrowser(
+                "Company Example Collaboration Suite Desktop Browser for Enterprise Deployments", "com.example.suite");
+            scene.model->refreshBrowsers();
+            scene.model->editRules([](RulesFile& rules) {
+                rules.fallback = Target{"com.example.suite", std::nullopt};
+            });
+            scene.machine.mail.takes = false;
+            scene.page()->contactSupport();
+            scene.resize(860, 900);
+            save(scene.window(), "general-long-fallback-" + suffix);
+            scene.scrollTo(0.75);
+            save(scene.window(), "general-support-no-mail-" + suffix);
+        }
+        for (const char* name : {"general-top-", "general-bottom-", "general-attention-top-", "general-long-fallback-",
+                 "general-support-no-mail-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
     }
 }
@@ -1528,6 +1573,24 @@ TEST_F(GalleryTest, RendersTheGeneralPageSheets)
             menu->close();
         }
         {
+            // One gap whose default is a fallback with a long name: cut short
+            // in the sheet's width.
+            GeneralScene scene(appearance);
+            scene.machine.harness.makeBrowser(
+                "Company Example Collaboration Suite Desktop Browser for Enterprise Deployments", "com.example.suite");
+            scene.model->refreshBrowsers();
+            scene.model->editRules([](RulesFile& rules) {
+                rules.fallback = Target{"com.example.suite", std::nullopt};
+            });
+            RulesFile file;
+            file.rules = test::RulesMachine::twelveRules();
+            scene.model->setPendingImport(
+                PendingImport{"long", file, {{ImportGap::Kind::missingApp, "com.vivaldi.Vivaldi", "", {0}}}});
+            scene.settle();
+            ASSERT_NE(scene.page()->importSheet(), nullptr);
+            save(scene.window(), "general-import-sheet-long-name-" + suffix);
+        }
+        {
             // One gap: the sheet fits without scrolling.
             GeneralScene scene(appearance);
             RulesFile file;
@@ -1545,7 +1608,7 @@ TEST_F(GalleryTest, RendersTheGeneralPageSheets)
             save(scene.window(), "general-clear-history-" + suffix);
         }
         for (const char* name : {"general-report-sheet-", "general-report-sheet-failed-", "general-import-sheet-",
-                 "general-clear-history-"})
+                 "general-import-sheet-long-name-", "general-clear-history-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
     }
 }
@@ -1555,7 +1618,7 @@ TEST_F(GalleryTest, RendersTheGeneralPageSheets)
 // system's browser) and a chat app, and rules that use some of them.
 struct BrowsersScene : PageScene<test::BrowsersMachine> {
     // With `longNames`, an app with a long name joins, Chromium's work
-    // profile is named like an e-mail address, and it is the fallback.
+    // profile is named like a long e-mail address, and it is the fallback.
     BrowsersScene(Appearance appearance, SettingsPage shown, bool isDefault = true, bool longNames = false)
         : PageScene(appearance)
     {
@@ -1565,7 +1628,8 @@ struct BrowsersScene : PageScene<test::BrowsersMachine> {
             machine.makeApp("Company Example Collaboration Suite Desktop Browser for Enterprise Deployments",
                 "com.example.suite", "124.0.6367.91", QColor(0x3A, 0x9A, 0x5B));
             machine.harness.writeInAppSupport("Chromium/Local State",
-                R"({"profile": {"info_cache": {"Default": {"name": "firstname.lastname@company-example.com"},)"
+                R"({"profile": {"info_cache": {"Default": {"name":)"
+                R"( "firstname.middlename.lastname@company-example-international-holdings.com"},)"
                 R"( "Profile 1": {"name": "Personal"}, "Profile 2": {"name": "Side project"}}}})");
         }
         model = &machine.start(
@@ -2001,6 +2065,48 @@ TEST_F(GalleryTest, RendersTheAppChooser)
         save(chooser, "app-chooser-nothing-" + suffix);
         for (const char* name : {"app-chooser-", "app-chooser-search-", "app-chooser-nothing-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+TEST_F(GalleryTest, RendersTheFilePanels)
+{
+    // A home folder with a few folders and files, a long name among them;
+    // the panels list the folders and the rules files.
+    test::ThrowawayMachine machine;
+    for (const char* folder : {"Desktop", "Documents", "Downloads", "Pictures"})
+        std::filesystem::create_directories(machine.home() / folder);
+    for (const char* file : {"quarn-rules.json", "quarn-rules-from-the-old-laptop-before-the-move.json",
+             "quarn-report-2024-05-01.zip", "notes.txt"})
+        std::ofstream(machine.home() / file) << "{}";
+    Platform platform;
+
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        GalleryTheme ui(appearance);
+        QtFilePanels panels;
+        panels.setAppChooser(ui.theme, platform);
+        // Each panel, once it lists the home folder's entries.
+        const auto shoot = [&](const QString& name, auto ask) {
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog || !dialog->isVisible())
+                    return;
+                poll.stop();
+                auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+                EXPECT_TRUE(files
+                    && test::processEventsUntil([&] { return files->model()->rowCount(files->rootIndex()) >= 6; }));
+                QApplication::processEvents();
+                save(*dialog, name + suffix);
+                dialog->reject();
+            });
+            poll.start();
+            ask();
+            EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+        };
+        shoot("save-panel-", [&] { return panels.chooseSaveLocation("quarn-rules.json", {"json"}); });
+        shoot("open-panel-", [&] { return panels.chooseFile({"json"}); });
     }
 }
 

@@ -146,6 +146,25 @@ TEST_F(GeneralPageTest, TheDefaultBrowserRowFollowsTheModelAndMakeDefaultAsksFor
     EXPECT_EQ(shown.fallbackPicker()->label()->text(), "Safari");
 }
 
+// A fallback with a long name is cut short in its pop-up; the row's label
+// keeps its one line.
+TEST_F(GeneralPageTest, ALongFallbackNameGivesWayToTheLabel)
+{
+    const std::string longName = "Company Example Collaboration Suite Desktop Browser for Enterprise Deployments";
+    machine.harness.makeBrowser(longName, "com.example.suite");
+    model = &machine.start(test::RulesMachine::twelveRules(), Target{"com.example.suite", std::nullopt});
+    GeneralPage& shown = showPage();
+    QApplication::processEvents();
+    FallbackPicker* picker = shown.fallbackPicker();
+    EXPECT_EQ(picker->label()->text(), QString::fromStdString(longName));
+    EXPECT_TRUE(picker->label()->shownText().endsWith(QStringLiteral("…")));
+    const QWidget* row = picker->parentWidget();
+    EXPECT_LE(picker->geometry().right(), row->width() - 14);
+    const QLabel* label = row->findChild<QNLabel*>()->titleLabel();
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing());
+}
+
 // Make Default is hidden while Quarn is the default browser, and the
 // Updates row's other buttons are hidden before the row is first laid out.
 TEST_F(GeneralPageTest, NoShadowLiesWhereNoControlIs)
@@ -312,11 +331,27 @@ TEST_F(GeneralPageTest, TheDetailedLogMenuAndContactSupport)
     EXPECT_EQ(shown.detailedLogLabel()->sub(), "Every step is logged until Jan 2, 2026, 12:00\u202fAM");
     EXPECT_TRUE(model->isDetailedLogOn());
 
+    // Contact Support writes a message in the e-mail program; without one,
+    // the row says so rather than hand a mailto: link to a web browser.
     ASSERT_NE(shown.supportButton(), nullptr);
     EXPECT_EQ(shown.supportLabel()->sub(), "support@quarn.app · attach a diagnostic report if it’s a bug");
+    machine.mail.takes = false;
     test::click(shown.supportButton());
-    ASSERT_FALSE(machine.harness.workspace.opens.empty());
-    EXPECT_EQ(machine.harness.workspace.opens.back().url, "mailto:support@quarn.app");
+    ASSERT_EQ(machine.mail.composed.size(), 1u);
+    EXPECT_EQ(machine.mail.composed[0].recipients, std::vector<std::string>{"support@quarn.app"});
+    EXPECT_TRUE(machine.mail.composed[0].attachments.empty());
+    EXPECT_EQ(shown.supportLabel()->sub(), "No mail app is set up. Write to support@quarn.app from your own email.");
+    machine.mail.takes = true;
+    test::click(shown.supportButton());
+    EXPECT_EQ(machine.mail.composed.size(), 2u);
+    EXPECT_EQ(shown.supportLabel()->sub(), "support@quarn.app · attach a diagnostic report if it’s a bug");
+    EXPECT_TRUE(machine.harness.workspace.opens.empty()) << "no link opened";
+
+    // An answer that comes after the page has gone reaches nothing.
+    machine.mail.holding = true;
+    test::click(shown.supportButton());
+    page.reset();
+    machine.mail.answer(false);
 }
 
 TEST_F(GeneralPageTest, CreateReportOpensAFreshSheetEachTime)

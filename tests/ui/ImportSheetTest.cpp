@@ -285,31 +285,50 @@ TEST_F(ImportSheetTest, ReturnImportsWithTheDefaultsOfTheMomentAndEscapeCancels)
 }
 
 // A sheet of one gap fits a tall window whole: no scroll bar, nothing cut
-// at its side or foot. In a short one it scrolls, still at its full width.
+// at its side or foot, its menu cut short inside it when the fallback's name
+// is long. In a short window it scrolls, still at its full width.
 TEST_F(ImportSheetTest, FitsItsWindowWithoutAScrollBarWhenThereIsRoom)
 {
+    const std::string longName = "Company Example Collaboration Suite Desktop Browser for Enterprise Deployments";
+    machine.harness.makeBrowser(longName, "com.example.suite");
+    model.refreshBrowsers();
     RulesFile file;
     file.rules = {test::makeRule("x", "*", test::redBrowser)};
-    QWidget window;
-    window.resize(1100, 900);
-    window.show();
-    auto* one = new ImportSheet(
-        ui.theme, model, PendingImport{"one", file, {{Gap::Kind::missingApp, "com.vivaldi.Vivaldi", "", {0}}}});
-    auto* overlay = new SheetOverlay(ui.theme, &window, one);
-    QApplication::processEvents();
-    auto* scroll = overlay->findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    const int whole = one->heightForWidth(one->width());
-    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
-    EXPECT_EQ(scroll->viewport()->size(), QSize(600, whole));
-    EXPECT_EQ(one->size(), QSize(600, whole)) << "the foot's margin is there";
+    const struct {
+        Target fallback;
+        bool cut; // its name cut short in the menu
+    } cases[] = {{Target::safari(), false}, {Target{"com.example.suite", std::nullopt}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fallback.app);
+        model.editRules([&c](RulesFile& rules) { rules.fallback = c.fallback; });
+        QWidget window;
+        window.resize(1100, 900);
+        window.show();
+        auto* one = new ImportSheet(
+            ui.theme, model, PendingImport{"one", file, {{Gap::Kind::missingApp, "com.vivaldi.Vivaldi", "", {0}}}});
+        auto* overlay = new SheetOverlay(ui.theme, &window, one);
+        QApplication::processEvents();
+        auto* scroll = overlay->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        const int whole = one->heightForWidth(one->width());
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_EQ(scroll->viewport()->size(), QSize(600, whole));
+        EXPECT_EQ(scroll->geometry().center().x(), window.rect().center().x());
+        EXPECT_EQ(one->size(), QSize(600, whole)) << "the foot's margin is there";
+        QNPopup* popup = one->gapPopup(0);
+        EXPECT_LE(popup->mapTo(one, QPoint(popup->width(), 0)).x(), 600 - 18) << "inside the sheet's margin";
+        EXPECT_GE(popup->width(), popup->minimumSizeHint().width());
+        auto* label = qobject_cast<QNAppLabel*>(popup->labelWidget());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->shownText().endsWith(QStringLiteral("…")), c.cut) << label->shownText().toStdString();
 
-    window.resize(1100, 180);
-    QApplication::processEvents();
-    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
-    EXPECT_EQ(scroll->viewport()->width(), 600);
-    EXPECT_EQ(one->size(), QSize(600, whole));
-    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), whole - scroll->viewport()->height());
+        window.resize(1100, 180);
+        QApplication::processEvents();
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_EQ(scroll->viewport()->width(), 600);
+        EXPECT_EQ(one->size(), QSize(600, whole));
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), whole - scroll->viewport()->height());
+    }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // as Linux apps write them reach the browser of their rule, sent by an app
 // that is gone by the time they are opened; texts that are no links are
 // reported; and every link the program answered for is opened, whether it
-// is asked to quit at once or killed.
+// is asked to quit at once or killed, and opened twice only when its
+// opening was under way as the program died.
 
 #include "app/AppDelegate.h"
 #include "support/BuiltProgram.h"
@@ -27,7 +28,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -249,45 +252,184 @@ TEST_F(LinkIntakeEndToEndTest, QuittingRightAfterTheAnswerOpensEveryAnsweredLink
     }
 }
 
-TEST_F(LinkIntakeEndToEndTest, LinksAnsweredBeforeAKillAreOpenedByTheNextStart)
+// Links the sender was told were taken, `count` of them, named after `name`.
+std::vector<std::string> numberedLinks(const std::string& name, int count)
+{
+    std::vector<std::string> links;
+    for (int i = 0; i < count; ++i)
+        links.push_back("https://" + name + ".example/" + std::to_string(i));
+    std::sort(links.begin(), links.end());
+    return links;
+}
+
+// How many of `opened` opened more than once.
+std::size_t openedTwice(const std::vector<std::string>& opened)
+{
+    return opened.size() - std::set<std::string>(opened.begin(), opened.end()).size();
+}
+
+// At most the links whose opening was under way when the program died
+// open a second time: one on each of the executor's threads, however far
+// behind the main thread is.
+std::size_t linksInFlight()
+{
+    return std::size_t(std::max(1u, std::thread::hardware_concurrency())) + 2;
+}
+
+class RestartingEndToEndTest : public LinkIntakeEndToEndTest {
+protected:
+    // Kills the instance as the kernel would, and waits until nothing of it listens.
+    void killInstance()
+    {
+        ASSERT_EQ(kill(instance->pid(), SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(instance->pid(), &status, 0), instance->pid());
+        ASSERT_TRUE(WIFSIGNALED(status));
+        // A browser it was starting at that moment holds a copy of its socket
+        // until that program has replaced it; the next start comes once nothing
+        // of the dead instance listens any more.
+        EXPECT_TRUE(waitUntil([&] { return nobodyListensOn(test::programSocket(machine)); }));
+    }
+
+    // Starts the next instance over the dead one's socket file, and waits
+    // until it has made its own.
+    void startAgain()
+    {
+        struct stat before { };
+        const bool left = ::stat(test::programSocket(machine).c_str(), &before) == 0;
+        instance = std::make_unique<test::ChildProcess>(builtLauncher, std::vector<std::string>{});
+        ASSERT_TRUE(waitUntil([&] {
+            struct stat now { };
+            // A new file may get the old one's inode number.
+            return ::stat(test::programSocket(machine).c_str(), &now) == 0
+                && (!left || now.st_ino != before.st_ino || now.st_ctim.tv_sec != before.st_ctim.tv_sec
+                    || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+        }));
+    }
+
+    // Waits until each of `links` has opened in the reader and the
+    // instance has seen all through, then a moment longer, so that a link
+    // opened twice would show; what the reader opened.
+    std::vector<std::string> openedOnceAll(const std::vector<std::string>& links)
+    {
+        waitUntil([&] {
+            const auto opened = lines(readerRecord());
+            return std::set<std::string>(opened.begin(), opened.end()).size() == links.size()
+                && !fs::exists(folder / "pending-links.jsonl");
+        });
+        std::this_thread::sleep_for(300ms);
+        const auto opened = lines(readerRecord());
+        const std::set<std::string> distinct(opened.begin(), opened.end());
+        EXPECT_EQ(std::vector<std::string>(distinct.begin(), distinct.end()), links) << "a link was lost";
+        EXPECT_FALSE(fs::exists(folder / "pending-links.jsonl"));
+        EXPECT_FALSE(fs::exists(fallbackRecord())) << "the sender's app went with each link";
+        return opened;
+    }
+
+    void quitInstance()
+    {
+        if (instance) {
+            EXPECT_TRUE(test::quit(instance->pid()));
+        }
+        instance.reset();
+    }
+};
+
+TEST_F(RestartingEndToEndTest, AKillDuringABatchOpensAgainAtMostTheLinksInFlight)
+{
+    for (const int count : {300, 1000}) {
+        SCOPED_TRACE(count);
+        fs::remove(readerRecord());
+        startInstance();
+        const auto links = numberedLinks("batch" + std::to_string(count), count);
+        ASSERT_EQ(test::run(notes.string(), links), 0);
+        // Killed in the middle of the batch: a third of it opened.
+        ASSERT_TRUE(waitUntil([&] { return lines(readerRecord()).size() >= links.size() / 3; }));
+        killInstance();
+        startAgain();
+        const std::size_t twice = openedTwice(openedOnceAll(links));
+        RecordProperty("openedTwiceOf" + std::to_string(count), int(twice));
+        EXPECT_LE(twice, linksInFlight());
+        quitInstance();
+    }
+}
+
+TEST_F(RestartingEndToEndTest, AQuitOutOfTimeOpensWhatWasNotOpenedOnlyAtTheNextStart)
 {
     startInstance();
-    const auto links = manyLinks();
+    // More than a busy machine opens within the bound.
+    const auto links = numberedLinks("quit", 1500);
     ASSERT_EQ(test::run(notes.string(), links), 0);
-    ASSERT_EQ(kill(instance->pid(), SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(instance->pid(), &status, 0), instance->pid());
-    ASSERT_TRUE(WIFSIGNALED(status));
-    const std::string left = test::readFile(folder / "pending-links.jsonl");
-    // A browser it was starting at that moment holds a copy of its socket
-    // until that program has replaced it; the next start comes once nothing
-    // of the dead instance listens any more.
-    EXPECT_TRUE(waitUntil([&] { return nobodyListensOn(test::programSocket(machine)); }));
+    const auto quitting = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(instance->pid(), SIGTERM), 0);
+    EXPECT_EQ(test::waitForExit(instance->pid()), 0) << "it did not quit cleanly";
+    const auto quitTook = std::chrono::steady_clock::now() - quitting;
+    RecordProperty("quitMilliseconds", int(std::chrono::duration_cast<std::chrono::milliseconds>(quitTook).count()));
+    instance.reset();
 
-    // The dead instance's socket file is still there: the next one is up
-    // once it has made its own.
-    struct stat before { };
-    ASSERT_EQ(::stat(test::programSocket(machine).c_str(), &before), 0);
-    instance = std::make_unique<test::ChildProcess>(builtLauncher, std::vector<std::string>{});
+    startAgain();
+    const std::size_t twice = openedTwice(openedOnceAll(links));
+    RecordProperty("openedTwice", int(twice));
+    EXPECT_LE(twice, linksInFlight());
+}
+
+TEST_F(RestartingEndToEndTest, ALinkTheProgramDiedAskingAboutInThePickerIsJournaledAsNotOpened)
+{
+    machine.writeSettings("app.quarn.Quarn",
+        {{"moveNotNowAt", fs::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}, {"pickerTrigger", "always"}},
+        {{"onboarded", true}});
+    const auto journalHas = [&](const std::string& text) {
+        const auto texts = test::journalTexts(folder);
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    startInstance();
+    ASSERT_EQ(test::run(notes.string(), {"https://asked.example/a"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return journalHas("Picker shown"); }));
+    killInstance();
+
+    startAgain();
     EXPECT_TRUE(waitUntil([&] {
-        struct stat now { };
-        // A new file may get the old one's inode number.
-        return ::stat(test::programSocket(machine).c_str(), &now) == 0
-            && (now.st_ino != before.st_ino || now.st_ctim.tv_sec != before.st_ctim.tv_sec
-                || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
-    }));
-    // A link whose opening had begun when the program died may open twice;
-    // none is lost. Generous: hundreds of programs start on a busy machine.
-    waitUntil([&] {
-        auto opened = lines(readerRecord());
-        return std::set<std::string>(opened.begin(), opened.end()).size() == links.size();
-    });
-    const auto opened = lines(readerRecord());
-    const std::set<std::string> distinct(opened.begin(), opened.end());
-    EXPECT_EQ(std::vector<std::string>(distinct.begin(), distinct.end()), links)
-        << "left by the killed instance: " << left.size() << " bytes; the next one is "
-        << (test::isAlive(instance->pid()) ? "running" : "gone");
-    EXPECT_FALSE(fs::exists(fallbackRecord())) << "the sender's app went with each link";
+        return journalHas(
+            "Link from com.example.notes not opened: the program ended while the picker asked where to open it");
+    })) << ::testing::PrintToString(test::journalTexts(folder));
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(folder / "pending-links.jsonl"); }));
+    EXPECT_FALSE(fs::exists(readerRecord()));
+    EXPECT_FALSE(fs::exists(fallbackRecord()));
+}
+
+TEST_F(RestartingEndToEndTest, WhatIsNoFileOfWaitingLinksHoldsUpNoLinkAndOpensNothingOfElsewhere)
+{
+    fs::create_directories(folder);
+    const fs::path outside = machine.scratch() / "elsewhere.jsonl";
+    fs::create_directories(machine.scratch());
+    std::ofstream(outside) << R"({"id":1,"t":)" << std::time(nullptr)
+                           << R"(,"text":"https://elsewhere.example/","sender":0})"
+                              "\n";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string link; // sent once it runs
+    } cases[] = {
+        {"a link to a file elsewhere", [&](const fs::path& file) { fs::create_symlink(outside, file); },
+            "https://after.example/link"},
+        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+            "https://after.example/fifo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder / "pending-links.jsonl");
+        fs::remove(folder / "pending-links.set-aside");
+        fs::remove(readerRecord());
+        c.make(folder / "pending-links.jsonl");
+        startAgain();
+        // Answered and opened as ever.
+        ASSERT_EQ(test::run(notes.string(), {c.link}, 30s), 0);
+        EXPECT_EQ(readerLinksOnceThere(1), std::vector<std::string>{c.link});
+        EXPECT_FALSE(fs::exists(fallbackRecord()));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / "pending-links.set-aside")));
+        quitInstance();
+    }
+    EXPECT_NE(test::readFile(outside).find("elsewhere.example"), std::string::npos);
 }
 
 } // namespace

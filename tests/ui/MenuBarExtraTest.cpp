@@ -1,15 +1,18 @@
 #include "ui/menubar/MenuBarExtra.h"
-#include "platform/linux/X11.h"
+#include "platform/linux/x11/X11.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
 #include "support/DiskFiles.h"
 #include "support/FakeTrayColors.h"
+#include "support/FakeTrayHost.h"
 #include "support/FakeWindowManager.h"
 #include "support/HangBound.h"
 #include "support/ModelHarness.h"
+#include "support/PrivateBus.h"
 #include "support/QtApp.h"
 #include "support/ScreenProbe.h"
+#include "support/StandInTrayWatcher.h"
 #include "support/ThrowawayMachine.h"
 #include "support/UiTheme.h"
 #include "support/VirtualDisplay.h"
@@ -28,6 +31,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,29 +79,29 @@ TEST_F(MenuBarExtraTest, ShownUnlessTheUserTurnedItOff)
 TEST_F(MenuBarExtraTest, TheImageFollowsTheChosenGlyphAndTheProblems)
 {
     EXPECT_EQ(extra->statusImage().icon(), MenuBarIcon(MenuBarIcon::quarn));
-    EXPECT_FALSE(extra->trayIcon().icon().isNull());
+    EXPECT_FALSE(extra->trayIcon()->icon().isNull());
     h.defaults.set(std::string(MenuBarIcon::key), "compass");
     EXPECT_EQ(extra->statusImage().symbol(), std::optional<std::string_view>("safari"));
     h.defaults.set(std::string(MenuBarIcon::key), "Compass");
     EXPECT_EQ(extra->statusImage().icon(), MenuBarIcon(MenuBarIcon::quarn));
 
-    const qint64 plain = extra->trayIcon().icon().cacheKey();
+    const qint64 plain = extra->trayIcon()->icon().cacheKey();
     model->addProblem(Problem::notDefault(), false);
     EXPECT_TRUE(extra->statusImage().hasDot());
-    EXPECT_NE(extra->trayIcon().icon().cacheKey(), plain);
+    EXPECT_NE(extra->trayIcon()->icon().cacheKey(), plain);
     model->clearProblems(ProblemSelector::notDefault());
     EXPECT_FALSE(extra->statusImage().hasDot());
     EXPECT_TRUE(extra->statusImage().isTemplate());
 
     // A new appearance draws the image again.
-    const qint64 light = extra->trayIcon().icon().cacheKey();
+    const qint64 light = extra->trayIcon()->icon().cacheKey();
     extra->setAppearance(Appearance::dark);
-    EXPECT_NE(extra->trayIcon().icon().cacheKey(), light);
+    EXPECT_NE(extra->trayIcon()->icon().cacheKey(), light);
 }
 
 TEST_F(MenuBarExtraTest, TheImageIsDrawnAgainOnlyWhenWhatItShowsChanges)
 {
-    const auto drawn = [this] { return extra->trayIcon().icon().cacheKey(); };
+    const auto drawn = [this] { return extra->trayIcon()->icon().cacheKey(); };
     const qint64 plain = drawn();
     model->clearProblems(ProblemSelector::notDefault()); // nothing to clear
     h.defaults.set(std::string(MenuBarIcon::key), "quarn"); // the glyph it shows already
@@ -114,6 +119,39 @@ TEST_F(MenuBarExtraTest, TheImageIsDrawnAgainOnlyWhenWhatItShowsChanges)
     EXPECT_FALSE(extra->statusImage().hasDot());
 }
 
+// Qt decides where an icon goes when it is made: one made before the
+// panel's host came would never show there.
+TEST_F(MenuBarExtraTest, TheIconIsMadeForTheTrayHostThereIs)
+{
+    using Kind = TrayHost::Kind;
+    test::FakeTrayHost host;
+    MenuBarExtra following(*model, h.defaults, ui.theme, nullptr, nullptr, &host);
+    const auto image = [](const QSystemTrayIcon* icon) { return icon->icon().pixmap(32).toImage(); };
+    EXPECT_EQ(following.trayIcon(), nullptr);
+
+    host.set(Kind::statusNotifier);
+    QPointer<const QSystemTrayIcon> made = following.trayIcon();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(image(made), image(extra->trayIcon()));
+    EXPECT_FALSE(made->toolTip().isEmpty());
+    host.set(Kind::statusNotifier); // told again: the same host
+    EXPECT_EQ(following.trayIcon(), made);
+
+    // Another kind of host: made again for it.
+    host.set(Kind::x11);
+    EXPECT_FALSE(made);
+    ASSERT_NE(following.trayIcon(), nullptr);
+
+    // None: let go of, and made again, showing what changed meanwhile.
+    host.set(Kind::none);
+    EXPECT_EQ(following.trayIcon(), nullptr);
+    model->addProblem(Problem::notDefault(), false);
+    host.set(Kind::statusNotifier);
+    ASSERT_NE(following.trayIcon(), nullptr);
+    EXPECT_EQ(image(following.trayIcon()), image(extra->trayIcon()));
+    EXPECT_TRUE(following.statusImage().hasDot());
+}
+
 TEST_F(MenuBarExtraTest, TheIconTakesTheLookOfTheTrayItSitsOnAndFollowsIt)
 {
     using Look = StatusImage::Look;
@@ -122,7 +160,7 @@ TEST_F(MenuBarExtraTest, TheIconTakesTheLookOfTheTrayItSitsOnAndFollowsIt)
     tray.set({std::nullopt, QColor(0x20, 0x20, 0x20)});
     extra->setTrayColors(&tray);
     EXPECT_EQ(extra->look(), (Look{Qt::white, Appearance::dark}));
-    EXPECT_EQ(tray.asked.back(), extra->trayIcon().geometry());
+    EXPECT_EQ(tray.asked.back(), extra->trayIcon()->geometry());
 
     const struct {
         TrayColors::Colors colors;
@@ -133,11 +171,11 @@ TEST_F(MenuBarExtraTest, TheIconTakesTheLookOfTheTrayItSitsOnAndFollowsIt)
         {{}, {Qt::black, Appearance::light}}, // nothing told: the appearance's
     };
     for (const auto& step : steps) {
-        const qint64 before = extra->trayIcon().icon().cacheKey();
+        const qint64 before = extra->trayIcon()->icon().cacheKey();
         const bool redrawn = extra->look() != step.look;
         tray.set(step.colors);
         EXPECT_EQ(extra->look(), step.look);
-        EXPECT_EQ(extra->trayIcon().icon().cacheKey() != before, redrawn);
+        EXPECT_EQ(extra->trayIcon()->icon().cacheKey() != before, redrawn);
     }
     extra->setAppearance(Appearance::dark);
     EXPECT_EQ(extra->look(), (Look{Qt::white, Appearance::dark}));
@@ -412,6 +450,33 @@ TEST_F(MenuBarExtraOnAPanelTest, TheGlyphStandsOutFromADarkPanelAndThenFromTheLi
     }
 }
 
+// The built program's icon in the tray and its window go by the name of its
+// desktop entry, as the desktop finds the entry of a window; the tray lists
+// the icon as Quarn.
+TEST_F(MenuBarExtraOnAPanelTest, TheIconAndTheWindowsGoByTheProgramsDesktopEntry)
+{
+    // The first start, whose onboarding window comes up.
+    test::writeBuiltCopySettings(machine, false);
+    startPanel(QColor(0xE8, 0xE8, 0xE8));
+    test::ChildProcess program(test::builtLauncher, {});
+    std::optional<std::uint32_t> icon;
+    ASSERT_TRUE(test::processEventsUntil([&] { return (icon = probe->embeddedWindowIdOf(program.pid())).has_value(); }))
+        << "the icon never docked";
+    const std::string windowClass = std::string(QUARN_BUNDLE_ID) + '\0' + "Quarn" + '\0';
+    EXPECT_EQ(probe->textProperty(*icon, "WM_CLASS"), windowClass);
+    EXPECT_EQ(probe->textProperty(*icon, "_NET_WM_NAME"), "Quarn");
+
+    QStringList shown;
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        const auto found = test::xdotool({"search", "--onlyvisible", "--pid", QString::number(program.pid())});
+        shown = found && !found->isEmpty() ? found->split('\n') : QStringList();
+        return shown.size() >= 2;
+    })) << "the onboarding window did not come up";
+    for (const QString& window : shown)
+        EXPECT_EQ(probe->textProperty(window.toUInt(), "WM_CLASS"), windowClass) << window.toStdString();
+    EXPECT_TRUE(test::quit(program.pid()));
+}
+
 // The built program's tray window on a real panel and window manager: a
 // click on the icon in the tray opens it above the icon and gives it the
 // keyboard; another click on the icon, or another window taking the
@@ -583,6 +648,64 @@ TEST_F(TrayAltClickOnAPanelTest, AnAltClickPausesOrResumesWithoutOpeningTheWindo
     // A plain click still opens it.
     ASSERT_TRUE(test::xdotool({"mousemove", x, y, "click", "1"}));
     EXPECT_TRUE(test::processEventsUntil([&] { return !test::shownWindowsNamed("Quarn menu").isEmpty(); }));
+}
+
+// The built program on an X display without a tray, on a session bus of the
+// test's own, where a panel's StatusNotifier host comes after the program
+// started (the panel's watcher runs already, its host not yet), ends and
+// starts again, as at a login where the panel starts late or restarts.
+class TrayIconWithALatePanelTest : public test::WidgetTest { };
+
+TEST_F(TrayIconWithALatePanelTest, RegistersWhenTheHostComesAndAgainWhenThePanelIsBack)
+{
+    test::ThrowawayMachine machine;
+    const test::VirtualDisplay display("320x240x24");
+    if (!display.problem().empty())
+        GTEST_SKIP() << "No X server for the test: " << display.problem();
+    const test::PrivateBus bus;
+    if (!bus.problem().empty())
+        GTEST_SKIP() << "No message bus for the test: " << bus.problem();
+    test::withoutDesktopSession(machine, display.name());
+    machine.setEnv("DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString());
+    test::writeBuiltCopySettings(machine, true);
+    auto ours = QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-late-panel"));
+    ASSERT_TRUE(ours.isConnected());
+
+    auto watcher = std::make_unique<test::StandInTrayWatcher>(bus.address(), false);
+    ASSERT_TRUE(watcher->isUp());
+    test::ChildProcess program(test::builtLauncher, {});
+    // The program asked, and heard that nothing shows tray items yet.
+    ASSERT_TRUE(test::waitUntil([&] { return watcher->hostQuestions() > 0; }));
+    const auto registeredItem = [&](test::StandInTrayWatcher& by) -> std::optional<QString> {
+        std::optional<QString> item;
+        test::waitUntil([&] {
+            const auto registrations = by.registrations();
+            if (!registrations.empty())
+                item = registrations.front().item;
+            return item.has_value();
+        });
+        if (item) {
+            EXPECT_EQ(ours.interface()->servicePid(by.registrations().front().sender).value(), uint(program.pid()));
+        }
+        return item;
+    };
+
+    watcher->registerHost();
+    const auto item = registeredItem(*watcher);
+    ASSERT_TRUE(item) << "the icon never registered with the host that came";
+    EXPECT_TRUE(ours.interface()->isServiceRegistered(*item).value());
+
+    // The panel ends: the item goes with it.
+    watcher.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return !ours.interface()->isServiceRegistered(*item).value(); }));
+
+    // It starts again, a host with it: the program, without an icon now,
+    // makes one for it.
+    watcher = std::make_unique<test::StandInTrayWatcher>(bus.address(), true);
+    ASSERT_TRUE(watcher->isUp());
+    EXPECT_TRUE(registeredItem(*watcher)) << "the icon never registered with the panel that came back";
+    watcher.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("quarn-test-late-panel"));
 }
 
 } // namespace

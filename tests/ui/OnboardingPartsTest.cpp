@@ -89,6 +89,8 @@ TEST(OnboardingTextsTest, AShiftClickShowsTheShiftKey)
     ASSERT_NE(shiftClick, features.end());
     EXPECT_EQ(shiftClick->key, QStringLiteral("Shift"));
     EXPECT_EQ(shiftClick->symbol, nullptr);
+    // The rules' example sends links to browsers this desktop can have.
+    EXPECT_EQ(features[0].detail, QStringLiteral("Slack to Chrome · Work, YouTube to Firefox"));
 }
 
 TEST(OnboardingTextsTest, TheDefaultBrowserPagesStatus)
@@ -359,7 +361,7 @@ TEST_F(MenuBarDemoTest, TheMenuOpensOnlyWhileTheIconIsShown)
         (MenuBarDemo::Caption{
             "No icon, still running. Open Quarn from the application menu to get back.", true, 300, 0, 40}));
     EXPECT_EQ(MenuBarDemo::caption(true),
-        (MenuBarDemo::Caption{"Quarn lives up here: recent links, pausing and settings.", false, 190, 240, 44}));
+        (MenuBarDemo::Caption{"Quarn lives in the tray: recent links, pausing and settings.", false, 190, 240, 44}));
 }
 
 TEST_F(MenuBarDemoTest, HidingFoldsTheMenuFirstAndShowingBringsTheIconFirst)

@@ -4,7 +4,7 @@
 // and the program's composition showing it at the first launch.
 
 #include "platform/Executor.h"
-#include "platform/linux/LinuxLaunchServices.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "support/DiskFiles.h"
 #include "support/QtApp.h"
 #include "ui/OnboardingFixture.h"

@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
+#include <string>
 
 namespace quarn {
 namespace {
@@ -490,6 +493,38 @@ TEST_F(PickerControllerTest, TheModelsLinksWaitInThePanel)
     EXPECT_EQ(h.workspace.opens[1].appLocation, (h.machine.applications() / "Alpha.app").string());
 }
 
+// A rule or the fallback on the system browser's stand-in suggests the row
+// of the browser it stands for, with the rule's badge; Return opens that one.
+TEST_F(PickerControllerTest, TheSystemBrowserSuggestsTheRowOfTheBrowserItStandsFor)
+{
+    const auto firefox = h.makeBrowser("Firefox ESR", "org.mozilla.firefox");
+    h.writeRules(R"({"version": 1, "fallback": {"app": "com.apple.Safari"}, "rules": [
+        {"id": "r1", "from": "*", "match": {"kind": "domains", "values": ["work.example"]},
+         "open": {"app": "com.apple.Safari"}}]})");
+    model->start();
+    ASSERT_EQ(controller->entries(*model).size(), 4u);
+    ASSERT_EQ(controller->entries(*model)[0].target, alpha) << "another browser first";
+    ASSERT_EQ(controller->entries(*model)[2].target.app, "org.mozilla.firefox");
+
+    for (const char* link : {"https://work.example/a", "https://else.example/b"}) {
+        h.keyboard.hold(Modifier::shift);
+        h.clock.advance(2s);
+        model->handle(*Url::parse(link), Source::app("com.example.chat"));
+        h.keyboard.releaseAll();
+        ASSERT_TRUE(controller->isVisible()) << link;
+        EXPECT_EQ(controller->state()->selected(), 2) << link;
+        const bool byRule = std::string(link).find("work") != std::string::npos;
+        for (std::size_t i = 0; i < view()->rows().size(); ++i)
+            EXPECT_EQ(
+                view()->rows()[i]->row().badge, byRule && i == 2 ? std::optional(QString("Rule 1")) : std::nullopt)
+                << link << " row " << i;
+        press(Qt::Key_Return);
+        ASSERT_FALSE(h.workspace.opens.empty()) << link;
+        EXPECT_EQ(h.workspace.opens.back().url, link);
+        EXPECT_EQ(h.workspace.opens.back().appLocation, firefox.string());
+    }
+}
+
 TEST_F(PickerControllerTest, WhoWaitsForThePanelGoesOnOnceItIsDrawnOrHasGone)
 {
     int ran = 0;
@@ -591,6 +626,60 @@ TEST_F(PickerControllerTest, OnePanelMadeReadyShowsEveryPickerAsNew)
     EXPECT_NE(panel(), ready);
     controller->close();
     flushDeletes();
+}
+
+// The most this process has been resident with since it was made, less
+// what it is resident with then: the peak is set back to now (the kernel
+// allows that through clear_refs since Linux 4.0).
+class PeakMemory {
+public:
+    // None where the peak cannot be set back.
+    static std::optional<PeakMemory> start()
+    {
+        if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush))
+            return std::nullopt;
+        return PeakMemory(kilobytes("VmRSS:"));
+    }
+
+    long growthKilobytes() const { return kilobytes("VmHWM:") - m_start; }
+
+private:
+    explicit PeakMemory(long start)
+        : m_start(start)
+    {
+    }
+
+    static long kilobytes(const std::string& field)
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with(field))
+                return std::stol(line.substr(field.size()));
+        }
+        return 0;
+    }
+
+    long m_start;
+};
+
+// Made ready with every browser there is, the picker would draw all of
+// their rows at once, into a picture of some fifty kilobytes a row.
+TEST_F(PickerControllerTest, MakingReadyDrawsWhatAScreenShows)
+{
+    constexpr int browsers = 400;
+    for (int i = 0; i < browsers; ++i)
+        h.makeBrowser("Browser " + std::to_string(i), "com.example.browser" + std::to_string(i));
+    model->refreshBrowsers();
+    ASSERT_GE(model->browsers().size(), std::size_t(browsers));
+    controller->prepare(*model);
+    flushDeletes();
+
+    const auto peak = PeakMemory::start();
+    if (!peak)
+        GTEST_SKIP() << "the peak of the memory used cannot be set back here";
+    controller->prepare(*model);
+    flushDeletes();
+    EXPECT_LT(peak->growthKilobytes(), browsers * 10);
 }
 
 } // namespace

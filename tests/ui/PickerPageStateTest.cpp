@@ -44,8 +44,9 @@ TEST(PickerPageStateTest, EveryTriggerHasItsNote)
         "Quarn registers no shortcut. It only checks whether Alt is down when a link arrives. Many apps keep "
         "Alt-click for themselves: Chrome-based apps like Slack and Claude download the link instead.");
     EXPECT_EQ(Texts::triggerNote(PickerTrigger::shift),
-        "Quarn registers no shortcut. It only checks whether Shift is down when a link arrives, so Raycast and other "
-        "hotkeys are never touched. Shift-click works in your mail app, Slack, Claude and most other apps.");
+        "Quarn registers no shortcut. It only checks whether Shift is down when a link arrives, so your desktop’s "
+        "shortcuts and other hotkeys are never touched. Shift-click works in your mail app, Slack, Claude and most "
+        "other apps.");
     EXPECT_EQ(Texts::triggerNote(PickerTrigger::always),
         "Every link waits for you to pick. Rules only decide which one is picked to start with.");
     EXPECT_EQ(Texts::triggerNote(PickerTrigger::never), "Rules decide every link. The picker never shows.");

@@ -1,21 +1,31 @@
 #include "ui/QtFilePanels.h"
+#include "platform/Platform.h"
 #include "support/QtApp.h"
 #include "support/TempDir.h"
+#include "support/ThrowawayMachine.h"
+#include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/theme/Theme.h"
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+
+namespace fs = std::filesystem;
 
 namespace quarn {
 namespace {
@@ -193,6 +203,107 @@ TEST(QtFilePanelsTest, ANameThatWillReplaceAFileAsksAboutThatFile)
     ASSERT_EQ(saved.asked.size(), 1u);
     EXPECT_NE(saved.asked[0].find("exported2.json"), std::string::npos) << saved.asked[0];
     EXPECT_EQ(saved.chosen, (dir.path() / "exported2.json").string());
+}
+
+// Runs `ask` (which opens a panel) and, once the panel shows, lets `work`
+// look at it and close it.
+template <typename Ask> auto whileShown(Ask ask, const std::function<void(QFileDialog&)>& work)
+{
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        work(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the panel stayed open";
+            dialog->reject();
+        }
+    });
+    poll.start();
+    return ask();
+}
+
+TEST(QtFilePanelsTest, OpensInTheHomeFolderAndThenWhereTheUserLastWent)
+{
+    test::widgetApplication();
+    test::ThrowawayMachine machine;
+    const fs::path exports = machine.home() / "Exports";
+    fs::create_directories(exports);
+    std::ofstream(exports / "rules.json") << "{}";
+    const auto folderOf = [](QFileDialog& dialog) { return dialog.directory().absolutePath().toStdString(); };
+    QtFilePanels panels;
+
+    std::string first;
+    const auto opened = whileShown([&] { return panels.chooseFile({"json"}); },
+        [&](QFileDialog& dialog) {
+            first = folderOf(dialog);
+            dialog.setDirectory(QString::fromStdString(exports.string()));
+            dialog.selectFile(QStringLiteral("rules.json"));
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+    EXPECT_EQ(first, machine.home().string());
+    EXPECT_EQ(opened, (exports / "rules.json").string());
+
+    // The save panel goes on where the open panel left off, and so on.
+    std::string second;
+    whileShown([&] { return panels.chooseSaveLocation("quarn-rules.json", {"json"}); },
+        [&](QFileDialog& dialog) {
+            second = folderOf(dialog);
+            dialog.reject();
+        });
+    EXPECT_EQ(second, exports.string());
+}
+
+TEST(QtFilePanelsTest, IsADialogOfItsWindowInTheThemesLookWithRoomForItsColumns)
+{
+    test::widgetApplication();
+    test::ThrowawayMachine machine;
+    for (int i = 0; i < 3; ++i)
+        std::ofstream(machine.home() / ("quarn-report-" + std::to_string(i) + ".zip")) << "report";
+    test::UiTheme ui(Appearance::dark);
+    Platform platform;
+    QtFilePanels panels;
+    panels.setAppChooser(ui.theme, platform);
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return window.isActiveWindow(); }));
+
+    whileShown([&] { return panels.chooseSaveLocation("quarn-report.zip", {"zip"}); },
+        [&](QFileDialog& dialog) {
+            // It belongs to the window, out of the taskbar.
+            EXPECT_EQ(dialog.windowType(), Qt::Dialog);
+            ASSERT_NE(dialog.windowHandle(), nullptr);
+            EXPECT_EQ(dialog.windowHandle()->transientParent(), window.windowHandle());
+
+            // Dark as the theme is, and light when it turns light.
+            EXPECT_EQ(dialog.palette().color(QPalette::Window), ui.theme.color(Theme::page));
+            EXPECT_EQ(dialog.palette().color(QPalette::Text), ui.theme.color(Theme::ink));
+            ui.theme.setAppearance(Appearance::light);
+            EXPECT_EQ(dialog.palette().color(QPalette::Window), ui.theme.color(Theme::page));
+            EXPECT_EQ(dialog.palette().color(QPalette::Base), ui.theme.color(Theme::card));
+
+            // The files listed (and the folder Applications), every column whole.
+            auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(files, nullptr);
+            EXPECT_TRUE(files->isVisible());
+            ASSERT_TRUE(test::processEventsUntil([&] { return files->model()->rowCount(files->rootIndex()) >= 4; }));
+            QHeaderView* header = files->header();
+            EXPECT_LE(header->length(), files->viewport()->width());
+            for (int column = 0; column < header->count(); ++column) {
+                EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+                for (int row = 0; row < files->model()->rowCount(files->rootIndex()); ++row) {
+                    const QModelIndex cell = files->model()->index(row, column, files->rootIndex());
+                    EXPECT_GE(header->sectionSize(column), files->sizeHintForIndex(cell).width())
+                        << cell.data().toString().toStdString();
+                }
+            }
+            dialog.reject();
+        });
 }
 
 } // namespace

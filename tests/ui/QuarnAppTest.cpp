@@ -264,11 +264,11 @@ TEST_F(QuarnAppWindowsTest, TheThemeFollowsTheDesktopAndTheAccentAndTheTrayFollo
     quarn.launch();
     ASSERT_TRUE(test::processEventsUntil([&] { return quarn.isLaunched(); }));
     ASSERT_NE(quarn.menuBarExtra(), nullptr);
-    const QImage light = quarn.menuBarExtra()->trayIcon().icon().pixmap(32).toImage();
+    const QImage light = quarn.menuBarExtra()->trayIcon()->icon().pixmap(32).toImage();
 
     quarn.setAppearance(Appearance::dark);
     EXPECT_EQ(quarn.theme().appearance(), Appearance::dark);
-    EXPECT_NE(quarn.menuBarExtra()->trayIcon().icon().pixmap(32).toImage(), light);
+    EXPECT_NE(quarn.menuBarExtra()->trayIcon()->icon().pixmap(32).toImage(), light);
 
     EXPECT_EQ(quarn.theme().accentColors(), Accent::named("Blue").colors());
     h.defaults.set("accent", "Green");
@@ -286,7 +286,7 @@ public:
     void install(Handler handler) override
     {
         for (const auto& text : m_texts)
-            handler.getURL({.text = text, .sender = 0, .source = "com.example.chat"});
+            handler.getURL({.text = text, .sender = 0, .source = "com.example.chat"}, {});
     }
 
 private:

@@ -513,6 +513,22 @@ TEST_F(RuleSectionsTest, ANewTargetEasesTheCheckMarkTheProfilesAndTheNote)
         << "nothing of the section shows as a window of its own";
 }
 
+// The note's slot is first laid out wider than the inspector, where the
+// note takes one line; at the inspector's width it shows all of its lines.
+TEST_F(RuleSectionsTest, TheNoteShowsWholeAtTheFirstShowing)
+{
+    machine.start({makeRule("a", "*", test::notes)});
+    show("a");
+    QApplication::processEvents();
+    OpenInSection* openIn = rule().openInSection();
+    const QNNote* note = openIn->note();
+    ASSERT_TRUE(note->isVisibleTo(inspector.get()));
+    const int whole = note->heightForWidth(openIn->noteSlot()->width());
+    EXPECT_GE(whole, note->contentsMargins().top() + 2 * note->fontMetrics().height()) << "two lines at least";
+    EXPECT_EQ(openIn->noteSlot()->height(), whole);
+    EXPECT_EQ(note->height(), whole);
+}
+
 TEST_F(RuleSectionsTest, TheSwitchesWriteTheRulesFlags)
 {
     machine.start({makeRule("a", "*", test::redBrowser)});

@@ -270,6 +270,28 @@ TEST_F(SettingsWindowTest, AKeptFrameOpensOnTheScreen)
     }
 }
 
+TEST_F(SettingsWindowTest, TheFirstFrameFitsASmallScreen)
+{
+    // Laptop screens with the desktop's panel at the foot or the top.
+    const struct {
+        QRect screen;
+        QRect available;
+        QRect opens;
+    } cases[] = {
+        {QRect(0, 0, 1280, 720), QRect(0, 0, 1280, 690), QRect(0, 0, 1280, 690)},
+        {QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 738), QRect(23, 0, 1320, 738)},
+        {QRect(0, 0, 1366, 768), QRect(0, 30, 1366, 738), QRect(23, 30, 1320, 738)},
+        {QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 870), QRect(60, 35, 1320, 800)},
+    };
+    for (const auto& c : cases) {
+        screens = {.screens = {{c.screen, c.available}}, .main = 0, .pointer = QPoint(10, 400)};
+        h.defaults.remove(SettingsWindow::frameKey);
+        SettingsWindow first(ui.theme, h.defaults, false, [this] { return screens; });
+        first.show(*model, std::nullopt);
+        EXPECT_EQ(first.window()->geometry(), c.opens) << c.screen.width() << "x" << c.screen.height();
+    }
+}
+
 TEST_F(SettingsWindowTest, WidthClassesLayOutSidebarCardAndHeader)
 {
     settings->show(*model, SettingsPage::rules);

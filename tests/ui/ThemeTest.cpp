@@ -1,12 +1,7 @@
 #include "ui/theme/Theme.h"
 #include "support/UiTheme.h"
-#include "platform/linux/DesktopAppearance.h"
-
-#include <QDBusVariant>
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace quarn {
 namespace {
@@ -66,61 +61,6 @@ TEST(ThemeTest, ReportsAccentAndAppearanceChanges)
     EXPECT_EQ(ui.theme.color(Theme::ink), Theme::ink.resolve(Appearance::dark));
     ui.theme.setAppearance(Appearance::dark);
     EXPECT_EQ(changes, 2);
-}
-
-struct AppearanceCase {
-    std::optional<std::uint32_t> colorScheme;
-    QColor window;
-    Appearance expected;
-};
-
-TEST(DesktopAppearanceTest, PortalPreferenceThenPaletteLightness)
-{
-    const QColor light(0xEF, 0xEF, 0xEF);
-    const QColor dark(0x2B, 0x2B, 0x2B);
-    const AppearanceCase cases[] = {
-        {1u, light, Appearance::dark},
-        {2u, dark, Appearance::light},
-        {0u, dark, Appearance::dark},
-        {0u, light, Appearance::light},
-        {7u, dark, Appearance::dark},
-        {std::nullopt, light, Appearance::light},
-        {std::nullopt, dark, Appearance::dark},
-    };
-    for (const AppearanceCase& c : cases) {
-        SCOPED_TRACE(c.colorScheme.value_or(99));
-        EXPECT_EQ(DesktopAppearance::appearanceFor(c.colorScheme, c.window), c.expected);
-    }
-}
-
-TEST(DesktopAppearanceTest, ReadsTheNumberInsidePortalVariants)
-{
-    const QVariant wrapped = QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(1u)))));
-    EXPECT_EQ(DesktopAppearance::colorSchemeFrom(wrapped), 1u);
-    EXPECT_EQ(DesktopAppearance::colorSchemeFrom(QVariant(2u)), 2u);
-    EXPECT_EQ(DesktopAppearance::colorSchemeFrom(QVariant(QStringLiteral("dark"))), std::nullopt);
-    EXPECT_EQ(DesktopAppearance::colorSchemeFrom(QVariant(-1)), std::nullopt);
-    EXPECT_EQ(DesktopAppearance::colorSchemeFrom(QVariant()), std::nullopt);
-}
-
-TEST(DesktopAppearanceTest, FollowsTheAppearanceSettingOnly)
-{
-    // No bus, and no application palette here: starts light.
-    DesktopAppearance desktop(QDBusConnection(QStringLiteral("no bus")));
-    std::vector<Appearance> reported;
-    QObject::connect(&desktop, &DesktopAppearance::appearanceChanged, [&](Appearance a) { reported.push_back(a); });
-
-    desktop.settingChanged("org.freedesktop.appearance", "accent-color", QDBusVariant(QVariant(1u)));
-    desktop.settingChanged("org.gnome.desktop.interface", "color-scheme", QDBusVariant(QVariant(1u)));
-    EXPECT_TRUE(reported.empty());
-
-    desktop.settingChanged("org.freedesktop.appearance", "color-scheme", QDBusVariant(QVariant(1u)));
-    EXPECT_EQ(reported, std::vector{Appearance::dark});
-    EXPECT_EQ(desktop.current(), Appearance::dark);
-
-    desktop.settingChanged("org.freedesktop.appearance", "color-scheme", QDBusVariant(QVariant(2u)));
-    EXPECT_EQ(desktop.current(), Appearance::light);
-    EXPECT_EQ(reported, (std::vector{Appearance::dark, Appearance::light}));
 }
 
 } // namespace

@@ -8,11 +8,11 @@
 // Widget tests run offscreen; the windows here are shown by a child of the
 // test program on the virtual display, which reads their hints back itself.
 
-#include "platform/linux/TransientWindowHints.h"
+#include "platform/linux/x11/TransientWindowHints.h"
 
 #include "core/Calendar.h"
 #include "core/Date.h"
-#include "platform/linux/X11.h"
+#include "platform/linux/x11/X11.h"
 #include "support/DesktopSession.h"
 #include "support/QtApp.h"
 #include "support/VirtualDisplay.h"

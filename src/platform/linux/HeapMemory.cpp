@@ -1,5 +1,8 @@
 #include "platform/linux/HeapMemory.h"
 
+// Any header of the C library tells which it is.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

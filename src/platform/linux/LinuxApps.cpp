@@ -1,27 +1,230 @@
 #include "platform/linux/LinuxApps.h"
 
+#include "platform/FileIO.h"
 #include "platform/MainBundle.h"
-#include "platform/linux/BundleFiles.h"
-#include "platform/linux/DesktopAppBundles.h"
-#include "platform/linux/DesktopApps.h"
-#include "platform/linux/LinuxLaunchServices.h"
-#include "platform/linux/XdgPaths.h"
+#include "platform/ProgramFolders.h"
+#include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/xdg/DesktopAppBundles.h"
+#include "platform/linux/xdg/DesktopApps.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
+#include "platform/linux/xdg/XdgPaths.h"
+
+#include <QPointer>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <set>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace quarn {
 
+namespace {
+
+// The index's text, as the index file holds it too: numbers in decimal,
+// each ended by a space; texts as their length and then their bytes.
+class Writer {
+public:
+    void number(std::uint64_t value)
+    {
+        m_out += std::to_string(value);
+        m_out += ' ';
+    }
+    void text(std::string_view value)
+    {
+        number(value.size());
+        m_out += value;
+    }
+    template <typename Text> void optionalText(const std::optional<Text>& value)
+    {
+        number(value ? 1 : 0);
+        if (value)
+            text(std::string_view(*value));
+    }
+    template <typename Texts> void texts(const Texts& values)
+    {
+        number(values.size());
+        for (const auto& value : values)
+            text(std::string_view(value.native()));
+    }
+    void raw(std::string_view bytes) { m_out += bytes; }
+
+    std::string take() { return std::move(m_out); }
+
+private:
+    std::string m_out;
+};
+
+// Reads what Writer wrote, in place; once anything does not read, every
+// later read gives nothing and ok() says so.
+class Reader {
+public:
+    explicit Reader(std::string_view text)
+        : m_start(text.data())
+        , m_in(text)
+    {
+    }
+
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_in.empty(); }
+    std::string_view rest() const { return m_in; }
+    // Where the next read starts in the text read.
+    std::size_t position() const { return std::size_t(m_in.data() - m_start); }
+
+    std::uint64_t number()
+    {
+        const auto space = m_in.find(' ');
+        std::uint64_t value = 0;
+        if (!m_ok || space == std::string_view::npos || space == 0)
+            return fail();
+        const auto [stop, error] = std::from_chars(m_in.data(), m_in.data() + space, value);
+        if (error != std::errc() || stop != m_in.data() + space)
+            return fail();
+        m_in.remove_prefix(space + 1);
+        return value;
+    }
+    // A count of things still to come, each at least `size` bytes long.
+    std::uint64_t count(std::size_t size = 2)
+    {
+        const std::uint64_t value = number();
+        return value > m_in.size() / size ? fail() : value;
+    }
+    std::string_view text()
+    {
+        const std::uint64_t size = number();
+        if (!m_ok || size > m_in.size()) {
+            fail();
+            return {};
+        }
+        const std::string_view value = m_in.substr(0, std::size_t(size));
+        m_in.remove_prefix(std::size_t(size));
+        return value;
+    }
+    std::optional<std::string_view> optionalText()
+    {
+        const std::uint64_t present = number();
+        if (present > 1)
+            fail();
+        return present == 1 ? std::optional(text()) : std::nullopt;
+    }
+    std::optional<std::string> optionalString()
+    {
+        const auto value = optionalText();
+        return value ? std::optional(std::string(*value)) : std::nullopt;
+    }
+    std::vector<std::string> texts()
+    {
+        std::vector<std::string> values;
+        for (std::uint64_t i = count(); m_ok && i > 0; --i)
+            values.emplace_back(text());
+        return values;
+    }
+    // Calls `each` with every text of a list, until it says to stop; false
+    // when it did.
+    template <typename Each> bool eachText(Each each)
+    {
+        for (std::uint64_t i = count(); m_ok && i > 0; --i) {
+            if (!each(text()))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::uint64_t fail()
+    {
+        m_ok = false;
+        m_in = {};
+        return 0;
+    }
+
+    const char* m_start;
+    std::string_view m_in;
+    bool m_ok = true;
+};
+
+void writeApp(Writer& out, const BundleInfo& app)
+{
+    out.text(app.location);
+    out.optionalText(app.identifier);
+    out.text(app.displayName);
+    out.optionalText(app.shortVersion);
+    out.optionalText(app.build);
+    out.optionalText(app.executable);
+    out.number(app.urlSchemes.size());
+    for (const auto& scheme : app.urlSchemes)
+        out.text(scheme);
+    out.optionalText(app.iconFile);
+    out.number(app.command.size());
+    for (const auto& word : app.command)
+        out.text(word);
+    out.number(app.commandTail.size());
+    for (const auto& word : app.commandTail)
+        out.text(word);
+    out.optionalText(app.genericName);
+    out.number(app.keywords.size());
+    for (const auto& word : app.keywords)
+        out.text(word);
+}
+
+// Whether two URL schemes are one: without regard to ASCII letter case.
+bool sameScheme(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+} // namespace
+
+// The apps in one text, as the index file holds them, with the places of
+// what the lookups ask for in it: a lookup makes only the bundles it
+// answers with. Made once, then only read, by any thread.
 struct LinuxApps::Index {
-    std::vector<BundleInfo> apps; // in search order
-    std::unordered_map<std::string, std::size_t> byIdentifier; // the first with each identifier
-    std::unordered_map<std::string, std::size_t> byLocation;
-    // Every desktop entry that is an app, those whose identifier another
-    // app has included, and the app each of them leads to.
-    std::vector<std::pair<DesktopApp, std::size_t>> desktop;
+    struct App {
+        std::size_t record = 0; // where it starts in `text`
+        std::size_t end = 0;
+        std::optional<std::string_view> identifier;
+        std::string_view location;
+    };
+    // What the lookups ask of an app of the desktop, and the app it leads to.
+    struct Desktop {
+        std::string_view desktopID;
+        std::optional<std::string_view> flatpakID;
+        std::optional<std::string_view> snapName;
+        std::size_t programs = 0; // where the list of the programs it runs starts in `text`
+        std::uint64_t fingerprint = 0; // of the whole DesktopApp read from its entry
+        std::size_t at = 0;
+    };
+
+    Index() = default;
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
+
+    // The apps in search order, where the bundles made for the desktop's
+    // apps begin among them, and every desktop entry that is an app (those
+    // whose identifier another app has included) in precedence order.
+    std::string_view text;
+    std::shared_ptr<const void> holder; // what `text` lies in
+    std::vector<App> apps;
+    std::vector<Desktop> desktop;
+    // Of each identifier and location, the places of its apps: sorted by
+    // it, then by place, so that the first app of each comes first.
+    using Places = std::vector<std::pair<std::string_view, std::size_t>>;
+    Places byIdentifier;
+    Places byLocation;
+    std::size_t firstMade = 0;
     // The apps made for desktop entries that all keep out of the desktop's
     // menus (NoDisplay): they open what they are asked to, but nobody picks them.
     std::set<std::size_t> offMenus;
@@ -29,24 +232,172 @@ struct LinuxApps::Index {
     // Info.plist yet): what to watch until they are complete.
     std::vector<fs::path> unfinished;
 
-    bool operator==(const Index& other) const { return apps == other.apps && desktop == other.desktop; }
+    bool operator==(const Index& other) const { return text == other.text; }
 
-    std::optional<BundleInfo> desktopApp(const std::function<bool(const DesktopApp&)>& test) const
+    BundleInfo bundle(std::size_t at) const
     {
-        for (const auto& [app, at] : desktop) {
+        Reader in(std::string_view(text).substr(apps[at].record, apps[at].end - apps[at].record));
+        BundleInfo app;
+        app.location = std::string(in.text());
+        app.identifier = in.optionalString();
+        app.displayName = std::string(in.text());
+        app.shortVersion = in.optionalString();
+        app.build = in.optionalString();
+        app.executable = in.optionalString();
+        app.urlSchemes = in.texts();
+        app.iconFile = in.optionalString();
+        app.command = in.texts();
+        app.commandTail = in.texts();
+        app.genericName = in.optionalString();
+        app.keywords = in.texts();
+        return app;
+    }
+
+    static std::optional<std::size_t> find(const Places& places, std::string_view key)
+    {
+        const auto it = std::lower_bound(places.begin(), places.end(), key,
+            [](const std::pair<std::string_view, std::size_t>& place, std::string_view wanted) {
+                return place.first < wanted;
+            });
+        return it != places.end() && it->first == key ? std::optional(it->second) : std::nullopt;
+    }
+
+    std::optional<BundleInfo> bundle(const Places& places, std::string_view key) const
+    {
+        const auto at = find(places, key);
+        return at ? std::optional(bundle(*at)) : std::nullopt;
+    }
+
+    bool handles(std::size_t at, std::string_view scheme) const
+    {
+        Reader in(std::string_view(text).substr(apps[at].record, apps[at].end - apps[at].record));
+        in.text();
+        in.optionalText();
+        in.text();
+        in.optionalText();
+        in.optionalText();
+        in.optionalText();
+        return !in.eachText([&](std::string_view each) { return !sameScheme(each, scheme); });
+    }
+
+    bool runs(const Desktop& app, std::string_view program) const
+    {
+        Reader in(std::string_view(text).substr(app.programs));
+        return !in.eachText([&](std::string_view each) { return each != program; });
+    }
+
+    template <typename Test> std::optional<BundleInfo> desktopApp(Test test) const
+    {
+        for (const auto& app : desktop) {
             if (test(app))
-                return apps[at];
+                return bundle(app.at);
         }
         return std::nullopt;
     }
 
-    void add(BundleInfo bundle)
+    // The bundles made for the desktop's apps, by identifier, with the
+    // fingerprint of the app each was made for.
+    std::unordered_map<std::string_view, std::pair<std::uint64_t, std::size_t>> made() const
     {
-        const std::size_t at = apps.size();
-        if (bundle.identifier)
-            byIdentifier.emplace(*bundle.identifier, at);
-        byLocation.emplace(bundle.location, at);
-        apps.push_back(std::move(bundle));
+        std::unordered_map<std::string_view, std::pair<std::uint64_t, std::size_t>> found;
+        for (const auto& app : desktop) {
+            if (app.at >= firstMade && apps[app.at].identifier)
+                found.emplace(*apps[app.at].identifier, std::pair(app.fingerprint, app.at));
+        }
+        return found;
+    }
+
+    // Takes the apps written in `written` (as Writer wrote them), which
+    // lies in `holds`, and finds what the lookups ask for in it; false when
+    // it does not read whole.
+    bool take(std::string_view written, std::shared_ptr<const void> holds)
+    {
+        text = written;
+        holder = std::move(holds);
+        Reader in(text);
+        // An app is twelve values at least, a desktop entry six.
+        const std::uint64_t count = in.count(24);
+        apps.reserve(std::size_t(count));
+        byIdentifier.reserve(std::size_t(count));
+        byLocation.reserve(std::size_t(count));
+        for (std::uint64_t i = count; in.ok() && i > 0; --i) {
+            App app;
+            app.record = in.position();
+            app.location = in.text();
+            app.identifier = in.optionalText();
+            in.text();
+            in.optionalText();
+            in.optionalText();
+            in.optionalText();
+            in.eachText([](std::string_view) { return true; });
+            in.optionalText();
+            in.eachText([](std::string_view) { return true; });
+            in.eachText([](std::string_view) { return true; });
+            in.optionalText();
+            in.eachText([](std::string_view) { return true; });
+            app.end = in.position();
+            if (app.identifier)
+                byIdentifier.emplace_back(*app.identifier, apps.size());
+            byLocation.emplace_back(app.location, apps.size());
+            apps.push_back(app);
+        }
+        std::sort(byIdentifier.begin(), byIdentifier.end());
+        std::sort(byLocation.begin(), byLocation.end());
+        firstMade = std::size_t(in.number());
+        const std::uint64_t entries = in.count(12);
+        desktop.reserve(std::size_t(entries));
+        for (std::uint64_t i = entries; in.ok() && i > 0; --i) {
+            Desktop app;
+            app.desktopID = in.text();
+            app.flatpakID = in.optionalText();
+            app.snapName = in.optionalText();
+            app.programs = in.position();
+            in.eachText([](std::string_view) { return true; });
+            app.fingerprint = in.number();
+            const std::uint64_t at = in.number();
+            if (at >= apps.size())
+                return false;
+            app.at = std::size_t(at);
+            desktop.push_back(app);
+        }
+        return in.ok() && in.atEnd() && firstMade <= apps.size();
+    }
+
+    // Reads the apps. Bundles made before for apps that are still the same
+    // (`previous`) are taken as they are. None when `ending` stopped it.
+    static std::shared_ptr<Index> read(
+        const std::string& bundleID, const Index* previous, const std::atomic<bool>* ending = nullptr);
+
+    // The index as the index file holds it, and back; none for a text that
+    // does not read whole.
+    std::string encode() const
+    {
+        Writer out;
+        out.text(text);
+        out.number(offMenus.size());
+        for (const std::size_t at : offMenus)
+            out.number(at);
+        out.texts(unfinished);
+        return out.take();
+    }
+
+    static std::shared_ptr<Index> decode(std::string_view encoded, std::shared_ptr<const void> holder)
+    {
+        Reader in(encoded);
+        auto index = std::make_shared<Index>();
+        if (!index->take(in.text(), std::move(holder)))
+            return nullptr;
+        for (std::uint64_t i = in.count(); in.ok() && i > 0; --i) {
+            const std::uint64_t at = in.number();
+            if (at >= index->apps.size())
+                return nullptr;
+            index->offMenus.insert(std::size_t(at));
+        }
+        for (const auto& path : in.texts())
+            index->unfinished.emplace_back(path);
+        if (!in.ok() || !in.atEnd())
+            return nullptr;
+        return index;
     }
 };
 
@@ -91,6 +442,7 @@ void bundlesIn(const fs::path& folder, int depth, std::set<DesktopApps::FolderId
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         entries.push_back(it->path());
+    BundleFiles::ReadFailures::note(folder, error);
     std::sort(entries.begin(), entries.end());
     for (const auto& entry : entries) {
         const std::string name = entry.filename().string();
@@ -108,64 +460,485 @@ void bundlesIn(const fs::path& folder, int depth, std::set<DesktopApps::FolderId
 }
 
 // The program's own identifiers: its bundle is no browser to hand links to.
-bool isThisProgram(const BundleInfo& app)
+bool isThisProgram(std::optional<std::string_view> identifier)
 {
-    return app.identifier
-        && (*app.identifier == MainBundle::releaseIdentifier || MainBundle::isDebugIdentifier(*app.identifier));
+    return identifier && (*identifier == MainBundle::releaseIdentifier || MainBundle::isDebugIdentifier(*identifier));
+}
+
+// A digest of everything an app of the desktop was read as (FNV-1a, the
+// same in every run): the bundle made for it stands while it is the same.
+std::uint64_t fingerprint(const DesktopApp& app)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&](std::string_view text) {
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+        // Ends each text, so that moving a character from one to the next counts.
+        hash ^= 0x100;
+        hash *= 1099511628211ull;
+    };
+    const auto addAll = [&](const auto& texts) {
+        add(std::to_string(texts.size()));
+        for (const auto& text : texts)
+            add(std::string_view(text.c_str()));
+    };
+    const auto addOptional = [&](const auto& text) {
+        add(text ? "1" : "0");
+        if (text)
+            add(std::string_view(text->c_str()));
+    };
+    add(app.desktopID);
+    add(app.identifier);
+    add(app.file.native());
+    add(app.name);
+    addAll(app.schemes);
+    addOptional(app.icon);
+    addAll(app.command.head);
+    addAll(app.command.tail);
+    addOptional(app.flatpakID);
+    addOptional(app.snapName);
+    addAll(app.programs);
+    add(app.noDisplay ? "1" : "0");
+    addOptional(app.genericName);
+    addAll(app.keywords);
+    return hash;
 }
 
 // The folders apps are installed in, with the plain subfolders that hold
 // bundles too, the folder of registered bundles, and the folders of
-// desktop entries but `excluded`. Folders that do not exist yet are among
-// them; one real folder may come by several paths.
-std::vector<fs::path> installFolders(const fs::path& excluded)
+// desktop entries but `excluded`, each with its depth below the folder it
+// is found in. Folders that do not exist yet are among them; one real
+// folder may come by several paths.
+std::vector<std::pair<fs::path, int>> installFolders(const fs::path& excluded)
 {
-    std::vector<fs::path> folders;
+    std::vector<std::pair<fs::path, int>> folders;
     for (const auto& folder : BundleFiles::applicationFolders()) {
-        folders.push_back(folder);
+        folders.emplace_back(folder, 0);
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
             const std::string name = it->path().filename().string();
             if (!name.starts_with(".") && !name.ends_with(".app") && isDirectory(it->path()))
-                folders.push_back(it->path());
+                folders.emplace_back(it->path(), 1);
         }
+        BundleFiles::ReadFailures::note(folder, error);
     }
     const auto desktopFolders = DesktopApps::folders();
     for (const auto& folder : desktopFolders) {
         if (!isDirectory(folder))
-            folders.push_back(folder);
+            folders.emplace_back(folder, 0);
     }
     for (const auto& folder : DesktopApps::entryFolders(desktopFolders, {excluded}))
-        folders.push_back(folder.path);
+        folders.emplace_back(folder.path, int(std::distance(folder.relative.begin(), folder.relative.end())));
     return folders;
 }
 
+// The modification time of a folder, in nanoseconds; none when it is missing.
+std::optional<std::int64_t> modified(const fs::path& path)
+{
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// What an index read here depends on besides the folders: were any of it
+// different, the index of another run would be of other apps.
+std::string environmentKey(const std::string& bundleID)
+{
+    std::string key = bundleID + '\n';
+    for (const auto& folder : BundleFiles::applicationFolders())
+        key += folder.string() + '\n';
+    for (const auto& folder : DesktopApps::folders())
+        key += folder.string() + '\n';
+    for (const auto& locale : DesktopEntry::localeNames())
+        key += locale + '\n';
+    const char* path = std::getenv("PATH");
+    key += path ? path : "";
+    return key;
+}
+
+constexpr std::string_view indexFormat = "quarn apps index 2\n";
+// No index of any machine comes near this; a file beyond it is no index.
+constexpr std::size_t largestIndexFile = 256u << 20;
+
+// The bytes of a file mapped into memory for as long as this lives: the
+// index answers from them as they are, unread and uncopied. The file is
+// only ever replaced whole (renamed over), which leaves them as they were.
+class MappedFile {
+public:
+    // None when the file is not a regular file of this user's (no link, no
+    // FIFO that would hold the start), is larger than `largest` or empty,
+    // or cannot be mapped.
+    static std::shared_ptr<const MappedFile> open(const fs::path& path, std::size_t largest)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        struct stat status { };
+        void* bytes = MAP_FAILED;
+        std::size_t size = 0;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_size > 0
+            && std::size_t(status.st_size) <= largest) {
+            size = std::size_t(status.st_size);
+            bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        }
+        ::close(fd);
+        if (bytes == MAP_FAILED)
+            return nullptr;
+        return std::shared_ptr<const MappedFile>(new MappedFile(bytes, size));
+    }
+
+    ~MappedFile() { ::munmap(m_bytes, m_size); }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    std::string_view bytes() const { return {static_cast<const char*>(m_bytes), m_size}; }
+
+private:
+    MappedFile(void* bytes, std::size_t size)
+        : m_bytes(bytes)
+        , m_size(size)
+    {
+    }
+
+    void* m_bytes;
+    std::size_t m_size;
+};
+
 } // namespace
 
-LinuxApps::LinuxApps(FileEvents* fileEvents, std::string bundleID, Scheduler* scheduler, QObject* parent)
+std::shared_ptr<LinuxApps::Index> LinuxApps::Index::read(
+    const std::string& bundleID, const Index* previous, const std::atomic<bool>* ending)
+{
+    Writer apps;
+    std::size_t count = 0;
+    std::unordered_map<std::string, std::size_t> identifiers; // the first app with each
+    const auto added = [&](const std::optional<std::string>& identifier) {
+        if (identifier)
+            identifiers.emplace(*identifier, count);
+        ++count;
+    };
+    std::set<std::string> seen;
+    const auto add = [&](const BundleInfo& bundle) {
+        if (!seen.insert(identity(bundle.location)).second)
+            return;
+        writeApp(apps, bundle);
+        added(bundle.identifier);
+    };
+    std::vector<fs::path> unfinished;
+    std::set<DesktopApps::FolderIdentity> visited;
+    for (const auto& folder : BundleFiles::applicationFolders()) {
+        std::vector<BundleInfo> found;
+        std::vector<fs::path> unreadable;
+        bundlesIn(folder, 1, visited, found, unreadable);
+        for (const auto& bundle : found)
+            add(bundle);
+        for (const auto& location : unreadable)
+            unfinished.push_back(awaitedPart(location));
+    }
+    for (const auto& location : LinuxLaunchServices::registeredBundles()) {
+        if (const auto bundle = BundleFiles::read(location))
+            add(*bundle);
+    }
+    seen.clear();
+
+    // The desktop's apps: each identifier once, and none a bundle has, each
+    // made a bundle as it is read. Made one per identifier in a folder of
+    // their own: none is another's copy.
+    const fs::path madeFolder = DesktopAppBundles::folder(bundleID);
+    const std::size_t firstMade = count;
+    const auto madeBefore = previous ? previous->made() : decltype(previous->made()){};
+    std::set<std::string, std::less<>> inMenus;
+    std::set<std::string> kept;
+    Writer desktop;
+    std::size_t entries = 0;
+    const BundleFiles::ReadFailures failures;
+    const auto found = [&](DesktopApp&& app) {
+        if (ending && *ending)
+            return false;
+        const std::uint64_t print = fingerprint(app);
+        if (!app.noDisplay)
+            inMenus.insert(app.identifier);
+        if (!identifiers.contains(app.identifier)) {
+            const auto before = madeBefore.find(app.identifier);
+            if (before != madeBefore.end() && before->second.first == print
+                && DesktopAppBundles::isWhole(std::string(previous->apps[before->second.second].location))) {
+                const App& made = previous->apps[before->second.second];
+                apps.raw(std::string_view(previous->text).substr(made.record, made.end - made.record));
+                kept.emplace(made.location);
+                added(app.identifier);
+            } else if (const auto bundle = DesktopAppBundles::make(madeFolder, app)) {
+                writeApp(apps, *bundle);
+                kept.insert(bundle->location);
+                added(app.identifier);
+            } else {
+                // Another entry of the identifier makes no bundle either.
+                identifiers.emplace(app.identifier, std::size_t(-1));
+            }
+        }
+        const auto it = identifiers.find(app.identifier);
+        if (it->second == std::size_t(-1))
+            return true;
+        desktop.text(app.desktopID);
+        desktop.optionalText(app.flatpakID);
+        desktop.optionalText(app.snapName);
+        desktop.texts(app.programs);
+        desktop.number(print);
+        desktop.number(it->second);
+        ++entries;
+        return true;
+    };
+    DesktopApps::scan(DesktopApps::folders(), DesktopEntry::localeNames(), {madeFolder}, found);
+    if (ending && *ending)
+        return nullptr;
+    if (!failures.first())
+        DesktopAppBundles::removeAllBut(madeFolder, kept);
+
+    Writer text;
+    text.number(count);
+    text.raw(apps.take());
+    text.number(firstMade);
+    text.number(entries);
+    text.raw(desktop.take());
+    auto index = std::make_shared<Index>();
+    auto written = std::make_shared<const std::string>(text.take());
+    index->take(*written, written);
+    for (std::size_t at = index->firstMade; at < index->apps.size(); ++at) {
+        if (!inMenus.contains(*index->apps[at].identifier))
+            index->offMenus.insert(at);
+    }
+    index->unfinished = std::move(unfinished);
+    return index;
+}
+
+// What the readings share with the object that asks for them; they may
+// still run when it has gone.
+struct LinuxApps::Shared {
+    explicit Shared(std::string bundle)
+        : bundleID(std::move(bundle))
+    {
+    }
+
+    const std::string bundleID;
+    std::atomic<bool> ending = false; // the object has gone: a reading still running may stop
+    std::mutex readMutex; // one reading at a time: it writes the bundles it makes
+    mutable std::mutex mutex; // for the members below up to `saved`
+    std::condition_variable published; // the first index is there
+    std::shared_ptr<const Index> index;
+    bool firstTaken = false; // someone makes the first index
+    bool fromFile = false; // the first index is the index file's
+    std::uint64_t asked = 0; // readings asked for so far
+    std::uint64_t readAsOf = 0; // the asking the last whole reading began after
+    // What the index file holds (with readMutex).
+    std::shared_ptr<const Index> saved;
+    Stamps savedStamps;
+
+    std::shared_ptr<const Index> current() const
+    {
+        const std::lock_guard lock(mutex);
+        return index;
+    }
+
+    std::uint64_t ask()
+    {
+        const std::lock_guard lock(mutex);
+        return ++asked;
+    }
+
+    bool answeredFromFile() const
+    {
+        const std::lock_guard lock(mutex);
+        return fromFile;
+    }
+
+    // The first index: the index file's while the folders are as it says,
+    // else read. Made by the first to ask for it; the others wait for it.
+    std::shared_ptr<const Index> first();
+    // The index file's, and whether the folders are still as it says.
+    std::pair<std::shared_ptr<const Index>, bool> load();
+    // The reading asked for as `asking`, unless one that began since has
+    // read the apps; the index file is brought up to date with the folders
+    // as `stamps` found them before (the first of them the folder of the
+    // bundles made, which is stamped as the reading leaves it).
+    Reading read(std::uint64_t asking, const Stamps& stamps);
+    void save(const std::shared_ptr<const Index>& index, const Stamps& stamps);
+};
+
+struct LinuxApps::Reading {
+    std::shared_ptr<const Index> before;
+    std::shared_ptr<const Index> after; // none when it failed
+    std::optional<BundleFiles::ReadFailures::Failure> failure{};
+    bool later = false; // not read yet: the start answered from the index file
+};
+
+std::shared_ptr<const LinuxApps::Index> LinuxApps::Shared::first()
+{
+    std::unique_lock lock(mutex);
+    if (index)
+        return index;
+    if (firstTaken) {
+        published.wait(lock, [&] { return index != nullptr; });
+        return index;
+    }
+    firstTaken = true;
+    const std::uint64_t beganAfter = asked;
+    lock.unlock();
+
+    // One from the file is read again all the same, by the reading asked
+    // for. One of folders that changed since is no answer, but the bundles
+    // it made for apps that are still the same stand.
+    auto [made, current] = load();
+    bool whole = false;
+    if (!current) {
+        const std::lock_guard reading(readMutex);
+        // Though some of the apps may be missing, it is all there is: the
+        // reading that was asked for tries again.
+        const BundleFiles::ReadFailures failures;
+        made = Index::read(bundleID, made.get(), &ending);
+        whole = made && !failures.first();
+        if (!made) {
+            auto none = std::make_shared<Index>();
+            static const std::string noApps = "0 0 0 ";
+            none->take(noApps, nullptr);
+            made = std::move(none);
+        }
+    }
+    lock.lock();
+    index = made;
+    fromFile = current;
+    if (whole)
+        readAsOf = std::max(readAsOf, beganAfter);
+    published.notify_all();
+    return index;
+}
+
+std::pair<std::shared_ptr<const LinuxApps::Index>, bool> LinuxApps::Shared::load()
+{
+    const auto file = MappedFile::open(indexFile(bundleID), largestIndexFile);
+    if (!file || !file->bytes().starts_with(indexFormat))
+        return {};
+    Reader in(file->bytes().substr(indexFormat.size()));
+    if (in.text() != environmentKey(bundleID))
+        return {};
+    Stamps stamps;
+    bool current = true;
+    for (std::uint64_t i = in.count(); in.ok() && i > 0; --i) {
+        std::string path(in.text());
+        const std::uint64_t time = in.number();
+        const auto stamp = time ? std::optional(std::int64_t(time - 1)) : std::nullopt;
+        current = current && modified(path) == stamp;
+        stamps.emplace_back(std::move(path), stamp);
+    }
+    // What is left is the index.
+    std::shared_ptr<const Index> loaded = in.ok() ? Index::decode(in.rest(), file) : nullptr;
+    if (!loaded)
+        return {};
+    const std::lock_guard reading(readMutex);
+    saved = loaded;
+    savedStamps = std::move(stamps);
+    return {loaded, current};
+}
+
+LinuxApps::Reading LinuxApps::Shared::read(std::uint64_t asking, const Stamps& stamps)
+{
+    const std::lock_guard reading(readMutex);
+    std::shared_ptr<const Index> previous;
+    std::uint64_t beganAfter = 0;
+    {
+        const std::lock_guard lock(mutex);
+        previous = index;
+        beganAfter = asked;
+        if (readAsOf >= asking) {
+            // Read by another since it was asked for; its index may not
+            // be in the file yet.
+            if (index && index != saved)
+                save(index, stamps);
+            return {previous, previous};
+        }
+    }
+    const BundleFiles::ReadFailures failures;
+    std::shared_ptr<const Index> fresh = Index::read(bundleID, previous.get(), &ending);
+    if (!fresh)
+        return {previous, nullptr, BundleFiles::ReadFailures::Failure{{}, "stopped"}};
+    if (failures.first())
+        return {previous, nullptr, failures.first()};
+    {
+        const std::lock_guard lock(mutex);
+        index = fresh;
+        readAsOf = std::max(readAsOf, beganAfter);
+    }
+    // The first stamp, of the made bundles' folder, is taken anew on saving.
+    const auto sameFolders = [&] {
+        return savedStamps.size() == stamps.size()
+            && std::equal(stamps.begin() + (stamps.empty() ? 0 : 1), stamps.end(),
+                savedStamps.begin() + (stamps.empty() ? 0 : 1));
+    };
+    if (!saved || !(*saved == *fresh) || !sameFolders())
+        save(fresh, stamps);
+    return {previous, fresh};
+}
+
+void LinuxApps::Shared::save(const std::shared_ptr<const Index>& fresh, const Stamps& folders)
+{
+    // The folder of the bundles made is this program's own: as the readings
+    // left it.
+    Stamps stamps = folders;
+    if (!stamps.empty())
+        stamps.front().second = modified(stamps.front().first);
+    Writer out;
+    out.text(environmentKey(bundleID));
+    out.number(stamps.size());
+    for (const auto& [path, time] : stamps) {
+        out.text(path);
+        out.number(time ? std::uint64_t(*time) + 1 : 0);
+    }
+    std::string text(indexFormat);
+    text += out.take();
+    text += fresh->encode();
+    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+    if (!FileIO::writeAtomically(indexFile(bundleID), bytes, {.makeFolder = true}))
+        return;
+    saved = fresh;
+    savedStamps = stamps;
+}
+
+LinuxApps::LinuxApps(
+    FileEvents* fileEvents, std::string bundleID, Scheduler* scheduler, Executor* reader, Log* log, QObject* parent)
     : Apps(parent)
     , m_fileEvents(fileEvents)
     , m_scheduler(scheduler)
+    , m_reader(reader)
+    , m_log(log, "apps")
     , m_bundleID(std::move(bundleID))
     , m_previousDefault(&LinuxLaunchServices::previousDefaultBrowser)
+    , m_shared(std::make_shared<Shared>(m_bundleID))
 {
     if (m_fileEvents)
-        refresh();
+        refresh(true);
 }
 
 LinuxApps::~LinuxApps()
 {
     m_pendingRefresh.cancel();
+    m_shared->ending = true;
+}
+
+fs::path LinuxApps::indexFile(const std::string& bundleID)
+{
+    return ProgramFolders::of(bundleID).cache / "apps-index";
 }
 
 std::shared_ptr<const LinuxApps::Index> LinuxApps::index() const
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_index)
-            return m_index;
+    if (auto kept = m_shared->current())
+        return kept;
+    if (!m_fileEvents) {
+        const std::lock_guard reading(m_shared->readMutex);
+        return Index::read(m_bundleID, nullptr);
     }
-    return read();
+    return m_shared->first();
 }
 
 void LinuxApps::setPreviousDefaultBrowser(DesktopIDSource source)
@@ -173,58 +946,7 @@ void LinuxApps::setPreviousDefaultBrowser(DesktopIDSource source)
     m_previousDefault = std::move(source);
 }
 
-std::shared_ptr<const LinuxApps::Index> LinuxApps::read() const
-{
-    const std::lock_guard reading(m_readMutex);
-    auto index = std::make_shared<Index>();
-    std::set<std::string> seen;
-    const auto add = [&](BundleInfo bundle) {
-        if (seen.insert(identity(bundle.location)).second)
-            index->add(std::move(bundle));
-    };
-    std::set<DesktopApps::FolderIdentity> visited;
-    for (const auto& folder : BundleFiles::applicationFolders()) {
-        std::vector<BundleInfo> found;
-        std::vector<fs::path> unreadable;
-        bundlesIn(folder, 1, visited, found, unreadable);
-        for (auto& bundle : found)
-            add(std::move(bundle));
-        for (const auto& location : unreadable)
-            index->unfinished.push_back(awaitedPart(location));
-    }
-    for (const auto& location : LinuxLaunchServices::registeredBundles()) {
-        if (auto bundle = BundleFiles::read(location))
-            add(std::move(*bundle));
-    }
-
-    // The desktop's apps: each identifier once, and none a bundle has.
-    const fs::path madeFolder = DesktopAppBundles::folder(m_bundleID);
-    auto desktop = DesktopApps::scan(DesktopApps::folders(), DesktopEntry::localeNames(), {madeFolder});
-    std::vector<DesktopApp> made;
-    std::set<std::string> identifiers;
-    for (const auto& app : desktop) {
-        if (!index->byIdentifier.contains(app.identifier) && identifiers.insert(app.identifier).second)
-            made.push_back(app);
-    }
-    std::set<std::string> inMenus;
-    for (const auto& app : desktop) {
-        if (!app.noDisplay)
-            inMenus.insert(app.identifier);
-    }
-    // Made one per identifier in a folder of their own: none is another's copy.
-    for (auto& bundle : DesktopAppBundles::update(madeFolder, made)) {
-        if (!bundle.identifier || !inMenus.contains(*bundle.identifier))
-            index->offMenus.insert(index->apps.size());
-        index->add(std::move(bundle));
-    }
-    for (auto& app : desktop) {
-        if (const auto it = index->byIdentifier.find(app.identifier); it != index->byIdentifier.end())
-            index->desktop.emplace_back(std::move(app), it->second);
-    }
-    return index;
-}
-
-void LinuxApps::refresh()
+void LinuxApps::refresh(bool atStart)
 {
     m_pendingRefresh.cancel();
     // The bundles this program makes are left out of what is watched, by
@@ -237,47 +959,123 @@ void LinuxApps::refresh()
     // Watched before reading, so that nothing changes unseen in between.
     // One watch for each real folder, under the first path that leads to
     // it: each of its watches would hear each change.
-    std::map<fs::path, Watched> wanted;
+    const BundleFiles::ReadFailures failures;
+    Wanted wanted;
     std::map<DesktopApps::FolderIdentity, fs::path> watchedAs;
-    const auto want = [&](const fs::path& path) -> Watched& {
-        if (const auto identity = DesktopApps::folderIdentity(path))
-            return wanted[watchedAs.emplace(*identity, path).first->second];
-        return wanted[path];
+    const auto want = [&](const fs::path& path, int depth) -> Watched& {
+        const auto identity = DesktopApps::folderIdentity(path);
+        const fs::path& as = identity ? watchedAs.emplace(*identity, path).first->second : path;
+        Watched& watched = wanted.try_emplace(as, Watched{.depth = depth}).first->second;
+        watched.depth = std::min(watched.depth, depth);
+        return watched;
     };
-    for (const auto& folder : installFolders(madeFolder)) {
+    Stamps stamps{{madeFolder.native(), modified(madeFolder)}};
+    for (const auto& [folder, depth] : installFolders(madeFolder)) {
         fs::path existing = folder;
         while (!isDirectory(existing) && existing.has_relative_path())
             existing = existing.parent_path();
-        if (existing == folder)
-            want(folder).itself = true;
-        else
-            want(existing).awaited.push_back(folder);
+        stamps.emplace_back(folder.native(), modified(folder));
+        if (existing == folder) {
+            want(folder, depth).itself = true;
+        } else {
+            want(existing, 0).awaited.push_back(folder);
+        }
+    }
+    if (const auto failure = failures.first()) {
+        // The folders listed are not all there are: the watches stay as they are.
+        retry(failure->reason);
+        return;
     }
     watch(wanted);
-    auto fresh = read();
-    for (const auto& path : fresh->unfinished)
-        want(path).itself = true;
-    watch(std::move(wanted));
+    m_wanted = std::move(wanted);
 
-    bool same = false;
-    {
-        const std::lock_guard lock(m_mutex);
-        same = m_index && *m_index == *fresh;
-        m_index = std::move(fresh);
+    // A start that answers from the index file reads the apps again once
+    // the links it was started with are on their way.
+    const bool later = atStart && m_reader && m_scheduler;
+    auto work = [shared = m_shared, asking = m_shared->ask(), stamps = std::move(stamps), later] {
+        const auto first = shared->first();
+        if (later && shared->current() == first && shared->answeredFromFile())
+            return Reading{first, first, std::nullopt, true};
+        return shared->read(asking, stamps);
+    };
+    auto done = [weak = QPointer<LinuxApps>(this)](Reading reading) {
+        if (weak)
+            weak->finish(std::move(reading));
+    };
+    if (m_reader)
+        m_reader->run<Reading>(std::move(work), std::move(done));
+    else
+        done(work());
+}
+
+void LinuxApps::finish(Reading reading)
+{
+    if (reading.failure) {
+        retry(reading.failure->reason);
+        return;
     }
-    if (!same)
+    if (!reading.after)
+        return;
+    if (reading.later && !m_pendingRefresh.isActive())
+        m_pendingRefresh = m_scheduler->after(startReadingDelay, [this] { refresh(); });
+    if (m_failedReadings > 0)
+        m_log.notice("Apps read again after %d failed readings", {m_failedReadings});
+    m_failedReadings = 0;
+    if (!reading.after->unfinished.empty()) {
+        Wanted wanted = m_wanted;
+        for (const auto& path : reading.after->unfinished) {
+            Watched& watched = wanted.try_emplace(path, Watched{.depth = 1}).first->second;
+            watched.itself = true;
+        }
+        watch(std::move(wanted));
+    }
+    // Nobody saw the apps before the first index.
+    if (reading.before && !(*reading.before == *reading.after))
         emit installedAppsChanged();
 }
 
-void LinuxApps::watch(std::map<fs::path, Watched> wanted)
+void LinuxApps::retry(const std::string& failure)
 {
+    ++m_failedReadings;
+    if (!m_scheduler) {
+        m_log.error("Can’t read the apps: %{public}s; the apps stay as they were read before", {failure});
+        return;
+    }
+    const auto delay
+        = std::min<Scheduler::Duration>(retryDelay * (1 << std::min(m_failedReadings - 1, 16)), longestRetryDelay);
+    if (m_failedReadings == 1)
+        m_log.error("Can’t read the apps: %{public}s; the apps stay as they were read before, and are read again "
+                    "in %lld s",
+            {failure, static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(delay).count())});
+    m_pendingRefresh.cancel();
+    m_pendingRefresh = m_scheduler->after(delay, [this] { refresh(); });
+}
+
+void LinuxApps::watch(Wanted wanted)
+{
+    // The shallow folders first: a folder apps are installed in before the
+    // folders below it.
+    std::vector<const Wanted::value_type*> order;
+    for (const auto& item : wanted)
+        order.push_back(&item);
+    std::stable_sort(order.begin(), order.end(),
+        [](const Wanted::value_type* a, const Wanted::value_type* b) { return a->second.depth < b->second.depth; });
+    Wanted kept;
+    for (std::size_t i = 0; i < order.size() && i < maxWatches; ++i)
+        kept.insert(*order[i]);
+    const std::size_t unwatched = order.size() - kept.size();
+    if (unwatched != m_unwatched && unwatched > 0)
+        m_log.notice("Watching %lld of %lld folders of apps: a change in the others shows with the next reading",
+            {static_cast<long long>(kept.size()), static_cast<long long>(order.size())});
+    m_unwatched = unwatched;
+
     for (auto it = m_watches.begin(); it != m_watches.end();) {
-        if (!wanted.contains(it->first) || !it->second || !it->second->isActive())
+        if (!kept.contains(it->first) || !it->second || !it->second->isActive())
             it = m_watches.erase(it);
         else
             ++it;
     }
-    for (const auto& [path, watched] : wanted) {
+    for (const auto& [path, watched] : kept) {
         if (m_watches.contains(path))
             continue;
         auto watch = m_fileEvents->watch(path, FileEvents::written | FileEvents::deleted | FileEvents::renamed,
@@ -285,7 +1083,7 @@ void LinuxApps::watch(std::map<fs::path, Watched> wanted)
         if (watch)
             m_watches.emplace(path, std::move(watch));
     }
-    m_watched = std::move(wanted);
+    m_watched = std::move(kept);
 }
 
 void LinuxApps::changed(const fs::path& path)
@@ -313,12 +1111,9 @@ void LinuxApps::changed(const fs::path& path)
 
 std::optional<BundleInfo> LinuxApps::bundleAt(const std::string& location) const
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_index) {
-            if (const auto it = m_index->byLocation.find(location); it != m_index->byLocation.end())
-                return m_index->apps[it->second];
-        }
+    if (const auto apps = m_shared->current()) {
+        if (auto bundle = apps->bundle(apps->byLocation, location))
+            return bundle;
     }
     return BundleFiles::read(location);
 }
@@ -328,8 +1123,8 @@ std::optional<BundleInfo> LinuxApps::appWithBundleID(const std::string& bundleID
     if (bundleID.empty())
         return std::nullopt;
     const auto apps = index();
-    if (const auto it = apps->byIdentifier.find(bundleID); it != apps->byIdentifier.end())
-        return apps->apps[it->second];
+    if (auto bundle = apps->bundle(apps->byIdentifier, bundleID))
+        return bundle;
     if (bundleID == safariID)
         return systemBrowser(*apps);
     return std::nullopt;
@@ -339,10 +1134,10 @@ std::optional<BundleInfo> LinuxApps::systemBrowser(const Index& index) const
 {
     std::optional<BundleInfo> browser;
     const auto withDesktopID = [&](const std::string& id) {
-        return index.desktopApp([&](const DesktopApp& app) { return app.desktopID == id; });
+        return index.desktopApp([&](const Index::Desktop& app) { return app.desktopID == id; });
     };
     if (const auto previous = m_previousDefault ? m_previousDefault() : std::nullopt) {
-        if (auto app = withDesktopID(*previous); app && !isThisProgram(*app))
+        if (auto app = withDesktopID(*previous); app && !isThisProgram(app->identifier))
             browser = std::move(app);
     }
     if (!browser)
@@ -350,14 +1145,11 @@ std::optional<BundleInfo> LinuxApps::systemBrowser(const Index& index) const
     for (const char* id : {"org.mozilla.firefox", "org.chromium.Chromium", "com.google.Chrome"}) {
         if (browser)
             break;
-        if (const auto it = index.byIdentifier.find(id); it != index.byIdentifier.end())
-            browser = index.apps[it->second];
+        browser = index.bundle(index.byIdentifier, id);
     }
-    for (const auto& app : index.apps) {
-        if (browser)
-            break;
-        if (app.handlesScheme("https") && !isThisProgram(app))
-            browser = app;
+    for (std::size_t at = 0; !browser && at < index.apps.size(); ++at) {
+        if (index.handles(at, "https") && !isThisProgram(index.apps[at].identifier))
+            browser = index.bundle(at);
     }
     if (browser)
         browser->identifier = safariID;
@@ -366,49 +1158,55 @@ std::optional<BundleInfo> LinuxApps::systemBrowser(const Index& index) const
 
 std::optional<BundleInfo> LinuxApps::appRunning(const fs::path& program) const
 {
-    return index()->desktopApp([&](const DesktopApp& app) {
-        return std::find(app.programs.begin(), app.programs.end(), program) != app.programs.end();
-    });
+    const auto apps = index();
+    return apps->desktopApp([&](const Index::Desktop& app) { return apps->runs(app, program.native()); });
 }
 
 std::optional<BundleInfo> LinuxApps::flatpakApp(const std::string& appID) const
 {
     const auto apps = index();
-    if (auto found = apps->desktopApp([&](const DesktopApp& app) { return app.flatpakID == appID; }))
+    if (auto found = apps->desktopApp([&](const Index::Desktop& app) { return app.flatpakID == appID; }))
         return found;
     // Flatpak names the entries it exports after the app.
-    return apps->desktopApp([&](const DesktopApp& app) { return app.desktopID == appID + ".desktop"; });
+    const std::string exported = appID + ".desktop";
+    return apps->desktopApp([&](const Index::Desktop& app) { return app.desktopID == exported; });
 }
 
 std::optional<BundleInfo> LinuxApps::snapApp(const std::string& name) const
 {
     const auto apps = index();
-    if (auto found = apps->desktopApp([&](const DesktopApp& app) { return app.snapName == name; }))
+    if (auto found = apps->desktopApp([&](const Index::Desktop& app) { return app.snapName == name; }))
         return found;
     // Snap names the entries it exports <snap>_<app>.
-    return apps->desktopApp([&](const DesktopApp& app) { return app.desktopID.starts_with(name + "_"); });
+    const std::string prefix = name + "_";
+    return apps->desktopApp([&](const Index::Desktop& app) { return app.desktopID.starts_with(prefix); });
 }
 
 std::vector<BundleInfo> LinuxApps::installedApps() const
 {
     std::vector<BundleInfo> found;
     const auto apps = index();
+    found.reserve(apps->apps.size());
     for (std::size_t at = 0; at < apps->apps.size(); ++at) {
-        const auto& app = apps->apps[at];
-        if (app.identifier && apps->byIdentifier.at(*app.identifier) == at && !apps->offMenus.contains(at))
-            found.push_back(app);
+        const auto& identifier = apps->apps[at].identifier;
+        if (identifier && Index::find(apps->byIdentifier, *identifier) == at && !apps->offMenus.contains(at))
+            found.push_back(apps->bundle(at));
     }
     return found;
 }
 
 std::vector<BundleInfo> LinuxApps::appsForScheme(const std::string& scheme) const
 {
-    std::vector<BundleInfo> found;
     const auto apps = index();
-    for (const auto& app : apps->apps) {
-        if (app.handlesScheme(scheme))
-            found.push_back(app);
+    std::vector<std::size_t> handlers;
+    for (std::size_t at = 0; at < apps->apps.size(); ++at) {
+        if (apps->handles(at, scheme))
+            handlers.push_back(at);
     }
+    std::vector<BundleInfo> found;
+    found.reserve(handlers.size());
+    for (const std::size_t at : handlers)
+        found.push_back(apps->bundle(at));
     return found;
 }
 

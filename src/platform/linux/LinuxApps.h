@@ -13,21 +13,45 @@
 // Chromium and Chrome, else any other app for https but this program. It
 // is that browser's bundle with the identifier "com.apple.Safari".
 //
-// The apps are read once into an index in memory. Given a file-events
-// service, the index watches the folders apps are installed in and is read
-// again when something in them comes or goes, refreshDelay after the first
-// change told of; without one nothing would tell it, so every call reads
-// the folders afresh.
+// The apps are read into an index in memory. Given a file-events service,
+// the index is kept: it watches the folders apps are installed in and is
+// read again when something in them comes or goes, refreshDelay after the
+// first change told of; without one nothing would tell it, so every call
+// reads the folders afresh.
+//
+// A kept index is kept between runs too, in indexFile(): a start answers
+// from it at once when none of the folders it was read from has changed
+// since (by their modification times), and reads the apps again all the
+// same (startReadingDelay later, given a reader and a scheduler), telling
+// what changed. With a reader, the readings run off the main thread and
+// the lookups answer from the index meanwhile; only lookups made before
+// there is any index (no usable file) wait for the first one.
+//
+// A reading that could not open or read what is there for a reason that
+// passes (BundleFiles::ReadFailures: no descriptor or memory left, an I/O
+// error) is no account of the apps: the index stays as it was, and the
+// reading is tried again retryDelay later, each further time twice as late
+// up to longestRetryDelay.
+//
+// At most maxWatches folders are watched: the application folders first,
+// then their subfolders by depth. A change in a folder past that shows
+// with the next reading (another folder's change, a retry, the next start).
 
 #include "platform/Apps.h"
+#include "platform/Executor.h"
 #include "platform/FileEvents.h"
+#include "platform/Log.h"
 #include "platform/Scheduler.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace quarn {
@@ -36,14 +60,30 @@ class LinuxApps : public Apps {
 public:
     // Made on the main thread, where the watches deliver their events and
     // `scheduler` runs the readings they call for (without one, each change
-    // is read at once). `bundleID` names the program's folder for the
-    // bundles it makes (DesktopAppBundles::folder).
+    // is read at once). `bundleID` names the program's folders: the one of
+    // the bundles it makes (DesktopAppBundles::folder) and the one the index
+    // is kept in. `reader` runs the readings of a kept index (without one,
+    // they run on the main thread); it must outlive this object. `log`
+    // hears of readings that failed and of folders left unwatched.
     explicit LinuxApps(FileEvents* fileEvents = nullptr, std::string bundleID = QUARN_BUNDLE_ID,
-        Scheduler* scheduler = nullptr, QObject* parent = nullptr);
+        Scheduler* scheduler = nullptr, Executor* reader = nullptr, Log* log = nullptr, QObject* parent = nullptr);
     ~LinuxApps() override;
 
     // How long after the first change of a burst the apps are read again.
     static constexpr Scheduler::Duration refreshDelay = std::chrono::milliseconds(200);
+    // How long after a start that answered from the index file the apps are
+    // read again: the links the program was started with go first.
+    static constexpr Scheduler::Duration startReadingDelay = std::chrono::seconds(3);
+    // When a reading that failed is tried again: after retryDelay, then
+    // each time twice as late, at most longestRetryDelay.
+    static constexpr Scheduler::Duration retryDelay = std::chrono::seconds(1);
+    static constexpr Scheduler::Duration longestRetryDelay = std::chrono::seconds(64);
+    // The most folders watched at once. Each watch is one of the user's
+    // inotify watches, which every program of the user draws on.
+    static constexpr std::size_t maxWatches = 256;
+
+    // Where the index is kept between runs: in the program's cache folder.
+    static std::filesystem::path indexFile(const std::string& bundleID);
 
     std::optional<BundleInfo> bundleAt(const std::string& location) const override;
     std::optional<BundleInfo> appWithBundleID(const std::string& bundleID) const override;
@@ -70,32 +110,47 @@ public:
 
 private:
     struct Index;
+    struct Shared;
+    struct Reading;
+    // Each folder a reading reads, with its modification time (none when it
+    // is missing), taken before the reading.
+    using Stamps = std::vector<std::pair<std::string, std::optional<std::int64_t>>>;
 
-    // The index now: the kept one, or a fresh one when nothing keeps it.
+    // The index now: the kept one (waiting for the first when there is none
+    // yet), or a fresh one when nothing keeps it.
     std::shared_ptr<const Index> index() const;
-    std::shared_ptr<const Index> read() const;
     std::optional<BundleInfo> systemBrowser(const Index& index) const;
-    // Reads the apps again and tells when they changed.
-    void refresh();
+    // Reads the apps again, and tells when they changed; `atStart`, for the
+    // first time.
+    void refresh(bool atStart = false);
+    void finish(Reading reading);
+    void retry(const std::string& failure);
+
     // What to watch so that no change to the installed apps goes unseen.
     struct Watched {
         bool itself = false; // a change of the path is a change of the apps
         std::vector<std::filesystem::path> awaited{}; // missing folders this path is the nearest ancestor of
+        int depth = 0; // below the folder apps are installed in: the shallow ones are watched first
     };
-    // Watches the paths of `wanted`, keeping the watches that still follow their path.
-    void watch(std::map<std::filesystem::path, Watched> wanted);
+    using Wanted = std::map<std::filesystem::path, Watched>;
+    // Watches the paths of `wanted`, the shallow ones first and at most
+    // maxWatches, keeping the watches that still follow their path.
+    void watch(Wanted wanted);
     void changed(const std::filesystem::path& path);
 
     FileEvents* m_fileEvents;
     Scheduler* m_scheduler;
+    Executor* m_reader;
+    Logger m_log;
     std::string m_bundleID;
     DesktopIDSource m_previousDefault;
-    mutable std::mutex m_readMutex; // one reading at a time: it writes the bundles it makes
-    mutable std::mutex m_mutex;
-    std::shared_ptr<const Index> m_index; // none when nothing keeps it
-    std::map<std::filesystem::path, Watched> m_watched;
+    std::shared_ptr<Shared> m_shared; // with the readings, which may outlive this object
+    Wanted m_wanted; // of the last listing of the folders
+    Wanted m_watched;
     std::map<std::filesystem::path, std::unique_ptr<FileEvents::Watch>> m_watches;
+    std::size_t m_unwatched = 0; // folders past maxWatches at the last count told of
     Scheduler::Handle m_pendingRefresh;
+    int m_failedReadings = 0; // one after the other
 };
 
 } // namespace quarn

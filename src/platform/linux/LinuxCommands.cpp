@@ -1,6 +1,6 @@
 #include "platform/Commands.h"
 
-#include "platform/linux/Spawn.h"
+#include "platform/linux/processes/Spawn.h"
 
 #include <QObject>
 #include <QSocketNotifier>

@@ -8,17 +8,20 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const ProgramFolders& folders)
     , m_defaults(PlistDefaults::filePath(folders), &m_log)
     , m_fileEvents(&m_log)
     , m_notifications(QDBusConnection::sessionBus())
-    , m_apps(&m_fileEvents, m_bundle.identifier.value_or(QUARN_BUNDLE_ID), &m_scheduler)
+    , m_apps(&m_fileEvents, m_bundle.identifier.value_or(QUARN_BUNDLE_ID), &m_scheduler, &m_appsReader, &m_log)
     , m_processes(&m_apps)
+    , m_launchServices(QDBusConnection::sessionBus())
     , m_workspace(QDBusConnection::sessionBus())
     , m_loginItem(m_bundle)
     , m_systemEvents(QDBusConnection::systemBus())
     , m_mail(m_scheduler)
+    , m_trayHost(QDBusConnection::sessionBus(), &m_trayColors)
 {
     // Timers stand still while the machine sleeps; on waking, whatever fell
     // due meanwhile runs.
     QObject::connect(
         &m_systemEvents, &SystemEvents::didWake, &m_systemEvents, [this] { m_scheduler.machineDidWake(); });
+    m_systemEvents.followDefaultApplications(m_fileEvents, m_scheduler);
 }
 
 Platform LinuxPlatform::platform()
@@ -43,6 +46,7 @@ Platform LinuxPlatform::platform()
     platform.systemInfo = &m_systemInfo;
     platform.mail = &m_mail;
     platform.trayColors = &m_trayColors;
+    platform.trayHost = &m_trayHost;
     platform.diskImageVolumes = &m_diskImageVolumes;
     platform.runningCopies = &m_runningCopies;
     platform.trash = &m_trash;

@@ -9,28 +9,29 @@
 #include "platform/Platform.h"
 #include "platform/ProgramFolders.h"
 #include "platform/linux/LinuxApps.h"
-#include "platform/linux/LinuxExtendedAttributes.h"
-#include "platform/linux/LinuxFileEvents.h"
-#include "platform/linux/LinuxLaunchServices.h"
-#include "platform/linux/LinuxLoginItem.h"
-#include "platform/linux/LinuxNotifications.h"
-#include "platform/linux/LinuxProcesses.h"
-#include "platform/linux/LinuxSystemEvents.h"
+#include "platform/linux/files/LinuxExtendedAttributes.h"
+#include "platform/linux/files/LinuxFileEvents.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
+#include "platform/linux/xdg/LinuxLoginItem.h"
+#include "platform/linux/dbus/LinuxNotifications.h"
+#include "platform/linux/processes/LinuxProcesses.h"
+#include "platform/linux/dbus/LinuxSystemEvents.h"
 #include "platform/linux/LinuxSystemInfo.h"
+#include "platform/linux/dbus/LinuxTrayHost.h"
 #include "platform/linux/LinuxWorkspace.h"
-#include "platform/linux/MountTableVolumes.h"
-#include "platform/linux/OnlineUrlSession.h"
-#include "platform/linux/PlistDefaults.h"
+#include "platform/linux/files/MountTableVolumes.h"
+#include "platform/linux/online/OnlineUrlSession.h"
+#include "platform/linux/files/PlistDefaults.h"
 #include "platform/linux/PoolExecutor.h"
-#include "platform/linux/ProcRunningCopies.h"
-#include "platform/linux/QtKeyboard.h"
+#include "platform/linux/processes/ProcRunningCopies.h"
+#include "platform/linux/session/QtKeyboard.h"
 #include "platform/linux/StderrLog.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TimerScheduler.h"
-#include "platform/linux/X11TrayColors.h"
-#include "platform/linux/X11WindowCover.h"
-#include "platform/linux/XdgMail.h"
-#include "platform/linux/XdgTrash.h"
+#include "platform/linux/x11/X11TrayColors.h"
+#include "platform/linux/x11/X11WindowCover.h"
+#include "platform/linux/xdg/XdgMail.h"
+#include "platform/linux/xdg/XdgTrash.h"
 
 #include <filesystem>
 #include <string>
@@ -58,6 +59,11 @@ private:
     QtKeyboard m_keyboard;
     LinuxFileEvents m_fileEvents;
     LinuxNotifications m_notifications;
+    // The apps are read on a thread of their own: a reading of many apps
+    // must neither hold up the links on the main thread nor keep the
+    // executor below from going idle. It goes after them, so that a reading
+    // still running when the program ends is waited for.
+    PoolExecutor m_appsReader;
     LinuxApps m_apps;
     LinuxProcesses m_processes;
     LinuxLaunchServices m_launchServices;
@@ -68,6 +74,7 @@ private:
     LinuxSystemInfo m_systemInfo;
     XdgMail m_mail;
     X11TrayColors m_trayColors;
+    LinuxTrayHost m_trayHost;
     MountTableVolumes m_diskImageVolumes;
     ProcRunningCopies m_runningCopies;
     XdgTrash m_trash;

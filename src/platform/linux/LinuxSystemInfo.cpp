@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxSystemInfo.h"
 
+#include "core/Ascii.h"
 #include "platform/StreamFile.h"
 
 #include <QString>
@@ -19,15 +20,6 @@ namespace {
 std::string repairedUTF8(std::string_view bytes)
 {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view space = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
 // An os-release value: shell-style, in double or single quotes or bare; in
@@ -53,7 +45,7 @@ std::map<std::string, std::string> osReleaseFields(std::string_view text)
     std::map<std::string, std::string> fields;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const auto line = trimmed(text.substr(0, end));
+        const auto line = Ascii::trimmed(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         const auto equals = line.find('=');
         if (line.empty() || line.front() == '#' || equals == std::string_view::npos)
@@ -110,7 +102,7 @@ std::string LinuxSystemInfo::machineModel() const
 {
     const auto bytes = FileIO::readStream(m_productNameFile).value_or("");
     const std::string_view text(bytes.data(), std::min(bytes.find('\0'), bytes.size()));
-    return repairedUTF8(trimmed(text));
+    return repairedUTF8(Ascii::trimmed(text));
 }
 
 } // namespace quarn

@@ -1,8 +1,8 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include "platform/FileIO.h"
-#include "platform/linux/BundleFiles.h"
-#include "platform/linux/Spawn.h"
+#include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/processes/Spawn.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

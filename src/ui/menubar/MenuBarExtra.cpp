@@ -4,12 +4,14 @@
 #include "ui/menubar/MenuWindow.h"
 #include "ui/theme/Theme.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
 
 namespace quarn {
 
-MenuBarExtra::MenuBarExtra(
-    AppModel& model, UserDefaults& defaults, Theme& theme, Keyboard* keyboard, MenuWindow* window, QObject* parent)
+MenuBarExtra::MenuBarExtra(AppModel& model, UserDefaults& defaults, Theme& theme, Keyboard* keyboard,
+    MenuWindow* window, TrayHost* trayHost, QObject* parent)
     : QObject(parent)
     , m_model(model)
     , m_defaults(defaults)
@@ -17,16 +19,31 @@ MenuBarExtra::MenuBarExtra(
     , m_window(window)
     , m_appearance(theme.appearance())
     , m_look(StatusImage::look(theme.appearance()))
+    , m_trayHost(trayHost)
 {
-    m_tray.setToolTip(QString::fromUtf8(
-        StatusImage::accessibilityDescription.data(), qsizetype(StatusImage::accessibilityDescription.size())));
     connect(&m_model, &AppModel::problemsChanged, this, &MenuBarExtra::refreshImage);
     m_defaults.observe(std::string(MenuBarIcon::key), this, [this] { refreshImage(); });
     m_defaults.observe(shownKey, this, [this] { refreshShown(); });
     connect(&theme, &Theme::changed, this, [this, &theme] { setAppearance(theme.appearance()); });
-    connect(&m_tray, &QSystemTrayIcon::activated, this, &MenuBarExtra::activated);
+    if (m_trayHost)
+        connect(m_trayHost, &TrayHost::changed, this, &MenuBarExtra::refreshTray);
+    // Qt makes the icon's window in an X tray whenever a tray comes up, and
+    // titles it with the application's name, an identifier.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
     refreshImage();
-    refreshShown();
+    m_shown = isShown(m_defaults);
+    refreshTray();
+}
+
+bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->inherits("QSystemTrayIconSys")) {
+        auto* icon = static_cast<QWidget*>(watched);
+        if (icon->windowTitle() != QLatin1String(trayTitle))
+            icon->setWindowTitle(QString::fromLatin1(trayTitle));
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MenuBarExtra::setAppearance(Appearance appearance)
@@ -61,7 +78,7 @@ void MenuBarExtra::activated(QSystemTrayIcon::ActivationReason reason)
     }
     // The keys held now, at the click, not when the window comes up.
     const ModifierFlags held = m_keyboard ? m_keyboard->modifierFlags() : ModifierFlags{};
-    m_window->popUp(m_tray.geometry(), held);
+    m_window->popUp(m_tray ? m_tray->geometry() : QRect(), held);
 }
 
 bool MenuBarExtra::isShown(const UserDefaults& defaults)
@@ -85,14 +102,17 @@ void MenuBarExtra::refreshImage()
     if (drawn == m_drawn)
         return;
     m_drawn = drawn;
-    m_tray.setIcon(statusImage().trayIcon(m_look));
+    m_icon = statusImage().trayIcon(m_look);
+    if (m_tray)
+        m_tray->setIcon(m_icon);
 }
 
 void MenuBarExtra::refreshLook()
 {
     // Where the tray puts the icon, the panel under it shows; before it has
     // put it anywhere the geometry is empty.
-    const TrayColors::Colors panel = m_trayColors ? m_trayColors->colors(m_tray.geometry()) : TrayColors::Colors{};
+    const TrayColors::Colors panel
+        = m_trayColors ? m_trayColors->colors(m_tray ? m_tray->geometry() : QRect()) : TrayColors::Colors{};
     const StatusImage::Look next = StatusImage::lookOn(panel, m_appearance);
     if (next == m_look)
         return;
@@ -104,9 +124,36 @@ void MenuBarExtra::refreshShown()
 {
     m_shown = isShown(m_defaults);
     // Without a screen there is no panel to show it in.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (!m_tray || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
-    m_tray.setVisible(m_shown);
+    m_tray->setVisible(m_shown);
+}
+
+void MenuBarExtra::refreshTray()
+{
+    const std::optional<TrayHost::Kind> host
+        = m_trayHost ? std::optional(m_trayHost->kind()) : std::optional<TrayHost::Kind>();
+    if (host == TrayHost::Kind::none) {
+        // Nothing to show it in: an icon kept would stay registered with
+        // nobody, and Qt decides where an icon goes when it is made.
+        m_tray.reset();
+        m_madeFor.reset();
+        return;
+    }
+    if (m_tray && host == m_madeFor)
+        return;
+    // The old one goes first, taking its registration with it.
+    m_tray.reset();
+    m_madeFor = host;
+    m_tray = std::make_unique<QSystemTrayIcon>();
+    m_tray->setToolTip(QString::fromUtf8(
+        StatusImage::accessibilityDescription.data(), qsizetype(StatusImage::accessibilityDescription.size())));
+    m_tray->setIcon(m_icon);
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, &MenuBarExtra::activated);
+    refreshShown();
+    // The panel under the new icon.
+    if (m_trayColors)
+        refreshLook();
 }
 
 } // namespace quarn

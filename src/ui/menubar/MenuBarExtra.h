@@ -5,7 +5,13 @@
 // holds problems, in the look of the panel it sits on (the tray's colours
 // where they can be told, else the appearance). It is there while
 // "menuBarShown" is true. Where the desktop has no tray nothing shows, and
-// links are handled all the same.
+// links are handled all the same. Given a tray host, the icon is made for
+// the host there is, made again when another kind of host takes its place
+// (a panel's StatusNotifier host starting after the program), and let go of
+// while there is none, so that no item is left registered with nobody.
+//
+// The icon is titled "Quarn" where it is a window of its own in an X tray,
+// which lists it by that name.
 //
 // Clicking the icon (or asking for its context menu) opens the tray window
 // under or above it; clicking again while it shows takes it away. With Alt
@@ -17,12 +23,15 @@
 #include "platform/Appearance.h"
 #include "platform/Keyboard.h"
 #include "platform/TrayColors.h"
+#include "platform/TrayHost.h"
 #include "ui/menubar/StatusImage.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <memory>
 #include <optional>
 
 namespace quarn {
@@ -39,10 +48,11 @@ public:
 
     // Follows the model's problems, the two user defaults and the theme's
     // appearance. Clicks open `window`, with the modifiers `keyboard` holds
-    // at the click; without a window a click does nothing. Theme, keyboard
-    // and window must outlive it.
+    // at the click; without a window a click does nothing. The icon follows
+    // `trayHost`; without one it is made at once, for good. Theme, keyboard,
+    // window and tray host must outlive it.
     MenuBarExtra(AppModel& model, UserDefaults& defaults, Theme& theme, Keyboard* keyboard = nullptr,
-        MenuWindow* window = nullptr, QObject* parent = nullptr);
+        MenuWindow* window = nullptr, TrayHost* trayHost = nullptr, QObject* parent = nullptr);
 
     // The panel's appearance changed.
     void setAppearance(Appearance appearance);
@@ -62,12 +72,20 @@ public:
     StatusImage statusImage() const;
     // How it is drawn now.
     StatusImage::Look look() const { return m_look; }
-    const QSystemTrayIcon& trayIcon() const { return m_tray; }
+    // The icon now; none while there is no host for it.
+    const QSystemTrayIcon* trayIcon() const { return m_tray.get(); }
+
+    static constexpr const char* trayTitle = "Quarn";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshImage();
     void refreshLook();
     void refreshShown();
+    // Makes the icon for the host there is, or lets it go.
+    void refreshTray();
 
     // What the tray's image was last drawn for.
     struct Drawn {
@@ -86,8 +104,12 @@ private:
     QPointer<TrayColors> m_trayColors;
     StatusImage::Look m_look;
     std::optional<Drawn> m_drawn;
+    QIcon m_icon;
     bool m_shown = false;
-    QSystemTrayIcon m_tray;
+    QPointer<TrayHost> m_trayHost;
+    // The kind of host the icon was made for.
+    std::optional<TrayHost::Kind> m_madeFor;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
 };
 
 } // namespace quarn

@@ -64,7 +64,8 @@ void MenuBarDemo::setShown(bool shown)
 MenuBarDemo::Caption MenuBarDemo::caption(bool iconOn)
 {
     if (iconOn)
-        return {QStringLiteral("Quarn lives up here: recent links, pausing and settings."), false, 190.0, 240.0, 44.0};
+        return {
+            QStringLiteral("Quarn lives in the tray: recent links, pausing and settings."), false, 190.0, 240.0, 44.0};
     return {QStringLiteral("No icon, still running. Open Quarn from the application menu to get back."), true, 300.0,
         0.0, 40.0};
 }

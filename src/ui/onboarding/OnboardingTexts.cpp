@@ -50,7 +50,7 @@ const std::array<Feature, 3>& features()
 {
     static const std::array<Feature, 3> rows{{
         {"shuffle", QStringLiteral("Rules by app and domain"),
-            QStringLiteral("Slack to Chrome · Work, YouTube to Safari")},
+            QStringLiteral("Slack to Chrome · Work, YouTube to Firefox")},
         {nullptr, QStringLiteral("Shift-click to choose by hand"),
             QStringLiteral("A picker opens right next to the link"), QStringLiteral("Shift")},
         {"shield", QStringLiteral("Nothing leaves your computer"),

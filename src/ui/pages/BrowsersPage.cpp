@@ -260,6 +260,9 @@ ProfileRowView::ProfileRowView(Theme& theme, QWidget* parent)
     identity->setSpacing(points(QNRow::spacing));
     identity->addWidget(m_dot, 0, Qt::AlignVCenter);
     identity->addWidget(m_name, 0, Qt::AlignVCenter);
+    // The name gives way to the identifier, short as it is, as a browser's
+    // name gives way to its version.
+    m_id->setSizePolicy(QSizePolicy::Fixed, m_id->sizePolicy().verticalPolicy());
     identity->addWidget(m_id, 0, Qt::AlignVCenter);
     m_dim->setOpacity(1.0);
     m_dim->setEnabled(false);
@@ -381,7 +384,8 @@ QString BrowserTile::noteText() const
 
 void BrowserTile::refresh()
 {
-    m_usage->setText(QString::fromStdString(Texts::usage(m_model.rules(), m_app.id)));
+    m_usage->setText(QString::fromStdString(
+        Texts::usage(m_model.rules(), m_app.id, standsFor(m_model.platform(), Target::safari().app))));
     const std::string hidden = m_model.platform().defaults->text(std::string(PickerKeys::hidden)).value_or("");
     for (std::size_t i = 0; i < m_profiles.size(); ++i)
         m_profiles[i]->setRow(Texts::profileRow(m_app.id, m_profileList[i], i, hidden));
@@ -456,7 +460,10 @@ void BrowsersPage::buildStatus()
     card->addWidget(m_status);
     connect(m_status->makeDefaultButton(), &QAbstractButton::clicked, this, [this] { m_model.makeDefault(); });
     auto* fallback = new QNRow(m_theme, false, QNRow::defaultMinHeight, 54.0);
-    fallback->addWidget(new QNLabel(m_theme, qtext(Texts::fallbackRow)), 1);
+    auto* fallbackLabel = new QNLabel(m_theme, qtext(Texts::fallbackRow));
+    // The label keeps its line; a long name in the pop-up gives way instead.
+    fallbackLabel->titleLabel()->setWordWrap(false);
+    fallback->addWidget(fallbackLabel, 1);
     m_fallback = new FallbackPicker(m_theme, m_model);
     fallback->addWidget(m_fallback);
     card->addWidget(fallback);

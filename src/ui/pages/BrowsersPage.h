@@ -111,8 +111,10 @@ public:
     const BrowsersPageTexts::ProfileRow& row() const { return m_row; }
     QNSwitch* shownSwitch() const { return m_switch; }
     QLabel* statusLabel() const { return m_status; }
-    // The name and the identifier, cut short where the row is too narrow.
+    // The name, cut short where the row is too narrow, and the identifier,
+    // kept whole.
     QNElidedText* nameLabel() const { return m_name; }
+    QNElidedText* idLabel() const { return m_id; }
     // The dot, the name and the identifier, dimmed while hidden.
     QWidget* identity() const { return m_identity; }
     double identityOpacity() const;

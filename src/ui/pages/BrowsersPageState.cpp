@@ -1,5 +1,6 @@
 #include "ui/pages/BrowsersPageState.h"
 
+#include "app/AppLookup.h"
 #include "core/Text.h"
 #include "ui/pages/PickerLists.h"
 #include "ui/picker/PickerEntries.h"
@@ -22,11 +23,12 @@ std::string shortVersion(std::string_view version)
     return parts.size() >= 3 ? std::string(parts.front()) : std::string(version);
 }
 
-std::string usage(const RulesFile& rules, std::string_view app)
+std::string usage(const RulesFile& rules, std::string_view app, const std::optional<std::string>& standIn)
 {
-    std::size_t count = rules.fallback.app == app ? 1 : 0;
+    const auto opens = [&](const Target& target) { return throughStandIn(target, standIn).app == app; };
+    std::size_t count = opens(rules.fallback) ? 1 : 0;
     for (const Rule& rule : rules.rules) {
-        if (rule.open.app == app)
+        if (opens(rule.open))
             ++count;
     }
     if (count == 0)

@@ -35,7 +35,10 @@ std::string shortVersion(std::string_view version);
 
 // How many rules open the app, any profile, switched off or not, and the
 // fallback when it is the app: "Not used", "Used by 1 rule", "Used by 3 rules".
-std::string usage(const RulesFile& rules, std::string_view app);
+// A target on the system browser's stand-in opens the browser `standIn` it
+// stands for.
+std::string usage(
+    const RulesFile& rules, std::string_view app, const std::optional<std::string>& standIn = std::nullopt);
 
 // The status card's first row.
 struct DefaultStatus {

@@ -269,7 +269,10 @@ void GeneralPage::buildDefaultBrowser()
     connect(m_makeDefault, &QAbstractButton::clicked, this, [this] { m_model.makeDefault(); });
 
     QNRow* fallback = section->addRow();
-    fallback->addWidget(new QNLabel(m_theme, QStringLiteral("When no rule matches, open")), 1);
+    auto* fallbackLabel = new QNLabel(m_theme, QStringLiteral("When no rule matches, open"));
+    // The label keeps its line; a long name in the pop-up gives way instead.
+    fallbackLabel->titleLabel()->setWordWrap(false);
+    fallback->addWidget(fallbackLabel, 1);
     m_fallback = new FallbackPicker(m_theme, m_model);
     fallback->addWidget(m_fallback);
 }
@@ -379,10 +382,22 @@ void GeneralPage::buildHelp()
     if (support && caption) {
         QNRow* contact = section->addRow();
         m_supportLabel = new QNLabel(m_theme, QStringLiteral("Questions or a bug?"), text(*caption));
-        m_support = linkButton(m_theme, QStringLiteral("Contact Support"), *support);
+        m_support = outwardButton(m_theme, QStringLiteral("Contact Support"));
         contact->addWidget(m_supportLabel, 1);
         contact->addWidget(m_support);
+        connect(m_support, &QAbstractButton::clicked, this, &GeneralPage::contactSupport);
     }
+}
+
+void GeneralPage::contactSupport()
+{
+    // The e-mail program may answer after the page has gone.
+    writeToSupport(m_model.platform().mail, [page = QPointer<GeneralPage>(this)](bool taken) {
+        if (!page || !page->m_supportLabel)
+            return;
+        if (const auto caption = Texts::supportCaption(!taken))
+            page->m_supportLabel->setSub(text(*caption));
+    });
 }
 
 void GeneralPage::buildFooter()

@@ -131,6 +131,9 @@ public:
     // None without a support address.
     QNLabel* supportLabel() const { return m_supportLabel; }
     QNButton* supportButton() const { return m_support; }
+    // Contact Support: a new message to support in the e-mail program; the
+    // row says so when there is none.
+    void contactSupport();
     UpdatesSection* updatesSection() const { return m_updates; }
     WordmarkLink* wordmark() const { return m_wordmark; }
 

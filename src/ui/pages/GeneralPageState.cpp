@@ -137,10 +137,12 @@ const std::optional<Url>& privacyPolicyURL()
     return none;
 }
 
-std::optional<std::string> supportCaption()
+std::optional<std::string> supportCaption(bool mailMissing)
 {
     if (!supportURL())
         return std::nullopt;
+    if (mailMissing)
+        return "No mail app is set up. Write to " + std::string(supportAddress) + " from your own email.";
     return std::string(supportAddress) + " · attach a diagnostic report if it’s a bug";
 }
 

@@ -89,8 +89,9 @@ void chooseDetailedLog(UserDefaults& defaults, DetailedLog choice, Date now);
 const std::optional<Url>& privacyPolicyURL();
 
 // The Contact Support row's second line; none without a support address
-// that reads as a link.
-std::optional<std::string> supportCaption();
+// that reads as a link. After a press found no e-mail program
+// (`mailMissing`) it says so, and where to write instead.
+std::optional<std::string> supportCaption(bool mailMissing = false);
 
 } // namespace GeneralPageTexts
 } // namespace quarn

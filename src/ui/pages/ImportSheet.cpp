@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarn {
@@ -23,6 +24,25 @@ QString text(std::string_view value)
 {
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
+
+// A gap's menu, as wide as its label at most: a long name (the fallback's,
+// say) gives way, cut short, rather than push the row past the sheet.
+class GapPopup : public QNPopup {
+public:
+    explicit GapPopup(Theme& theme)
+        : QNPopup(theme, QString(), {std::nullopt, false, false})
+    {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize ideal = sizeHint();
+        const QWidget* label = labelWidget();
+        const int giving = label ? std::max(0, label->sizeHint().width() - label->minimumSizeHint().width()) : 0;
+        return QSize(ideal.width() - giving, ideal.height());
+    }
+};
 
 } // namespace
 
@@ -71,7 +91,7 @@ ImportSheet::ImportSheet(Theme& theme, AppModel& model, PendingImport pending, Q
         row->setObjectName(QString::fromStdString(gap.id()));
         auto* label = new QNLabel(theme, QString::fromStdString(ImportSheetState::gapMessage(gap, model.platform())),
             QString::fromStdString(ImportSheetState::rulesLine(gap)));
-        auto* popup = new QNPopup(theme, QString(), {std::nullopt, false, false});
+        QNPopup* popup = new GapPopup(theme);
         connect(popup->menu(), &QMenu::aboutToShow, this, [this, index] { fillMenu(index); });
         row->addWidget(new GapBadge(theme));
         row->addWidget(label, 1);

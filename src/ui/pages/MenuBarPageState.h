@@ -20,7 +20,7 @@ class UserDefaults;
 namespace MenuBarPageTexts {
 
 inline constexpr std::string_view title = "Menu bar";
-inline constexpr std::string_view subtitle = "How much of Quarn you see at the top of the screen";
+inline constexpr std::string_view subtitle = "How much of Quarn you see in the tray";
 inline constexpr std::string_view visibilitySection = "Visibility";
 inline constexpr std::string_view shownRow = "Show Quarn in the menu bar";
 inline constexpr std::string_view iconSection = "Icon";

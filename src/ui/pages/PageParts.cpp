@@ -74,11 +74,17 @@ void ProgramIcon::paintEvent(QPaintEvent*)
         QRectF(0, 0, m_side, m_side), AppIcons::image(m_file, static_cast<int>(std::ceil(m_side * scale))));
 }
 
-QNButton* linkButton(Theme& theme, const QString& title, const Url& url, QWidget* parent)
+QNButton* outwardButton(Theme& theme, const QString& title, QWidget* parent)
 {
     auto* button = new QNButton(theme, title, {QNButtonStyle::Kind::normal, false, false}, parent);
     button->setSymbol("arrow.up.right", 8, QFont::Bold);
     button->setSymbolAfterText(4);
+    return button;
+}
+
+QNButton* linkButton(Theme& theme, const QString& title, const Url& url, QWidget* parent)
+{
+    QNButton* button = outwardButton(theme, title, parent);
     QObject::connect(button, &QAbstractButton::clicked, button, [url] { AppModel::open(url); });
     return button;
 }

@@ -68,8 +68,11 @@ private:
     double m_side;
 };
 
-// A button titled `title` with an outward arrow after it, that opens `url`
-// through the model (web links by the user's rules, others by the system).
+// A button titled `title` with an outward arrow after it, for what opens
+// outside the program; the caller says what a press does.
+QNButton* outwardButton(Theme& theme, const QString& title, QWidget* parent = nullptr);
+// An outward button that opens `url` through the model (web links by the
+// user's rules, others by the system).
 QNButton* linkButton(Theme& theme, const QString& title, const Url& url, QWidget* parent = nullptr);
 
 // One item of a choice menu.

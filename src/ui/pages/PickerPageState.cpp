@@ -19,9 +19,9 @@ std::string_view triggerNote(PickerTrigger trigger)
         return "Quarn registers no shortcut. It only checks whether Alt is down when a link arrives. Many apps keep "
                "Alt-click for themselves: Chrome-based apps like Slack and Claude download the link instead.";
     case PickerTrigger::shift:
-        return "Quarn registers no shortcut. It only checks whether Shift is down when a link arrives, so Raycast and "
-               "other hotkeys are never touched. Shift-click works in your mail app, Slack, Claude and most other "
-               "apps.";
+        return "Quarn registers no shortcut. It only checks whether Shift is down when a link arrives, so your "
+               "desktop’s shortcuts and other hotkeys are never touched. Shift-click works in your mail app, Slack, "
+               "Claude and most other apps.";
     case PickerTrigger::always:
         return "Every link waits for you to pick. Rules only decide which one is picked to start with.";
     case PickerTrigger::never:

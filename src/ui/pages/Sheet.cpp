@@ -170,7 +170,9 @@ QRect SheetOverlay::sheetRect() const
 void SheetOverlay::place()
 {
     const int room = std::max(0, height() - 2 * points(margin));
-    const int sheetWidth = std::max(m_sheet->minimumWidth(), m_sheet->sizeHint().width());
+    // A sheet of fixed width keeps it, however wide its content would like to be.
+    const int sheetWidth
+        = std::max(m_sheet->minimumWidth(), std::min(m_sheet->sizeHint().width(), m_sheet->maximumWidth()));
     const int wanted
         = m_sheet->hasHeightForWidth() ? m_sheet->heightForWidth(sheetWidth) : m_sheet->sizeHint().height();
     // The scroll area holds the sheet to its minimum size hint, which is

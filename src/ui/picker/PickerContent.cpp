@@ -108,7 +108,9 @@ PickerContent PickerContent::of(const PickerState& state)
         .sourceName = std::nullopt,
         .entries = state.entries(),
         .profiles = model.profiles(),
-        .suggested = state.suggested(),
+        // The rows list the browser the system browser's stand-in stands for.
+        .suggested
+        = state.suggested() ? std::optional(throughStandIn(model.platform(), *state.suggested())) : std::nullopt,
         .ruleIndex = state.ruleIndex(),
         .offersRule = switchOn(*model.platform().defaults, PickerKeys::offersRule),
     };

@@ -51,7 +51,8 @@ struct PickerContent {
     };
 
     // What the content is made from; `sourceName` is the source app's name,
-    // none when the source is unknown.
+    // none when the source is unknown; `suggested` is the target as the rows
+    // list it (the system browser's stand-in as the browser it stands for).
     struct Inputs {
         std::vector<Url> links{};
         std::optional<std::string> source{};

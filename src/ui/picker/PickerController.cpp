@@ -1,5 +1,6 @@
 #include "ui/picker/PickerController.h"
 
+#include "app/AppLookup.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
 #include "ui/ClosedWindows.h"
@@ -111,8 +112,10 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
         std::vector<Completion>{std::move(completion)}, m_pasteboard);
     int selected = 0;
     if (suggested) {
-        const auto found = std::find_if(
-            rows.begin(), rows.end(), [&](const PickerEntry& entry) { return entry.target == *suggested; });
+        // The rows list the browser the system browser's stand-in stands for.
+        const Target wanted = throughStandIn(model.platform(), *suggested);
+        const auto found
+            = std::find_if(rows.begin(), rows.end(), [&](const PickerEntry& entry) { return entry.target == wanted; });
         if (found != rows.end())
             selected = static_cast<int>(found - rows.begin());
     }
@@ -180,9 +183,19 @@ void PickerController::prepare(AppModel& model)
 {
     if (m_panel || m_ready)
         return;
+    // As tall as the real one would be, with the rows a screen shows: those
+    // past its height scroll, and would only cost memory for each app.
+    const PickerScreens screens = m_screens();
+    std::vector<PickerEntry> rows = entries(model);
+    const auto shown = static_cast<std::size_t>(PickerFrame::area(screens).height() / PickerRow::rowHeight) + 1;
+    if (rows.size() > shown)
+        rows.resize(shown);
     auto state = std::make_shared<PickerState>(model, std::vector<Url>{*Url::parse("https://example.com/")},
-        std::nullopt, entries(model), 0, std::vector<Completion>{}, m_pasteboard);
+        std::nullopt, std::move(rows), 0, std::vector<Completion>{}, m_pasteboard);
     PickerPanel* panel = panelFor(state);
+    panel->place = [screens, placement = PickerPlacement::read(m_defaults)](
+                       QSize card) { return PickerFrame::frame(card, screens, placement); };
+    panel->fitContent();
     // The native window, made and never mapped.
     panel->winId();
     // Drawn once, off the screen, for its fonts and pictures.

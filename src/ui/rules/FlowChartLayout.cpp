@@ -31,18 +31,20 @@ ChartLookups ChartLookups::of(const AppModel& model, const Theme& theme)
     lookups.color = [&model, &theme](const Target& target) { return targetColor(target, model, theme); };
     lookups.count
         = [&model](const Target& target, const LinkCounts::Table& counts) { return model.count(target, counts); };
+    lookups.standIn = standsFor(platform, Target::safari().app);
     return lookups;
 }
 
 namespace FlowChart {
 
-std::vector<Target> destinations(const RulesFile& rules)
+std::vector<Target> destinations(const RulesFile& rules, const std::optional<std::string>& standIn)
 {
     std::vector<Target> list;
     std::set<std::pair<std::string, std::optional<std::string>>> seen;
-    const auto add = [&](const Target& target) {
+    const auto add = [&](const Target& given) {
+        Target target = throughStandIn(given, standIn);
         if (seen.emplace(target.app, target.profile).second)
-            list.push_back(target);
+            list.push_back(std::move(target));
     };
     for (const Rule& rule : rules.rules)
         add(rule.open);
@@ -219,7 +221,7 @@ ChartFacts ChartFacts::of(
     const std::vector<Rule>& rules = file.rules;
     const int c = int(rules.size());
     ChartFacts facts;
-    facts.destinations = FlowChart::destinations(file);
+    facts.destinations = FlowChart::destinations(file, lookups.standIn);
     const int d = int(facts.destinations.size());
 
     using TargetKey = std::pair<std::string, std::optional<std::string>>;
@@ -243,7 +245,7 @@ ChartFacts ChartFacts::of(
     facts.rowDestination.reserve(std::size_t(c) + 1);
     facts.rowBand.reserve(std::size_t(c) + 1);
     for (int row = 0; row <= c; ++row) {
-        const Target& target = row < c ? rules[row].open : file.fallback;
+        const Target target = throughStandIn(row < c ? rules[row].open : file.fallback, lookups.standIn);
         const int destination = places.at({target.app, target.profile});
         facts.rowDestination.push_back(destination);
         facts.rowBand.push_back(int(facts.incoming[destination].size()));
@@ -385,8 +387,8 @@ ChartLayout ChartLayout::make(
         const bool isRule = row < c;
         ChartLink link;
         link.row = row;
-        link.target = isRule ? rules[row].open : input.rules.fallback;
         link.destination = facts.rowDestination[row];
+        link.target = layout.destinations[std::size_t(link.destination)];
         const int k = facts.rowBand[row];
         const int bandSize = std::max<int>(1, int(layout.incoming[link.destination].size()));
         link.off = isRule && !rules[row].enabled;

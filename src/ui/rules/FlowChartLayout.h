@@ -55,6 +55,10 @@ struct ChartLookups {
     // The links that went to a target: its rules' counts, and the
     // fallback's when it is the fallback target.
     std::function<std::int64_t(const Target&, const LinkCounts::Table&)> count;
+    // The browser the system browser's stand-in stands for: a target on the
+    // stand-in is drawn as, and with, that browser's. None while it stands
+    // for none.
+    std::optional<std::string> standIn{};
 
     static ChartLookups of(const AppModel& model, const Theme& theme);
 };
@@ -123,7 +127,7 @@ struct ChartInput {
 struct ChartLink {
     int row = 0; // the source row; the fallback's is the rule count
     std::string key; // the rule's id or "fallback", then "-off" and "-shadowed"
-    Target target;
+    Target target; // its destination's
     int destination = 0;
     QPointF start;
     QPointF end;
@@ -206,8 +210,9 @@ inline constexpr double cornerRadius = 12.0;
 // A press becomes a drag once the pointer has moved this far either way.
 inline constexpr double dragThreshold = 4.0;
 
-// Each rule's target in rule order, then the fallback target, each once.
-std::vector<Target> destinations(const RulesFile& rules);
+// Each rule's target in rule order, then the fallback target, each once,
+// the system browser's stand-in as the browser `standIn` it stands for.
+std::vector<Target> destinations(const RulesFile& rules, const std::optional<std::string>& standIn = std::nullopt);
 
 // `query` (lower-case) is empty, or is part of the rule's source app name,
 // its target's text or one of its domains or patterns, lower-cased.

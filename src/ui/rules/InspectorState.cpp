@@ -63,17 +63,21 @@ DestinationSummary DestinationSummary::of(
     summary.total = model.count(target, counts);
     summary.caption = linksCaption(summary.total, period);
     const double scale = static_cast<double>(std::max<std::int64_t>(summary.total, 1));
+    // The system browser's stand-in and the browser it stands for are one.
+    const std::optional<std::string> standIn = standsFor(model.platform(), Target::safari().app);
+    const auto opens
+        = [&](const Target& open) { return throughStandIn(open, standIn) == throughStandIn(target, standIn); };
     const auto& rules = model.rules().rules;
     for (std::size_t position = 0; position < rules.size(); ++position) {
         const Rule& rule = rules[position];
-        if (rule.open != target)
+        if (!opens(rule.open))
             continue;
         const std::int64_t count = countOf(counts, rule.id);
         summary.rows.push_back({ChartSelection::rule(rule.id), rule.from,
             appName(model.platform(), rule.from) + " · rule " + std::to_string(position + 1), count,
             static_cast<double>(count) / scale});
     }
-    if (model.rules().fallback == target) {
+    if (opens(model.rules().fallback)) {
         const std::int64_t count = countOf(counts, std::string(LinkCounts::fallbackKey));
         summary.rows.push_back({ChartSelection::fallback(), AppTile::everythingElse, "Everything else", count,
             static_cast<double>(count) / scale});

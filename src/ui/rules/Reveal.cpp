@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -229,6 +230,10 @@ bool Reveal::eventFilter(QObject* watched, QEvent* event)
 void Reveal::resizeEvent(QResizeEvent* event)
 {
     placeContent();
+    // The height it asks for follows its width, and a layout holds it to
+    // the height it asked for at its old width: it asks again.
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
     QWidget::resizeEvent(event);
 }
 

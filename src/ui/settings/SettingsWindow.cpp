@@ -66,12 +66,13 @@ void SettingsWindow::make(AppModel& model)
     QRect frame(0, 0, initialWidth, initialHeight);
     if (screens.main && *screens.main < screens.screens.size())
         frame.moveCenter(screens.screens[*screens.main].available.center());
-    // The screens may have changed since, or the defaults been edited.
     if (const auto saved = m_defaults.text(frameKey)) {
         if (const auto restored = frameFrom(*saved))
-            frame = fittedFrame(*restored, QSize(minimumWidth, minimumHeight), screens);
+            frame = *restored;
     }
-    m_window->setGeometry(frame);
+    // Either may not fit: the first frame is larger than a small screen,
+    // and the screens may have changed since, or the defaults been edited.
+    m_window->setGeometry(fittedFrame(frame, QSize(minimumWidth, minimumHeight), screens));
     connect(m_window.get(), &FramelessWindow::hidden, this, &SettingsWindow::saveFrame);
 }
 

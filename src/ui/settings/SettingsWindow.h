@@ -57,10 +57,11 @@ public:
     static std::string frameText(const QRect& frame);
     static std::optional<QRect> frameFrom(const std::string& text);
 
-    // Where a frame kept from an earlier run opens: on the screen that holds
-    // most of it, else the pointer's, else the main one; no larger than that
-    // screen's available area nor smaller than `minimum`, and moved inside
-    // the area as far as it fits. Unchanged when there is no screen.
+    // Where the first frame, or one kept from an earlier run, opens: on the
+    // screen that holds most of it, else the pointer's, else the main one; no
+    // larger than that screen's available area nor smaller than `minimum`,
+    // and moved inside the area as far as it fits. Unchanged when there is no
+    // screen.
     static QRect fittedFrame(const QRect& frame, QSize minimum, const ScreenLayout& screens);
 
 private:

@@ -16,7 +16,7 @@ std::string_view sidebarSymbol(SettingsPage page)
     case SettingsPage::browsers:
         return "globe";
     case SettingsPage::picker:
-        return "command";
+        return "cursorarrow";
     case SettingsPage::menuBar:
         return "menubar.rectangle";
     case SettingsPage::general:

@@ -14,7 +14,7 @@
 
 namespace quarn {
 
-// "shuffle", "globe", "command", "menubar.rectangle", "slider.horizontal.3".
+// "shuffle", "globe", "cursorarrow", "menubar.rectangle", "slider.horizontal.3".
 std::string_view sidebarSymbol(SettingsPage page);
 // "Rules", "Browsers", "Picker", "Menu bar", "General".
 std::string_view sidebarTitle(SettingsPage page);

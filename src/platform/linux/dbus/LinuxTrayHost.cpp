@@ -1,0 +1,106 @@
+#include "platform/linux/dbus/LinuxTrayHost.h"
+
+#include "platform/linux/x11/X11TrayColors.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QGuiApplication>
+
+namespace quarn {
+namespace {
+
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+// An answer is seldom more than a moment away; a watcher that hangs is
+// taken for none.
+constexpr int askTimeoutMs = 5000;
+
+QDBusMessage hostQuestion()
+{
+    auto message = QDBusMessage::createMethodCall(QString::fromLatin1(LinuxTrayHost::watcherService), watcherPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    message << QString::fromLatin1(LinuxTrayHost::watcherService) << QStringLiteral("IsStatusNotifierHostRegistered");
+    return message;
+}
+
+bool saysHostRegistered(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+} // namespace
+
+LinuxTrayHost::LinuxTrayHost(QDBusConnection sessionBus, X11TrayColors* x11Tray, QObject* parent)
+    : TrayHost(parent)
+    , m_bus(std::move(sessionBus))
+    , m_x11Tray(x11Tray)
+{
+    if (m_x11Tray)
+        connect(m_x11Tray, &TrayColors::changed, this, &LinuxTrayHost::refresh);
+    if (m_bus.isConnected()) {
+        const QString service = QString::fromLatin1(watcherService);
+        // Followed before the first question, so that a watcher coming
+        // meanwhile is asked again.
+        m_watcher = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (!owner.isEmpty()) {
+                    ask();
+                    return;
+                }
+                ++m_asked;
+                setStatusNotifier(false);
+            });
+        for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            m_bus.connect(service, watcherPath, service, QString::fromLatin1(signal), this, SLOT(onHostsChanged()));
+        // The first icon is made right after this: it needs the answer now.
+        m_statusNotifier = saysHostRegistered(m_bus.call(hostQuestion(), QDBus::Block, askTimeoutMs));
+    }
+    refresh();
+}
+
+TrayHost::Kind LinuxTrayHost::kind() const
+{
+    return m_kind;
+}
+
+void LinuxTrayHost::onHostsChanged()
+{
+    ask();
+}
+
+void LinuxTrayHost::ask()
+{
+    const std::uint64_t question = ++m_asked;
+    auto* call = new QDBusPendingCallWatcher(m_bus.asyncCall(hostQuestion(), askTimeoutMs), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        if (question == m_asked)
+            setStatusNotifier(saysHostRegistered(answered->reply()));
+    });
+}
+
+void LinuxTrayHost::setStatusNotifier(bool there)
+{
+    m_statusNotifier = there;
+    refresh();
+}
+
+void LinuxTrayHost::refresh()
+{
+    Kind kind = Kind::none;
+    if (m_statusNotifier)
+        kind = Kind::statusNotifier;
+    else if (m_x11Tray && m_x11Tray->hasTray() && QGuiApplication::platformName() == QLatin1String("xcb"))
+        kind = Kind::x11;
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    emit changed();
+}
+
+} // namespace quarn

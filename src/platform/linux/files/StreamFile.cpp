@@ -1,0 +1,108 @@
+#include "platform/StreamFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace quarn::FileIO {
+namespace {
+
+FileFailure failureOf(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileFailure::missing;
+    case ENXIO: // a named pipe without a reader, a socket, a device without its driver
+    case EISDIR:
+        return FileFailure::notRegular;
+    default:
+        return FileFailure::failed;
+    }
+}
+
+// The descriptor of the regular file at `path`, opened with `flags`, or -1
+// with `failure` set. O_NONBLOCK makes the open of a named pipe return at
+// once instead of waiting for the other end; on a regular file it changes
+// nothing. O_NOCTTY keeps a terminal in the file's place from becoming the
+// process's.
+int openRegular(const std::filesystem::path& path, int flags, FileFailure& failure)
+{
+    int descriptor = -1;
+    do
+        descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+        failure = failureOf(errno);
+        return -1;
+    }
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        failure = S_ISREG(status.st_mode) ? FileFailure::failed : FileFailure::notRegular;
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+} // namespace
+
+std::optional<std::string> readStream(const std::filesystem::path& path, std::size_t limit, FileFailure* failure)
+{
+    FileFailure why = FileFailure::failed;
+    const int descriptor = openRegular(path, O_RDONLY, why);
+    if (descriptor < 0) {
+        if (failure)
+            *failure = why;
+        return std::nullopt;
+    }
+    std::string content;
+    char piece[64 * 1024];
+    bool failed = false;
+    while (content.size() <= limit) {
+        const std::size_t wanted = std::min(sizeof piece, limit + 1 - content.size());
+        const ssize_t count = ::read(descriptor, piece, wanted);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            failed = true;
+            break;
+        }
+        if (count == 0)
+            break;
+        content.append(piece, std::size_t(count));
+    }
+    ::close(descriptor);
+    if (failed) {
+        if (failure)
+            *failure = FileFailure::failed;
+        return std::nullopt;
+    }
+    return content;
+}
+
+std::optional<FileFailure> appendStream(const std::filesystem::path& path, std::string_view bytes)
+{
+    FileFailure why = FileFailure::failed;
+    const int descriptor = openRegular(path, O_WRONLY | O_APPEND, why);
+    if (descriptor < 0)
+        return why;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        written += std::size_t(count);
+    }
+    ::close(descriptor);
+    if (written < bytes.size())
+        return FileFailure::failed;
+    return std::nullopt;
+}
+
+} // namespace quarn::FileIO

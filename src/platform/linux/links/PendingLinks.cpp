@@ -1,0 +1,332 @@
+#include "platform/linux/links/PendingLinks.h"
+
+#include "platform/FileIO.h"
+
+#include <QByteArrayView>
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+std::string encode(const PendingLinks::Entry& entry)
+{
+    json line = {
+        {"id", entry.id},
+        {"t", secondsSince1970(entry.at)},
+        {"text", entry.link.text},
+        {"sender", entry.link.sender},
+    };
+    if (entry.link.source)
+        line["source"] = *entry.link.source;
+    return line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string doneLine(std::uint64_t id)
+{
+    return json{{"done", id}}.dump() + "\n";
+}
+
+std::string askingLine(std::uint64_t id)
+{
+    return json{{"asking", id}}.dump() + "\n";
+}
+
+// Folders missing on the way are made private, as the program's folder is.
+bool makeFolder(const fs::path& folder)
+{
+    fs::path path;
+    for (const auto& part : folder) {
+        path /= part;
+        if (mkdir(path.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+// Up to `size` bytes from `offset` on.
+std::string readAt(int fd, off_t offset, off_t size)
+{
+    std::string bytes(std::size_t(std::max<off_t>(size, 0)), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t count = pread(fd, bytes.data() + got, bytes.size() - got, offset + off_t(got));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        got += std::size_t(count);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// Far from where any earlier run's ids are: each run starts at a random
+// place below 2^52, and no run comes near using up the room before the next.
+std::uint64_t randomStart()
+{
+    std::random_device device;
+    const std::uint64_t high = device();
+    const std::uint64_t low = device();
+    return ((high << 32 | low) >> 12) + 1;
+}
+
+std::optional<std::uint64_t> idIn(const json& value, const char* key)
+{
+    const auto found = value.find(key);
+    if (found == value.end() || !found->is_number_unsigned())
+        return std::nullopt;
+    return found->get<std::uint64_t>();
+}
+
+} // namespace
+
+PendingLinks::Left::Left(int fd, off_t size, dev_t device, ino_t inode)
+    : m_fd(fd)
+    , m_size(size)
+    , m_device(device)
+    , m_inode(inode)
+{
+}
+
+PendingLinks::Left::~Left()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+PendingLinks::Left::Left(Left&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_size(other.m_size)
+    , m_device(other.m_device)
+    , m_inode(other.m_inode)
+{
+}
+
+PendingLinks::PendingLinks(const fs::path& folder, Logger log)
+    : m_folder(folder)
+    , m_file(folder / fileName)
+    , m_log(std::move(log))
+    , m_nextID(randomStart())
+{
+}
+
+std::optional<PendingLinks::Left> PendingLinks::openLeft()
+{
+    const std::lock_guard lock(m_mutex);
+    // Never blocks: a FIFO opens at once, and is no regular file.
+    const int fd = open(m_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            setAside("it is a symbolic link");
+        else if (error != ENOENT)
+            m_log.error("Couldn’t read the links an earlier run left in %{public}s: %{public}s",
+                {m_file.string(), std::strerror(error)});
+        return std::nullopt;
+    }
+    struct stat status { };
+    if (fstat(fd, &status) != 0) {
+        m_log.error("Couldn’t read the links an earlier run left in %{public}s: %{public}s",
+            {m_file.string(), std::strerror(errno)});
+        close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(fd);
+        setAside("it is not a regular file");
+        return std::nullopt;
+    }
+    if (status.st_size > maxFileSize) {
+        close(fd);
+        setAside("it holds " + std::to_string(status.st_size) + " bytes, more than any run leaves");
+        return std::nullopt;
+    }
+    m_takingOver = true;
+    return Left(fd, status.st_size, status.st_dev, status.st_ino);
+}
+
+std::vector<PendingLinks::Entry> PendingLinks::read(Left& left)
+{
+    const std::string bytes = readAt(left.m_fd, 0, left.m_size);
+    std::vector<Entry> entries;
+    std::unordered_map<std::uint64_t, std::size_t> positions;
+    std::vector<bool> settled;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string_view line(bytes.data() + start, end - start);
+        start = end + 1;
+        // A line the dying process did not finish is no entry.
+        const json value = json::parse(line.begin(), line.end(), nullptr, false);
+        if (!value.is_object())
+            continue;
+        if (const auto done = idIn(value, "done")) {
+            if (const auto found = positions.find(*done); found != positions.end())
+                settled[found->second] = true;
+            continue;
+        }
+        if (const auto asking = idIn(value, "asking")) {
+            if (const auto found = positions.find(*asking); found != positions.end())
+                entries[found->second].asking = true;
+            continue;
+        }
+        const auto id = idIn(value, "id");
+        const auto t = value.find("t");
+        const auto text = value.find("text");
+        if (!id || positions.contains(*id) || t == value.end() || !t->is_number() || text == value.end()
+            || !text->is_string())
+            continue;
+        Entry entry{.id = *id, .at = dateFromSeconds1970(t->get<double>()), .link = {}};
+        entry.link.text = text->get<std::string>();
+        if (const auto sender = value.find("sender"); sender != value.end() && sender->is_number_integer())
+            entry.link.sender = sender->get<ProcessID>();
+        if (const auto source = value.find("source"); source != value.end() && source->is_string())
+            entry.link.source = source->get<std::string>();
+        positions.emplace(entry.id, entries.size());
+        entries.push_back(std::move(entry));
+        settled.push_back(false);
+    }
+    std::vector<Entry> waiting;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!settled[i])
+            waiting.push_back(std::move(entries[i]));
+    }
+    return waiting;
+}
+
+void PendingLinks::adopt(const Left& left, const std::vector<Entry>& entries)
+{
+    const std::lock_guard lock(m_mutex);
+    std::string kept;
+    for (const auto& entry : entries) {
+        kept += encode(entry);
+        if (entry.asking)
+            kept += askingLine(entry.id);
+        m_waiting.insert(entry.id);
+    }
+    // What this run kept since the file was opened follows, as it is.
+    if (const int fd = open(m_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+        struct stat status { };
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+            const bool same = status.st_dev == left.m_device && status.st_ino == left.m_inode;
+            const off_t from = same ? std::min(left.m_size, status.st_size) : 0;
+            kept += readAt(fd, from, status.st_size - from);
+        }
+        close(fd);
+    }
+    m_takingOver = false;
+    if (m_waiting.empty()) {
+        std::error_code ignored;
+        fs::remove(m_file, ignored);
+        return;
+    }
+    // Only what still waits, so the file does not grow from run to run.
+    FileIO::writePrivately(m_file, QByteArrayView(kept.data(), qsizetype(kept.size())));
+}
+
+std::vector<PendingLinks::Entry> PendingLinks::takeOver()
+{
+    auto left = openLeft();
+    if (!left)
+        return {};
+    auto entries = read(*left);
+    adopt(*left, entries);
+    return entries;
+}
+
+std::vector<PendingLinks::Entry> PendingLinks::add(const std::vector<IncomingLinks::Link>& links, Date at, bool* kept)
+{
+    const std::lock_guard lock(m_mutex);
+    std::vector<Entry> entries;
+    std::string lines;
+    for (const auto& link : links) {
+        entries.push_back({.id = m_nextID++, .at = at, .link = link});
+        lines += encode(entries.back());
+        m_waiting.insert(entries.back().id);
+    }
+    const bool written = lines.empty() || append(lines);
+    if (kept)
+        *kept = written;
+    return entries;
+}
+
+void PendingLinks::asking(std::uint64_t id)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_waiting.contains(id))
+        append(askingLine(id));
+}
+
+void PendingLinks::handled(const std::vector<std::uint64_t>& ids)
+{
+    const std::lock_guard lock(m_mutex);
+    std::string lines;
+    for (const std::uint64_t id : ids) {
+        if (m_waiting.erase(id))
+            lines += doneLine(id);
+    }
+    if (lines.empty())
+        return;
+    if (m_waiting.empty() && !m_takingOver) {
+        std::error_code ignored;
+        fs::remove(m_file, ignored);
+        return;
+    }
+    append(lines);
+}
+
+bool PendingLinks::append(const std::string& lines)
+{
+    if (!makeFolder(m_folder))
+        return false;
+    const int fd
+        = open(m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    std::size_t written = 0;
+    while (written < lines.size()) {
+        const ssize_t count = write(fd, lines.data() + written, lines.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        written += std::size_t(count);
+    }
+    close(fd);
+    return written == lines.size();
+}
+
+void PendingLinks::setAside(const std::string& why)
+{
+    const fs::path aside = m_folder / setAsideName;
+    if (std::rename(m_file.c_str(), aside.c_str()) == 0) {
+        m_log.error("Didn’t take over the links an earlier run left in %{public}s: %{public}s; set aside as %{public}s",
+            {m_file.string(), why, aside.string()});
+        return;
+    }
+    m_log.error("Didn’t take over the links an earlier run left in %{public}s: %{public}s, and couldn’t set it "
+                "aside: %{public}s",
+        {m_file.string(), why, std::strerror(errno)});
+}
+
+} // namespace quarn

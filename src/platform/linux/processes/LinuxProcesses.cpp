@@ -1,0 +1,501 @@
+#include "platform/linux/processes/LinuxProcesses.h"
+
+#include "core/KnownApps.h"
+#include "platform/StreamFile.h"
+#include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/xdg/DesktopApps.h"
+#include "platform/linux/xdg/DesktopEntry.h"
+#include "platform/linux/LinuxApps.h"
+#include "platform/linux/processes/SessionScopes.h"
+#include "platform/linux/x11/X11.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace quarn {
+namespace {
+
+// The words of a file of NUL-ended words (/proc/PID/cmdline, environ).
+std::vector<std::string_view> wordsOf(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    for (std::string_view rest = text; !rest.empty();) {
+        const auto end = rest.find('\0');
+        words.push_back(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return words;
+}
+
+std::optional<ProcessID> number(std::string_view text)
+{
+    ProcessID value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+// The fields of /proc/PID/stat after the command name: the state, then
+// the parent, group and session ids, of which the first `count`.
+struct StatFields {
+    char state = 0;
+    std::vector<ProcessID> ids;
+};
+
+std::optional<StatFields> statFields(std::string_view stat, std::size_t count)
+{
+    // "pid (comm) state ppid pgrp session ..."
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    std::string_view rest = stat.substr(close + 1);
+    const auto state = rest.find_first_not_of(' ');
+    if (state == std::string_view::npos)
+        return std::nullopt;
+    StatFields fields{rest[state], {}};
+    rest = rest.substr(state + 1);
+    while (fields.ids.size() < count) {
+        const auto start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos)
+            return std::nullopt;
+        rest = rest.substr(start);
+        ProcessID id = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), id);
+        if (error != std::errc() || end == rest.data() || (end != rest.data() + rest.size() && *end != ' '))
+            return std::nullopt;
+        fields.ids.push_back(id);
+        rest = rest.substr(std::size_t(end - rest.data()));
+    }
+    return fields;
+}
+
+// The applications of the processes `pids` (in window-list order, one per
+// window, or in the order of their ids), each application once at its first
+// place; processes of no application are left out.
+std::vector<RunningApplication> applicationsOf(
+    const std::vector<ProcessID>& pids, const std::function<std::optional<RunningApplication>(ProcessID)>& application)
+{
+    std::vector<RunningApplication> result;
+    std::vector<ProcessID> seen;
+    for (const auto pid : pids) {
+        if (std::find(seen.begin(), seen.end(), pid) != seen.end())
+            continue;
+        seen.push_back(pid);
+        const auto app = application(pid);
+        if (!app)
+            continue;
+        // Every window and every process of one application make one entry.
+        const bool listed = std::any_of(result.begin(), result.end(),
+            [&](const RunningApplication& other) { return other.bundleLocation == app->bundleLocation; });
+        if (!listed)
+            result.push_back(*app);
+    }
+    return result;
+}
+
+// The Flatpak app a sandboxed process belongs to, as the sandbox tells it
+// in its /.flatpak-info ("name" in the [Application] group).
+std::optional<std::string> flatpakInfoName(const fs::path& folder)
+{
+    const auto text = FileIO::readStream(folder / "root" / ".flatpak-info");
+    if (!text)
+        return std::nullopt;
+    bool inApplication = false;
+    for (std::string_view rest(*text); !rest.empty();) {
+        const auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.starts_with("["))
+            inApplication = line.starts_with("[Application]");
+        else if (inApplication && line.starts_with("name="))
+            return std::string(line.substr(5));
+    }
+    return std::nullopt;
+}
+
+// The id (without ".desktop") of the desktop entry at `entry`: its path
+// below the applications folder it is in, else its name.
+std::optional<std::string> desktopIDOf(const fs::path& entry)
+{
+    if (!entry.is_absolute() || entry.extension() != ".desktop")
+        return std::nullopt;
+    std::string id = entry.filename().string();
+    const fs::path normal = entry.lexically_normal();
+    for (const auto& folder : DesktopApps::folders()) {
+        const fs::path relative = normal.lexically_relative(folder.lexically_normal());
+        if (!relative.empty() && *relative.begin() != "..") {
+            id = DesktopEntry::desktopID(relative);
+            break;
+        }
+    }
+    id.resize(id.size() - std::string_view(".desktop").size());
+    return id;
+}
+
+} // namespace
+
+LinuxProcesses::LinuxProcesses(const LinuxApps* apps, fs::path procRoot)
+    : m_apps(apps)
+    , m_procRoot(std::move(procRoot))
+{
+}
+
+fs::path LinuxProcesses::folderOf(ProcessID pid) const
+{
+    return m_procRoot / std::to_string(pid);
+}
+
+// The script an interpreter runs is its first argument that is no option,
+// when that names a file (a shell started from a bundle's script executable
+// has the script there).
+std::optional<fs::path> LinuxProcesses::scriptOf(ProcessID pid) const
+{
+    const auto cmdline = FileIO::readStream(folderOf(pid) / "cmdline");
+    if (!cmdline)
+        return std::nullopt;
+    const auto arguments = wordsOf(*cmdline);
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].empty() || arguments[i].front() == '-')
+            continue;
+        fs::path script(arguments[i]);
+        std::error_code error;
+        if (script.is_relative()) {
+            const auto cwd = fs::read_symlink(folderOf(pid) / "cwd", error);
+            if (error)
+                return std::nullopt;
+            script = cwd / script;
+        }
+        if (!fs::is_regular_file(script, error))
+            return std::nullopt;
+        return script;
+    }
+    return std::nullopt;
+}
+
+std::optional<RunningApplication> LinuxProcesses::runningApplication(ProcessID pid) const
+{
+    if (pid <= 0)
+        return std::nullopt;
+    std::error_code error;
+    std::optional<fs::path> bundle;
+    fs::path executable = fs::read_symlink(folderOf(pid) / "exe", error);
+    if (!error)
+        bundle = BundleFiles::enclosingBundle(executable);
+    std::optional<fs::path> script;
+    if (!bundle) {
+        script = scriptOf(pid);
+        if (script)
+            bundle = BundleFiles::enclosingBundle(*script);
+    }
+    if (!bundle)
+        return desktopApplication(pid, executable, script);
+    RunningApplication app{pid, bundle->string(), std::nullopt};
+    if (const auto info = m_apps ? m_apps->bundleAt(bundle->string()) : BundleFiles::read(*bundle))
+        app.bundleIdentifier = info->identifier;
+    return app;
+}
+
+std::optional<RunningApplication> LinuxProcesses::desktopApplication(
+    ProcessID pid, const fs::path& executable, const std::optional<fs::path>& script) const
+{
+    if (!m_apps)
+        return std::nullopt;
+    std::optional<BundleInfo> app;
+    // In a sandbox the program's path is the sandbox's: its unit tells.
+    if (const auto cgroup = FileIO::readStream(folderOf(pid) / "cgroup")) {
+        using Kind = SessionScopes::UnitApp::Kind;
+        if (const auto unit = SessionScopes::appInCgroup(*cgroup); unit && unit->kind == Kind::flatpak)
+            app = m_apps->flatpakApp(unit->id);
+        else if (unit && unit->kind == Kind::snap)
+            app = m_apps->snapApp(unit->id);
+    }
+    if (!app) {
+        if (const auto flatpak = flatpakInfoName(folderOf(pid)))
+            app = m_apps->flatpakApp(*flatpak);
+    }
+    if (!app && script) {
+        std::error_code error;
+        if (const auto resolved = fs::canonical(*script, error); !error)
+            app = m_apps->appRunning(resolved);
+    }
+    if (!app && !executable.empty()) {
+        // A program replaced since it started shows as "path (deleted)".
+        std::string path = executable.string();
+        if (path.ends_with(" (deleted)"))
+            path.resize(path.size() - std::string_view(" (deleted)").size());
+        app = m_apps->appRunning(path);
+    }
+    if (!app)
+        return std::nullopt;
+    return RunningApplication{pid, app->location, app->identifier};
+}
+
+std::optional<RunningApplication> LinuxProcesses::entryApplication(ProcessID pid, const std::string& desktopID) const
+{
+    if (!m_apps || desktopID.empty())
+        return std::nullopt;
+    // The apps index knows the desktop's apps by the identifiers the tables use.
+    const auto app = m_apps->appWithBundleID(KnownApps::identifierForDesktopID(desktopID));
+    if (!app)
+        return std::nullopt;
+    return RunningApplication{pid, app->location, app->identifier};
+}
+
+std::optional<RunningApplication> LinuxProcesses::scopeApplication(ProcessID pid) const
+{
+    if (pid <= 0 || !m_apps)
+        return std::nullopt;
+    const auto cgroup = FileIO::readStream(folderOf(pid) / "cgroup");
+    const auto unit = cgroup ? SessionScopes::appInCgroup(*cgroup) : std::nullopt;
+    if (!unit)
+        return std::nullopt;
+    std::optional<BundleInfo> app;
+    switch (unit->kind) {
+    case SessionScopes::UnitApp::Kind::desktopEntry:
+        return entryApplication(pid, unit->id);
+    case SessionScopes::UnitApp::Kind::flatpak:
+        app = m_apps->flatpakApp(unit->id);
+        break;
+    case SessionScopes::UnitApp::Kind::snap:
+        app = m_apps->snapApp(unit->id);
+        break;
+    }
+    if (!app)
+        return std::nullopt;
+    return RunningApplication{pid, app->location, app->identifier};
+}
+
+std::optional<RunningApplication> LinuxProcesses::launchedApplication(ProcessID pid) const
+{
+    if (pid <= 0)
+        return std::nullopt;
+    // Another user's environment cannot be read; this user's can, for
+    // as long as the process runs.
+    const auto environ = FileIO::readStream(folderOf(pid) / "environ");
+    if (!environ)
+        return std::nullopt;
+    std::optional<std::string_view> entry, launched;
+    for (const auto word : wordsOf(*environ)) {
+        if (word.starts_with("GIO_LAUNCHED_DESKTOP_FILE="))
+            entry = word.substr(std::string_view("GIO_LAUNCHED_DESKTOP_FILE=").size());
+        else if (word.starts_with("GIO_LAUNCHED_DESKTOP_FILE_PID="))
+            launched = word.substr(std::string_view("GIO_LAUNCHED_DESKTOP_FILE_PID=").size());
+    }
+    if (!entry)
+        return std::nullopt;
+    // Set for this very process, the record names the app it was started
+    // as (this program, when the desktop started it for a link), not the
+    // sender it inherits from.
+    if (launched && number(*launched) == pid)
+        return std::nullopt;
+    const auto id = desktopIDOf(fs::path(*entry));
+    return id ? entryApplication(pid, *id) : std::nullopt;
+}
+
+std::optional<ProcessID> LinuxProcesses::parentPID(ProcessID pid) const
+{
+    if (pid <= 0)
+        return std::nullopt;
+    const auto stat = FileIO::readStream(folderOf(pid) / "stat");
+    if (!stat)
+        return std::nullopt;
+    return parentInStat(*stat);
+}
+
+std::optional<ProcessID> LinuxProcesses::parentInStat(std::string_view stat)
+{
+    const auto fields = statFields(stat, 1);
+    if (!fields)
+        return std::nullopt;
+    return fields->ids[0];
+}
+
+std::optional<ProcessSession> LinuxProcesses::sessionInStat(std::string_view stat)
+{
+    const auto fields = statFields(stat, 3);
+    if (!fields)
+        return std::nullopt;
+    return ProcessSession{fields->ids[1], fields->ids[2]};
+}
+
+std::optional<ProcessSession> LinuxProcesses::sessionOf(ProcessID pid) const
+{
+    if (pid <= 0)
+        return std::nullopt;
+    const auto stat = FileIO::readStream(folderOf(pid) / "stat");
+    const auto fields = stat ? statFields(*stat, 3) : std::nullopt;
+    // A process that has ended but is not reaped yet keeps its ids.
+    if (!fields || fields->state == 'Z' || fields->state == 'X')
+        return std::nullopt;
+    return ProcessSession{fields->ids[1], fields->ids[2]};
+}
+
+std::vector<ProcessID> LinuxProcesses::userProcesses() const
+{
+    std::vector<ProcessID> pids;
+    const uid_t user = geteuid();
+    std::error_code error;
+    for (fs::directory_iterator it(m_procRoot, error), end; !error && it != end; it.increment(error)) {
+        const auto pid = number(it->path().filename().native());
+        struct stat status { };
+        if (pid && *pid > 0 && ::stat(it->path().c_str(), &status) == 0 && status.st_uid == user)
+            pids.push_back(*pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+std::vector<ProcessID> LinuxProcesses::groupMembers(ProcessID group) const
+{
+    std::vector<ProcessID> members;
+    if (group <= 0)
+        return members;
+    for (const auto pid : userProcesses()) {
+        if (const auto session = sessionOf(pid); session && session->group == group)
+            members.push_back(pid);
+    }
+    return members;
+}
+
+std::optional<ProcessID> LinuxProcesses::senderOf(ProcessID launcher) const
+{
+    const auto parent = parentPID(launcher);
+    if (!parent)
+        return std::nullopt;
+    if (*parent <= 1)
+        return launcher;
+    // An app and what it starts share its session; the subreaper that
+    // adopts an orphan (the user's service manager) has one of its own.
+    const auto own = sessionOf(launcher);
+    const auto parents = sessionOf(*parent);
+    if (own && parents && own->session != parents->session)
+        return launcher;
+    return parent;
+}
+
+ProcessID LinuxProcesses::ownSender() const
+{
+    return senderOf(ProcessID(getpid())).value_or(0);
+}
+
+std::optional<RunningApplication> LinuxProcesses::frontmostApplication() const
+{
+    const auto x11 = X11::connect();
+    if (!x11)
+        return std::nullopt;
+    const auto activeWindow = X11::atom(x11->get(), "_NET_ACTIVE_WINDOW");
+    const auto wmPID = X11::atom(x11->get(), "_NET_WM_PID");
+    if (!activeWindow || !wmPID)
+        return std::nullopt;
+    const auto window = X11::cardinals(x11->get(), x11->root, *activeWindow, XCB_ATOM_WINDOW);
+    if (!window || window->empty() || window->front() == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const auto pid = X11::windowPID(x11->get(), window->front(), *wmPID);
+    if (!pid)
+        return std::nullopt;
+    return runningApplication(*pid);
+}
+
+std::vector<RunningApplication> LinuxProcesses::regularApplications() const
+{
+    auto windows = windowApplications();
+    // X11 tells of every app's windows only where it is the display server.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (windows && !(wayland && *wayland))
+        return std::move(*windows);
+    auto apps = windows.value_or(std::vector<RunningApplication>{});
+    for (auto& app : sessionApplications()) {
+        const bool listed = std::any_of(apps.begin(), apps.end(),
+            [&](const RunningApplication& other) { return other.bundleLocation == app.bundleLocation; });
+        if (!listed)
+            apps.push_back(std::move(app));
+    }
+    return apps;
+}
+
+std::vector<RunningApplication> LinuxProcesses::sessionApplications() const
+{
+    if (!m_apps)
+        return {};
+    // Apps kept out of the menus are the desktop's own parts and helpers.
+    std::set<std::string> onMenus;
+    for (const auto& app : m_apps->installedApps()) {
+        if (app.identifier)
+            onMenus.insert(*app.identifier);
+    }
+    const auto regular = [&](const std::optional<RunningApplication>& app) {
+        return app && app->bundleIdentifier && onMenus.contains(*app->bundleIdentifier);
+    };
+    return applicationsOf(userProcesses(), [&](ProcessID pid) -> std::optional<RunningApplication> {
+        if (auto app = runningApplication(pid); regular(app))
+            return app;
+        if (auto app = scopeApplication(pid); regular(app))
+            return app;
+        return std::nullopt;
+    });
+}
+
+std::optional<std::vector<RunningApplication>> LinuxProcesses::windowApplications() const
+{
+    // The window manager lists the top-level windows it manages; helpers
+    // without windows never show there. Panels, docks and the desktop are
+    // managed windows too, and so are windows that ask to be kept off the
+    // taskbar: an application counts only by a window the taskbar shows.
+    const auto x11 = X11::connect();
+    if (!x11)
+        return std::nullopt;
+    xcb_connection_t* const connection = x11->get();
+    const auto clientList = X11::atom(connection, "_NET_CLIENT_LIST");
+    const auto wmPID = X11::atom(connection, "_NET_WM_PID");
+    if (!clientList || !wmPID)
+        return std::nullopt;
+    const auto windows = X11::cardinals(connection, x11->root, *clientList, XCB_ATOM_WINDOW);
+    if (!windows)
+        return std::nullopt;
+    // A name the server has never heard of is on no window.
+    const auto atoms = [connection](std::initializer_list<const char*> names) {
+        std::vector<xcb_atom_t> found;
+        for (const char* name : names) {
+            if (const auto atom = X11::atom(connection, name))
+                found.push_back(*atom);
+        }
+        return found;
+    };
+    const auto windowType = X11::atom(connection, "_NET_WM_WINDOW_TYPE");
+    const auto windowState = X11::atom(connection, "_NET_WM_STATE");
+    const auto leftOutTypes = atoms({"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"});
+    const auto leftOutStates = atoms({"_NET_WM_STATE_SKIP_TASKBAR"});
+    const auto carries = [connection](xcb_window_t window, const std::optional<xcb_atom_t>& property,
+                             const std::vector<xcb_atom_t>& wanted) {
+        if (!property || wanted.empty())
+            return false;
+        const auto values = X11::cardinals(connection, window, *property, XCB_ATOM_ATOM);
+        return values && std::any_of(values->begin(), values->end(), [&](std::uint32_t value) {
+            return std::find(wanted.begin(), wanted.end(), value) != wanted.end();
+        });
+    };
+
+    std::vector<ProcessID> pids;
+    for (const auto window : *windows) {
+        if (carries(window, windowType, leftOutTypes) || carries(window, windowState, leftOutStates))
+            continue;
+        if (const auto pid = X11::windowPID(connection, window, *wmPID))
+            pids.push_back(*pid);
+    }
+    return applicationsOf(pids, [this](ProcessID pid) { return runningApplication(pid); });
+}
+
+} // namespace quarn

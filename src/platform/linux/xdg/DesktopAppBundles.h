@@ -1,0 +1,40 @@
+#pragma once
+
+// The bundles made for the desktop's applications, so that one of them is
+// an app like any other: "<identifier>.app" in a folder of the program's,
+// whose Info.plist carries the app's identifier, name, URL schemes and the
+// desktop entry's command (QuarnCommand, QuarnCommandTail: started as they
+// stand, with no shell in between), whose executable is a script that runs
+// the same command for whoever starts the bundle the plain way, and whose
+// icon is a link to the picture the entry names.
+
+#include "platform/BundleInfo.h"
+#include "platform/linux/xdg/DesktopApps.h"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quarn::DesktopAppBundles {
+
+// Where the bundles are kept: "Desktop Apps" in the program's folder of
+// $XDG_DATA_HOME, named by its bundle identifier.
+std::filesystem::path folder(const std::string& bundleID);
+
+// Makes `folder` hold the bundle of `app`, writing only what differs from
+// what is there. None when the bundle could not be written.
+std::optional<BundleInfo> make(const std::filesystem::path& folder, const DesktopApp& app);
+
+// Whether a bundle made before still has its Info.plist: one made for an
+// app that has not changed since can stand as it is, unread.
+bool isWhole(const std::filesystem::path& bundle);
+
+// Removes every bundle from `folder` but those at `kept`: the bundles of
+// apps that are gone. (Only after a reading that wrote every bundle it
+// had to: one that could not for a passing reason, as
+// BundleFiles::ReadFailures says, may be of an app that is still there.)
+void removeAllBut(const std::filesystem::path& folder, const std::set<std::string>& kept);
+
+} // namespace quarn::DesktopAppBundles

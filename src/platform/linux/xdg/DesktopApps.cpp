@@ -1,0 +1,522 @@
+#include "platform/linux/xdg/DesktopApps.h"
+
+#include "core/Ascii.h"
+#include "core/KnownApps.h"
+#include "core/Text.h"
+#include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
+#include "platform/linux/xdg/XdgPaths.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace quarn::DesktopApps {
+namespace {
+
+// What a line of the file has around its values.
+constexpr std::string_view blanks = " \t\r";
+
+bool isExecutableFile(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<fs::path> resolved(const fs::path& path)
+{
+    std::error_code error;
+    auto resolved = fs::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    return resolved;
+}
+
+std::string lowercased(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// The pictures of the icon theme every application installs into
+// ("hicolor") and of the plain pixmaps folders, by icon name: the largest,
+// a scalable one before any.
+class IconFinder {
+public:
+    explicit IconFinder(const std::vector<fs::path>& applicationFolders)
+    {
+        std::vector<fs::path> bases{XdgPaths::home() / ".icons"};
+        for (const auto& folder : applicationFolders)
+            bases.push_back(folder.parent_path() / "icons");
+        for (const auto& base : bases)
+            addTheme(base / "hicolor");
+        for (const auto& folder : applicationFolders)
+            addFolder(folder.parent_path() / "pixmaps", 0);
+    }
+
+    std::optional<fs::path> find(const std::string& icon) const
+    {
+        if (icon.empty())
+            return std::nullopt;
+        if (icon.front() == '/') {
+            std::error_code error;
+            if (fs::is_regular_file(icon, error))
+                return fs::path(icon);
+            return std::nullopt;
+        }
+        if (icon.find('/') != std::string::npos)
+            return std::nullopt;
+        auto found = m_pictures.find(icon);
+        if (found == m_pictures.end() && fs::path(icon).has_extension())
+            found = m_pictures.find(fs::path(icon).stem().string());
+        if (found == m_pictures.end())
+            return std::nullopt;
+        return found->second.second;
+    }
+
+private:
+    void addTheme(const fs::path& theme)
+    {
+        std::error_code error;
+        for (fs::directory_iterator it(theme, error), end; !error && it != end; it.increment(error)) {
+            const std::string size = it->path().filename().string();
+            int score = 0;
+            if (size == "scalable") {
+                score = 100000;
+            } else {
+                // "48x48", "48x48@2"
+                const auto x = size.find('x');
+                if (x == std::string::npos)
+                    continue;
+                int pixels = 0;
+                const auto [stop, failure] = std::from_chars(size.data(), size.data() + x, pixels);
+                if (failure != std::errc() || stop != size.data() + x)
+                    continue;
+                score = size.ends_with("@2") ? pixels * 2 : pixels;
+            }
+            addFolder(it->path() / "apps", score);
+        }
+        BundleFiles::ReadFailures::note(theme, error);
+    }
+
+    void addFolder(const fs::path& folder, int score)
+    {
+        static const std::set<std::string> formats{".png", ".svg", ".svgz", ".xpm"};
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const fs::path& file = it->path();
+            if (!formats.contains(lowercased(file.extension().string())))
+                continue;
+            const std::string name = file.stem().string();
+            const auto known = m_pictures.find(name);
+            if (known == m_pictures.end() || known->second.first < score)
+                m_pictures[name] = {score, file};
+        }
+        BundleFiles::ReadFailures::note(folder, error);
+    }
+
+    std::map<std::string, std::pair<int, fs::path>> m_pictures;
+};
+
+// Programs whose processes stand for no one app: shells, interpreters,
+// and the launchers that start whatever they are told to.
+bool runsAnyApp(const fs::path& program)
+{
+    static const std::set<std::string> generic{"sh", "bash", "dash", "zsh", "ksh", "fish", "env", "flatpak", "snap",
+        "xdg-open", "gtk-launch", "perl", "ruby", "node"};
+    const std::string name = program.filename().string();
+    return generic.contains(name) || name.starts_with("python");
+}
+
+bool isScript(const fs::path& file)
+{
+    const auto start = BundleFiles::readFile(file, 1);
+    return start && start->starts_with("#!");
+}
+
+// The programs of the entries being read, each looked up once: many
+// entries start the same few.
+class Programs {
+public:
+    std::optional<fs::path> find(const std::string& program)
+    {
+        const auto known = m_found.find(program);
+        if (known != m_found.end())
+            return known->second;
+        return m_found[program] = findProgram(program);
+    }
+
+    // Exec's program and what it ends in, for telling its processes.
+    std::vector<fs::path> of(const DesktopEntry::Command& command)
+    {
+        std::optional<fs::path> program = fs::path(command.head.front());
+        if (program->filename() == "env") {
+            // env [-options] [NAME=value...] program ...
+            std::size_t i = 1;
+            while (i < command.head.size()
+                && (command.head[i].starts_with("-") || command.head[i].find('=') != std::string::npos))
+                ++i;
+            program = i < command.head.size() ? find(command.head[i]) : std::nullopt;
+        }
+        if (!program)
+            return {};
+        const auto known = m_behind.find(*program);
+        if (known != m_behind.end())
+            return known->second;
+        std::vector<fs::path> programs;
+        const auto add = [&](const fs::path& path) {
+            const auto real = resolved(path);
+            if (real && !runsAnyApp(*real) && std::find(programs.begin(), programs.end(), *real) == programs.end())
+                programs.push_back(*real);
+        };
+        add(*program);
+        if (const auto real = resolved(*program); real && isScript(*real)) {
+            if (const auto target = wrapperTarget(*real))
+                add(*target);
+        }
+        return m_behind[*program] = programs;
+    }
+
+private:
+    std::map<std::string, std::optional<fs::path>> m_found;
+    std::map<fs::path, std::vector<fs::path>> m_behind;
+};
+
+std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, const std::vector<std::string>& locales,
+    const IconFinder& icons, Programs& programs)
+{
+    static const std::vector<std::string_view> wanted{"Type", "Hidden", LinuxLaunchServices::bundleKey, "TryExec",
+        "Exec", "MimeType", "X-Flatpak", "X-SnapInstanceName", "NoDisplay", "Name", "GenericName", "Keywords", "Icon"};
+    const auto keys = DesktopEntry::read(file, wanted);
+    if (!keys)
+        return std::nullopt;
+    const auto value = [&](const char* key) -> std::optional<std::string> {
+        const auto it = keys->find(key);
+        return it == keys->end() ? std::nullopt : std::optional(it->second);
+    };
+    const auto name = DesktopEntry::localized(*keys, "Name", locales);
+    const auto icon = DesktopEntry::localized(*keys, "Icon", locales);
+    // Every path and text handed on ends at a NUL, so such a value would
+    // be taken for less than it says ("a\0b" would run "a").
+    for (const auto& used : {value("Type"), value("Hidden"), value(LinuxLaunchServices::bundleKey), value("TryExec"),
+             value("Exec"), value("MimeType"), value("X-Flatpak"), value("X-SnapInstanceName"), name, icon}) {
+        if (used && used->find('\0') != std::string::npos)
+            return std::nullopt;
+    }
+    if (value("Type") != "Application" || value("Hidden") == "true" || value(LinuxLaunchServices::bundleKey))
+        return std::nullopt;
+    if (const auto tryExec = value("TryExec"); tryExec && !programs.find(*tryExec))
+        return std::nullopt;
+    const auto exec = value("Exec");
+    auto command = exec ? DesktopEntry::parseExec(*exec) : std::nullopt;
+    if (!command)
+        return std::nullopt;
+    const auto program = programs.find(command->head.front());
+    if (!program)
+        return std::nullopt;
+    command->head.front() = program->string();
+
+    const std::string stem = id.substr(0, id.size() - std::string_view(".desktop").size());
+    DesktopApp app{
+        .desktopID = id,
+        .identifier = KnownApps::identifierForDesktopID(stem),
+        .file = file,
+        .name = name.value_or(stem),
+    };
+    if (app.name.empty())
+        app.name = stem;
+    for (const auto& type : DesktopEntry::list(value("MimeType").value_or(""))) {
+        constexpr std::string_view prefix = "x-scheme-handler/";
+        if (type.size() <= prefix.size() || !lowercased(type).starts_with(prefix))
+            continue;
+        auto scheme = lowercased(type.substr(prefix.size()));
+        if (std::find(app.schemes.begin(), app.schemes.end(), scheme) == app.schemes.end())
+            app.schemes.push_back(std::move(scheme));
+    }
+    if (icon)
+        app.icon = icons.find(*icon);
+    app.command = std::move(*command);
+    // What comes from the entry is shown, kept in property lists and maybe
+    // in rules: text only.
+    const auto isText = [](const std::string& text) { return Text::isValidUtf8(text); };
+    if (!isText(app.desktopID) || !isText(app.name)
+        || !std::all_of(app.command.head.begin(), app.command.head.end(), isText)
+        || !std::all_of(app.command.tail.begin(), app.command.tail.end(), isText)
+        || !std::all_of(app.schemes.begin(), app.schemes.end(), isText))
+        return std::nullopt;
+    // Only searched for: a value that is no text is left out, not the app.
+    if (auto genericName = DesktopEntry::localized(*keys, "GenericName", locales); genericName && isText(*genericName))
+        app.genericName = std::move(genericName);
+    for (auto& keyword : DesktopEntry::list(DesktopEntry::localized(*keys, "Keywords", locales).value_or(""))) {
+        if (isText(keyword))
+            app.keywords.push_back(std::move(keyword));
+    }
+    app.flatpakID = value("X-Flatpak");
+    app.snapName = value("X-SnapInstanceName");
+    app.programs = programs.of(app.command);
+    app.noDisplay = value("NoDisplay") == "true";
+    return app;
+}
+
+// A shell word as a plain script writes it: bare text, '...', "..." and
+// $NAME or ${NAME} of the variables known so far. None for anything more
+// (command substitution, ${NAME:-...}, an unknown variable, an open quote).
+std::optional<std::string> expandWord(std::string_view word, const std::map<std::string, std::string>& variables)
+{
+    std::string out;
+    char quote = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+            else
+                out += c;
+            continue;
+        }
+        if (c == '\'' && !quote) {
+            quote = '\'';
+        } else if (c == '"') {
+            quote = quote == '"' ? 0 : '"';
+        } else if (c == '`' || c == '\\') {
+            return std::nullopt;
+        } else if (c == '$') {
+            std::string name;
+            if (i + 1 < word.size() && word[i + 1] == '{') {
+                const auto close = word.find('}', i + 2);
+                if (close == std::string_view::npos)
+                    return std::nullopt;
+                name = std::string(word.substr(i + 2, close - i - 2));
+                i = close;
+            } else {
+                std::size_t end = i + 1;
+                while (end < word.size() && (std::isalnum(static_cast<unsigned char>(word[end])) || word[end] == '_'))
+                    ++end;
+                name = std::string(word.substr(i + 1, end - i - 1));
+                i = end - 1;
+            }
+            const auto known = variables.find(name);
+            if (known == variables.end())
+                return std::nullopt;
+            out += known->second;
+        } else {
+            out += c;
+        }
+    }
+    if (quote)
+        return std::nullopt;
+    return out;
+}
+
+// The first word of `text` and the rest after it: a word ends at a blank
+// outside quotes.
+std::pair<std::string_view, std::string_view> firstWord(std::string_view text)
+{
+    char quote = 0;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ' ' || c == '\t' || c == ';') {
+            break;
+        }
+    }
+    return {text.substr(0, i), text.substr(i)};
+}
+
+bool isName(std::string_view text)
+{
+    return !text.empty() && !std::isdigit(static_cast<unsigned char>(text.front()))
+        && std::all_of(
+            text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+constexpr int maxEntryDepth = 8;
+
+// Adds `folder` and the folders below it, depth first by name, each real
+// folder once: links leading back up would make copies without end.
+void walk(const fs::path& folder, const fs::path& relative, int depth, std::set<FolderIdentity>& visited,
+    std::vector<EntryFolder>& found)
+{
+    const auto identity = folderIdentity(folder);
+    if (!identity || !visited.insert(*identity).second)
+        return;
+    found.push_back({folder, relative});
+    if (depth == maxEntryDepth)
+        return;
+    std::vector<fs::path> subfolders;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            subfolders.push_back(it->path());
+    }
+    BundleFiles::ReadFailures::note(folder, error);
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const auto& subfolder : subfolders)
+        walk(subfolder, relative / subfolder.filename(), depth + 1, visited, found);
+}
+
+} // namespace
+
+std::optional<FolderIdentity> folderIdentity(const fs::path& path)
+{
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return FolderIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+std::vector<EntryFolder> entryFolders(const std::vector<fs::path>& folders, const std::vector<fs::path>& excluded)
+{
+    std::set<FolderIdentity> left;
+    for (const auto& folder : excluded) {
+        if (const auto identity = folderIdentity(folder))
+            left.insert(*identity);
+    }
+    std::vector<EntryFolder> found;
+    for (const auto& folder : folders) {
+        // Each applications folder counts whole, though another one may
+        // have reached some of its folders already: desktop ids are
+        // relative to the applications folder.
+        std::set<FolderIdentity> visited = left;
+        walk(folder, fs::path(), 0, visited, found);
+    }
+    return found;
+}
+
+std::vector<fs::path> folders()
+{
+    std::vector<fs::path> result{XdgPaths::dataHome() / "applications"};
+    for (const auto& dir : XdgPaths::dataDirs())
+        result.push_back(dir / "applications");
+    return result;
+}
+
+std::vector<DesktopApp> scan(const std::vector<fs::path>& folders, const std::vector<std::string>& locales,
+    const std::vector<fs::path>& excluded)
+{
+    std::vector<DesktopApp> apps;
+    scan(folders, locales, excluded, [&](DesktopApp&& app) {
+        apps.push_back(std::move(app));
+        return true;
+    });
+    return apps;
+}
+
+void scan(const std::vector<fs::path>& folders, const std::vector<std::string>& locales,
+    const std::vector<fs::path>& excluded, const std::function<bool(DesktopApp&&)>& found)
+{
+    const IconFinder icons(folders);
+    Programs programs;
+    std::set<std::string> seen;
+    for (const auto& folder : folders) {
+        std::map<std::string, fs::path> entries; // by desktop id
+        for (const auto& entryFolder : entryFolders({folder}, excluded)) {
+            std::error_code error;
+            for (fs::directory_iterator it(entryFolder.path, error), end; !error && it != end; it.increment(error)) {
+                const fs::path& path = it->path();
+                std::error_code typeError;
+                if (path.extension() != ".desktop" || !it->is_regular_file(typeError))
+                    continue;
+                entries.emplace(DesktopEntry::desktopID(entryFolder.relative / path.filename()), path);
+            }
+            BundleFiles::ReadFailures::note(entryFolder.path, error);
+        }
+        for (const auto& [id, file] : entries) {
+            if (!seen.insert(id).second)
+                continue; // a more important folder has this desktop id
+            auto app = appOf(file, id, locales, icons, programs);
+            if (app && !found(std::move(*app)))
+                return;
+        }
+    }
+}
+
+std::optional<fs::path> findProgram(const std::string& program)
+{
+    if (program.empty())
+        return std::nullopt;
+    if (program.find('/') != std::string::npos) {
+        if (program.front() != '/' || !isExecutableFile(program))
+            return std::nullopt;
+        return fs::path(program);
+    }
+    const char* variable = std::getenv("PATH");
+    std::string_view rest = variable && *variable ? variable : "/usr/local/bin:/usr/bin:/bin";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (dir.empty() || dir.front() != '/')
+            continue;
+        const fs::path candidate = fs::path(dir) / program;
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> wrapperTarget(const fs::path& script)
+{
+    constexpr std::size_t longest = 64 * 1024; // a wrapper is short; anything longer is no wrapper
+    const auto content = BundleFiles::readFile(script, longest);
+    if (!content)
+        return std::nullopt;
+    std::string_view unread(*content);
+    const auto nextLine = [&](std::string_view& line) {
+        if (unread.empty())
+            return false;
+        const auto end = unread.find('\n');
+        line = unread.substr(0, end);
+        unread = end == std::string_view::npos ? std::string_view() : unread.substr(end + 1);
+        return true;
+    };
+    std::string_view line;
+    if (!nextLine(line) || !line.starts_with("#!"))
+        return std::nullopt;
+    std::map<std::string, std::string> variables;
+    std::size_t read = line.size();
+    while (nextLine(line) && (read += line.size()) < longest) {
+        std::string_view text = Ascii::trimmed(line, blanks);
+        if (text.empty() || text.front() == '#')
+            continue;
+        if (text.starts_with("export "))
+            text = Ascii::trimmed(text.substr(7), blanks);
+        const auto [word, rest] = firstWord(text);
+        if (word == "exec") {
+            const auto target = expandWord(firstWord(Ascii::trimmed(rest, blanks)).first, variables);
+            if (target && !target->empty() && target->front() == '/' && isExecutableFile(*target))
+                return resolved(*target);
+            continue;
+        }
+        // NAME=value alone on its line.
+        const auto equals = word.find('=');
+        if (equals == std::string_view::npos || !isName(word.substr(0, equals))
+            || !Ascii::trimmed(rest, blanks).empty())
+            continue;
+        if (auto value = expandWord(word.substr(equals + 1), variables))
+            variables[std::string(word.substr(0, equals))] = std::move(*value);
+        else
+            variables.erase(std::string(word.substr(0, equals)));
+    }
+    return std::nullopt;
+}
+
+} // namespace quarn::DesktopApps
