@@ -1,7 +1,8 @@
-// What the user waits for when the program is not running yet, and when a
-// link asks for the picker. Each run interleaves the program's
-// measurements with their references in a shuffled order, many rounds, and
-// reports medians and 90th percentiles (`_p90`) in milliseconds.
+// What the user waits for when the program is not running yet, when a
+// link asks for the picker, and when the settings window opens again. Each
+// run interleaves the program's measurements with their references in a
+// shuffled order, many rounds, and reports medians and 90th percentiles
+// (`_p90`) in milliseconds.
 //
 // - BM_ColdStart: from starting the bundle's executable with one link, no
 //   instance running (`Quarn URL`, as the desktop does), to the browser's
@@ -27,11 +28,29 @@
 // - BM_PickerOnScreen: on an X server of its own (Xvfb) with openbox, Shift
 //   held (xdotool), from starting the bundle's executable with one link to
 //   the picker's window mapped and drawn in (the X server's DAMAGE
-//   extension reports the program's drawing into it): with an instance that
-//   has shown the picker before (`warm`), with one that has run a while but
+//   extension reports the program's drawing into it), then closed with
+//   Escape: with an instance that has shown the picker before, once it has
+//   rested long enough to give back what its closed windows held (`warm`,
+//   at least `rest` after its last picker closed) and half a second after
+//   its last picker closed (`warm_soon`); with one that has run a while but
 //   never shown it (`first`), and with none running (`cold`). The
-//   reference, `floor`, is two bare process starts (`true`, twice).
-//   Skipped where Xvfb, openbox or xdotool is missing.
+//   references: `floor`, two bare process starts (`true`, twice), and
+//   `tool_again`, bench/reference/BareWindows's tool window shown again,
+//   from starting bench/reference/Poke (a launcher without Qt) that asks
+//   it to, to the window drawn. `warm_x`, `warm_soon_x` and `first_x` are
+//   the program against `tool_again`; `warm_vs_first` the warm picker
+//   against the first.
+// - BM_SettingsOnScreen: on the same kind of display, from starting the
+//   bundle's executable without links (which shows the settings window of
+//   the running instance) to the window drawn, then closed by the window
+//   manager's close: reopened once the instance rested `rest` after it
+//   closed (`reopen`, what its closed windows held given back), and half a
+//   second after (`reopen_soon`). The instance's resident memory as it
+//   rests before a reopen: `rss_closed_mib` (median) and
+//   `rss_closed_max_mib`. The reference, `bare_first_show`: a new 1320x800
+//   window of bench/reference/BareWindows shown for the first time, from
+//   starting Poke that asks for it to the window drawn. `reopen_x` is the
+//   program against it.
 //
 // Build first (the bundle must exist), then run build/release/bench/StartBench;
 // with QUARN_BENCH_BUILD_DIR set to another build folder, the bundle of that
@@ -83,6 +102,11 @@ using namespace std::chrono_literals;
 
 const std::string bundle = buildFolder() + "/Quarn.app";
 const std::string reference = QUARN_BENCH_REFERENCE;
+const std::string windowsReference = QUARN_BENCH_WINDOWS;
+const std::string poke = QUARN_BENCH_POKE;
+// How long an instance rests after its windows closed before it is asked
+// again, in the measurements that ask once it gave back what they held.
+constexpr auto rest = 4s;
 
 std::optional<std::string> comparedBundle()
 {
@@ -115,6 +139,33 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
 {
     state.counters[name + "_ms"] = median(values);
     state.counters[name + "_p90_ms"] = percentile(values, 0.9);
+}
+
+// One measurement: the time it took, and the CPU time the process that
+// showed the window spent meanwhile (all its threads), in milliseconds.
+struct Taken {
+    double wall = 0;
+    std::optional<double> cpu;
+};
+
+struct Times {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    void add(const Taken& taken)
+    {
+        wall.push_back(taken.wall);
+        if (taken.cpu)
+            cpu.push_back(*taken.cpu);
+    }
+};
+
+// Medians and 90th percentiles, and the median CPU time (`_cpu_ms`).
+void report(benchmark::State& state, const std::string& name, const Times& times)
+{
+    report(state, name, times.wall);
+    if (!times.cpu.empty())
+        state.counters[name + "_cpu_ms"] = median(times.cpu);
 }
 
 void end(pid_t pid)
@@ -164,7 +215,7 @@ public:
         } else {
             m_environment.push_back("QT_QPA_PLATFORM=offscreen");
         }
-        for (const char* passed : {"LANG", "LC_ALL"}) {
+        for (const char* passed : {"LANG", "LC_ALL", "QUARN_KEEP"}) {
             if (const char* value = std::getenv(passed))
                 m_environment.push_back(std::string(passed) + "=" + value);
         }
@@ -262,13 +313,10 @@ public:
 
     // Starts the bundle's executable with `link`; the process becomes the
     // instance when none runs.
-    pid_t click(const std::string& link)
-    {
-        const pid_t pid = spawn(m_launcher, {link}, m_environment, (m_root / "quarn.log").string());
-        if (m_instance <= 0)
-            m_instance = pid;
-        return pid;
-    }
+    pid_t click(const std::string& link) { return run({link}); }
+    // Starts it without links, as reopening the program does: the instance
+    // shows its settings window.
+    pid_t reopen() { return run({}); }
 
     // Ends the instance, if one runs.
     void stop() { end(std::exchange(m_instance, -1)); }
@@ -276,6 +324,14 @@ public:
     void waitForBrowser() { m_started->waitFor(1); }
 
 private:
+    pid_t run(const std::vector<std::string>& arguments)
+    {
+        const pid_t pid = spawn(m_launcher, arguments, m_environment, (m_root / "quarn.log").string());
+        if (m_instance <= 0)
+            m_instance = pid;
+        return pid;
+    }
+
     std::string m_launcher;
     fs::path m_root;
     std::optional<quarn::bench::StartSignal> m_started;
@@ -433,7 +489,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const char* argv[]
-            = {"Xvfb", "-noreset", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x800x24", nullptr};
+            = {"Xvfb", "-noreset", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1600x1000x24", nullptr};
         const int error = posix_spawnp(&m_server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(pipe[1]);
@@ -517,6 +573,8 @@ public:
 
         m_wmName = atom("_NET_WM_NAME");
         m_wmCheck = atom("_NET_SUPPORTING_WM_CHECK");
+        m_protocols = atom("WM_PROTOCOLS");
+        m_deleteWindow = atom("WM_DELETE_WINDOW");
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_x, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_x);
@@ -568,6 +626,27 @@ public:
             if (!pump(deadline))
                 throw std::runtime_error("the window titled " + title + " stays");
         }
+    }
+
+    // Asks the mapped window titled `title` to close, as the window
+    // manager's close button does.
+    void close(const std::string& title)
+    {
+        for (auto& [window, seen] : m_windows) {
+            if (!seen.mapped || titleOf(window, seen) != title)
+                continue;
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = window;
+            message.type = m_protocols;
+            message.data.data32[0] = m_deleteWindow;
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(m_x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+            xcb_flush(m_x);
+            return;
+        }
+        throw std::runtime_error("no window titled " + title + " to close");
     }
 
     bool shiftDown()
@@ -699,6 +778,8 @@ private:
     std::uint8_t m_damageNotify = 0;
     xcb_atom_t m_wmName = XCB_ATOM_NONE;
     xcb_atom_t m_wmCheck = XCB_ATOM_NONE;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_deleteWindow = XCB_ATOM_NONE;
     std::map<xcb_window_t, Seen> m_windows;
 };
 
@@ -734,34 +815,153 @@ private:
     pid_t m_xdotool = -1;
 };
 
-void BM_PickerOnScreen(benchmark::State& state)
+// bench/reference/BareWindows running on the display, asked for its
+// windows by bench/reference/Poke.
+class ReferenceWindows {
+public:
+    explicit ReferenceWindows(const Display& display)
+    {
+        std::string pattern = (fs::temp_directory_path() / "quarn-windows-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        m_folder = pattern;
+        m_socket = (m_folder / "socket").string();
+        std::vector<std::string> environment = display.environment();
+        environment.push_back("QT_QPA_PLATFORM=xcb");
+        environment.push_back("HOME=" + m_folder.string());
+        m_server = spawn(windowsReference, {m_socket}, environment);
+        const auto deadline = Clock::now() + 20s;
+        while (!fs::exists(m_socket)) {
+            if (Clock::now() > deadline)
+                throw std::runtime_error("the reference windows did not start");
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    ~ReferenceWindows()
+    {
+        end(m_server);
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+    ReferenceWindows(const ReferenceWindows&) = delete;
+    ReferenceWindows& operator=(const ReferenceWindows&) = delete;
+
+    pid_t pid() const { return m_server; }
+
+    // Asks for the tool window or a new window, as a launcher would.
+    void show(const std::string& which) const
+    {
+        int status = 0;
+        waitpid(spawn(poke, {m_socket, which}), &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("the reference windows did not answer");
+    }
+
+private:
+    fs::path m_folder;
+    std::string m_socket;
+    pid_t m_server = -1;
+};
+
+// The resident memory of a process, in MiB.
+double residentMib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// The CPU time all threads of a process ran so far, in milliseconds (the
+// scheduler's count, to the nanosecond).
+double cpuMs(pid_t pid)
+{
+    double total = 0;
+    std::error_code ignored;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double ran = 0;
+        if (stat >> ran)
+            total += ran / 1e6;
+    }
+    return total;
+}
+
+// Sleeps until `since` lies `wait` back, if it does not yet.
+void waitSince(Clock::time_point since, Clock::duration wait)
+{
+    std::this_thread::sleep_until(since + wait);
+}
+
+bool displayTools(benchmark::State& state)
 {
     for (const char* program : {"Xvfb", "openbox", "xdotool"}) {
         if (!installed(program)) {
             state.SkipWithError((std::string(program) + " is not installed").c_str());
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+// The bundles the on-screen benchmarks measure: this build's, and the one
+// QUARN_BENCH_COMPARE_DIR names, if any, whose counters start with
+// `compare_`.
+std::vector<std::pair<std::string, std::string>> measuredBundles()
+{
+    std::vector<std::pair<std::string, std::string>> bundles{{"", bundle}};
+    if (const auto compared = comparedBundle())
+        bundles.emplace_back("compare_", *compared);
+    return bundles;
+}
+
+void BM_PickerOnScreen(benchmark::State& state)
+{
+    if (!displayTools(state))
+        return;
     Display display;
     XWatch watch(display.name());
     watch.waitForWindowManager();
+    ReferenceWindows references(display);
     constexpr const char* picker = "Quarn picker";
+    constexpr const char* tool = "Bare tool window";
+    const auto escape = [&] { waitpid(spawn("xdotool", {"key", "Escape"}, display.environment()), nullptr, 0); };
 
     // Shift held from before the click to the picker drawn; then the
     // picker is closed without a choice (Escape) and the key let go.
-    const auto pick = [&](Home& home, int& link) {
-        double taken = 0;
+    int link = 0;
+    const auto pick = [&](Home& home) {
+        Taken taken;
         {
             ShiftHeld shift(display, watch);
+            const pid_t instance = home.instance();
+            const double cpuBefore = instance > 0 ? cpuMs(instance) : 0;
             const auto start = Clock::now();
             const pid_t pid = home.click("https://pick.example/" + std::to_string(++link));
-            taken = milliseconds(watch.waitForDrawn(picker) - start);
+            taken.wall = milliseconds(watch.waitForDrawn(picker) - start);
+            if (instance > 0)
+                taken.cpu = cpuMs(instance) - cpuBefore;
             // A launcher that handed its link over.
             if (pid != home.instance())
                 waitpid(pid, nullptr, 0);
         }
-        waitpid(spawn("xdotool", {"key", "Escape"}, display.environment()), nullptr, 0);
+        escape();
         watch.waitForGone(picker);
+        return taken;
+    };
+    // The reference's tool window shown again, and hidden with Escape.
+    const auto toolAgain = [&] {
+        Taken taken;
+        const double cpuBefore = cpuMs(references.pid());
+        const auto start = Clock::now();
+        references.show("tool");
+        taken.wall = milliseconds(watch.waitForDrawn(tool) - start);
+        taken.cpu = cpuMs(references.pid()) - cpuBefore;
+        escape();
+        watch.waitForGone(tool);
         return taken;
     };
     // A running instance's start-up is over.
@@ -771,56 +971,187 @@ void BM_PickerOnScreen(benchmark::State& state)
         std::this_thread::sleep_for(1s);
     };
 
-    Home warm(display.name());
-    Home fresh(display.name());
-    int link = 0;
-    started(warm);
-    pick(warm, link);
-    started(fresh);
-    pick(fresh, link);
-    fresh.stop();
-    pick(fresh, link);
-    fresh.stop();
+    // Per bundle: an instance that keeps running, one started for each
+    // first picker, and when the first last closed its picker.
+    struct Subject {
+        std::string prefix;
+        std::unique_ptr<Home> warm;
+        std::unique_ptr<Home> fresh;
+        Clock::time_point closed;
+        Times warmTimes, soonTimes, firstTimes, coldTimes;
+    };
+    std::vector<Subject> subjects;
+    for (const auto& [prefix, program] : measuredBundles()) {
+        Subject subject{prefix, std::make_unique<Home>(display.name(), program),
+            std::make_unique<Home>(display.name(), program), {}, {}, {}, {}, {}};
+        started(*subject.warm);
+        pick(*subject.warm);
+        subject.closed = Clock::now();
+        started(*subject.fresh);
+        pick(*subject.fresh);
+        subject.fresh->stop();
+        pick(*subject.fresh);
+        subject.fresh->stop();
+        subjects.push_back(std::move(subject));
+    }
+    toolAgain();
 
-    enum Measurement { floor, warmPicker, firstPicker, coldPicker };
-    std::array<std::vector<double>, 4> times;
+    // A measurement: what (below) of which subject.
+    enum Kind { floor, toolShownAgain, warmPicker, firstPicker, coldPicker };
+    std::vector<std::pair<Kind, Subject*>> measurements{{floor, nullptr}, {toolShownAgain, nullptr}};
+    for (Subject& subject : subjects) {
+        for (const Kind kind : {warmPicker, firstPicker, coldPicker})
+            measurements.emplace_back(kind, &subject);
+    }
+    std::vector<double> floorTimes;
+    Times toolTimes;
     std::mt19937 random(29);
-    const int count = rounds(40);
+    const int roundCount = rounds(30);
     for (auto _ : state) {
-        for (int round = 0; round < count; ++round) {
-            std::array<Measurement, 4> order{floor, warmPicker, firstPicker, coldPicker};
-            std::shuffle(order.begin(), order.end(), random);
-            for (const Measurement measurement : order) {
-                switch (measurement) {
+        for (int round = 0; round < roundCount; ++round) {
+            std::shuffle(measurements.begin(), measurements.end(), random);
+            for (const auto& [kind, subject] : measurements) {
+                switch (kind) {
                 case floor: {
                     const auto start = Clock::now();
                     waitpid(spawn("true", {}), nullptr, 0);
                     waitpid(spawn("true", {}), nullptr, 0);
-                    times[floor].push_back(milliseconds(Clock::now() - start));
+                    floorTimes.push_back(milliseconds(Clock::now() - start));
                     break;
                 }
+                case toolShownAgain:
+                    toolTimes.add(toolAgain());
+                    break;
                 case warmPicker:
-                    times[warmPicker].push_back(pick(warm, link));
+                    // Rested, what it held given back; then again at once.
+                    waitSince(subject->closed, rest);
+                    subject->warmTimes.add(pick(*subject->warm));
+                    std::this_thread::sleep_for(500ms);
+                    subject->soonTimes.add(pick(*subject->warm));
+                    subject->closed = Clock::now();
                     break;
                 case firstPicker:
-                    started(fresh);
-                    times[firstPicker].push_back(pick(fresh, link));
-                    fresh.stop();
+                    started(*subject->fresh);
+                    subject->firstTimes.add(pick(*subject->fresh));
+                    subject->fresh->stop();
                     break;
                 case coldPicker:
-                    times[coldPicker].push_back(pick(fresh, link));
-                    fresh.stop();
+                    subject->coldTimes.add(pick(*subject->fresh));
+                    subject->fresh->stop();
                     break;
                 }
             }
         }
     }
-    report(state, "floor", times[floor]);
-    report(state, "warm", times[warmPicker]);
-    report(state, "first", times[firstPicker]);
-    report(state, "cold", times[coldPicker]);
-    state.counters["rounds"] = count;
+    report(state, "floor", floorTimes);
+    report(state, "tool_again", toolTimes);
+    const double againReference = median(toolTimes.wall);
+    for (const Subject& subject : subjects) {
+        const std::string& p = subject.prefix;
+        report(state, p + "warm", subject.warmTimes);
+        report(state, p + "warm_soon", subject.soonTimes);
+        report(state, p + "first", subject.firstTimes);
+        report(state, p + "cold", subject.coldTimes.wall);
+        state.counters[p + "warm_x"] = median(subject.warmTimes.wall) / againReference;
+        state.counters[p + "warm_soon_x"] = median(subject.soonTimes.wall) / againReference;
+        state.counters[p + "first_x"] = median(subject.firstTimes.wall) / againReference;
+        state.counters[p + "warm_vs_first"] = median(subject.warmTimes.wall) / median(subject.firstTimes.wall);
+    }
+    state.counters["rounds"] = roundCount;
 }
 BENCHMARK(BM_PickerOnScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsOnScreen(benchmark::State& state)
+{
+    if (!displayTools(state))
+        return;
+    Display display;
+    XWatch watch(display.name());
+    watch.waitForWindowManager();
+    ReferenceWindows references(display);
+    constexpr const char* settings = "Quarn";
+    constexpr const char* bare = "Bare window";
+
+    // The settings window shown, from the launcher's start, and closed.
+    const auto open = [&](Home& home) {
+        Taken taken;
+        const double cpuBefore = cpuMs(home.instance());
+        const auto start = Clock::now();
+        const pid_t pid = home.reopen();
+        taken.wall = milliseconds(watch.waitForDrawn(settings) - start);
+        taken.cpu = cpuMs(home.instance()) - cpuBefore;
+        waitpid(pid, nullptr, 0);
+        watch.close(settings);
+        watch.waitForGone(settings);
+        return taken;
+    };
+    const auto bareFirstShow = [&] {
+        Taken taken;
+        const double cpuBefore = cpuMs(references.pid());
+        const auto start = Clock::now();
+        references.show("window");
+        taken.wall = milliseconds(watch.waitForDrawn(bare) - start);
+        taken.cpu = cpuMs(references.pid()) - cpuBefore;
+        watch.close(bare);
+        watch.waitForGone(bare);
+        return taken;
+    };
+
+    struct Subject {
+        std::string prefix;
+        std::unique_ptr<Home> home;
+        Clock::time_point closed;
+        Times reopenTimes, soonTimes;
+        std::vector<double> resident;
+    };
+    std::vector<Subject> subjects;
+    for (const auto& [prefix, program] : measuredBundles()) {
+        Subject subject{prefix, std::make_unique<Home>(display.name(), program), {}, {}, {}, {}};
+        subject.home->click("https://start.example/");
+        subject.home->waitForBrowser();
+        std::this_thread::sleep_for(1s);
+        open(*subject.home);
+        subject.closed = Clock::now();
+        subjects.push_back(std::move(subject));
+    }
+    bareFirstShow();
+
+    std::vector<Subject*> order{nullptr}; // none: the reference
+    for (Subject& subject : subjects)
+        order.push_back(&subject);
+    Times referenceTimes;
+    std::mt19937 random(31);
+    const int roundCount = rounds(20);
+    for (auto _ : state) {
+        for (int round = 0; round < roundCount; ++round) {
+            std::shuffle(order.begin(), order.end(), random);
+            for (Subject* subject : order) {
+                if (!subject) {
+                    referenceTimes.add(bareFirstShow());
+                    continue;
+                }
+                waitSince(subject->closed, rest);
+                subject->resident.push_back(residentMib(subject->home->instance()));
+                subject->reopenTimes.add(open(*subject->home));
+                std::this_thread::sleep_for(500ms);
+                subject->soonTimes.add(open(*subject->home));
+                subject->closed = Clock::now();
+            }
+        }
+    }
+    report(state, "bare_first_show", referenceTimes);
+    const double showReference = median(referenceTimes.wall);
+    for (const Subject& subject : subjects) {
+        const std::string& p = subject.prefix;
+        report(state, p + "reopen", subject.reopenTimes);
+        report(state, p + "reopen_soon", subject.soonTimes);
+        state.counters[p + "reopen_x"] = median(subject.reopenTimes.wall) / showReference;
+        state.counters[p + "reopen_soon_x"] = median(subject.soonTimes.wall) / showReference;
+        state.counters[p + "rss_closed_mib"] = median(subject.resident);
+        state.counters[p + "rss_closed_max_mib"] = *std::max_element(subject.resident.begin(), subject.resident.end());
+    }
+    state.counters["rounds"] = roundCount;
+}
+BENCHMARK(BM_SettingsOnScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,35 +1,33 @@
 #include "ui/ClosedWindows.h"
 
-#include "ui/theme/AppIcons.h"
 #include "ui/theme/Shadow.h"
-#include "ui/theme/Symbols.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFont>
+#include <QImage>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace quarn {
 
 namespace {
 
-// A closed window has let go of its window-system window but keeps its
-// backing store, a picture of it as large as the window. QWidget::destroy()
-// frees both and leaves the widget to make them again when it shows; it is
-// protected, so it is reached through a class of our own.
-struct WindowRelease : QWidget {
-    static void release(QWidget* window) { (window->*&WindowRelease::destroy)(true, true); }
-};
+// The property that marks a window kept ready.
+constexpr const char* keptReadyProperty = "quarnKeptReady";
 
 } // namespace
 
-ClosedWindows::ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack, QObject* parent)
+ClosedWindows::ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack,
+    std::function<void(void*, std::size_t)> forget, QObject* parent)
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_giveBack(std::move(giveBack))
+    , m_forget(std::move(forget))
 {
     qApp->installEventFilter(this);
 }
@@ -73,18 +71,47 @@ bool ClosedWindows::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void ClosedWindows::keepReady(QWidget* window)
+{
+    window->setProperty(keptReadyProperty, true);
+}
+
+bool ClosedWindows::isKeptReady(const QWidget* window)
+{
+    return window->property(keptReadyProperty).toBool();
+}
+
 void ClosedWindows::release()
 {
     if (anyShown())
         return;
+    std::vector<QWidget*> ready;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() && (window->testAttribute(Qt::WA_WState_Created) || window->backingStore())
-            && !window->testAttribute(Qt::WA_DontShowOnScreen) && !window->inherits("QSystemTrayIconSys"))
-            WindowRelease::release(window);
+        if (window->isVisible() || window->testAttribute(Qt::WA_DontShowOnScreen)
+            || window->inherits("QSystemTrayIconSys"))
+            continue;
+        // A window kept ready keeps its picture, small beside the settings
+        // window's: made again, it would cost every showing a new one and
+        // the window system's round trips to take it.
+        if (isKeptReady(window)) {
+            ready.push_back(window);
+            continue;
+        }
+        // The picture's memory goes; the picture and the window-system
+        // window stay, so that shown again the window only draws itself
+        // whole into it, as it does whenever it shows. Made again, the
+        // picture would cost the reopening a window several times its
+        // drawing: the window system takes a new picture of that size.
+        QBackingStore* picture = window->backingStore();
+        if (!picture)
+            continue;
+        const auto* image = dynamic_cast<const QImage*>(picture->paintDevice());
+        if (m_forget && image && !image->isNull())
+            m_forget(const_cast<uchar*>(image->constBits()), static_cast<std::size_t>(image->sizeInBytes()));
+        else if (picture->size() != QSize(1, 1))
+            picture->resize(QSize(1, 1));
     }
     forgetShadows();
-    AppIcons::forget();
-    Symbols::forget();
     QPixmapCache::clear();
     // Qt keeps every font it drew with, with the file mapped, its face and
     // the pictures of its glyphs, and lets them go only past a few
@@ -92,6 +119,13 @@ void ClosedWindows::release()
     // next text drawn loads its font again, which the widgets' fonts notice
     // by themselves.
     QFont::cleanup();
+    for (QWidget* window : ready) {
+        const qreal scale = window->devicePixelRatioF();
+        QImage image(window->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        window->render(&image);
+    }
     if (m_giveBack)
         m_giveBack();
 }

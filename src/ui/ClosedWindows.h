@@ -1,22 +1,29 @@
 #pragma once
 
 // When the last of the program's windows closes, the program goes back to
-// waiting for links, often for days, and what its windows built for drawing
-// is given back: every closed window lets go of its window-system window and
-// the picture of it kept for the screen (both made again, as they were, when
-// it next shows; the window itself keeps its state), the pictures kept for
-// drawing are forgotten (shadows, icons, symbols, Qt's pixmap cache and
-// the fonts it drew with, glyphs and files), and
-// the heap's freed memory goes back to the system (`giveBack`). This waits
-// for `grace` after the last window closed, so that closing one window to
-// open another costs nothing. The tray's icon is not a window the user opens
-// and closes: it is always there and never counts.
+// waiting for links, often for days, and gives back what costs memory and
+// is cheap to make again: the picture every closed window keeps of itself
+// for the screen (as large as the window: megabytes for the settings
+// window), the shadows worked out and Qt's pixmap cache (each may grow to
+// megabytes), the fonts Qt drew with (their files, faces and glyph
+// pictures), and the heap's freed memory (`giveBack`). It keeps what costs
+// next to nothing and what makes a window shown again come up as fast as
+// it did before: each window's window-system window (made again, it would
+// cost a window shown again most of its time), and the app icons and
+// symbols drawn (a few small pictures, drawn again on every reopen).
+// Windows kept ready to come up at once (keepReady: the picker's panel)
+// keep their pictures too, and draw once more off the screen afterwards,
+// so that the fonts they show are loaded again, and only those. This waits for `grace` after the last
+// window closed, so that closing one window to open another costs nothing.
+// The tray's icon is not a window the user opens and closes: it is always
+// there and never counts.
 
 #include "platform/Scheduler.h"
 
 #include <QObject>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 
 class QWidget;
@@ -30,8 +37,17 @@ public:
     static constexpr Scheduler::Duration grace = std::chrono::seconds(3);
 
     // Follows every window of the application from now on.
-    ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack, QObject* parent = nullptr);
+    // `forget` gives back the memory of a range the program overwrites
+    // before reading it again; without it, closed windows' pictures are
+    // made again instead.
+    ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack,
+        std::function<void(void*, std::size_t)> forget = nullptr, QObject* parent = nullptr);
     ~ClosedWindows() override;
+
+    // Marks a window that should come up at once whenever it shows: hidden,
+    // it draws off the screen after each release.
+    static void keepReady(QWidget* window);
+    static bool isKeptReady(const QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +60,7 @@ private:
 
     Scheduler& m_scheduler;
     std::function<void()> m_giveBack;
+    std::function<void(void*, std::size_t)> m_forget;
     Scheduler::Handle m_pending;
 };
 

@@ -10,6 +10,7 @@
 #include "ui/theme/FrameLoop.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFile>
 #include <QLabel>
 #include <QSet>
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace quarn {
 namespace {
@@ -27,7 +30,14 @@ using namespace std::chrono_literals;
 class ClosedWindowsTest : public test::WidgetTest {
 protected:
     ClosedWindowsTest()
-        : closed(scheduler, [this] { ++givenBack; })
+        : closed(
+            scheduler, [this] { ++givenBack; },
+            [this](void* start, std::size_t bytes) {
+                forgotten.push_back(bytes);
+                // What the system hands back for memory given back: not
+                // the picture.
+                std::memset(start, 0x5a, bytes);
+            })
     {
         for (auto* window : {&first, &second})
             window->resize(300, 200);
@@ -49,11 +59,27 @@ protected:
         return fonts;
     }
 
-    // Whether the window holds a picture of itself for the screen.
-    static bool holdsPicture(const QWidget& window) { return window.backingStore() != nullptr; }
+    // Whether the window holds a picture of itself for the screen, as large
+    // as it is.
+    static bool holdsPicture(const QWidget& window)
+    {
+        return window.backingStore() && window.backingStore()->size() == window.size();
+    }
+
+    // Whether the picture shown is the window's drawing, as a fresh
+    // drawing of it is.
+    static bool showsItsDrawing(QWidget& window)
+    {
+        const auto* shown = dynamic_cast<const QImage*>(window.backingStore()->paintDevice());
+        return shown
+            && shown->convertToFormat(QImage::Format_ARGB32)
+            == window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
 
     test::FakeScheduler scheduler;
     int givenBack = 0;
+    // The sizes of the ranges given back.
+    std::vector<std::size_t> forgotten;
     ClosedWindows closed;
     QWidget first;
     QWidget second;
@@ -82,15 +108,21 @@ TEST_F(ClosedWindowsTest, WhatClosedWindowsHoldIsGivenBackOnceTheLastHasClosedFo
     EXPECT_EQ(givenBack, 0);
     scheduler.advance(1ms);
     EXPECT_EQ(givenBack, 1);
+    // The pictures' memory goes; the pictures and the windows of the window
+    // system stay, for the windows to come up again as windows shown again
+    // do.
+    const std::size_t picture = static_cast<std::size_t>(
+        first.backingStore()->paintDevice()->width() * first.backingStore()->paintDevice()->height() * 4);
+    EXPECT_EQ(forgotten, (std::vector<std::size_t>{picture, picture}));
     for (const QWidget* window : {&first, &second}) {
-        EXPECT_FALSE(holdsPicture(*window));
-        EXPECT_EQ(window->windowHandle(), nullptr);
+        EXPECT_TRUE(holdsPicture(*window));
+        EXPECT_NE(window->windowHandle(), nullptr);
     }
 
-    // Shown again, a window makes what it needs anew.
+    // Shown again, a window draws itself whole.
     first.show();
     EXPECT_TRUE(first.isVisible());
-    EXPECT_TRUE(test::processEventsUntil([&] { return holdsPicture(first); }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return showsItsDrawing(first); }));
     scheduler.advance(ClosedWindows::grace * 2);
     EXPECT_EQ(givenBack, 1);
 }
@@ -119,6 +151,38 @@ TEST_F(ClosedWindowsTest, TheFontsClosedWindowsDrewWithAreLetGo)
     EXPECT_FALSE(again.isNull());
 }
 
+// A window kept ready (the picker's panel) keeps its picture and draws off
+// the screen after the release, so that the fonts it shows are loaded when
+// it next comes up; the fonts only other windows drew with stay let go.
+TEST_F(ClosedWindowsTest, AWindowKeptReadyKeepsItsPictureAndFonts)
+{
+    const auto labelled = [](QWidget& window, const QString& family, QFont::Weight weight) {
+        auto* label = new QLabel(QStringLiteral("Links go where the rules send them"), &window);
+        label->setFont(QFont(family, 15, weight));
+        window.show();
+        EXPECT_TRUE(test::processEventsUntil([&] { return holdsPicture(window); }));
+    };
+    labelled(first, QStringLiteral("Inter"), QFont::Bold);
+    const QSet<QString> boldFiles = mappedFonts();
+    labelled(second, QStringLiteral("Inter"), QFont::Normal);
+    const QSet<QString> regularFiles = mappedFonts() - boldFiles;
+    if (boldFiles.isEmpty() || regularFiles.isEmpty())
+        GTEST_SKIP() << "this machine draws these texts with no font files of their own";
+    ClosedWindows::keepReady(&second);
+    EXPECT_TRUE(ClosedWindows::isKeptReady(&second));
+    EXPECT_FALSE(ClosedWindows::isKeptReady(&first));
+
+    // Hidden, as the picker's panel is.
+    first.hide();
+    second.hide();
+    scheduler.advance(ClosedWindows::grace);
+    ASSERT_EQ(givenBack, 1);
+    EXPECT_TRUE(mappedFonts().contains(regularFiles)) << "the kept window's font";
+    EXPECT_FALSE(mappedFonts().intersects(boldFiles)) << "the other window's font";
+    EXPECT_TRUE(holdsPicture(second));
+    EXPECT_EQ(forgotten.size(), 1u) << "the other window's picture given back, the kept one's kept";
+}
+
 // The settings window keeps its state, and its motion, through a release.
 TEST_F(ClosedWindowsTest, TheSettingsWindowComesBackAsItWas)
 {
@@ -135,12 +199,13 @@ TEST_F(ClosedWindowsTest, TheSettingsWindowComesBackAsItWas)
     window->close();
     scheduler.advance(ClosedWindows::grace);
     ASSERT_EQ(givenBack, 1);
-    ASSERT_FALSE(holdsPicture(*window));
+    ASSERT_FALSE(forgotten.empty());
 
     settings.show(*model, std::nullopt);
     EXPECT_EQ(settings.window(), window);
     EXPECT_EQ(model->settingsPage(), SettingsPage::picker);
     EXPECT_TRUE(test::processEventsUntil([&] { return dot->frames().isRunning(); })) << "the dot breathes on";
+    EXPECT_TRUE(test::processEventsUntil([&] { return showsItsDrawing(*window); }));
 }
 
 } // namespace

@@ -12,9 +12,12 @@
 #include "ui/theme/Theme.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -63,23 +66,98 @@ TEST_F(PageChromeTest, NavRowSelectionWinsOverHover)
     EXPECT_EQ(row.height(), 28);
 }
 
-TEST_F(PageChromeTest, PulseDotBreathesFromTheFirstTimeItIsShownWithoutEnd)
+// The halo breathes a few breaths after each change, then rests where a
+// breath starts: a window left open with nothing changing wakes for none
+// of its frames.
+TEST_F(PageChromeTest, PulseDotBreathesAFewBreathsAfterEachChangeThenRests)
 {
-    PulseDot dot(ui.theme, Theme::green, Theme::greenTint);
+    QWidget window;
+    window.resize(100, 100);
+    auto* dot = new PulseDot(ui.theme, Theme::green, Theme::greenTint, &window);
+    auto& frames = const_cast<FrameLoop&>(dot->frames());
+    const auto at = [&](double scale) { return std::abs(dot->breath().scale - scale) < 1e-6; };
+    // Rest comes with a frame, the last one.
+    const auto restsAfter = [&](std::chrono::milliseconds breathing) {
+        ui.advance(breathing - 1ms);
+        emit frames.frame();
+        if (!dot->isBreathing())
+            return false;
+        ui.advance(1ms);
+        EXPECT_EQ(dot->breath().scale, 0.85);
+        emit frames.frame();
+        return !dot->isBreathing() && !frames.isRunning();
+    };
     ui.advance(1s);
-    EXPECT_EQ(dot.breath().scale, 0.85) << "at rest until shown";
-    dot.show();
+    EXPECT_EQ(dot->breath().scale, 0.85) << "at rest until shown";
+    window.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return frames.isRunning(); }));
     ui.advance(800ms);
-    EXPECT_NEAR(dot.breath().scale, 1.10, 1e-6);
+    EXPECT_TRUE(at(1.10));
     ui.advance(800ms);
-    EXPECT_NEAR(dot.breath().scale, 1.35, 1e-6);
-    EXPECT_NEAR(dot.breath().opacity, 0.25, 1e-6);
-    ui.advance(1600ms);
-    EXPECT_NEAR(dot.breath().scale, 0.85, 1e-6);
-    ui.advance(64s + 1600ms);
-    EXPECT_NEAR(dot.breath().scale, 1.35, 1e-6) << "still breathing a minute later";
+    EXPECT_TRUE(at(1.35));
+    EXPECT_NEAR(dot->breath().opacity, 0.25, 1e-6);
+    EXPECT_TRUE(restsAfter(9600ms - 1600ms)) << "three breaths after it was shown";
+    ui.advance(10min);
+    EXPECT_EQ(dot->breath().scale, 0.85);
+    EXPECT_FALSE(frames.isRunning());
+
+    QWindow* handle = window.windowHandle();
+    const QPointF inside(50, 50);
+    struct Change {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Change> changes{
+        {"its colours change", [&] { dot->setColors(Theme::amber, Theme::amberHalo); }},
+        {"a key pressed in its window",
+            [&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                QApplication::sendEvent(handle, &press);
+            }},
+        {"the pointer moving over its window",
+            [&] {
+                QMouseEvent move(
+                    QEvent::MouseMove, inside, handle->mapToGlobal(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(handle, &move);
+            }},
+        {"a click in its window",
+            [&] {
+                QMouseEvent press(QEvent::MouseButtonPress, inside, handle->mapToGlobal(inside), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(handle, &press);
+                QMouseEvent release(QEvent::MouseButtonRelease, inside, handle->mapToGlobal(inside), Qt::LeftButton,
+                    Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(handle, &release);
+            }},
+        {"its window shown again",
+            [&] {
+                window.hide();
+                window.show();
+            }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.act();
+        ASSERT_TRUE(dot->isBreathing());
+        EXPECT_TRUE(test::processEventsUntil([&] { return frames.isRunning(); }));
+        // From its rest, on the breath's curve.
+        ui.advance(800ms);
+        EXPECT_TRUE(at(1.10));
+        EXPECT_TRUE(restsAfter(9600ms - 800ms));
+        handle = window.windowHandle();
+    }
+
+    // Nothing changed: the same colours again.
+    dot->setColors(Theme::amber, Theme::amberHalo);
+    EXPECT_FALSE(dot->isBreathing());
+
+    // A change while it breathes: three more whole breaths from there.
+    dot->setColors(Theme::green, Theme::greenTint);
+    ui.advance(8s);
+    dot->setColors(Theme::amber, Theme::amberHalo);
+    EXPECT_TRUE(restsAfter(19200ms - 8000ms)) << "the breath that ends three breaths after the change";
     // Room around its 13-point frame for the grown halo.
-    EXPECT_GE(dot.width(), std::ceil(13 * 1.35));
+    EXPECT_GE(dot->width(), std::ceil(13 * 1.35));
 }
 
 // A breath needs a few frames a second, each the dot's own square and

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -248,6 +249,11 @@ TEST_F(PickerControllerTest, ManyRowsScrollInsideAPanelThatKeepsToASmallScreen)
     EXPECT_FALSE(rowInSight(0));
     test::click(view()->rows()[20]);
     EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/1", gamma, false}}));
+
+    // The panel shown again for the next picker starts from the top.
+    show("https://a.example/2", 2, alpha);
+    QApplication::processEvents();
+    EXPECT_TRUE(rowInSight(0));
 }
 
 TEST_F(PickerControllerTest, AnyOtherLinkReplacesThePickerAndItsLinksAreAnsweredAsClosed)
@@ -552,24 +558,74 @@ TEST_F(PickerControllerTest, WhoWaitsForThePanelGoesOnOnceItIsDrawnOrHasGone)
     EXPECT_GE(fourthPaintedBefore, 1);
 }
 
-TEST_F(PickerControllerTest, MakingReadyShowsNothingAndAnswersNobody)
+// One panel, made ready after the launch or left by the last picker, shows
+// every picker as a window shown again: the same window and widgets, made
+// to look as a card made for that picker would.
+TEST_F(PickerControllerTest, OnePanelMadeReadyShowsEveryPickerAsNew)
 {
-    const auto windows = QApplication::topLevelWidgets().size();
+    const auto shownWindows = [] {
+        const auto windows = QApplication::topLevelWidgets();
+        return std::count_if(windows.begin(), windows.end(), [](const QWidget* window) { return window->isVisible(); });
+    };
+    const auto shown = shownWindows();
     controller->prepare(*model);
-    flushDeletes();
     EXPECT_EQ(panel(), nullptr);
     EXPECT_EQ(controller->state(), nullptr);
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+    EXPECT_EQ(shownWindows(), shown);
+    PickerPanel* ready = controller->readyPanel();
+    ASSERT_NE(ready, nullptr);
+    EXPECT_NE(ready->windowHandle(), nullptr) << "its window made, never mapped";
 
-    // A picker on screen is left as it is.
     show("https://a.example/1", 3);
-    PickerPanel* shown = panel();
+    EXPECT_EQ(panel(), ready);
+    PickerView* card = view();
+    const std::vector<PickerRow*> rows = card->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    // A picker on screen is left as it is.
     controller->prepare(*model);
-    EXPECT_EQ(panel(), shown);
+    EXPECT_EQ(panel(), ready);
     EXPECT_TRUE(controller->isShowing(3));
     EXPECT_TRUE(answers.empty());
-    press(Qt::Key_2, Qt::NoModifier, "2");
-    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/1", beta, false}}));
+    press(Qt::Key_Down);
+    test::click(card->rememberBox());
+    press(Qt::Key_Return);
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/1", gamma, true}}));
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(controller->readyPanel(), ready);
+
+    // Nothing of the last picker shows, and its links get no more answers.
+    answers.clear();
+    show("https://b.example/2", 4, alpha);
+    EXPECT_EQ(panel(), ready);
+    EXPECT_EQ(view(), card);
+    EXPECT_EQ(view()->rows(), rows);
+    EXPECT_EQ(controller->state()->selected(), 0);
+    EXPECT_EQ(rows[0]->highlight(), 1.0) << "the selection shows at once";
+    EXPECT_EQ(rows[2]->highlight(), 0.0);
+    EXPECT_FALSE(view()->rememberBox()->isChecked());
+    EXPECT_EQ(view()->singleLine()->linkText().host, "b.example");
+    press(Qt::Key_Return);
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://b.example/2", alpha, false}}));
+
+    // A browser added since: a row more, the others kept.
+    h.makeBrowser("Delta", "com.example.delta");
+    model->refreshBrowsers();
+    show("https://c.example/3", 5);
+    EXPECT_EQ(panel(), ready);
+    ASSERT_EQ(view()->rows().size(), 4u);
+    EXPECT_EQ(view()->rows()[0], rows[0]);
+    EXPECT_EQ(view()->rows()[3]->row().name, "Gamma");
+    EXPECT_EQ(panel()->height(), view()->sizeHint().height()) << "the panel takes the card's new size";
+    press(Qt::Key_4, Qt::NoModifier, "4");
+    EXPECT_EQ(answers.back(), (Answer{"https://c.example/3", gamma, false}));
+
+    // Another model's picker has a panel of its own.
+    auto other = h.makeModel();
+    controller->show(*other, *Url::parse("https://d.example/4"), std::nullopt, std::nullopt, std::nullopt, 6,
+        [](std::optional<Target>, bool) {});
+    EXPECT_NE(panel(), ready);
+    controller->close();
+    flushDeletes();
 }
 
 // The most this process has been resident with since it was made, less

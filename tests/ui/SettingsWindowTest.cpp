@@ -131,7 +131,8 @@ TEST_F(SettingsWindowTest, AHiddenWindowGoesToThePointersScreenAVisibleOneStays)
 // Left alone, a page shown in the window wakes the program only for its
 // slow repeating motions (the sidebar's breathing dot, the picker preview's
 // pulsing ring), never at a frame rate; every other motion has come to
-// rest. Out of sight, nothing moves at all.
+// rest. A few breaths on, the dot rests too. Out of sight, nothing moves at
+// all.
 TEST_F(SettingsWindowTest, AnIdlePageWakesOnlyForItsSlowMotions)
 {
     // The classes whose frames come now, once their first frame is drawn.
@@ -162,6 +163,15 @@ TEST_F(SettingsWindowTest, AnIdlePageWakesOnlyForItsSlowMotions)
         for (const QTimer* timer : window().findChildren<QTimer*>())
             EXPECT_FALSE(timer->isActive()) << timer->parent()->metaObject()->className();
     }
+
+    // Its frame a minute later, as its timer brings it, is its last.
+    settings->show(*model, SettingsPage::general);
+    auto* dot = window().findChild<PulseDot*>();
+    ASSERT_NE(dot, nullptr);
+    advance(1min);
+    emit const_cast<FrameLoop&>(dot->frames()).frame();
+    EXPECT_EQ(moving(), std::vector<std::string>{});
+    EXPECT_FALSE(dot->isBreathing());
 
     window().showMinimized();
     EXPECT_EQ(moving(), std::vector<std::string>{});

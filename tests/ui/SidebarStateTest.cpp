@@ -109,16 +109,32 @@ TEST(SidebarStateTest, TheHaloIsDrawnInEqualStepsOutAndBack)
         EXPECT_GT(frames[i] - frames[i - 1], 0.1) << frames[i];
 }
 
-// The dot breathes for as long as the settings window is open: each frame
-// wakes the program, so a slow breath gets few of them.
-TEST(SidebarStateTest, TheHaloWakesTheWindowUnderTwiceASecond)
+// After a change the dot breathes a few breaths and rests until the next
+// one. Each frame wakes the program: a slow breath gets a few a second, and
+// rest gets none.
+TEST(SidebarStateTest, AfterAChangeTheHaloDrawsAFewFramesASecondThenRests)
 {
-    int frames = 0;
-    // Each frame comes a hair after its step, as on the frame loop's beats.
-    for (double t = 0.0; t < 60.0; t += Breath::untilStep(t) + 1e-4)
-        ++frames;
-    EXPECT_LT(frames, 2 * 60);
-    EXPECT_GT(frames, 60) << "still a breath, not a blink";
+    struct Case {
+        double changed;
+        double restsAt;
+    };
+    for (const Case& c : std::vector<Case>{{0.0, 3 * 3.2}, {1.0, 4 * 3.2},
+             {3.2, 4 * 3.2}, // a change on a breath's end: three whole breaths on
+             {3.3, 5 * 3.2}, {40.0, 16 * 3.2}}) {
+        EXPECT_NEAR(Breath::restsAt(c.changed), c.restsAt, 1e-9) << c.changed;
+        const Breath rest = Breath::at(Breath::restsAt(c.changed));
+        EXPECT_NEAR(rest.scale, 0.85, 1e-9) << "at rest where a breath starts";
+        EXPECT_NEAR(rest.opacity, 1.0, 1e-9);
+    }
+    // The frames a dot changed at 0 draws, each a hair after its step, as on
+    // the frame loop's beats, the last one its rest.
+    std::vector<double> frames{0.0};
+    const double rest = Breath::restsAt(0.0);
+    while (frames.back() < rest)
+        frames.push_back(frames.back() + std::min(Breath::untilStep(frames.back()), rest - frames.back()) + 1e-4);
+    EXPECT_EQ(frames.size(), std::size_t(2 * Breath::steps * Breath::breathsAfterChange + 1));
+    EXPECT_LT(double(frames.size()) / rest, 2.0) << "under two a second while it breathes";
+    EXPECT_NEAR(Breath::at(frames.back()).scale, 0.85, 1e-6);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/AppModel.h"
 #include "app/Preferences.h"
 #include "platform/DesktopSession.h"
+#include "ui/ClosedWindows.h"
 #include "ui/picker/PickerPanel.h"
 #include "ui/picker/PickerView.h"
 
@@ -59,6 +60,7 @@ PickerController::~PickerController()
         m_panel->onResignKey = nullptr;
         delete m_panel;
     }
+    delete m_ready;
 }
 
 std::vector<PickerEntryItem> PickerController::allEntries(const AppModel& model)
@@ -131,16 +133,14 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
     });
     m_state = state;
 
-    if (m_beforePanel)
-        m_beforePanel();
-    auto* view = new PickerView(m_theme, state, m_translucent);
-    auto* panel = new PickerPanel(m_translucent);
+    PickerPanel* panel = panelFor(state);
+    PickerView* view = panel->content();
     // Placed again whenever the card grows (a link joins), by the same rule
     // from the same pointer, so that it never leaves the screen.
     const PickerScreens screens = m_screens();
     panel->place = [screens, placement = PickerPlacement::read(m_defaults)](
                        QSize card) { return PickerFrame::frame(card, screens, placement); };
-    panel->setContent(view);
+    panel->fitContent();
     panel->onKey = [weakState = std::weak_ptr<PickerState>(state)](const PickerKey& key) {
         const auto held = weakState.lock();
         return held && held->handleKey(key);
@@ -149,24 +149,42 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
         if (weak)
             weak->finish(std::nullopt, false);
     };
-    connect(view, &PickerView::sizeChanged, panel, &PickerPanel::fitContent);
     // The panel may come up under the pointer; that chooses no row.
     view->holdHoverAt(screens.pointer);
 
     m_panel = panel;
     m_drawn = false;
+    ++m_showings;
     view->installEventFilter(this);
     panel->show();
     panel->raise();
     panel->activateWindow();
 }
 
-void PickerController::prepare(AppModel& model)
+PickerPanel* PickerController::panelFor(const std::shared_ptr<PickerState>& state)
 {
-    if (m_panel)
-        return;
     if (m_beforePanel)
         m_beforePanel();
+    // The panel of the last picker, its window, widgets and their styles
+    // made, shows the next one as a window shown again does.
+    if (PickerPanel* ready = std::exchange(m_ready, nullptr)) {
+        if (ready->content()->setState(state))
+            return ready;
+        ready->deleteLater();
+    }
+    auto* panel = new PickerPanel(m_translucent);
+    auto* view = new PickerView(m_theme, state, m_translucent);
+    panel->setContent(view);
+    connect(view, &PickerView::sizeChanged, panel, &PickerPanel::fitContent);
+    // Its fonts stay loaded while the program waits for links.
+    ClosedWindows::keepReady(panel);
+    return panel;
+}
+
+void PickerController::prepare(AppModel& model)
+{
+    if (m_panel || m_ready)
+        return;
     // As tall as the real one would be, with the rows a screen shows: those
     // past its height scroll, and would only cost memory for each app.
     const PickerScreens screens = m_screens();
@@ -176,18 +194,20 @@ void PickerController::prepare(AppModel& model)
         rows.resize(shown);
     auto state = std::make_shared<PickerState>(model, std::vector<Url>{*Url::parse("https://example.com/")},
         std::nullopt, std::move(rows), 0, std::vector<Completion>{}, m_pasteboard);
-    PickerPanel panel(m_translucent);
-    auto* view = new PickerView(m_theme, state, m_translucent);
-    panel.place = [screens, placement = PickerPlacement::read(m_defaults)](
-                      QSize card) { return PickerFrame::frame(card, screens, placement); };
-    panel.setContent(view);
+    PickerPanel* panel = panelFor(state);
+    panel->place = [screens, placement = PickerPlacement::read(m_defaults)](
+                       QSize card) { return PickerFrame::frame(card, screens, placement); };
+    panel->fitContent();
     // The native window, made and never mapped.
-    panel.winId();
-    const qreal scale = panel.devicePixelRatioF();
+    panel->winId();
+    // Drawn once, off the screen, for its fonts and pictures.
+    PickerView* view = panel->content();
+    const qreal scale = panel->devicePixelRatioF();
     QImage image(view->size() * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     view->render(&image);
+    m_ready = panel;
 }
 
 void PickerController::whenDrawn(std::function<void()> action)
@@ -203,11 +223,12 @@ bool PickerController::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Paint && m_panel && watched == m_panel->content() && !m_drawn) {
         watched->removeEventFilter(this);
-        // Once this paint is done and on its way to the screen.
+        // Once this paint is done and on its way to the screen, unless the
+        // panel shows another picker by then.
         QMetaObject::invokeMethod(
             this,
-            [this, panel = QPointer<PickerPanel>(m_panel)] {
-                if (panel && panel == m_panel)
+            [this, showing = m_showings] {
+                if (m_panel && showing == m_showings)
                     m_drawn = true;
                 drawn();
             },
@@ -236,9 +257,12 @@ void PickerController::close()
     }
     // Going away is not the user leaving it.
     panel->onResignKey = nullptr;
+    panel->onKey = nullptr;
     panel->hide();
-    // It may be busy delivering the key press that ended it.
-    panel->deleteLater();
+    // Kept, hidden, for the next picker.
+    if (m_ready)
+        m_ready->deleteLater();
+    m_ready = panel;
 }
 
 void PickerController::finish(std::optional<Target> target, bool remember)

@@ -58,8 +58,10 @@ public:
         Completion completion) override;
 
     // Makes and draws a picker for the model's entries once, for nobody and
-    // never on screen, so that the first one the user waits for finds its
-    // fonts, images and window ready. Nothing while a picker is up.
+    // never on screen, and keeps its panel, so that the first one the user
+    // waits for finds its window, widgets, fonts and images ready. Nothing
+    // while a picker is up or a panel is ready. Every picker that closes
+    // leaves its panel ready for the next one too.
     void prepare(AppModel& model);
 
     // Runs `action` once the picker on screen has been drawn, or has gone
@@ -76,7 +78,10 @@ public:
     // next to the pointer, or centred when "pickerPlacement" says "center".
     QPoint origin(QSize size) const;
 
+    // The panel on screen; none while no picker is up.
     PickerPanel* panel() const { return m_panel; }
+    // The panel kept, hidden, for the next picker.
+    PickerPanel* readyPanel() const { return m_ready; }
     PickerState* state() const { return m_state.get(); }
 
     // The clipboard of the desktop.
@@ -91,6 +96,8 @@ private:
     // Whoever waits for the panel to be drawn goes on, unless one that has
     // not been drawn yet is up.
     void drawn();
+    // The ready panel showing `state`, or a new one.
+    PickerPanel* panelFor(const std::shared_ptr<PickerState>& state);
 
     Theme& m_theme;
     UserDefaults& m_defaults;
@@ -98,8 +105,11 @@ private:
     Screens m_screens;
     PickerState::Pasteboard m_pasteboard;
     PickerPanel* m_panel = nullptr;
+    PickerPanel* m_ready = nullptr;
     std::shared_ptr<PickerState> m_state;
     bool m_drawn = true;
+    // Counts the pickers shown, which may share a panel.
+    int m_showings = 0;
     std::vector<std::function<void()>> m_whenDrawn;
 };
 

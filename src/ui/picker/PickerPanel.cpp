@@ -2,6 +2,7 @@
 
 #include "ui/picker/PickerView.h"
 
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QPainterPath>
 #include <QRegion>
@@ -97,6 +98,14 @@ void PickerPanel::changeEvent(QEvent* event)
         }
     }
     QWidget::changeEvent(event);
+}
+
+void PickerPanel::hideEvent(QHideEvent* event)
+{
+    // Shown again, it has not been the active window yet.
+    if (!event->spontaneous())
+        m_wasActive = false;
+    QWidget::hideEvent(event);
 }
 
 } // namespace quarn

@@ -3,7 +3,8 @@
 // The window the picker shows in: frameless, above other windows, without
 // a taskbar entry, taking the keyboard when shown. Key presses go to
 // `onKey` first; once it has been the active window, losing that (another
-// window becomes active, a click elsewhere) calls `onResignKey`.
+// window becomes active, a click elsewhere) calls `onResignKey`. Hidden, it
+// may be shown again for another picker: each showing starts afresh.
 
 #include "ui/picker/PickerState.h"
 
@@ -46,6 +47,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool m_translucent;

@@ -357,21 +357,12 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
     header->addWidget(m_batchCaption);
     column->addLayout(header);
 
-    // The rows: fixed for the picker's life.
+    // The rows, one per entry.
     auto* rowsBox = new QWidget;
-    auto* rows = new QVBoxLayout(rowsBox);
-    rows->setContentsMargins(6, 0, 6, 6);
-    rows->setSpacing(2);
-    const PickerContent first = PickerContent::of(*m_state);
-    for (std::size_t i = 0; i < first.rows.size(); ++i) {
-        auto* row = new PickerRow(theme, model, first.rows[i]);
-        const int index = static_cast<int>(i);
-        connect(row, &PickerRow::pointerAt, this,
-            [this, index](QPointF global, bool entered) { pointerOverRow(index, global, entered); });
-        connect(row, &QAbstractButton::clicked, this, [this, index] { m_state->choose(index); });
-        m_rows.push_back(row);
-        rows->addWidget(row);
-    }
+    m_rowsLayout = new QVBoxLayout(rowsBox);
+    m_rowsLayout->setContentsMargins(6, 0, 6, 6);
+    m_rowsLayout->setSpacing(2);
+    matchRows(PickerContent::of(*m_state).rows);
     m_rowsArea = new RowsArea(theme);
     m_rowsArea->setWidget(rowsBox);
     // Taking the box made it paint a background of its own.
@@ -401,10 +392,50 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
     UserDefaults& defaults = *model.platform().defaults;
     defaults.observe(std::string(PickerKeys::offersRule), this, [this] { refresh(); });
     defaults.observe(std::string(PickerKeys::copies), this, [this] { refresh(); });
-    connect(&m_theme, &Theme::changed, this, &PickerView::refresh);
+    connect(&m_theme, &Theme::changed, this, [this] {
+        m_card = QImage();
+        refresh();
+    });
     // The first selection shows at once (the card is not on screen yet);
     // later ones fade.
     refresh();
+}
+
+void PickerView::matchRows(const std::vector<PickerContent::Row>& rows)
+{
+    while (m_rows.size() > rows.size()) {
+        // It may be delivering the click that ended the last picker.
+        PickerRow* row = m_rows.back();
+        m_rows.pop_back();
+        m_rowsLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    for (std::size_t i = m_rows.size(); i < rows.size(); ++i) {
+        auto* row = new PickerRow(m_theme, m_state->model(), rows[i]);
+        const int index = static_cast<int>(i);
+        connect(row, &PickerRow::pointerAt, this,
+            [this, index](QPointF global, bool entered) { pointerOverRow(index, global, entered); });
+        connect(row, &QAbstractButton::clicked, this, [this, index] { m_state->choose(index); });
+        m_rows.push_back(row);
+        m_rowsLayout->addWidget(row);
+    }
+}
+
+bool PickerView::setState(std::shared_ptr<PickerState> state)
+{
+    if (&state->model() != &m_state->model())
+        return false;
+    disconnect(m_state.get(), nullptr, this, nullptr);
+    m_state = std::move(state);
+    connect(m_state.get(), &PickerState::changed, this, &PickerView::refresh);
+    m_restingPointer.reset();
+    m_shownSelection.reset();
+    matchRows(PickerContent::of(*m_state).rows);
+    m_rowsArea->verticalScrollBar()->setValue(0);
+    // Off the screen, the selection moves without fading.
+    refresh();
+    return true;
 }
 
 void PickerView::holdHoverAt(QPoint global)
@@ -536,7 +567,22 @@ QPainterPath PickerView::cardShape() const
 
 void PickerView::paintEvent(QPaintEvent*)
 {
+    // The card is the same for every picker of its size and look: drawn
+    // once, each showing copies it.
+    const qreal scale = devicePixelRatioF();
+    if (m_card.isNull() || m_card.size() != size() * scale || m_card.devicePixelRatio() != scale) {
+        m_card = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
+        m_card.setDevicePixelRatio(scale);
+        m_card.fill(Qt::transparent);
+        QPainter card(&m_card);
+        paintCard(card);
+    }
     QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_card);
+}
+
+void PickerView::paintCard(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
     QPainterPath shape;

@@ -9,6 +9,7 @@
 #include "ui/theme/Animated.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -129,6 +130,13 @@ public:
     PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool translucent, QWidget* parent = nullptr);
 
     PickerState& state() const { return *m_state; }
+    // Shows another picker in this card, as a card made for it would: its
+    // rows (made or dropped as its entries say), its selection shown at
+    // once, nothing held for the pointer, the rows scrolled to the top. A
+    // card that is not on screen keeps what it built and drew with for the
+    // next picker. False, and nothing changes, for a picker of another
+    // model.
+    bool setState(std::shared_ptr<PickerState> state);
     const PickerContent& content() const { return m_content; }
 
     // The pieces, for whoever drives or inspects the card.
@@ -171,6 +179,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The card under the pieces: its glass, footer band and edges.
+    void paintCard(QPainter& painter) const;
+    // As many rows as `rows`.
+    void matchRows(const std::vector<PickerContent::Row>& rows);
     void refresh();
     void pointerOverRow(int index, QPointF global, bool entered);
     // Scrolls the selected row into sight.
@@ -182,6 +194,8 @@ private:
     PickerContent m_content;
     // Where the pointer rested as the card came up, until it moves.
     std::optional<QPointF> m_restingPointer;
+    // The card as last drawn, for its size, scale and look.
+    QImage m_card;
     // The selection the card last showed.
     std::optional<int> m_shownSelection;
 
@@ -193,6 +207,7 @@ private:
     std::vector<PickerLinkLine*> m_batchLines;
     QLabel* m_batchCaption;
     std::vector<PickerRow*> m_rows;
+    QVBoxLayout* m_rowsLayout;
     QScrollArea* m_rowsArea;
     SmallCheck* m_remember;
     FooterHint* m_open;

@@ -3,6 +3,7 @@
 #include "ui/theme/Theme.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -315,6 +316,12 @@ void FramelessWindow::hideEvent(QHideEvent* event)
     // Minimising hides too; only a real hide says the window is gone.
     if (!isMinimized())
         emit hidden();
+}
+
+void FramelessWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
 }
 
 void FramelessWindow::updateCursor(Qt::Edges edges)

@@ -131,6 +131,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Closing, from its button or the desktop's, hides it and keeps its
+    // window of the window system, which Qt would let go of: opened
+    // again, it comes up as a window shown again does.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -17,6 +17,7 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarn {
@@ -170,7 +171,11 @@ PulseDot::PulseDot(Theme& theme, const DynamicColor& color, const DynamicColor& 
     , m_theme(theme)
     , m_color(color)
     , m_halo(halo)
-    , m_frames(new FrameLoop(this, theme, [this] { return Breath::untilStep(secondsBreathing()); }))
+    , m_frames(new FrameLoop(this, theme, [this] {
+        // The frame of its rest is its last.
+        const double untilRest = std::chrono::duration<double>(m_restsAt - m_theme.clock().monotonicNow()).count();
+        return std::min(Breath::untilStep(secondsBreathing()), std::max(0.0, untilRest));
+    }))
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -178,15 +183,20 @@ PulseDot::PulseDot(Theme& theme, const DynamicColor& color, const DynamicColor& 
     // draws with whatever else moves in the window (the Picker page's
     // pulsing link) rather than waking the program on its own.
     m_frames->setSlack(std::chrono::milliseconds(static_cast<int>(Breath::period * 1000 / 2)));
-    connect(m_frames, &FrameLoop::frame, this, qOverload<>(&QWidget::update));
+    connect(m_frames, &FrameLoop::frame, this, &PulseDot::frame);
+    connect(m_frames, &FrameLoop::used, this, &PulseDot::wake);
     connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void PulseDot::setColors(const DynamicColor& color, const DynamicColor& halo)
 {
+    if (color == m_color && halo == m_halo)
+        return;
     m_color = color;
     m_halo = halo;
     update();
+    if (isVisible())
+        wake();
 }
 
 double PulseDot::secondsBreathing() const
@@ -194,11 +204,36 @@ double PulseDot::secondsBreathing() const
     return m_started ? std::chrono::duration<double>(m_theme.clock().monotonicNow() - *m_started).count() : 0.0;
 }
 
+bool PulseDot::hasRested() const
+{
+    return !m_started || m_theme.clock().monotonicNow() >= m_restsAt;
+}
+
 Breath PulseDot::breath() const
 {
-    if (!m_started)
+    if (hasRested())
         return {};
     return Breath::at(secondsBreathing());
+}
+
+void PulseDot::wake()
+{
+    // From its rest, a breath starts where it rests.
+    if (!m_started)
+        m_started = m_theme.clock().monotonicNow();
+    m_restsAt = *m_started
+        + std::chrono::round<Clock::Monotonic::duration>(
+            std::chrono::duration<double>(Breath::restsAt(secondsBreathing())));
+    m_frames->setOn(true);
+}
+
+void PulseDot::frame()
+{
+    update();
+    if (m_started && hasRested()) {
+        m_started.reset();
+        m_frames->setOn(false);
+    }
 }
 
 QSize PulseDot::sizeHint() const
@@ -209,10 +244,7 @@ QSize PulseDot::sizeHint() const
 
 void PulseDot::showEvent(QShowEvent* event)
 {
-    if (!m_started) {
-        m_started = m_theme.clock().monotonicNow();
-        m_frames->setOn(true);
-    }
+    wake();
     QWidget::showEvent(event);
 }
 

@@ -73,9 +73,11 @@ private:
     Animated m_hoverAmount;
 };
 
-// A dot with a halo that breathes (Breath) from the first time it is shown,
-// for as long as it lives: 13 across, the dot 7 across at its centre. It is
-// drawn anew only while its window can be seen.
+// A dot with a halo that breathes (Breath) for a few breaths each time
+// something changes: it is shown, its colours change, or the user acts in
+// its window (FrameLoop::used); then it rests until the next change. 13
+// across, the dot 7 across at its centre. It is drawn anew only while its
+// window can be seen.
 class PulseDot : public QWidget {
     Q_OBJECT
 
@@ -91,9 +93,11 @@ public:
     void setColors(const DynamicColor& color, const DynamicColor& halo);
     DynamicColor color() const { return m_color; }
     DynamicColor halo() const { return m_halo; }
-    // The halo now: at rest until the dot is first shown.
+    // The halo now: at rest until the dot is first shown, and once it has
+    // breathed its breaths since the last change.
     Breath breath() const;
-    // Its frames: they come while it can be seen.
+    bool isBreathing() const { return m_started.has_value(); }
+    // Its frames: they come while it breathes and can be seen.
     const FrameLoop& frames() const { return *m_frames; }
 
     QSize sizeHint() const override;
@@ -103,12 +107,19 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Something changed: it breathes (on, or again from its rest).
+    void wake();
+    void frame();
     double secondsBreathing() const;
+    // Its breaths since the last change are over, or never began.
+    bool hasRested() const;
 
     Theme& m_theme;
     DynamicColor m_color;
     DynamicColor m_halo;
+    // When it began to breathe, and when it comes to rest, while it breathes.
     std::optional<Clock::Monotonic> m_started;
+    Clock::Monotonic m_restsAt{};
     FrameLoop* m_frames;
 };
 

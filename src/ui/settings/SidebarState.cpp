@@ -74,6 +74,13 @@ Breath Breath::at(double seconds)
     return {0.85 + (1.35 - 0.85) * out, 1.0 - (1.0 - 0.25) * out};
 }
 
+double Breath::restsAt(double changed)
+{
+    // A hair of slack, so that a change on a breath's end counts whole breaths from there.
+    const double breaths = std::ceil((std::max(0.0, changed) + breathsAfterChange * breath) / breath - 1e-9);
+    return breaths * breath;
+}
+
 double Breath::untilStep(double seconds)
 {
     // Both ways follow the one curve, so its steps serve both.

@@ -46,11 +46,18 @@ struct StatusPill {
     bool operator==(const StatusPill&) const = default;
 };
 
-// The halo of the status dot, `seconds` after it was first shown: it grows
+// The halo of the status dot, `seconds` after it began to breathe: it grows
 // from 0.85 to 1.35 of its size while fading from full to a quarter, over
-// 1.6 s eased in and out, then comes back the same way, without end.
+// 1.6 s eased in and out, then comes back the same way, again and again. A
+// few breaths after the last change it rests where a breath starts, until
+// the next change.
 struct Breath {
     static constexpr double period = 1.6;
+    // Out and back.
+    static constexpr double breath = 2.0 * period;
+    // Breaths after a change: enough to be seen, then the window, open for
+    // hours with nothing changing, is left alone.
+    static constexpr int breathsAfterChange = 3;
     // Drawn in this many equal changes each way. The halo is faint and
     // moves slowly: a step grows it by about a pixel and fades it by a
     // quarter, which the eye still takes for a breath, while the window,
@@ -65,6 +72,10 @@ struct Breath {
     static Breath at(double seconds);
     // Seconds from `seconds` until the halo has moved on by a step.
     static double untilStep(double seconds);
+    // Seconds from the start until it rests, when the last change came
+    // `changed` seconds after the start: the end of the first breath that
+    // ends breathsAfterChange breaths or more after it.
+    static double restsAt(double changed);
 };
 
 } // namespace quarn

@@ -122,12 +122,6 @@ QHash<QString, QImage>& images()
 
 } // namespace
 
-void forget()
-{
-    images().clear();
-    pictures().clear();
-}
-
 QImage image(const QString& file, int pixels)
 {
     QHash<QString, QImage>& cache = images();

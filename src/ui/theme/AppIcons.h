@@ -33,8 +33,6 @@ QString iconFile(const Apps& apps, const std::string& location);
 // The picture in `file` as a `pixels`-square image, transparent where the
 // file cannot be read. Kept for as long as the file stays unchanged.
 QImage image(const QString& file, int pixels);
-// Forgets the pictures kept; each is read again when next asked for.
-void forget();
 
 // Paints the app's icon filling `box`, sharp at the painter's scale.
 void paint(QPainter& painter, const Apps& apps, const std::string& location, const QRectF& box);

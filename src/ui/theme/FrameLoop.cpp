@@ -171,6 +171,15 @@ bool FrameLoop::eventFilter(QObject* watched, QEvent* event)
         if (watched == m_widget)
             stop();
         break;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::FocusIn:
+        // What comes to the window, not what its widgets pass on.
+        if (watched == m_window)
+            emit used();
+        break;
     case QEvent::Show:
     case QEvent::WindowStateChange:
     case QEvent::ParentChange:

@@ -61,6 +61,10 @@ public:
 
 signals:
     void frame();
+    // The user acted in the widget's window: a key, a click, the wheel, the
+    // pointer moved over it, or the window came to the front. A motion that
+    // rests while nothing changes may start again.
+    void used();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -318,11 +318,6 @@ QImage tintedPicture(const QString& path, int pixels, const QColor& color)
 
 } // namespace
 
-void forget()
-{
-    tintedPictures().clear();
-}
-
 QString themeFile(const QString& relative)
 {
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("icons/Adwaita/") + relative);

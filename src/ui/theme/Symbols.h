@@ -49,8 +49,4 @@ void paint(QPainter& painter, std::string_view name, const QRectF& box, const QC
 QPixmap pixmap(std::string_view name, double pointSize, const QColor& color, QFont::Weight weight = QFont::Normal,
     qreal devicePixelRatio = 1.0);
 
-// Forgets the renderings of icon files kept so far; each is made again when
-// next drawn.
-void forget();
-
 } // namespace quarn::Symbols
