@@ -34,6 +34,11 @@ enum class FileFailure {
 std::optional<std::string> readStream(
     const std::filesystem::path& path, std::size_t limit, FileFailure* failure = nullptr);
 
+// What an open `descriptor` gives up to its end: its first `limit` bytes
+// and one more at most, as readStream reads. None when a read fails (errno
+// says why). The descriptor stays open.
+std::optional<std::string> readDescriptor(int descriptor, std::size_t limit);
+
 // The whole file, read to its end; none when it cannot be opened, is not a
 // regular file, or a read fails.
 inline std::optional<std::string> readStream(const std::filesystem::path& path)

@@ -1,4 +1,5 @@
 #include "platform/linux/files/BundleFiles.h"
+#include "platform/StreamFile.h"
 
 #include <plist/plist.h>
 
@@ -619,26 +620,10 @@ std::optional<std::string> readFile(const fs::path& path, std::size_t limit)
         ReadFailures::note(path, std::error_code(errno, std::generic_category()));
         return std::nullopt;
     }
-    std::string content;
-    char piece[64 * 1024];
-    bool failed = false;
-    while (content.size() <= limit) {
-        const std::size_t wanted = std::min(sizeof piece, limit + 1 - content.size());
-        const ssize_t got = ::read(fd, piece, wanted);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ReadFailures::note(path, std::error_code(errno, std::generic_category()));
-            failed = true;
-            break;
-        }
-        content.append(piece, std::size_t(got));
-        if (got == 0)
-            break;
-    }
+    auto content = FileIO::readDescriptor(fd, limit);
+    if (!content)
+        ReadFailures::note(path, std::error_code(errno, std::generic_category()));
     ::close(fd);
-    if (failed)
-        return std::nullopt;
     return content;
 }
 

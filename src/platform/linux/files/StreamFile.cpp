@@ -50,6 +50,24 @@ int openRegular(const std::filesystem::path& path, int flags, FileFailure& failu
 
 } // namespace
 
+std::optional<std::string> readDescriptor(int descriptor, std::size_t limit)
+{
+    std::string content;
+    char piece[64 * 1024];
+    while (content.size() <= limit) {
+        const std::size_t wanted = std::min(sizeof piece, limit + 1 - content.size());
+        const ssize_t count = ::read(descriptor, piece, wanted);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            break;
+        content.append(piece, std::size_t(count));
+    }
+    return content;
+}
+
 std::optional<std::string> readStream(const std::filesystem::path& path, std::size_t limit, FileFailure* failure)
 {
     FileFailure why = FileFailure::failed;
@@ -59,28 +77,10 @@ std::optional<std::string> readStream(const std::filesystem::path& path, std::si
             *failure = why;
         return std::nullopt;
     }
-    std::string content;
-    char piece[64 * 1024];
-    bool failed = false;
-    while (content.size() <= limit) {
-        const std::size_t wanted = std::min(sizeof piece, limit + 1 - content.size());
-        const ssize_t count = ::read(descriptor, piece, wanted);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            failed = true;
-            break;
-        }
-        if (count == 0)
-            break;
-        content.append(piece, std::size_t(count));
-    }
+    auto content = readDescriptor(descriptor, limit);
     ::close(descriptor);
-    if (failed) {
-        if (failure)
-            *failure = FileFailure::failed;
-        return std::nullopt;
-    }
+    if (!content && failure)
+        *failure = FileFailure::failed;
     return content;
 }
 
