@@ -98,6 +98,25 @@ inline std::vector<std::string> machineEnvironment(const std::filesystem::path& 
     };
 }
 
+// A throwaway machine in a new temporary folder named after `prefix`, made
+// this process's environment (the programs it starts take it), without a
+// display: the folder.
+inline std::filesystem::path enterThrowawayMachine(const std::string& prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    const std::filesystem::path root = pattern;
+    for (const std::string& entry : machineEnvironment(root)) {
+        const std::size_t equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    return root;
+}
+
 // A FIFO the machine's apps write a byte to when they start.
 class StartSignal {
 public:

@@ -90,20 +90,9 @@ class Machine {
 public:
     Machine()
     {
-        std::string pattern = (fs::temp_directory_path() / "quarn-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        m_root = pattern;
+        m_root = quarn::bench::enterThrowawayMachine("quarn-bench");
         const fs::path home = m_root / "home";
         const fs::path run = m_root / "run";
-        // The programs it starts take this process's environment.
-        for (const std::string& entry : quarn::bench::machineEnvironment(m_root)) {
-            const std::size_t equals = entry.find('=');
-            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-        }
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
 
         m_started.emplace(m_root / "started");
         const fs::path applications = m_root / "system/Applications";

@@ -140,18 +140,7 @@ class Machine {
 public:
     explicit Machine(long rules)
     {
-        std::string pattern = (fs::temp_directory_path() / "quarn-link-cost-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        m_root = pattern;
-        // The programs it starts take this process's environment.
-        for (const std::string& entry : quarn::bench::machineEnvironment(m_root)) {
-            const std::size_t equals = entry.find('=');
-            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-        }
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        m_root = quarn::bench::enterThrowawayMachine("quarn-link-cost");
 
         m_started.emplace(m_root / "started");
         m_browser = m_started->makeDesktopApp(
