@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -74,6 +75,39 @@ inline pid_t spawn(const std::string& program, const std::vector<std::string>& a
     if (error != 0)
         throw std::runtime_error("cannot start " + program);
     return pid;
+}
+
+// A number the run is tuned with from the environment, else `fallback`.
+inline long setting(const char* name, long fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::atol(value) : fallback;
+}
+
+// The CPU time of a process so far, user and system, in seconds: its own
+// threads', and what it started and reaped.
+struct ProcessCPU {
+    double own = 0;
+    double children = 0;
+};
+inline ProcessCPU processCPU(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(in, text);
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        throw std::runtime_error("process " + std::to_string(pid) + " is gone");
+    // After the name: state, ppid, pgrp, session, tty_nr, tpgid, flags,
+    // minflt, cminflt, majflt, cmajflt, utime, stime, cutime, cstime.
+    std::istringstream fields(text.substr(close + 2));
+    std::string skipped;
+    for (int i = 0; i < 11; ++i)
+        fields >> skipped;
+    unsigned long long times[4] = {};
+    fields >> times[0] >> times[1] >> times[2] >> times[3];
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    return {double(times[0] + times[1]) / tick, double(times[2] + times[3]) / tick};
 }
 
 // A throwaway machine in `root`: its own system root, home with its XDG

@@ -172,31 +172,10 @@ public:
 
     void waitForStarts(int count) { m_started->waitFor(count); }
 
-    struct CPU {
-        double own = 0; // the program's threads
-        double children = 0; // what it started and reaped: intermediates, the open helper
-    };
+    using CPU = quarn::bench::ProcessCPU;
 
     // The program's CPU time so far, user and system, in seconds.
-    CPU instanceCPU() const
-    {
-        std::ifstream in("/proc/" + std::to_string(m_instance) + "/stat");
-        std::string text;
-        std::getline(in, text);
-        const auto close = text.rfind(')');
-        if (close == std::string::npos)
-            throw std::runtime_error("the program is gone");
-        // After the name: state, ppid, pgrp, session, tty_nr, tpgid, flags,
-        // minflt, cminflt, majflt, cmajflt, utime, stime, cutime, cstime.
-        std::istringstream fields(text.substr(close + 2));
-        std::string skipped;
-        for (int i = 0; i < 11; ++i)
-            fields >> skipped;
-        unsigned long long times[4] = {};
-        fields >> times[0] >> times[1] >> times[2] >> times[3];
-        const double tick = double(sysconf(_SC_CLK_TCK));
-        return {double(times[0] + times[1]) / tick, double(times[2] + times[3]) / tick};
-    }
+    CPU instanceCPU() const { return quarn::bench::processCPU(m_instance); }
 
     // Waits until the program has done what the links before left for later.
     static void settle() { std::this_thread::sleep_for(settleTime); }

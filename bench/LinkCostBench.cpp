@@ -67,6 +67,7 @@ using namespace std::chrono_literals;
 
 using quarn::bench::buildFolder;
 using quarn::bench::median;
+using quarn::bench::setting;
 using quarn::bench::spawn;
 using quarn::bench::writeFile;
 
@@ -78,12 +79,6 @@ constexpr const char* senderID = "org.example.Chat";
 // The program saves the counts 2 s after the last link; a little more is
 // quiet.
 constexpr auto settleTime = 2500ms;
-
-long setting(const char* name, long fallback)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? std::atol(value) : fallback;
-}
 
 double seconds(Clock::duration duration)
 {
@@ -110,31 +105,8 @@ std::string trackedLink(long rule, long n)
         + "?id=42&utm_source=newsletter&utm_medium=email&utm_campaign=spring&fbclid=IwAR2x7";
 }
 
-struct CPU {
-    double own = 0; // the process's threads
-    double children = 0; // what it started and reaped
-};
-
-// The CPU time of process `pid` so far, user and system, in seconds.
-CPU processCPU(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(in, text);
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
-        throw std::runtime_error("process " + std::to_string(pid) + " is gone");
-    // After the name: state, ppid, pgrp, session, tty_nr, tpgid, flags,
-    // minflt, cminflt, majflt, cmajflt, utime, stime, cutime, cstime.
-    std::istringstream fields(text.substr(close + 2));
-    std::string skipped;
-    for (int i = 0; i < 11; ++i)
-        fields >> skipped;
-    unsigned long long times[4] = {};
-    fields >> times[0] >> times[1] >> times[2] >> times[3];
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    return {double(times[0] + times[1]) / tick, double(times[2] + times[3]) / tick};
-}
+using CPU = quarn::bench::ProcessCPU;
+using quarn::bench::processCPU;
 
 class Machine {
 public:

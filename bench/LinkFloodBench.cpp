@@ -63,18 +63,13 @@ using namespace std::chrono_literals;
 
 using quarn::bench::buildFolder;
 using quarn::bench::median;
+using quarn::bench::setting;
 using quarn::bench::spawn;
 using quarn::bench::writeFile;
 
 const std::string launcher = buildFolder() + "/Quarn.app/Contents/MacOS/Quarn";
 constexpr const char* bundleID = "app.quarn.Quarn";
 constexpr auto goodLinkBound = 30s;
-
-long setting(const char* name, long fallback)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? std::atol(value) : fallback;
-}
 
 double milliseconds(Clock::duration duration)
 {
