@@ -190,6 +190,10 @@ TEST_F(LinkIntakeEndToEndTest, TextsThatAreNoLinksAreReportedAndJournaledWhileTh
     };
     EXPECT_TRUE(waitUntil([&] { return journalHas("https://own host.example/"); }))
         << ::testing::PrintToString(test::journalTexts(folder));
+    // Said on standard error around the time it is journalled, either first.
+    waitUntil([&] {
+        return test::readFile(machine.scratch() / "first.err").find("“https://own host.example/”") != std::string::npos;
+    });
     EXPECT_NE(test::readFile(machine.scratch() / "first.err").find("“https://own host.example/”"), std::string::npos)
         << test::readFile(machine.scratch() / "first.err");
 
@@ -204,6 +208,7 @@ TEST_F(LinkIntakeEndToEndTest, TextsThatAreNoLinksAreReportedAndJournaledWhileTh
     EXPECT_TRUE(waitUntil([&] { return journalHas("https://bad host.example/") && journalHas("not a link"); }))
         << ::testing::PrintToString(test::journalTexts(folder));
     EXPECT_EQ(readerLinksOnceThere(1), std::vector<std::string>{"https://ok.example/b"});
+    waitUntil([&] { return !lines(fallbackRecord()).empty(); });
     EXPECT_EQ(lines(fallbackRecord()), std::vector<std::string>{"https://own.example/a"});
 
     ::kill(pid_t(first.processId()), SIGTERM);
