@@ -21,6 +21,7 @@
 #include "core/Router.h"
 #include "core/RulesFile.h"
 #include "core/Url.h"
+#include "platform/Clock.h"
 #include "platform/IncomingLinks.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -267,6 +268,7 @@ public:
     bool isPaused(Date at) const;
     // Writes the counts to counts.json; failures are dropped.
     void saveCounts();
+    void armCountsSave(Scheduler::Duration delay);
     // (Re)starts the delay after which the counts are saved; link counting
     // calls it after each counted link.
     void scheduleCountsSave();
@@ -376,6 +378,7 @@ private:
     std::vector<RecentLink> m_recentLinks;
     LinkCounts m_counts;
     std::optional<Scheduler::Handle> m_countsSave;
+    Clock::Monotonic m_countsDue{}; // when the waiting save is due
     mutable std::optional<std::filesystem::path> m_countsURL;
     Logger m_log;
     ProgramFolders m_folders;

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -66,12 +67,28 @@ void AppModel::saveCounts()
 
 void AppModel::scheduleCountsSave()
 {
-    if (m_countsSave)
-        m_countsSave->cancel();
+    // Each counted link puts the save off until 2 s after it. A save already
+    // waiting is kept, and waits out the rest when it comes: one timer for a
+    // burst, not one for each of its links.
+    m_countsDue = m_platform.clock->monotonicNow() + countsSaveDelay;
+    if (m_countsSave && m_countsSave->isActive())
+        return;
+    armCountsSave(countsSaveDelay);
+}
+
+void AppModel::armCountsSave(Scheduler::Duration delay)
+{
     const QPointer<AppModel> weak(this);
-    m_countsSave = m_platform.scheduler->after(countsSaveDelay, [weak] {
-        if (weak)
-            weak->saveCounts();
+    m_countsSave = m_platform.scheduler->after(delay, [weak] {
+        if (!weak)
+            return;
+        const auto left
+            = std::chrono::ceil<Scheduler::Duration>(weak->m_countsDue - weak->m_platform.clock->monotonicNow());
+        if (left > Scheduler::Duration(0)) {
+            weak->armCountsSave(std::min(left, countsSaveDelay));
+            return;
+        }
+        weak->saveCounts();
     });
 }
 

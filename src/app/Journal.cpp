@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 Journal::Journal(const fs::path& directory, Log* log)
     : m_url(directory / "quarn-log.jsonl")
     , m_log(log)
+    , m_file(m_url)
 {
 }
 
@@ -29,7 +30,8 @@ void Journal::append(const LogEntry& entry)
 
     // Never waits: a named pipe or a device in the journal's place is
     // refused at once (and said in the log), and the entry is lost.
-    const auto failure = FileIO::append(m_url, bytes, m_log);
+    std::uintmax_t size = 0;
+    const auto failure = FileIO::append(m_file, bytes, m_log, &size);
     if (failure) {
         std::error_code error;
         const auto status = fs::symlink_status(m_url, error);
@@ -39,11 +41,9 @@ void Journal::append(const LogEntry& entry)
         // user's links: owner only from its first byte. A journal another
         // write made meanwhile is kept.
         FileIO::writePrivately(m_url, bytes, FileIO::Existing::keep);
+        return;
     }
-
-    std::error_code error;
-    const auto size = fs::file_size(m_url, error);
-    if (!error && size > sizeLimit)
+    if (size > sizeLimit)
         trim();
 }
 
@@ -65,10 +65,12 @@ void Journal::trim()
         start = lineFeed + 1;
     }
     FileIO::writePrivately(m_url, QByteArrayView(*bytes).sliced(start));
+    m_file.close();
 }
 
 void Journal::clear()
 {
+    m_file.close();
     std::error_code ignored;
     fs::remove(m_url, ignored);
 }

@@ -3,11 +3,13 @@
 // The user-visible history of what happened to each link: quarn-log.jsonl,
 // one compact JSON record a line, oldest first, kept under a size cap by
 // cutting off its oldest lines. Housekeeping only: no failure is reported
-// and none stops the handling of a link. Main thread only.
+// and none stops the handling of a link. The file is kept open between
+// appends. Main thread only.
 
 #include "core/Date.h"
 #include "core/LogEntry.h"
 #include "platform/Log.h"
+#include "platform/StreamFile.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -51,6 +53,7 @@ public:
 private:
     std::filesystem::path m_url;
     Log* m_log;
+    FileIO::Appender m_file;
 };
 
 } // namespace quarn

@@ -84,6 +84,14 @@ std::optional<FileFailure> append(const fs::path& path, QByteArrayView bytes, Lo
     return failure;
 }
 
+std::optional<FileFailure> append(Appender& file, QByteArrayView bytes, Log* log, std::uintmax_t* size)
+{
+    const auto failure = file.append(std::string_view(bytes.data(), std::size_t(bytes.size())), size);
+    if (failure == FileFailure::notRegular)
+        sayNotRegular(log, file.path());
+    return failure;
+}
+
 bool makeFolders(const fs::path& folder, bool ownerOnly)
 {
     if (!ownerOnly)

@@ -35,6 +35,9 @@ std::optional<std::string> readAll(const std::filesystem::path& path, Log* log =
 // is refused at once, as by readBytes(), and said in `log`. None when all of
 // them were written, else why not.
 std::optional<FileFailure> append(const std::filesystem::path& path, QByteArrayView bytes, Log* log = nullptr);
+// The same through a file kept open; `size` as Appender::append gives it.
+std::optional<FileFailure> append(
+    Appender& file, QByteArrayView bytes, Log* log = nullptr, std::uintmax_t* size = nullptr);
 
 struct AtomicWrite {
     // Makes the missing folders above the file first (owner only, as the

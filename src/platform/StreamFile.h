@@ -11,6 +11,7 @@
 // partner at its other end, which may never come.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -51,5 +52,29 @@ inline std::optional<std::string> readStream(const std::filesystem::path& path)
 // made here. None when all of them were written, else why not (a write cut
 // short leaves what it wrote).
 std::optional<FileFailure> appendStream(const std::filesystem::path& path, std::string_view bytes);
+
+// appendStream for a file that gets one line after another: the file is
+// kept open from the first append on, and opened again when it was removed
+// or replaced meanwhile (by a rename onto its path). Not for several
+// threads at once.
+class Appender {
+public:
+    explicit Appender(std::filesystem::path path);
+    ~Appender();
+    Appender(const Appender&) = delete;
+    Appender& operator=(const Appender&) = delete;
+
+    // As appendStream; `size`, when given, receives the file's size after
+    // the write when all of it was written.
+    std::optional<FileFailure> append(std::string_view bytes, std::uintmax_t* size = nullptr);
+    // Lets go of the file: the next append opens whatever is at the path.
+    void close();
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+    int m_descriptor = -1;
+};
 
 } // namespace quarn::FileIO

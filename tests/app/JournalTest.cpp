@@ -76,6 +76,23 @@ TEST_F(JournalTest, ClearRemovesTheFileAndTheNextAppendStartsAnew)
     EXPECT_EQ(modeOf(journal.url()), ownerReadWrite);
 }
 
+// The file is kept open between entries; one that something else removed or
+// replaced meanwhile gets no more of them: they go to the file at the path.
+TEST_F(JournalTest, AnEntryGoesToTheFileAtItsPathAfterItWasRemovedOrReplaced)
+{
+    journal.append(entryAt(1));
+    fs::remove(journal.url());
+    journal.append(entryAt(2));
+    EXPECT_EQ(readFile(journal.url()), lineOf(entryAt(2)));
+    EXPECT_EQ(modeOf(journal.url()), ownerReadWrite);
+
+    const auto replacement = dir.path() / "replacement";
+    appendRaw(replacement, lineOf(entryAt(3)));
+    fs::rename(replacement, journal.url());
+    journal.append(entryAt(4));
+    EXPECT_EQ(readFile(journal.url()), lineOf(entryAt(3)) + lineOf(entryAt(4)));
+}
+
 // Entries of varied length up to `size` bytes in all, so that the cut falls
 // inside a line.
 std::string fillerOf(std::size_t size)

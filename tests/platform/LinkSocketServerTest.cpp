@@ -612,7 +612,7 @@ TEST_F(KeptLinksTest, EachLinkIsKeptUntilItsFateIsSettledAndNoLonger)
     EXPECT_EQ(keptTexts(), (std::vector<std::string>{"https://c.example/?"}));
     EXPECT_EQ(linesOf(keptFile()).size(), 3u + 3u); // the entries, two settled, one asking
     fates[2].settled();
-    EXPECT_FALSE(fs::exists(keptFile()));
+    EXPECT_TRUE(keptTexts().empty());
 }
 
 TEST_F(KeptLinksTest, ANextStartOpensWhatAnEarlierRunAnsweredForWithinAMinute)
@@ -653,7 +653,7 @@ TEST_F(KeptLinksTest, ANextStartOpensWhatAnEarlierRunAnsweredForWithinAMinute)
     EXPECT_EQ(keptTexts(), (std::vector<std::string>{"https://young.example/", "https://young.example/second"}));
     for (const auto& fate : fates)
         fate.settled();
-    EXPECT_FALSE(fs::exists(keptFile()));
+    EXPECT_TRUE(keptTexts().empty());
 
     // Quitting before their turn came, with no time left: they wait for
     // the next start, which opens them if it comes soon enough.
@@ -720,7 +720,7 @@ TEST_F(KeptLinksTest, AnEarlierRunsFileIsReadOffTheMainThreadAndWhatComesMeanwhi
     EXPECT_EQ(keptTexts(), (std::vector<std::string>{"https://earlier.example/", "https://new.example/b?"}));
     fates[2].settled();
     fates[1].settled();
-    EXPECT_FALSE(fs::exists(keptFile()));
+    EXPECT_TRUE(keptTexts().empty());
 }
 
 TEST_F(LinkSocketServerTest, QuittingHandsOnEveryAnsweredLinkAtOnceAndTakesNoMoreRequests)

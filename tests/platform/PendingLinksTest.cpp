@@ -51,15 +51,58 @@ TEST(PendingLinksTest, KeptLinksOutliveTheirRunUntilHandled)
     EXPECT_EQ(left[0], entries[1]);
     EXPECT_EQ(left[1], more[0]);
     EXPECT_EQ(left[0].at, answered);
-    // Its own entries get ids of their own, and the file goes once all are handled.
+    // Its own entries get ids of their own, and once all are handled the
+    // file leaves nothing to the next start.
     const auto added = next.add({{"https://d.example/", 9, {}}}, answered);
     EXPECT_NE(added[0].id, entries[1].id);
     EXPECT_NE(added[0].id, more[0].id);
     next.handled({left[0].id, left[1].id});
-    EXPECT_TRUE(fs::exists(next.file()));
     next.handled({added[0].id});
-    EXPECT_FALSE(fs::exists(next.file()));
     EXPECT_TRUE(PendingLinks(folder).takeOver().empty());
+}
+
+TEST(PendingLinksTest, TheFileKeptOpenIsEmptiedOnlyWhenNothingWaitsAndMadeAgainWhenRemoved)
+{
+    test::TempDir dir;
+    const fs::path folder = dir.path() / "quarn";
+    const auto leftAfterKill = [&] {
+        const fs::path copy = dir.path() / "copy";
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        fs::copy_file(folder / PendingLinks::fileName, copy / PendingLinks::fileName);
+        std::vector<std::string> texts;
+        for (const auto& entry : PendingLinks(copy).takeOver())
+            texts.push_back(entry.link.text);
+        return texts;
+    };
+    {
+        PendingLinks kept(folder);
+        const auto waiting = kept.add({{"https://waiting.example/", 0, {}}}, answered);
+        // One link waits throughout: the file grows past the size it is emptied at.
+        const std::string longLink = "https://a.example/" + std::string(1000, 'a');
+        while (fs::file_size(kept.file()) <= std::uintmax_t(PendingLinks::emptiedPast))
+            kept.handled({kept.add({{longLink, 0, {}}}, answered)[0].id});
+        EXPECT_EQ(leftAfterKill(), std::vector<std::string>{"https://waiting.example/"});
+
+        kept.handled({waiting[0].id});
+        EXPECT_EQ(fs::file_size(kept.file()), 0u);
+        // Emptied, the file is still the one its links are appended to.
+        const auto next = kept.add({{"https://next.example/", 0, {}}}, answered);
+        EXPECT_EQ(leftAfterKill(), std::vector<std::string>{"https://next.example/"});
+        kept.handled({next[0].id});
+        EXPECT_GT(fs::file_size(kept.file()), 0u); // small: the settled lines stay
+        EXPECT_TRUE(leftAfterKill().empty());
+
+        // Removed while open: the next link's lines go to a new file at its place.
+        fs::remove(kept.file());
+        bool written = false;
+        kept.add({{"https://after.example/", 0, {}}}, answered, &written);
+        EXPECT_TRUE(written);
+        EXPECT_EQ(leftAfterKill(), std::vector<std::string>{"https://after.example/"});
+        EXPECT_EQ(test::modeOf(kept.file()), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    // What waits stays for the next start, however the run ends.
+    EXPECT_EQ(leftAfterKill(), std::vector<std::string>{"https://after.example/"});
 }
 
 TEST(PendingLinksTest, WhatADyingProcessCutOffOrMangledIsSkipped)
@@ -138,7 +181,7 @@ TEST(PendingLinksTest, WhatThisRunKeepsWhileTheEarlierFileIsReadStaysWithIt)
         (std::vector<std::string>{"https://waiting.example/", "https://asking.example/?", "https://b.example/?"}));
 
     kept.handled({entries[0].id, entries[1].id, added[1].id});
-    EXPECT_FALSE(fs::exists(kept.file()));
+    EXPECT_TRUE(PendingLinks(dir.path()).takeOver().empty());
 }
 
 // Something in the place of the file, and what of it is set aside.

@@ -6,6 +6,7 @@
 // opening was under way as the program died.
 
 #include "app/AppDelegate.h"
+#include "platform/linux/links/PendingLinks.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/DiskFiles.h"
@@ -111,6 +112,21 @@ protected:
 
     fs::path readerRecord() const { return machine.scratch() / "reader.record"; }
     fs::path fallbackRecord() const { return machine.scratch() / "fallback.record"; }
+
+    // Whether the instance has seen through every link it kept: its file
+    // of waiting links would leave none to a next start.
+    bool nothingWaits() const
+    {
+        const fs::path kept = folder / PendingLinks::fileName;
+        if (!fs::exists(kept))
+            return true;
+        const fs::path copy = machine.scratch() / "kept-copy";
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        std::error_code error;
+        fs::copy_file(kept, copy / PendingLinks::fileName, error);
+        return PendingLinks(copy).takeOver().empty();
+    }
 
     static std::vector<std::string> lines(const fs::path& file)
     {
@@ -319,14 +335,13 @@ protected:
     {
         waitUntil([&] {
             const auto opened = lines(readerRecord());
-            return std::set<std::string>(opened.begin(), opened.end()).size() == links.size()
-                && !fs::exists(folder / "pending-links.jsonl");
+            return std::set<std::string>(opened.begin(), opened.end()).size() == links.size() && nothingWaits();
         });
         std::this_thread::sleep_for(300ms);
         const auto opened = lines(readerRecord());
         const std::set<std::string> distinct(opened.begin(), opened.end());
         EXPECT_EQ(std::vector<std::string>(distinct.begin(), distinct.end()), links) << "a link was lost";
-        EXPECT_FALSE(fs::exists(folder / "pending-links.jsonl"));
+        EXPECT_TRUE(nothingWaits());
         EXPECT_FALSE(fs::exists(fallbackRecord())) << "the sender's app went with each link";
         return opened;
     }
@@ -397,7 +412,7 @@ TEST_F(RestartingEndToEndTest, ALinkTheProgramDiedAskingAboutInThePickerIsJourna
         return journalHas(
             "Link from com.example.notes not opened: the program ended while the picker asked where to open it");
     })) << ::testing::PrintToString(test::journalTexts(folder));
-    EXPECT_TRUE(waitUntil([&] { return !fs::exists(folder / "pending-links.jsonl"); }));
+    EXPECT_TRUE(waitUntil([&] { return nothingWaits(); }));
     EXPECT_FALSE(fs::exists(readerRecord()));
     EXPECT_FALSE(fs::exists(fallbackRecord()));
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace quarn::FileIO {
 namespace {
@@ -86,22 +87,57 @@ std::optional<std::string> readStream(const std::filesystem::path& path, std::si
 
 std::optional<FileFailure> appendStream(const std::filesystem::path& path, std::string_view bytes)
 {
-    FileFailure why = FileFailure::failed;
-    const int descriptor = openRegular(path, O_WRONLY | O_APPEND, why);
-    if (descriptor < 0)
-        return why;
+    Appender appender(path);
+    return appender.append(bytes);
+}
+
+Appender::Appender(std::filesystem::path path)
+    : m_path(std::move(path))
+{
+}
+
+Appender::~Appender()
+{
+    close();
+}
+
+void Appender::close()
+{
+    if (m_descriptor >= 0)
+        ::close(std::exchange(m_descriptor, -1));
+}
+
+std::optional<FileFailure> Appender::append(std::string_view bytes, std::uintmax_t* size)
+{
+    // Removed or replaced since: the file at the path is the one to add to.
+    struct stat status { };
+    if (m_descriptor >= 0 && (::fstat(m_descriptor, &status) != 0 || status.st_nlink == 0))
+        close();
+    if (m_descriptor < 0) {
+        FileFailure why = FileFailure::failed;
+        m_descriptor = openRegular(m_path, O_WRONLY | O_APPEND, why);
+        if (m_descriptor < 0)
+            return why;
+        if (::fstat(m_descriptor, &status) != 0) {
+            close();
+            return FileFailure::failed;
+        }
+    }
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        const ssize_t count = ::write(m_descriptor, bytes.data() + written, bytes.size() - written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
             break;
         written += std::size_t(count);
     }
-    ::close(descriptor);
-    if (written < bytes.size())
+    if (written < bytes.size()) {
+        close();
         return FileFailure::failed;
+    }
+    if (size)
+        *size = std::uintmax_t(status.st_size) + written;
     return std::nullopt;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/linux/links/LinkSocketServer.h"
 
 #include "platform/linux/HeapMemory.h"
-#include "platform/linux/links/LinkText.h"
-#include "platform/linux/processes/LinuxProcesses.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TimerScheduler.h"
+#include "platform/linux/links/LinkText.h"
+#include "platform/linux/processes/LinuxProcesses.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -202,17 +202,26 @@ void LinkSocketServer::acceptAll()
         // still there to ask.
         connection->sender = m_senderOf(ProcessID(peer.pid)).value_or(0);
         Connection* raw = connection.get();
-        connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        connect(connection->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { readFrom(raw); });
-        connection->timeout = std::make_unique<QTimer>();
-        connection->timeout->setSingleShot(true);
-        connect(connection->timeout.get(), &QTimer::timeout, this, [this, raw] { drop(raw); });
-        connection->timeout->start(requestTimeout);
         m_connections.push_back(std::move(connection));
         account(raw);
+        // A launcher sends its request as it connects: most are read whole
+        // here, and never need watching.
         if (raw->fd >= 0)
             readFrom(raw);
     }
+}
+
+void LinkSocketServer::watch(Connection* connection)
+{
+    if (connection->notifier)
+        return;
+    connection->notifier = std::make_unique<QSocketNotifier>(connection->fd, QSocketNotifier::Read);
+    connect(
+        connection->notifier.get(), &QSocketNotifier::activated, this, [this, connection] { readFrom(connection); });
+    connection->timeout = std::make_unique<QTimer>();
+    connection->timeout->setSingleShot(true);
+    connect(connection->timeout.get(), &QTimer::timeout, this, [this, connection] { drop(connection); });
+    connection->timeout->start(requestTimeout);
 }
 
 void LinkSocketServer::pauseListening(int error)
@@ -240,8 +249,10 @@ void LinkSocketServer::readFrom(Connection* connection)
     std::size_t read = 0;
     while (connection->reader.status() == Status::incomplete) {
         // The rest in a later turn: the socket stays readable.
-        if (read >= bytesPerTurn)
+        if (read >= bytesPerTurn) {
+            watch(connection);
             return;
+        }
         char buffer[16384];
         const ssize_t count = recv(connection->fd, buffer, sizeof(buffer), 0);
         if (count > 0) {
@@ -254,8 +265,10 @@ void LinkSocketServer::readFrom(Connection* connection)
         }
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0 && errno == EAGAIN)
-            return; // more later
+        if (count < 0 && errno == EAGAIN) {
+            watch(connection); // more later
+            return;
+        }
         drop(connection); // gone before the end of its request
         return;
     }
@@ -366,8 +379,10 @@ void LinkSocketServer::drop(Connection* connection)
         [connection](const std::unique_ptr<Connection>& held) { return held.get() == connection; });
     if (found == m_connections.end())
         return;
-    connection->notifier->setEnabled(false);
-    connection->timeout->stop();
+    if (connection->notifier) {
+        connection->notifier->setEnabled(false);
+        connection->timeout->stop();
+    }
     close(std::exchange(connection->fd, -1));
     // What its request took goes now; its notifier or timer may be the one
     // calling: they go once control is back.
@@ -375,7 +390,7 @@ void LinkSocketServer::drop(Connection* connection)
     m_heldBytes -= std::exchange(connection->heldBytes, 0);
     m_closing.push_back(std::move(*found));
     m_connections.erase(found);
-    QTimer::singleShot(0, this, [this] { m_closing.clear(); });
+    scheduleTurn();
 
     if (m_connections.empty() && m_heldSinceGiveBack >= giveBackAfterHolding && !m_giveBack.isActive()) {
         m_giveBack = m_scheduler->after(giveBackPause, [this] {
@@ -387,17 +402,26 @@ void LinkSocketServer::drop(Connection* connection)
 
 void LinkSocketServer::scheduleHandling()
 {
-    if (m_handlingScheduled || m_requests.empty() || m_finished)
-        return;
-    m_handlingScheduled = true;
     // One item per turn of the event loop: connections are taken and
     // answered in between.
-    QTimer::singleShot(0, this, [this] { handleNext(); });
+    if (!m_requests.empty() && !m_finished)
+        scheduleTurn();
+}
+
+void LinkSocketServer::scheduleTurn()
+{
+    if (m_turnScheduled)
+        return;
+    m_turnScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_turnScheduled = false;
+        m_closing.clear();
+        handleNext();
+    });
 }
 
 void LinkSocketServer::handleNext()
 {
-    m_handlingScheduled = false;
     // A handler running an event loop of its own gets no second item
     // before it returns: items are handled one after the other, in order.
     if (m_handling || m_finished)

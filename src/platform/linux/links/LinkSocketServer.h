@@ -141,6 +141,9 @@ private:
     void acceptAll();
     void pauseListening(int error);
     void readFrom(Connection* connection);
+    // Watches a connection whose request is not all there yet, for the
+    // rest and for the time it takes.
+    void watch(Connection* connection);
     // Counts what the connection's request takes now, refusing requests
     // while they take too much together.
     void account(Connection* connection);
@@ -148,6 +151,9 @@ private:
     bool answer(Connection* connection, std::string_view text);
     void drop(Connection* connection);
     void scheduleHandling();
+    // One turn of the event loop later: what was dropped goes, and the next
+    // item is handled.
+    void scheduleTurn();
     void handleNext();
     // The next item in turn; none when nothing waits.
     std::optional<Queued> next();
@@ -177,7 +183,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_listening;
     std::deque<Request> m_requests;
     bool m_handling = false;
-    bool m_handlingScheduled = false;
+    bool m_turnScheduled = false;
     bool m_finished = false;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<std::unique_ptr<Connection>> m_closing;

@@ -128,6 +128,17 @@ PendingLinks::PendingLinks(const fs::path& folder, Logger log)
 {
 }
 
+PendingLinks::~PendingLinks()
+{
+    const bool opened = m_fd >= 0;
+    closeFile();
+    // What this run wrote says only that its links were settled.
+    if (opened && m_waiting.empty() && !m_takingOver) {
+        std::error_code ignored;
+        fs::remove(m_file, ignored);
+    }
+}
+
 std::optional<PendingLinks::Left> PendingLinks::openLeft()
 {
     const std::lock_guard lock(m_mutex);
@@ -235,6 +246,8 @@ void PendingLinks::adopt(const Left& left, const std::vector<Entry>& entries)
         close(fd);
     }
     m_takingOver = false;
+    // The file is replaced or removed: what comes next goes to the new one.
+    closeFile();
     if (m_waiting.empty()) {
         std::error_code ignored;
         fs::remove(m_file, ignored);
@@ -264,6 +277,11 @@ std::vector<PendingLinks::Entry> PendingLinks::add(const std::vector<IncomingLin
         lines += encode(entries.back());
         m_waiting.insert(entries.back().id);
     }
+    // The file kept open was removed or replaced since: these lines go to
+    // the one at its place.
+    struct stat status { };
+    if (m_fd >= 0 && (fstat(m_fd, &status) != 0 || status.st_nlink == 0))
+        closeFile();
     const bool written = lines.empty() || append(lines);
     if (kept)
         *kept = written;
@@ -287,25 +305,48 @@ void PendingLinks::handled(const std::vector<std::uint64_t>& ids)
     }
     if (lines.empty())
         return;
-    if (m_waiting.empty() && !m_takingOver) {
-        std::error_code ignored;
-        fs::remove(m_file, ignored);
+    // Emptied, the file says as much as with these lines: nothing waits.
+    if (m_waiting.empty() && !m_takingOver && m_fd >= 0 && m_size > emptiedPast && ftruncate(m_fd, 0) == 0) {
+        m_size = 0;
         return;
     }
     append(lines);
 }
 
-bool PendingLinks::append(const std::string& lines)
+int PendingLinks::openFile()
 {
-    const auto openFile = [this] {
+    if (m_fd >= 0)
+        return m_fd;
+    const auto openIt = [this] {
         return open(
             m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, S_IRUSR | S_IWUSR);
     };
     // The folder is there but for the first link of a new home: it is made
     // only when the file cannot be for want of it.
-    int fd = openFile();
+    int fd = openIt();
     if (fd < 0 && errno == ENOENT && makeFolder(m_folder))
-        fd = openFile();
+        fd = openIt();
+    if (fd < 0)
+        return -1;
+    struct stat status { };
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    m_fd = fd;
+    m_size = status.st_size;
+    return m_fd;
+}
+
+void PendingLinks::closeFile()
+{
+    if (m_fd >= 0)
+        close(std::exchange(m_fd, -1));
+}
+
+bool PendingLinks::append(const std::string& lines)
+{
+    const int fd = openFile();
     if (fd < 0)
         return false;
     std::size_t written = 0;
@@ -317,13 +358,18 @@ bool PendingLinks::append(const std::string& lines)
             break;
         written += std::size_t(count);
     }
-    close(fd);
-    return written == lines.size();
+    m_size += off_t(written);
+    if (written == lines.size())
+        return true;
+    // Opened again for the next lines: the file may be what failed.
+    closeFile();
+    return false;
 }
 
 void PendingLinks::setAside(const std::string& why)
 {
     const fs::path aside = m_folder / setAsideName;
+    closeFile();
     if (std::rename(m_file.c_str(), aside.c_str()) == 0) {
         m_log.error("Didn’t take over the links an earlier run left in %{public}s: %{public}s; set aside as %{public}s",
             {m_file.string(), why, aside.string()});

@@ -41,6 +41,9 @@ public:
     // not one of their links settled. Links older than a minute are not
     // opened anyway.
     static constexpr off_t maxFileSize = off_t(16) << 20;
+    // A file with no link waiting is emptied once it is larger: emptying it
+    // after every link would cost each link what its lines cost.
+    static constexpr off_t emptiedPast = off_t(64) << 10;
 
     struct Entry {
         std::uint64_t id = 0;
@@ -74,6 +77,10 @@ public:
     // when a link must be kept and it is missing. Touches nothing yet.
     // What it cannot take over is said in `log`.
     explicit PendingLinks(const std::filesystem::path& folder, Logger log = Logger(nullptr, "links"));
+    // The file goes when no link waits in it.
+    ~PendingLinks();
+    PendingLinks(const PendingLinks&) = delete;
+    PendingLinks& operator=(const PendingLinks&) = delete;
 
     const std::filesystem::path& file() const { return m_file; }
 
@@ -98,7 +105,7 @@ public:
 
     // This entry's picker asks where to open it.
     void asking(std::uint64_t id);
-    // These entries were settled; once none waits the file goes.
+    // These entries were settled.
     void handled(const std::vector<std::uint64_t>& ids);
 
     // How many entries wait.
@@ -110,6 +117,9 @@ public:
 
 private:
     bool append(const std::string& lines);
+    // The file, opened for appending when it is not open yet, or -1.
+    int openFile();
+    void closeFile();
     void setAside(const std::string& why);
 
     std::filesystem::path m_folder;
@@ -119,6 +129,8 @@ private:
     mutable std::mutex m_mutex;
     std::uint64_t m_nextID;
     std::set<std::uint64_t> m_waiting;
+    int m_fd = -1; // the file, open for appending
+    off_t m_size = 0; // its size, as this run wrote it
     bool m_takingOver = false; // an earlier run's entries are not adopted yet
 };
 

@@ -438,16 +438,22 @@ std::vector<ProcessID> LinuxProcesses::groupMembers(ProcessID group) const
 
 std::optional<ProcessID> LinuxProcesses::senderOf(ProcessID launcher) const
 {
-    const auto parent = parentPID(launcher);
-    if (!parent)
+    if (launcher <= 0)
         return std::nullopt;
-    if (*parent <= 1)
+    // Its parent and its session from one reading.
+    const auto stat = readProcFile(folderOf(launcher) / "stat");
+    const auto fields = stat ? statFields(*stat, 3) : std::nullopt;
+    if (!fields)
+        return std::nullopt;
+    const ProcessID parent = fields->ids[0];
+    if (parent <= 1)
         return launcher;
     // An app and what it starts share its session; the subreaper that
-    // adopts an orphan (the user's service manager) has one of its own.
-    const auto own = sessionOf(launcher);
-    const auto parents = sessionOf(*parent);
-    if (own && parents && own->session != parents->session)
+    // adopts an orphan (the user's service manager) has one of its own. A
+    // process that has ended but is not reaped yet tells nothing of it.
+    const bool ended = fields->state == 'Z' || fields->state == 'X';
+    const auto parents = sessionOf(parent);
+    if (!ended && parents && fields->ids[2] != parents->session)
         return launcher;
     return parent;
 }
