@@ -15,6 +15,7 @@
 #include "app/Updater.h"
 #include "app/Windows.h"
 #include "core/Browsers.h"
+#include "core/Calendar.h"
 #include "core/Date.h"
 #include "core/ImportMatcher.h"
 #include "core/LinkCounts.h"
@@ -197,8 +198,12 @@ public:
     std::string logMatchDetail(Date date) const;
     // The open command without its last argument, the link.
     void logOpenCommand(const std::vector<std::string>& arguments) const;
+    // The machine's time zone for counting links. Looking it up costs a link
+    // more than the rest of its counting: it is looked up again once a
+    // second has passed, so a burst of links shares one look.
+    const Calendar& linkCalendar();
     // Counts a link in today's total, starting again on a new day of
-    // `calendar` (the time zone's, looked up once for each link).
+    // `calendar`.
     void countToday(Date date, const Calendar& calendar);
     // Counts a routed link for its rule (or the fallback) and schedules the
     // save of the counts; paused and loop-guarded links are not counted.
@@ -368,6 +373,8 @@ private:
     bool m_isDefault = false;
     std::int64_t m_linksToday = 0;
     Date m_countedDay; // the day linksToday counts
+    std::optional<Calendar> m_linkCalendar;
+    Clock::Monotonic m_linkCalendarAt{}; // when it was looked up
     ProfilesByBrowser m_profiles;
     std::vector<BrowserApp> m_browsers;
     bool m_opensAtLogin = false;

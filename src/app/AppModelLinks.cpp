@@ -205,7 +205,7 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
             });
         return;
     }
-    const Calendar calendar = Calendar::current();
+    const Calendar& calendar = linkCalendar();
     countToday(now, calendar);
     countLink(decision, now, calendar);
     openDecision(decision, from, fate, std::move(activation));
@@ -282,7 +282,7 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
     if (remember && source.kind() == Source::Kind::app && host)
         learnRule(*source.bundleID(), *host, *target, ruleIndex(decision));
 
-    countToday(at, Calendar::current());
+    countToday(at, linkCalendar());
     Decision picked = decision;
     picked.target = *target;
     openDecision(picked, std::nullopt, fate, activation);
@@ -403,6 +403,16 @@ void AppModel::logOpenCommand(const std::vector<std::string>& arguments) const
             text += (i == 0 ? "" : " ") + arguments[i];
         return text;
     });
+}
+
+const Calendar& AppModel::linkCalendar()
+{
+    const auto now = m_platform.clock->monotonicNow();
+    if (!m_linkCalendar || now - m_linkCalendarAt >= std::chrono::seconds(1)) {
+        m_linkCalendar = Calendar::current();
+        m_linkCalendarAt = now;
+    }
+    return *m_linkCalendar;
 }
 
 void AppModel::countToday(Date date, const Calendar& calendar)

@@ -190,6 +190,9 @@ std::optional<std::string> sourceApp(const Platform& platform, ProcessID pid)
 {
     if (pid <= 1)
         return frontmostAppID(platform);
+    // The walk asks of a process several times (its unit, its parent):
+    // each of its files is read once.
+    const auto readings = platform.processes->keepReadings();
     return Sender(platform, pid).app();
 }
 

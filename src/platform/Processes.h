@@ -5,6 +5,7 @@
 // app that started it, and the application the user is working in.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,17 @@ struct ProcessSession {
 class Processes {
 public:
     virtual ~Processes() = default;
+
+    // What keepReadings() keeps; it lets go as it goes.
+    class Readings {
+    public:
+        virtual ~Readings() = default;
+    };
+    // While the returned object lives, each of a process's files that is
+    // read on this thread is read only once, for one look along a chain of
+    // processes that asks several things of each. None where nothing is
+    // kept (or an outer one keeps them already).
+    virtual std::unique_ptr<Readings> keepReadings() const { return nullptr; }
 
     // The application the process runs: the bundle holding its executable,
     // or the bundle holding the script an interpreter runs for it. None for

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 
 #include <sys/wait.h>
@@ -310,6 +311,22 @@ TEST_F(LinuxProcessesTest, GroupsSessionsAndTheSenderOfALauncher)
     EXPECT_EQ(real.groupMembers(shell.pid()).front(), shell.pid());
     EXPECT_EQ(real.sessionOf(shell.pid()), (ProcessSession{shell.pid(), getsid(0)}));
     EXPECT_EQ(real.senderOf(shell.pid()), getpid());
+}
+
+TEST_F(LinuxProcessesTest, KeptReadingsReadEachFileOnceOnThisThreadUntilTheyGo)
+{
+    proc.add(10, "S 5 10 10");
+    const LinuxProcesses fromFolder(nullptr, proc.root);
+    {
+        const auto kept = fromFolder.keepReadings();
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(fromFolder.keepReadings()); // the outer one keeps them
+        EXPECT_EQ(fromFolder.parentPID(10), 5);
+        proc.add(10, "S 7 12 12");
+        EXPECT_EQ(fromFolder.sessionOf(10), (ProcessSession{10, 10})); // from the same reading
+        EXPECT_EQ(std::async(std::launch::async, [&] { return fromFolder.parentPID(10); }).get(), 7);
+    }
+    EXPECT_EQ(fromFolder.parentPID(10), 7);
 }
 
 TEST_F(LinuxProcessesTest, TheAppsOfAWaylandSessionFromItsProcesses)

@@ -23,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -51,13 +52,47 @@ std::optional<ProcessID> number(std::string_view text)
     return value;
 }
 
+// The files of /proc read while a Readings object of this thread lives.
+struct KeptReadings : Processes::Readings {
+    KeptReadings();
+    ~KeptReadings() override;
+
+    std::unordered_map<std::string, std::optional<std::string>> files;
+};
+
+thread_local KeptReadings* keptReadings = nullptr;
+
+KeptReadings::KeptReadings()
+{
+    keptReadings = this;
+}
+
+KeptReadings::~KeptReadings()
+{
+    keptReadings = nullptr;
+}
+
+std::optional<std::string> readProcFileNow(const fs::path& path);
+
+// A file of /proc, read once while its readings are kept.
+std::optional<std::string> readProcFile(const fs::path& path)
+{
+    if (!keptReadings)
+        return readProcFileNow(path);
+    if (const auto found = keptReadings->files.find(path.native()); found != keptReadings->files.end())
+        return found->second;
+    auto content = readProcFileNow(path);
+    keptReadings->files.emplace(path.native(), content);
+    return content;
+}
+
 // A file of /proc (stat, cmdline, cgroup, environ). Each is made whole by
 // the reads that give it, and a read that leaves room in the buffer has
 // reached its end: the text of most takes one read, the read that would
 // only see the end is saved, and so is the check that it is a regular file
 // (the kernel's files are). A link's sender and its ancestors are read this
 // way for each link.
-std::optional<std::string> readProcFile(const fs::path& path)
+std::optional<std::string> readProcFileNow(const fs::path& path)
 {
     int descriptor = -1;
     do
@@ -218,6 +253,13 @@ LinuxProcesses::LinuxProcesses(const LinuxApps* apps, fs::path procRoot)
     : m_apps(apps)
     , m_procRoot(std::move(procRoot))
 {
+}
+
+std::unique_ptr<Processes::Readings> LinuxProcesses::keepReadings() const
+{
+    if (keptReadings)
+        return nullptr;
+    return std::make_unique<KeptReadings>();
 }
 
 fs::path LinuxProcesses::folderOf(ProcessID pid) const

@@ -37,6 +37,7 @@ public:
     // `procRoot` stands for /proc.
     explicit LinuxProcesses(const LinuxApps* apps = nullptr, std::filesystem::path procRoot = "/proc");
 
+    std::unique_ptr<Readings> keepReadings() const override;
     std::optional<RunningApplication> runningApplication(ProcessID pid) const override;
     std::optional<ProcessID> parentPID(ProcessID pid) const override;
     std::optional<ProcessSession> sessionOf(ProcessID pid) const override;
