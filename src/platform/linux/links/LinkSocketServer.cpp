@@ -199,7 +199,9 @@ void LinkSocketServer::acceptAll()
         // The peer is the launcher the app started; the app is its parent,
         // unless the launcher was orphaned on its way: then the launcher
         // carries what tells the app. It waits for our answer, so it is
-        // still there to ask.
+        // still there to ask. A request read whole here has its sender's
+        // app looked up next, from the same readings of its processes.
+        const auto readings = LinuxProcesses().keepReadings();
         connection->sender = m_senderOf(ProcessID(peer.pid)).value_or(0);
         Connection* raw = connection.get();
         m_connections.push_back(std::move(connection));
