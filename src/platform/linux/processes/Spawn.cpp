@@ -16,6 +16,38 @@ extern char** environ;
 namespace quarn::Spawn {
 namespace {
 
+// What every program started here gets: its standard streams on
+// /dev/null. Made once: checking each descriptor costs a system call, for
+// every start.
+struct NullStreams {
+    NullStreams()
+    {
+        posix_spawn_file_actions_init(&actions);
+        const int results[] = {
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDWR, 0),
+            posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO),
+            posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO),
+        };
+        for (const int result : results) {
+            if (result != 0 && error == 0)
+                error = result;
+        }
+    }
+    ~NullStreams() { posix_spawn_file_actions_destroy(&actions); }
+    NullStreams(const NullStreams&) = delete;
+    NullStreams& operator=(const NullStreams&) = delete;
+
+    posix_spawn_file_actions_t actions;
+    int error = 0;
+};
+
+// Read only once made, by any number of starts at once.
+const NullStreams& nullStreams()
+{
+    static const NullStreams streams;
+    return streams;
+}
+
 // Everything posix_spawn needs, made before any process starts: the
 // intermediate shares this process's heap and whatever locks other threads
 // hold, so it must not allocate.
@@ -32,16 +64,13 @@ public:
         if (activation)
             setEnvironment(*activation);
 
-        posix_spawn_file_actions_init(&m_actions);
         posix_spawnattr_init(&m_attributes);
         sigset_t none;
         sigset_t all;
         sigemptyset(&none);
         sigfillset(&all);
         const int results[] = {
-            posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDWR, 0),
-            posix_spawn_file_actions_adddup2(&m_actions, STDIN_FILENO, STDOUT_FILENO),
-            posix_spawn_file_actions_adddup2(&m_actions, STDIN_FILENO, STDERR_FILENO),
+            nullStreams().error,
             posix_spawnattr_setsigmask(&m_attributes, &none),
             posix_spawnattr_setsigdefault(&m_attributes, &all),
             posix_spawnattr_setflags(
@@ -53,11 +82,7 @@ public:
         }
     }
 
-    ~Request()
-    {
-        posix_spawnattr_destroy(&m_attributes);
-        posix_spawn_file_actions_destroy(&m_actions);
-    }
+    ~Request() { posix_spawnattr_destroy(&m_attributes); }
 
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
@@ -67,8 +92,8 @@ public:
     // Returns 0 or the errno; glibc reports exec's failure here too.
     int start(pid_t& pid) const
     {
-        return posix_spawnp(
-            &pid, m_argv.front(), &m_actions, &m_attributes, m_argv.data(), m_environment ? m_envp.data() : environ);
+        return posix_spawnp(&pid, m_argv.front(), &nullStreams().actions, &m_attributes, m_argv.data(),
+            m_environment ? m_envp.data() : environ);
     }
 
 private:
@@ -99,7 +124,6 @@ private:
     bool m_environment = false; // m_envp, not this process's, when set
     std::vector<std::string> m_variables;
     std::vector<char*> m_envp;
-    posix_spawn_file_actions_t m_actions;
     posix_spawnattr_t m_attributes;
     int m_error = 0;
 };
