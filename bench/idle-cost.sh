@@ -21,6 +21,13 @@
 # busy machine does not inflate; RSS is VmRSS from /proc/<pid>/status, and
 # its parts RssAnon, RssFile and RssShmem.
 # IDLE_THREADS=1 also lists the wake-ups of each thread that woke.
+#
+# Each settings page is sampled once its status dot rests (REST_SECONDS, 14,
+# after the click that showed it: the dot breathes three breaths after the
+# user acts, then rests), so its figures are what a page left open for
+# hours costs. IDLE_PARTS=settings samples only the bare window and the
+# settings pages (the copy still goes through the move offer and the
+# onboarding to get there), for a quicker run.
 
 set -euo pipefail
 
@@ -28,6 +35,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$here/build/release}" && pwd)
 seconds=${IDLE_SECONDS:-30}
 settle=${SETTLE_SECONDS:-3}
+rest=${REST_SECONDS:-14}
+parts_wanted=${IDLE_PARTS:-all}
 bundle=$build/Quarn.app
 reference=$build/bench/IdleReference
 
@@ -200,11 +209,16 @@ rss_parts() {
 }
 
 declare -A cpu wakes rss parts
-# sample KEY PID: settles, then takes the CPU share and wake-ups per second
-# over $seconds, and the resident memory at the end.
+# sample KEY PID [SETTLE]: settles (SETTLE seconds, $settle unless given),
+# then takes the CPU share and wake-ups per second over $seconds, and the
+# resident memory at the end. With IDLE_PARTS=settings, only the bare window
+# and the settings pages are sampled.
 sample() {
     local key=$1 pid=$2 t0 t1
-    sleep "$settle"
+    if [ "$parts_wanted" = settings ] && [[ "$key" != ref-window && "$key" != settings-* ]]; then
+        return 0
+    fi
+    sleep "${3:-$settle}"
     t0=$(cpu_ticks "$pid")
     switches "$pid" >"$work/switches.0"
     sleep "$seconds"
@@ -347,9 +361,20 @@ row=0
 for page in Rules Browsers Picker "Menu bar" General; do
     click_at "$settings" 100 $((52 + row * 29 + 14))
     park_pointer
-    sample "settings-$page" $quarn
+    sample "settings-$page" $quarn "$rest"
     row=$((row + 1))
 done
+
+if [ "$parts_wanted" = settings ]; then
+    echo
+    echo "Settings pages once the dot rests, sampled over ${seconds} s, ${rest} s after the click"
+    printf "%-36s %12s %12s\n" "page" "CPU" "wake-ups/s"
+    printf "%-36s %12s %12s\n" "bare window (reference)" "${cpu[ref-window]} %" "${wakes[ref-window]}"
+    for page in Rules Browsers Picker "Menu bar" General; do
+        printf "%-36s %12s %12s\n" "settings: $page" "${cpu[settings-$page]} %" "${wakes[settings-$page]}"
+    done
+    exit 0
+fi
 
 xdotool windowminimize "$settings"
 sample settings-minimised $quarn
