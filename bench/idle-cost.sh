@@ -190,12 +190,14 @@ EOF
 # --- what is measured ---------------------------------------------------
 
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
-# "thread switches name" for each thread of the process.
+# "thread switches name ticks" for each thread of the process, ticks being
+# its CPU time (utime+stime).
 switches() {
-    local task
+    local task ticks
     for task in /proc/"$1"/task/*; do
-        awk -v t="${task##*/}" '/^Name:/ { name = $2 }
-            /^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print t, n + 0, name }' \
+        ticks=$(cpu_ticks "$1/task/${task##*/}" 2>/dev/null) || continue
+        awk -v t="${task##*/}" -v ticks="$ticks" '/^Name:/ { name = $2 }
+            /^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print t, n + 0, name, ticks }' \
             "$task/status" 2>/dev/null || true
     done
 }
@@ -231,10 +233,16 @@ sample() {
     rss[$key]=$(rss_mib "$pid")
     parts[$key]=$(rss_parts "$pid")
     echo "idle-cost: $key: ${cpu[$key]} % CPU, ${wakes[$key]} wake-ups/s, ${rss[$key]} MiB" >&2
-    # Which threads woke, when asked for.
+    # Which threads woke, and the CPU each took, when asked for; and the
+    # threads that came or went meanwhile, whose CPU the share above holds
+    # while their wake-ups are left out.
     if [ -n "${IDLE_THREADS:-}" ]; then
-        awk -v s="$seconds" 'NR == FNR { before[$1] = $2; next }
-            ($1 in before) && $2 > before[$1] { printf "idle-cost:     %-16s %6.1f wake-ups/s\n", $3, ($2 - before[$1]) / s }' \
+        awk -v s="$seconds" -v hz="$ticks" 'NR == FNR { before[$1] = $2; cpu[$1] = $4; name[$1] = $3; next }
+            !($1 in before) { printf "idle-cost:     %-16s came, %d ms CPU\n", $3, 1000 * $4 / hz; next }
+            { seen[$1] = 1 }
+            $2 > before[$1] || $4 > cpu[$1] {
+                printf "idle-cost:     %-16s %6.1f wake-ups/s, %d ms CPU\n", $3, ($2 - before[$1]) / s, 1000 * ($4 - cpu[$1]) / hz }
+            END { for (t in before) if (!(t in seen)) printf "idle-cost:     %-16s went\n", name[t] }' \
             "$work/switches.0" "$work/switches.1" >&2
     fi
 }
