@@ -21,6 +21,13 @@
 # busy machine does not inflate; RSS is VmRSS from /proc/<pid>/status, and
 # its parts RssAnon, RssFile and RssShmem.
 # IDLE_THREADS=1 also lists the wake-ups of each thread that woke.
+#
+# Each settings page is sampled once its status dot rests (REST_SECONDS, 14,
+# after the click that showed it: the dot breathes three breaths after the
+# user acts, then rests), so its figures are what a page left open for
+# hours costs. IDLE_PARTS=settings samples only the bare window and the
+# settings pages (the copy still goes through the move offer and the
+# onboarding to get there), for a quicker run.
 
 set -euo pipefail
 
@@ -28,6 +35,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$here/build/release}" && pwd)
 seconds=${IDLE_SECONDS:-30}
 settle=${SETTLE_SECONDS:-3}
+rest=${REST_SECONDS:-14}
+parts_wanted=${IDLE_PARTS:-all}
 bundle=$build/Quarn.app
 reference=$build/bench/IdleReference
 
@@ -181,12 +190,14 @@ EOF
 # --- what is measured ---------------------------------------------------
 
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
-# "thread switches name" for each thread of the process.
+# "thread switches name ticks" for each thread of the process, ticks being
+# its CPU time (utime+stime).
 switches() {
-    local task
+    local task ticks
     for task in /proc/"$1"/task/*; do
-        awk -v t="${task##*/}" '/^Name:/ { name = $2 }
-            /^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print t, n + 0, name }' \
+        ticks=$(cpu_ticks "$1/task/${task##*/}" 2>/dev/null) || continue
+        awk -v t="${task##*/}" -v ticks="$ticks" '/^Name:/ { name = $2 }
+            /^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print t, n + 0, name, ticks }' \
             "$task/status" 2>/dev/null || true
     done
 }
@@ -200,11 +211,16 @@ rss_parts() {
 }
 
 declare -A cpu wakes rss parts
-# sample KEY PID: settles, then takes the CPU share and wake-ups per second
-# over $seconds, and the resident memory at the end.
+# sample KEY PID [SETTLE]: settles (SETTLE seconds, $settle unless given),
+# then takes the CPU share and wake-ups per second over $seconds, and the
+# resident memory at the end. With IDLE_PARTS=settings, only the bare window
+# and the settings pages are sampled.
 sample() {
     local key=$1 pid=$2 t0 t1
-    sleep "$settle"
+    if [ "$parts_wanted" = settings ] && [[ "$key" != ref-window && "$key" != settings-* ]]; then
+        return 0
+    fi
+    sleep "${3:-$settle}"
     t0=$(cpu_ticks "$pid")
     switches "$pid" >"$work/switches.0"
     sleep "$seconds"
@@ -217,10 +233,16 @@ sample() {
     rss[$key]=$(rss_mib "$pid")
     parts[$key]=$(rss_parts "$pid")
     echo "idle-cost: $key: ${cpu[$key]} % CPU, ${wakes[$key]} wake-ups/s, ${rss[$key]} MiB" >&2
-    # Which threads woke, when asked for.
+    # Which threads woke, and the CPU each took, when asked for; and the
+    # threads that came or went meanwhile, whose CPU the share above holds
+    # while their wake-ups are left out.
     if [ -n "${IDLE_THREADS:-}" ]; then
-        awk -v s="$seconds" 'NR == FNR { before[$1] = $2; next }
-            ($1 in before) && $2 > before[$1] { printf "idle-cost:     %-16s %6.1f wake-ups/s\n", $3, ($2 - before[$1]) / s }' \
+        awk -v s="$seconds" -v hz="$ticks" 'NR == FNR { before[$1] = $2; cpu[$1] = $4; name[$1] = $3; next }
+            !($1 in before) { printf "idle-cost:     %-16s came, %d ms CPU\n", $3, 1000 * $4 / hz; next }
+            { seen[$1] = 1 }
+            $2 > before[$1] || $4 > cpu[$1] {
+                printf "idle-cost:     %-16s %6.1f wake-ups/s, %d ms CPU\n", $3, ($2 - before[$1]) / s, 1000 * ($4 - cpu[$1]) / hz }
+            END { for (t in before) if (!(t in seen)) printf "idle-cost:     %-16s went\n", name[t] }' \
             "$work/switches.0" "$work/switches.1" >&2
     fi
 }
@@ -347,9 +369,20 @@ row=0
 for page in Rules Browsers Picker "Menu bar" General; do
     click_at "$settings" 100 $((52 + row * 29 + 14))
     park_pointer
-    sample "settings-$page" $quarn
+    sample "settings-$page" $quarn "$rest"
     row=$((row + 1))
 done
+
+if [ "$parts_wanted" = settings ]; then
+    echo
+    echo "Settings pages once the dot rests, sampled over ${seconds} s, ${rest} s after the click"
+    printf "%-36s %12s %12s\n" "page" "CPU" "wake-ups/s"
+    printf "%-36s %12s %12s\n" "bare window (reference)" "${cpu[ref-window]} %" "${wakes[ref-window]}"
+    for page in Rules Browsers Picker "Menu bar" General; do
+        printf "%-36s %12s %12s\n" "settings: $page" "${cpu[settings-$page]} %" "${wakes[settings-$page]}"
+    done
+    exit 0
+fi
 
 xdotool windowminimize "$settings"
 sample settings-minimised $quarn

@@ -1762,11 +1762,11 @@ TEST_F(GalleryTest, RendersTheBrowsersAndPickerPages)
     }
 }
 
-// The Picker page's preview in each state: at rest, the link held, the
-// mock picker open with the pointer on its second row, the toast, each step
-// of the "Show me" run (with Shift and with Alt), the picker switched off,
-// in the middle of the screen with neither the remember box nor Ctrl+C, and
-// with each of them alone.
+// The Picker page's preview in each state: idle (as it comes, and once its
+// link's ring rests), the link held, the mock picker open with the pointer
+// on its second row, the toast, each step of the "Show me" run (with Shift
+// and with Alt), the picker switched off, in the middle of the screen with
+// neither the remember box nor Ctrl+C, and with each of them alone.
 TEST_F(GalleryTest, RendersThePickerPreviewInEachState)
 {
     using Steps = std::vector<std::pair<std::chrono::milliseconds, QString>>;
@@ -1832,6 +1832,12 @@ TEST_F(GalleryTest, RendersThePickerPreviewInEachState)
             const QString name = QString("picker-preview-") + state.name;
             if (state.run.empty()) {
                 save(preview, name + "-" + suffix);
+                if (!state.act && !state.settings) {
+                    // Long after: the link's ring at rest.
+                    scene.ui.advance(1min);
+                    scene.settle();
+                    save(preview, name + "-rested-" + suffix);
+                }
                 continue;
             }
             preview.state().showMe();
@@ -1843,8 +1849,8 @@ TEST_F(GalleryTest, RendersThePickerPreviewInEachState)
                 save(preview, name + "-" + step + "-" + suffix);
             }
         }
-        for (const char* name :
-            {"picker-preview-idle-", "picker-preview-open-", "picker-preview-run-press-", "picker-preview-off-"})
+        for (const char* name : {"picker-preview-idle-", "picker-preview-idle-rested-", "picker-preview-open-",
+                 "picker-preview-run-press-", "picker-preview-off-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
     }
 }

@@ -19,11 +19,15 @@
 #include "ui/theme/QNButton.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace quarn {
@@ -231,9 +235,9 @@ TEST_F(PickerPreviewTest, ThePulsingRingRedrawsOnlyWhereItSwellsWhileItShows)
     EXPECT_TRUE(test::processEventsUntil([&] { return frames.isRunning(); }));
 }
 
-// The ring pulses for as long as the page shows: a few frames a swell, and
-// between two of them the ring stands still, so that each frame draws a
-// step it was woken for and nothing in between.
+// The ring pulses in a few frames a swell, and between two of them the
+// ring stands still, so that each frame draws a step it was woken for and
+// nothing in between.
 TEST_F(PickerPreviewTest, TheRingSwellsInAFewStepsThatItsFramesDraw)
 {
     MockChat* chat = preview->chat();
@@ -267,6 +271,86 @@ TEST_F(PickerPreviewTest, TheRingSwellsInAFewStepsThatItsFramesDraw)
         before = ring;
     }
     EXPECT_GE(changes, 2 * 2);
+}
+
+// The ring swells a few times after each change, then rests at its
+// brightest, where a swell starts: a page left open with nothing changing
+// wakes for none of its frames.
+TEST_F(PickerPreviewTest, TheRingSwellsAFewTimesAfterEachChangeThenRests)
+{
+    MockChat* chat = preview->chat();
+    auto& frames = const_cast<FrameLoop&>(chat->pulseFrames());
+    ASSERT_TRUE(chat->isSwelling());
+    ASSERT_TRUE(test::processEventsUntil([&] { return frames.isRunning(); }));
+    const MockChat::Ring rest = chat->ring();
+    EXPECT_DOUBLE_EQ(rest.opacity, 0.6);
+    EXPECT_DOUBLE_EQ(rest.scale, 1.0);
+    // Rest comes with a frame, the last one.
+    const auto restsAfter = [&](std::chrono::milliseconds swelling) {
+        ui.advance(swelling - 1ms);
+        emit frames.frame();
+        if (!chat->isSwelling())
+            return false;
+        ui.advance(1ms);
+        emit frames.frame();
+        const MockChat::Ring ring = chat->ring();
+        return !chat->isSwelling() && !frames.isRunning() && ring.opacity == rest.opacity && ring.scale == rest.scale;
+    };
+    ui.advance(700ms);
+    EXPECT_LT(chat->ring().opacity, rest.opacity) << "swelling";
+    EXPECT_TRUE(restsAfter(4200ms - 700ms)) << "three swells after it came";
+    ui.advance(10min);
+    EXPECT_FALSE(frames.isRunning());
+    EXPECT_TRUE(chat->pulse()) << "still there, at rest";
+    EXPECT_EQ(chat->ring().opacity, rest.opacity);
+
+    QWindow* handle = preview->windowHandle();
+    const QPointF inside(20, 20);
+    struct Change {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Change> changes{
+        {"the pointer moving over its window",
+            [&] {
+                QMouseEvent move(
+                    QEvent::MouseMove, inside, handle->mapToGlobal(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(handle, &move);
+            }},
+        {"a key pressed in its window",
+            [&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                QApplication::sendEvent(handle, &press);
+            }},
+        {"shown again",
+            [&] {
+                preview->hide();
+                preview->show();
+            }},
+        {"the link invites a press again",
+            [&] {
+                setTrigger(PickerTrigger::never);
+                setTrigger(PickerTrigger::shift);
+            }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.act();
+        ASSERT_TRUE(chat->isSwelling());
+        EXPECT_TRUE(test::processEventsUntil([&] { return frames.isRunning(); }));
+        ui.advance(700ms);
+        EXPECT_LT(chat->ring().opacity, rest.opacity);
+        EXPECT_TRUE(restsAfter(4200ms - 700ms));
+        handle = preview->windowHandle();
+    }
+
+    // A change while it swells: three more whole swells from there.
+    setTrigger(PickerTrigger::never);
+    setTrigger(PickerTrigger::shift);
+    ui.advance(2s);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(handle, &press);
+    EXPECT_TRUE(restsAfter(7000ms - 2000ms)) << "the swell that ends three swells after the change";
 }
 
 // A frame of the ring paints the chat window and what lies under it, not

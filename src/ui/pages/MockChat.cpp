@@ -101,15 +101,21 @@ MockChat::MockChat(Theme& theme, Scheduler& scheduler, QWidget* parent)
     , m_press(scheduler, this)
     , m_hot(theme.clock(), 0.0, this)
     , m_pulseFrames(new FrameLoop(this, theme, [this] {
-        return Animation::easeOut(pulsePeriod)
-            .untilStep(pulseSteps, seconds(m_pulseStart, m_theme.clock().monotonicNow()));
+        // The frame of its rest is its last.
+        const double untilRest = seconds(m_theme.clock().monotonicNow(), m_pulseRestsAt);
+        return std::min(
+            Animation::easeOut(pulsePeriod).untilStep(pulseSteps, secondsSwelling()), std::max(0.0, untilRest));
     }))
 {
     m_press.onPress = [this](bool pressing) { emit this->pressing(pressing); };
     m_press.onOpen = [this] { emit opened(); };
     // Only the ring moves: the window, its shadow and what lies over it are
     // left as they are.
-    connect(m_pulseFrames, &FrameLoop::frame, this, [this] { update(ringBounds()); });
+    connect(m_pulseFrames, &FrameLoop::frame, this, &MockChat::pulseFrame);
+    connect(m_pulseFrames, &FrameLoop::used, this, [this] {
+        if (m_pulse)
+            swell();
+    });
     connect(&m_hot, &Animated::changed, this, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::changed, this, [this] {
         m_still = QImage();
@@ -138,17 +144,53 @@ void MockChat::setPulse(bool pulse)
     if (pulse == m_pulse)
         return;
     m_pulse = pulse;
-    // Each time it comes, the ring starts its swell afresh.
-    m_pulseStart = m_theme.clock().monotonicNow();
-    m_pulseFrames->setOn(pulse);
+    if (pulse) {
+        // Each time it comes, the ring starts its swell afresh.
+        m_pulseStart = m_theme.clock().monotonicNow();
+        swell();
+    } else {
+        m_pulseFrames->setOn(false);
+    }
     update();
+}
+
+double MockChat::secondsSwelling() const
+{
+    return std::max(0.0, seconds(m_pulseStart, m_theme.clock().monotonicNow()));
+}
+
+bool MockChat::isSwelling() const
+{
+    return m_pulse && m_theme.clock().monotonicNow() < m_pulseRestsAt;
+}
+
+void MockChat::swell()
+{
+    // From its rest, a swell starts where it rests; while it swells, it
+    // swells on to the end of the swell that ends swellsAfterChange after
+    // the change.
+    if (!isSwelling())
+        m_pulseStart = m_theme.clock().monotonicNow();
+    const double swells = std::ceil((secondsSwelling() + swellsAfterChange * pulsePeriod) / pulsePeriod - 1e-9);
+    m_pulseRestsAt = m_pulseStart
+        + std::chrono::round<Clock::Monotonic::duration>(std::chrono::duration<double>(swells * pulsePeriod));
+    m_pulseFrames->setOn(true);
+}
+
+void MockChat::pulseFrame()
+{
+    update(ringBounds());
+    if (!isSwelling())
+        m_pulseFrames->setOn(false);
 }
 
 MockChat::Ring MockChat::ring() const
 {
     if (!m_pulse)
         return {};
-    const double elapsed = std::fmod(std::max(0.0, seconds(m_pulseStart, m_theme.clock().monotonicNow())), pulsePeriod);
+    if (!isSwelling())
+        return {0.6, 1.0, 0};
+    const double elapsed = std::fmod(secondsSwelling(), pulsePeriod);
     // As Animation::untilStep counts steps, so that a frame it wakes draws
     // the step it was woken for.
     const int step = std::clamp(
@@ -187,6 +229,8 @@ void MockChat::resizeEvent(QResizeEvent*)
 void MockChat::showEvent(QShowEvent*)
 {
     reportLink();
+    if (m_pulse)
+        swell();
 }
 
 void MockChat::hideEvent(QHideEvent*)

@@ -35,9 +35,13 @@ public:
     // The ring is drawn in this many equal changes each time it swells: it
     // comes at its brightest, grows by a few pixels and fades, a third of
     // its strength a step, the steps close together at the start, where the
-    // swell is quick. It goes on as long as the page shows, so each step
-    // wakes the program; three a swell read as a pulse.
+    // swell is quick. Each step wakes the program; three a swell read as a
+    // pulse.
     static constexpr int pulseSteps = 3;
+    // Swells after a change: enough to draw the eye to the link, then the
+    // ring rests at its brightest, where a swell starts, and the page, open
+    // for hours with nothing changing, is left alone.
+    static constexpr int swellsAfterChange = 3;
 
     // The chat app's own two colours: its sidebar, and its links and
     // selected channel.
@@ -69,12 +73,17 @@ public:
     QPointF linkCentre() const { return linkRect().center(); }
 
     void setLinkHot(bool hot);
+    // The ring swells a few times each time something changes: it comes,
+    // or the user acts in the window (FrameLoop::used); then it rests until
+    // the next change.
     void setPulse(bool pulse);
     bool pulse() const { return m_pulse; }
+    // Whether the ring swells now, rather than rests or is off.
+    bool isSwelling() const;
     // 0 to 1: how strongly the link is tinted now.
     double hotAmount() const { return m_hot.value(); }
     // The ring's opacity and scale at this moment of its swell: the last of
-    // its steps it has reached.
+    // its steps it has reached, or the first while it rests.
     struct Ring {
         double opacity = 0.0;
         double scale = 1.0;
@@ -110,12 +119,18 @@ private:
     void paintPane(QPainter& painter, const Layout& layout, double hot);
     void paintRing(QPainter& painter, const QRectF& link);
     const QImage& ringPicture(const Ring& ring, const QRectF& link);
+    // Something changed: the ring swells (again from its rest, or on).
+    void swell();
+    void pulseFrame();
+    double secondsSwelling() const;
 
     Theme& m_theme;
     LinkPress m_press;
     Animated m_hot;
     bool m_pulse = false;
+    // When its swells began, and when it comes to rest.
     Clock::Monotonic m_pulseStart{};
+    Clock::Monotonic m_pulseRestsAt{};
     FrameLoop* m_pulseFrames;
     mutable QRectF m_link; // for m_linkSize
     mutable QSize m_linkSize{-1, -1};
