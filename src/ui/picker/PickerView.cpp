@@ -394,8 +394,10 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
     defaults.observe(std::string(PickerKeys::copies), this, [this] { refresh(); });
     connect(&m_theme, &Theme::changed, this, [this] {
         m_card = QImage();
+        colorLabels();
         refresh();
     });
+    colorLabels();
     // The first selection shows at once (the card is not on screen yet);
     // later ones fade.
     refresh();
@@ -470,9 +472,6 @@ void PickerView::refresh()
     m_content = PickerContent::of(*m_state);
     const QSize before = sizeHint();
 
-    setLabelColor(m_sourceLabel, m_theme.color(Theme::secondary));
-    setLabelColor(m_batchTitle, m_theme.color(Theme::ink));
-    setLabelColor(m_batchCaption, m_theme.color(Theme::secondary));
     m_sourceTile->setId(m_content.sourceTile);
     m_sourceLabel->setText(m_content.sourceLine);
 
@@ -506,7 +505,6 @@ void PickerView::refresh()
     if (m_content.remember) {
         m_remember->setText(m_content.remember->label);
         m_remember->setToolTip(m_content.remember->tooltip);
-        m_remember->updateGeometry();
     }
     {
         const QSignalBlocker quiet(m_remember);
@@ -519,6 +517,13 @@ void PickerView::refresh()
         layout()->activate();
     if (sizeHint() != before)
         emit sizeChanged();
+}
+
+void PickerView::colorLabels()
+{
+    setLabelColor(m_sourceLabel, m_theme.color(Theme::secondary));
+    setLabelColor(m_batchTitle, m_theme.color(Theme::ink));
+    setLabelColor(m_batchCaption, m_theme.color(Theme::secondary));
 }
 
 QSize PickerView::sizeHint() const

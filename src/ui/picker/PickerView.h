@@ -184,6 +184,8 @@ private:
     // As many rows as `rows`.
     void matchRows(const std::vector<PickerContent::Row>& rows);
     void refresh();
+    // The labels' colours, from the theme.
+    void colorLabels();
     void pointerOverRow(int index, QPointF global, bool entered);
     // Scrolls the selected row into sight.
     void revealSelected();
