@@ -195,7 +195,10 @@ PickerRow::PickerRow(Theme& theme, AppModel& model, PickerContent::Row row, QWid
     setAccessibleName(m_row.name + QStringLiteral(", ") + m_row.sub);
     m_tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&m_highlight, &Animated::changed, this, qOverload<>(&QWidget::update));
-    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_theme, &Theme::changed, this, [this] {
+        m_picture = QImage();
+        update();
+    });
 }
 
 void PickerRow::setRow(PickerContent::Row row)
@@ -203,6 +206,7 @@ void PickerRow::setRow(PickerContent::Row row)
     if (row == m_row)
         return;
     m_row = std::move(row);
+    m_picture = QImage();
     m_tile->setId(m_row.app);
     update();
 }
@@ -265,13 +269,30 @@ void PickerRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = m_theme.color(Theme::ink);
     if (const double amount = m_highlight.value(); amount > 0.0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(ink, 0.09 * amount));
+        painter.setBrush(withOpacity(m_theme.color(Theme::ink), 0.09 * amount));
         painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     }
+    // The rest stays the same from one picker to the next: drawn once into
+    // a picture at the painter's scale, made again when the row, its size
+    // or the theme change.
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = std::max(std::hypot(device.m11(), device.m12()), 1.0);
+    if (m_picture.isNull() || m_picture.devicePixelRatio() != scale || m_picture.size() != size() * scale) {
+        m_picture = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(scale);
+        m_picture.fill(Qt::transparent);
+        QPainter picture(&m_picture);
+        picture.setRenderHint(QPainter::Antialiasing);
+        paintContent(picture);
+    }
+    painter.drawImage(QPointF(0, 0), m_picture);
+}
 
+void PickerRow::paintContent(QPainter& painter) const
+{
+    const QColor ink = m_theme.color(Theme::ink);
     double right = width() - trailing;
     if (m_row.keyCap) {
         const QRectF cap = keyCapRect();
