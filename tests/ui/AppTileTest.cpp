@@ -211,6 +211,17 @@ TEST_F(AppTileTest, ChangingTheIdentifierSpringsTheNewPictureIn)
     EXPECT_EQ(tile.layers().size(), 1u);
 }
 
+TEST_F(AppTileTest, DrawsTheAppsNewIconOnceTheAppsChange)
+{
+    const fs::path red = makeRedApp();
+    AppTile tile(ui.theme, *model, "com.example.red", 28);
+    EXPECT_EQ(drawn(tile).pixelColor(14, 14), QColor(Qt::red));
+
+    writePng(red / "Contents/Resources/Red.png", Qt::blue);
+    emit harness.apps.installedAppsChanged();
+    EXPECT_EQ(drawn(tile).pixelColor(14, 14), QColor(Qt::blue));
+}
+
 TEST_F(AppTileTest, RedrawsWhenTheModelChanges)
 {
     AppTile tile(ui.theme, *model, "com.example.later", 20);
