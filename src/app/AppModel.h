@@ -24,6 +24,7 @@
 #include "core/Url.h"
 #include "platform/Clock.h"
 #include "platform/IncomingLinks.h"
+#include "platform/Keyboard.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/ProgramFolders.h"
@@ -153,8 +154,9 @@ public:
     // opens in (Launcher::openURLs).
     void handle(const Url& url, const Source& from, IncomingLinks::Fate fate = {}, SharedActivation activation = {});
     // The picker trigger holds for a routed link (never for a paused or
-    // loop-guarded one).
+    // loop-guarded one), with the modifier keys held now or those given.
     bool shouldShowPicker(const Decision& decision) const;
+    bool shouldShowPicker(const Decision& decision, ModifierFlags held) const;
     // The position of the rule that took the link; none for the other reasons.
     static std::optional<int> ruleIndex(const Decision& decision);
     // Removes the last `count` recent links.

@@ -155,7 +155,9 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
 
     logDetail([&] { return logMatchDetail(now); });
 
-    const std::string glyphs = heldGlyphs(currentModifiers(m_platform));
+    // Read once: each reading asks the window system.
+    const ModifierFlags held = currentModifiers(m_platform);
+    const std::string glyphs = heldGlyphs(held);
     const std::string sourceText = from.bundleID().value_or("unknown app");
     const std::string reason = reasonText(decision.reason);
     std::string text = "Link from " + sourceText;
@@ -193,7 +195,7 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
     // Without a picker window the link cannot wait for an answer: it opens
     // as routed.
     Windows::Picker* picker = m_windows->picker;
-    if (picker && (picker->isShowing(batch) || shouldShowPicker(decision))) {
+    if (picker && (picker->isShowing(batch) || shouldShowPicker(decision, held))) {
         journal().append(LogEntry{.t = now, .text = "Picker shown"});
         // Until the user answers, a run that ends leaves the link unopened.
         fate.asking();
@@ -213,10 +215,14 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
 
 bool AppModel::shouldShowPicker(const Decision& decision) const
 {
+    return shouldShowPicker(decision, currentModifiers(m_platform));
+}
+
+bool AppModel::shouldShowPicker(const Decision& decision, ModifierFlags flags) const
+{
     using Kind = Decision::Reason::Kind;
     if (decision.reason.kind == Kind::paused || decision.reason.kind == Kind::loopGuard)
         return false;
-    const ModifierFlags flags = currentModifiers(m_platform);
     switch (PickerTrigger::read(*m_platform.defaults).value) {
     case PickerTrigger::option:
         return flags.contains(Modifier::option);

@@ -147,6 +147,36 @@ TEST_F(AppIconsTest, IconComesFromTheBundleElseTheGenericApplicationIcon)
     }
 }
 
+TEST_F(AppIconsTest, AnAppDrawsWithTheIconItHasAfterTheAppsChange)
+{
+    const std::string location = (dir.path() / "Paint.app").string();
+    const fs::path resources = fs::path(location) / "Contents/Resources";
+    writePng(resources / "Red.png", Qt::red);
+    writePng(resources / "Blue.png", Qt::blue);
+    apps.installed.push_back({.location = location, .identifier = "com.example.paint", .iconFile = "Red.png"});
+    const auto centre = [&] {
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        AppIcons::paint(painter, apps, location, QRectF(0, 0, 32, 32));
+        painter.end();
+        return image.pixelColor(16, 16);
+    };
+    EXPECT_EQ(centre(), QColor(Qt::red));
+
+    // The app now names another picture, and the apps say so.
+    apps.installed.back().iconFile = "Blue.png";
+    emit apps.installedAppsChanged();
+    EXPECT_EQ(centre(), QColor(Qt::blue));
+
+    // Without a picture of its own it falls back to the generic icon.
+    apps.installed.back().iconFile = std::nullopt;
+    emit apps.installedAppsChanged();
+    const QColor generic = centre();
+    EXPECT_NE(generic, QColor(Qt::blue));
+    EXPECT_GT(generic.alpha(), 0);
+}
+
 TEST_F(AppTileTest, ChangingTheIdentifierSpringsTheNewPictureIn)
 {
     makeRedApp();
@@ -179,6 +209,17 @@ TEST_F(AppTileTest, ChangingTheIdentifierSpringsTheNewPictureIn)
     // The same identifier again changes nothing.
     tile.setId("com.example.red");
     EXPECT_EQ(tile.layers().size(), 1u);
+}
+
+TEST_F(AppTileTest, DrawsTheAppsNewIconOnceTheAppsChange)
+{
+    const fs::path red = makeRedApp();
+    AppTile tile(ui.theme, *model, "com.example.red", 28);
+    EXPECT_EQ(drawn(tile).pixelColor(14, 14), QColor(Qt::red));
+
+    writePng(red / "Contents/Resources/Red.png", Qt::blue);
+    emit harness.apps.installedAppsChanged();
+    EXPECT_EQ(drawn(tile).pixelColor(14, 14), QColor(Qt::blue));
 }
 
 TEST_F(AppTileTest, RedrawsWhenTheModelChanges)

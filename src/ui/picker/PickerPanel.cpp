@@ -2,6 +2,7 @@
 
 #include "ui/picker/PickerView.h"
 
+#include <QFocusEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QPainterPath>
@@ -75,6 +76,25 @@ PickerKey PickerPanel::keyOf(const QKeyEvent& event)
         key.characters = event.text().toStdString();
     }
     return key;
+}
+
+bool PickerPanel::event(QEvent* event)
+{
+    // Qt redraws a window and each widget in it as it becomes active or
+    // inactive, wherever the two palettes differ; the card uses neither.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        return true;
+    return QWidget::event(event);
+}
+
+void PickerPanel::focusInEvent(QFocusEvent* event)
+{
+    event->accept();
+}
+
+void PickerPanel::focusOutEvent(QFocusEvent* event)
+{
+    event->accept();
 }
 
 void PickerPanel::keyPressEvent(QKeyEvent* event)

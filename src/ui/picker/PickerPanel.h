@@ -45,6 +45,11 @@ public:
     static PickerKey keyOf(const QKeyEvent& event);
 
 protected:
+    // The panel looks the same with the keyboard as without it: taking it
+    // or losing it draws nothing again.
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -195,7 +195,10 @@ PickerRow::PickerRow(Theme& theme, AppModel& model, PickerContent::Row row, QWid
     setAccessibleName(m_row.name + QStringLiteral(", ") + m_row.sub);
     m_tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&m_highlight, &Animated::changed, this, qOverload<>(&QWidget::update));
-    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_theme, &Theme::changed, this, [this] {
+        m_picture = QImage();
+        update();
+    });
 }
 
 void PickerRow::setRow(PickerContent::Row row)
@@ -203,6 +206,7 @@ void PickerRow::setRow(PickerContent::Row row)
     if (row == m_row)
         return;
     m_row = std::move(row);
+    m_picture = QImage();
     m_tile->setId(m_row.app);
     update();
 }
@@ -265,13 +269,30 @@ void PickerRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = m_theme.color(Theme::ink);
     if (const double amount = m_highlight.value(); amount > 0.0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(ink, 0.09 * amount));
+        painter.setBrush(withOpacity(m_theme.color(Theme::ink), 0.09 * amount));
         painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     }
+    // The rest stays the same from one picker to the next: drawn once into
+    // a picture at the painter's scale, made again when the row, its size
+    // or the theme change.
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = std::max(std::hypot(device.m11(), device.m12()), 1.0);
+    if (m_picture.isNull() || m_picture.devicePixelRatio() != scale || m_picture.size() != size() * scale) {
+        m_picture = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(scale);
+        m_picture.fill(Qt::transparent);
+        QPainter picture(&m_picture);
+        picture.setRenderHint(QPainter::Antialiasing);
+        paintContent(picture);
+    }
+    painter.drawImage(QPointF(0, 0), m_picture);
+}
 
+void PickerRow::paintContent(QPainter& painter) const
+{
+    const QColor ink = m_theme.color(Theme::ink);
     double right = width() - trailing;
     if (m_row.keyCap) {
         const QRectF cap = keyCapRect();
@@ -394,8 +415,10 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
     defaults.observe(std::string(PickerKeys::copies), this, [this] { refresh(); });
     connect(&m_theme, &Theme::changed, this, [this] {
         m_card = QImage();
+        colorLabels();
         refresh();
     });
+    colorLabels();
     // The first selection shows at once (the card is not on screen yet);
     // later ones fade.
     refresh();
@@ -470,9 +493,6 @@ void PickerView::refresh()
     m_content = PickerContent::of(*m_state);
     const QSize before = sizeHint();
 
-    setLabelColor(m_sourceLabel, m_theme.color(Theme::secondary));
-    setLabelColor(m_batchTitle, m_theme.color(Theme::ink));
-    setLabelColor(m_batchCaption, m_theme.color(Theme::secondary));
     m_sourceTile->setId(m_content.sourceTile);
     m_sourceLabel->setText(m_content.sourceLine);
 
@@ -506,7 +526,6 @@ void PickerView::refresh()
     if (m_content.remember) {
         m_remember->setText(m_content.remember->label);
         m_remember->setToolTip(m_content.remember->tooltip);
-        m_remember->updateGeometry();
     }
     {
         const QSignalBlocker quiet(m_remember);
@@ -519,6 +538,13 @@ void PickerView::refresh()
         layout()->activate();
     if (sizeHint() != before)
         emit sizeChanged();
+}
+
+void PickerView::colorLabels()
+{
+    setLabelColor(m_sourceLabel, m_theme.color(Theme::secondary));
+    setLabelColor(m_batchTitle, m_theme.color(Theme::ink));
+    setLabelColor(m_batchCaption, m_theme.color(Theme::secondary));
 }
 
 QSize PickerView::sizeHint() const

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QLabel;
+class QPainter;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -108,11 +109,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Everything but the highlight.
+    void paintContent(QPainter& painter) const;
+
     Theme& m_theme;
     PickerContent::Row m_row;
     AppTile* m_tile;
     bool m_selected = false;
     Animated m_highlight;
+    // What paintContent drew last.
+    QImage m_picture;
 };
 
 class PickerView : public QWidget {
@@ -184,6 +190,8 @@ private:
     // As many rows as `rows`.
     void matchRows(const std::vector<PickerContent::Row>& rows);
     void refresh();
+    // The labels' colours, from the theme.
+    void colorLabels();
     void pointerOverRow(int index, QPointF global, bool entered);
     // Scrolls the selected row into sight.
     void revealSelected();

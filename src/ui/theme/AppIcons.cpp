@@ -11,6 +11,7 @@
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace quarn::AppIcons {
 
@@ -138,20 +139,58 @@ QImage image(const QString& file, int pixels)
     return result;
 }
 
+namespace {
+
+// What the apps of one index are drawn with: each bundle's icon file and
+// the pictures made of it, by size. Found on an app's first paint and kept
+// until the index announces a change, so that painting a tile looks up no
+// bundle, file or icon theme.
+struct ResolvedIcons {
+    struct Icon {
+        QString file;
+        QHash<int, QImage> pictures;
+    };
+    QHash<QString, Icon> byLocation;
+};
+
+std::unordered_map<const Apps*, ResolvedIcons>& resolvedIcons()
+{
+    static std::unordered_map<const Apps*, ResolvedIcons> icons;
+    return icons;
+}
+
+ResolvedIcons& resolvedFor(const Apps& apps)
+{
+    auto& all = resolvedIcons();
+    if (auto found = all.find(&apps); found != all.end())
+        return found->second;
+    // Connected without a receiver: each ends with the index.
+    QObject::connect(&apps, &Apps::installedAppsChanged, [key = &apps] { resolvedIcons()[key].byLocation.clear(); });
+    QObject::connect(&apps, &QObject::destroyed, [key = &apps] { resolvedIcons().erase(key); });
+    return all[&apps];
+}
+
+} // namespace
+
 void paint(QPainter& painter, const Apps& apps, const std::string& location, const QRectF& box)
 {
-    const QString file = iconFile(apps, location);
-    if (file.isEmpty() || box.isEmpty())
+    if (box.isEmpty())
         return;
+    ResolvedIcons::Icon& icon = resolvedFor(apps).byLocation[QString::fromStdString(location)];
+    if (icon.file.isEmpty())
+        icon.file = iconFile(apps, location);
     const QTransform device = painter.deviceTransform();
     const double scale = std::max(std::hypot(device.m11(), device.m12()), 1.0);
     // Rounded up to a step of 8 pixels, so that a tile growing or shrinking
     // in an animation reuses a few renderings instead of making one a frame.
     const int needed = static_cast<int>(std::ceil(std::max(box.width(), box.height()) * scale));
     const int pixels = std::max(8, (needed + 7) / 8 * 8);
+    auto picture = icon.pictures.find(pixels);
+    if (picture == icon.pictures.end())
+        picture = icon.pictures.insert(pixels, image(icon.file, pixels));
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(box, image(file, pixels));
+    painter.drawImage(box, *picture);
     painter.restore();
 }
 

@@ -34,7 +34,9 @@ QString iconFile(const Apps& apps, const std::string& location);
 // file cannot be read. Kept for as long as the file stays unchanged.
 QImage image(const QString& file, int pixels);
 
-// Paints the app's icon filling `box`, sharp at the painter's scale.
+// Paints the app's icon filling `box`, sharp at the painter's scale. The
+// file it comes from and the pictures made of it are kept for each app until
+// `apps` announces a change of the installed apps.
 void paint(QPainter& painter, const Apps& apps, const std::string& location, const QRectF& box);
 
 } // namespace AppIcons

@@ -3,6 +3,7 @@
 #include "app/AppLookup.h"
 #include "app/AppModel.h"
 #include "core/RulesFile.h"
+#include "platform/Apps.h"
 #include "platform/Platform.h"
 #include "ui/theme/AppIcons.h"
 #include "ui/theme/Containers.h"
@@ -69,7 +70,13 @@ AppTile::AppTile(Theme& theme, AppModel& model, std::string id, double size, QWi
     const int side = static_cast<int>(std::ceil(size));
     setFixedSize(side, side);
     connect(&m_arrival, &Animated::changed, this, qOverload<>(&QWidget::update));
-    connect(&m_theme, &Theme::changed, this, qOverload<>(&QWidget::update));
+    const auto drawAgain = [this] {
+        m_picture = QImage();
+        update();
+    };
+    connect(&m_theme, &Theme::changed, this, drawAgain);
+    if (m_platform.apps)
+        connect(m_platform.apps, &Apps::installedAppsChanged, this, drawAgain);
     connect(&model, &AppModel::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -116,9 +123,30 @@ QSize AppTile::sizeHint() const
 void AppTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const std::vector<Layer> drawn = layers();
+    if (drawn.size() == 1 && drawn.front().scale == 1.0 && drawn.front().opacity == 1.0) {
+        // At rest: the picture, made again when it would differ.
+        const AppTileContent content = AppTileContent::of(m_platform, drawn.front().id);
+        // Sharp at the scale the painter draws at, which a rendering into a
+        // picture of another scale sets.
+        const QTransform device = painter.deviceTransform();
+        const qreal scale = std::max(std::hypot(device.m11(), device.m12()), 1.0);
+        if (m_picture.isNull() || m_pictured != content || m_picture.devicePixelRatio() != scale
+            || m_picture.size() != size() * scale) {
+            m_picture = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
+            m_picture.setDevicePixelRatio(scale);
+            m_picture.fill(Qt::transparent);
+            QPainter picture(&m_picture);
+            picture.setRenderHint(QPainter::Antialiasing);
+            paintContent(picture, content);
+            m_pictured = content;
+        }
+        painter.drawImage(QPointF(0, 0), m_picture);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
-    for (const Layer& layer : layers()) {
+    for (const Layer& layer : drawn) {
         if (layer.opacity <= 0.0)
             continue;
         painter.save();

@@ -7,6 +7,7 @@
 
 #include "ui/theme/Animated.h"
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -55,7 +56,9 @@ public:
 
     // The tile redraws whenever the model announces a change, and looks the
     // app up afresh with the model's platform; it reads no state of the
-    // model. Theme and model must outlive it.
+    // model. At rest it draws a picture of itself, made again when what it
+    // shows, its scale, the theme or the installed apps change. Theme and
+    // model must outlive it.
     AppTile(Theme& theme, AppModel& model, std::string id, double size, QWidget* parent = nullptr);
 
     const std::string& id() const { return m_id; }
@@ -86,6 +89,9 @@ private:
     std::optional<std::string> m_leaving;
     double m_size;
     Animated m_arrival;
+    // The tile at rest as last drawn, and what it showed.
+    QImage m_picture;
+    AppTileContent m_pictured;
 };
 
 // A tile and the app's name beside it: the given name, else the app's own

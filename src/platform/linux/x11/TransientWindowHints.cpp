@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -17,18 +18,20 @@ namespace quarn {
 
 namespace {
 
+using AtomOf = std::function<std::optional<xcb_atom_t>(const char*)>;
+
 // Adds `names` to the atoms of a window's property, keeping those it has.
-void addAtoms(
-    xcb_connection_t* connection, xcb_window_t window, const char* property, std::initializer_list<const char*> names)
+void addAtoms(xcb_connection_t* connection, const AtomOf& atomOf, xcb_window_t window, const char* property,
+    std::initializer_list<const char*> names)
 {
-    const auto key = X11::atom(connection, property, true);
+    const auto key = atomOf(property);
     if (!key)
         return;
     std::vector<std::uint32_t> atoms
         = X11::cardinals(connection, window, *key, XCB_ATOM_ATOM).value_or(std::vector<std::uint32_t>());
     bool changed = false;
     for (const char* name : names) {
-        const auto atom = X11::atom(connection, name, true);
+        const auto atom = atomOf(name);
         if (atom && std::find(atoms.begin(), atoms.end(), *atom) == atoms.end()) {
             atoms.push_back(*atom);
             changed = true;
@@ -42,11 +45,11 @@ void addAtoms(
 
 // A pop-up whose type says nothing more than "normal" is a pop-up menu; the
 // most specific type comes first.
-void typePopup(xcb_connection_t* connection, xcb_window_t window)
+void typePopup(xcb_connection_t* connection, const AtomOf& atomOf, xcb_window_t window)
 {
-    const auto key = X11::atom(connection, "_NET_WM_WINDOW_TYPE", true);
-    const auto normal = X11::atom(connection, "_NET_WM_WINDOW_TYPE_NORMAL", true);
-    const auto popupMenu = X11::atom(connection, "_NET_WM_WINDOW_TYPE_POPUP_MENU", true);
+    const auto key = atomOf("_NET_WM_WINDOW_TYPE");
+    const auto normal = atomOf("_NET_WM_WINDOW_TYPE_NORMAL");
+    const auto popupMenu = atomOf("_NET_WM_WINDOW_TYPE_POPUP_MENU");
     if (!key || !normal || !popupMenu)
         return;
     const std::vector<std::uint32_t> types
@@ -74,6 +77,20 @@ bool TransientWindowHints::isTransient(const QWindow& window)
     return type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip;
 }
 
+std::optional<std::uint32_t> TransientWindowHints::atom(xcb_connection_t* connection, const char* name)
+{
+    if (connection != m_atomsConnection) {
+        m_atoms.clear();
+        m_atomsConnection = connection;
+    }
+    if (auto found = m_atoms.find(name); found != m_atoms.end())
+        return found->second;
+    const auto atom = X11::atom(connection, name, true);
+    if (atom)
+        m_atoms.emplace(name, *atom);
+    return atom;
+}
+
 bool TransientWindowHints::eventFilter(QObject* watched, QEvent* event)
 {
     // A window hears it is shown before it is mapped.
@@ -85,9 +102,11 @@ bool TransientWindowHints::eventFilter(QObject* watched, QEvent* event)
                 const auto id = static_cast<xcb_window_t>(window->winId());
                 // Qt writes its own states as it maps the window, keeping
                 // those it finds.
-                addAtoms(connection, id, "_NET_WM_STATE", {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+                const AtomOf atomOf = [this, connection](const char* name) { return atom(connection, name); };
+                addAtoms(connection, atomOf, id, "_NET_WM_STATE",
+                    {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
                 if (window->type() == Qt::Popup)
-                    typePopup(connection, id);
+                    typePopup(connection, atomOf, id);
             }
         }
     }

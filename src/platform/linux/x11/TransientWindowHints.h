@@ -8,12 +8,19 @@
 // rest (and this Qt drops the pop-up menu type of a window asked for
 // before it exists). Installed on the application, it adds what is missing
 // to every such window as it is about to show, each time, since a window
-// manager drops a window's states when it goes off the screen. Elsewhere
-// than under X11 it does nothing.
+// manager drops a window's states when it goes off the screen. The atoms
+// it names are asked of the X server once. Elsewhere than under X11 it does
+// nothing.
 
 #include <QObject>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
 class QWindow;
+struct xcb_connection_t;
 
 namespace quarn {
 
@@ -30,6 +37,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The atom of `name` on the application's X connection.
+    std::optional<std::uint32_t> atom(xcb_connection_t* connection, const char* name);
+
+    xcb_connection_t* m_atomsConnection = nullptr;
+    std::unordered_map<std::string, std::uint32_t> m_atoms;
 };
 
 } // namespace quarn
