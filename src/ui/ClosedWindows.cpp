@@ -19,15 +19,26 @@ namespace {
 
 // The property that marks a window kept ready.
 constexpr const char* keptReadyProperty = "quarnKeptReady";
+// The property that marks a window whose picture's memory was given back.
+constexpr const char* forgottenProperty = "quarnPictureForgotten";
+
+// A window's picture in memory the program draws into, if it has one.
+const QImage* pictureOf(QWidget* window)
+{
+    QBackingStore* picture = window->backingStore();
+    const auto* image = picture ? dynamic_cast<const QImage*>(picture->paintDevice()) : nullptr;
+    return image && !image->isNull() ? image : nullptr;
+}
 
 } // namespace
 
 ClosedWindows::ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack,
-    std::function<void(void*, std::size_t)> forget, QObject* parent)
+    std::function<void(void*, std::size_t)> forget, std::function<void(void*, std::size_t)> recall, QObject* parent)
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_giveBack(std::move(giveBack))
     , m_forget(std::move(forget))
+    , m_recall(std::move(recall))
 {
     qApp->installEventFilter(this);
 }
@@ -59,6 +70,8 @@ bool ClosedWindows::eventFilter(QObject* watched, QEvent* event)
     if ((type == QEvent::Hide || type == QEvent::Show) && watched->isWidgetType()
         && isUsersWindow(static_cast<QWidget*>(watched))) {
         m_pending.cancel();
+        if (type == QEvent::Show)
+            recall(static_cast<QWidget*>(watched));
         // A window is still visible while it is told that it hides.
         if (type == QEvent::Hide) {
             const QPointer<ClosedWindows> self(this);
@@ -79,6 +92,17 @@ void ClosedWindows::keepReady(QWidget* window)
 bool ClosedWindows::isKeptReady(const QWidget* window)
 {
     return window->property(keptReadyProperty).toBool();
+}
+
+void ClosedWindows::recall(QWidget* window)
+{
+    if (!window->property(forgottenProperty).toBool())
+        return;
+    window->setProperty(forgottenProperty, QVariant());
+    // A window resized while hidden takes a new picture of its new size.
+    const QImage* image = pictureOf(window);
+    if (m_recall && image && window->backingStore()->size() == window->size())
+        m_recall(const_cast<uchar*>(image->constBits()), static_cast<std::size_t>(image->sizeInBytes()));
 }
 
 void ClosedWindows::release()
@@ -105,11 +129,12 @@ void ClosedWindows::release()
         QBackingStore* picture = window->backingStore();
         if (!picture)
             continue;
-        const auto* image = dynamic_cast<const QImage*>(picture->paintDevice());
-        if (m_forget && image && !image->isNull())
+        if (const QImage* image = pictureOf(window); m_forget && image) {
             m_forget(const_cast<uchar*>(image->constBits()), static_cast<std::size_t>(image->sizeInBytes()));
-        else if (picture->size() != QSize(1, 1))
+            window->setProperty(forgottenProperty, true);
+        } else if (picture->size() != QSize(1, 1)) {
             picture->resize(QSize(1, 1));
+        }
     }
     forgetShadows();
     QPixmapCache::clear();

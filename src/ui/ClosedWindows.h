@@ -10,7 +10,9 @@
 // next to nothing and what makes a window shown again come up as fast as
 // it did before: each window's window-system window (made again, it would
 // cost a window shown again most of its time), and the app icons and
-// symbols drawn (a few small pictures, drawn again on every reopen).
+// symbols drawn (a few small pictures, drawn again on every reopen). A
+// window whose picture's memory went finds it again in one go as it shows,
+// before it draws into it.
 // Windows kept ready to come up at once (keepReady: the picker's panel)
 // keep their pictures too, and draw once more off the screen afterwards,
 // so that the fonts they show are loaded again, and only those. This waits for `grace` after the last
@@ -39,9 +41,11 @@ public:
     // Follows every window of the application from now on.
     // `forget` gives back the memory of a range the program overwrites
     // before reading it again; without it, closed windows' pictures are
-    // made again instead.
+    // made again instead. `recall` finds the memory of such a range again
+    // at once, as a window whose picture was given back shows again.
     ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack,
-        std::function<void(void*, std::size_t)> forget = nullptr, QObject* parent = nullptr);
+        std::function<void(void*, std::size_t)> forget = nullptr,
+        std::function<void(void*, std::size_t)> recall = nullptr, QObject* parent = nullptr);
     ~ClosedWindows() override;
 
     // Marks a window that should come up at once whenever it shows: hidden,
@@ -57,10 +61,13 @@ private:
     // Whether a window the user opens and closes shows now.
     static bool anyShown();
     void release();
+    // Before a window whose picture's memory went draws into it again.
+    void recall(QWidget* window);
 
     Scheduler& m_scheduler;
     std::function<void()> m_giveBack;
     std::function<void(void*, std::size_t)> m_forget;
+    std::function<void(void*, std::size_t)> m_recall;
     Scheduler::Handle m_pending;
 };
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -37,6 +38,14 @@ protected:
                 // What the system hands back for memory given back: not
                 // the picture.
                 std::memset(start, 0x5a, bytes);
+            },
+            [this](void* start, std::size_t bytes) {
+                // Before the window draws into it again.
+                const auto* bytesGivenBack = static_cast<const unsigned char*>(start);
+                recalled.push_back(
+                    std::all_of(bytesGivenBack, bytesGivenBack + bytes, [](unsigned char byte) { return byte == 0x5a; })
+                        ? bytes
+                        : 0);
             })
     {
         for (auto* window : {&first, &second})
@@ -78,8 +87,10 @@ protected:
 
     test::FakeScheduler scheduler;
     int givenBack = 0;
-    // The sizes of the ranges given back.
+    // The sizes of the ranges given back, and of those found again while
+    // not drawn into yet (0 for one found again too late).
     std::vector<std::size_t> forgotten;
+    std::vector<std::size_t> recalled;
     ClosedWindows closed;
     QWidget first;
     QWidget second;
@@ -102,6 +113,7 @@ TEST_F(ClosedWindowsTest, WhatClosedWindowsHoldIsGivenBackOnceTheLastHasClosedFo
     first.show();
     scheduler.advance(ClosedWindows::grace * 2);
     EXPECT_EQ(givenBack, 0);
+    EXPECT_TRUE(recalled.empty()) << "nothing was given back";
 
     first.close();
     scheduler.advance(ClosedWindows::grace - 1ms);
@@ -119,12 +131,17 @@ TEST_F(ClosedWindowsTest, WhatClosedWindowsHoldIsGivenBackOnceTheLastHasClosedFo
         EXPECT_NE(window->windowHandle(), nullptr);
     }
 
-    // Shown again, a window draws itself whole.
+    // Shown again, a window finds its picture's memory again before it
+    // draws itself whole into it; the window still closed does not.
     first.show();
     EXPECT_TRUE(first.isVisible());
+    EXPECT_EQ(recalled, (std::vector<std::size_t>{picture}));
     EXPECT_TRUE(test::processEventsUntil([&] { return showsItsDrawing(first); }));
     scheduler.advance(ClosedWindows::grace * 2);
     EXPECT_EQ(givenBack, 1);
+    first.hide();
+    first.show();
+    EXPECT_EQ(recalled.size(), 1u) << "found again once per giving back";
 }
 
 TEST_F(ClosedWindowsTest, TheFontsClosedWindowsDrewWithAreLetGo)

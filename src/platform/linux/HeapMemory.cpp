@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace quarn::HeapMemory {
 
@@ -21,19 +22,45 @@ void giveBack()
 #endif
 }
 
-void forget(void* start, std::size_t bytes)
+namespace {
+
+// The whole pages inside `bytes` from `start`: where they begin and how
+// many bytes they cover (none when no whole page lies inside).
+std::pair<void*, std::size_t> wholePages(void* start, std::size_t bytes)
 {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(start);
     const std::uintptr_t first = (begin + page - 1) / page * page;
     const std::uintptr_t end = (begin + bytes) / page * page;
     if (end <= first)
+        return {nullptr, 0};
+    return {reinterpret_cast<void*>(first), end - first};
+}
+
+} // namespace
+
+void forget(void* start, std::size_t bytes)
+{
+    const auto [pages, length] = wholePages(start, bytes);
+    if (length == 0)
         return;
-    void* pages = reinterpret_cast<void*>(first);
     // Shared memory gives its pages back only when removed; private memory
     // refuses that and is simply dropped.
-    if (madvise(pages, end - first, MADV_REMOVE) != 0)
-        madvise(pages, end - first, MADV_DONTNEED);
+    if (madvise(pages, length, MADV_REMOVE) != 0)
+        madvise(pages, length, MADV_DONTNEED);
+}
+
+void recall(void* start, std::size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    const auto [pages, length] = wholePages(start, bytes);
+    // Older systems refuse it: the pages then come one by one as written.
+    if (length != 0)
+        madvise(pages, length, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
 }
 
 } // namespace quarn::HeapMemory

@@ -20,4 +20,11 @@ void giveBack();
 // system, not only unmapped.
 void forget(void* start, std::size_t bytes);
 
+// Finds memory again, in one go, for the whole pages inside `bytes` from
+// `start` that were given back with `forget` and are about to be written
+// whole: the system would otherwise stop the program at each page it first
+// writes to (a thousand stops for a large window's picture, each costly on
+// a virtual machine). Nothing where the system cannot.
+void recall(void* start, std::size_t bytes);
+
 } // namespace quarn::HeapMemory
