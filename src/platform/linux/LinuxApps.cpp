@@ -268,6 +268,22 @@ struct LinuxApps::Index {
         return at ? std::optional(bundle(*at)) : std::nullopt;
     }
 
+    std::string_view displayName(std::size_t at) const
+    {
+        Reader in(std::string_view(text).substr(apps[at].record, apps[at].end - apps[at].record));
+        in.text();
+        in.optionalText();
+        return in.text();
+    }
+
+    // Whether the app at `at` is one of installedApps(): the first with its
+    // identifier, and on the desktop's menus.
+    bool installed(std::size_t at) const
+    {
+        const auto& identifier = apps[at].identifier;
+        return identifier && find(byIdentifier, *identifier) == at && !offMenus.contains(at);
+    }
+
     bool handles(std::size_t at, std::string_view scheme) const
     {
         Reader in(std::string_view(text).substr(apps[at].record, apps[at].end - apps[at].record));
@@ -1188,9 +1204,20 @@ std::vector<BundleInfo> LinuxApps::installedApps() const
     const auto apps = index();
     found.reserve(apps->apps.size());
     for (std::size_t at = 0; at < apps->apps.size(); ++at) {
-        const auto& identifier = apps->apps[at].identifier;
-        if (identifier && Index::find(apps->byIdentifier, *identifier) == at && !apps->offMenus.contains(at))
+        if (apps->installed(at))
             found.push_back(apps->bundle(at));
+    }
+    return found;
+}
+
+std::vector<Apps::Name> LinuxApps::installedAppNames() const
+{
+    std::vector<Name> found;
+    const auto apps = index();
+    found.reserve(apps->apps.size());
+    for (std::size_t at = 0; at < apps->apps.size(); ++at) {
+        if (apps->installed(at))
+            found.push_back({std::string(*apps->apps[at].identifier), std::string(apps->displayName(at))});
     }
     return found;
 }
