@@ -473,7 +473,7 @@ TEST_F(LinuxAppsTest, AStartAnswersFromTheIndexOfTheRunBefore)
     LinuxApps next(&events, bundleID, &scheduler, &reader);
     int notices = 0;
     QObject::connect(&next, &Apps::installedAppsChanged, [&] { ++notices; });
-    ASSERT_EQ(reader.held.size(), 1u);
+    ASSERT_EQ(reader.held.size(), 2u); // the index file's reading, then the apps'
     const auto made = machine.dataHome() / bundleID / "Desktop Apps";
     EXPECT_EQ(next.appWithBundleID("org.example.App1999")->location, (made / "org.example.App1999.app").string());
     EXPECT_EQ(next.appWithBundleID("org.example.App7")->displayName, "App 7");
