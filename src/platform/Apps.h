@@ -44,8 +44,10 @@ public:
     virtual std::vector<Name> installedAppNames() const
     {
         std::vector<Name> names;
-        for (auto& app : installedApps())
-            names.push_back({std::move(*app.identifier), std::move(app.displayName)});
+        for (auto& app : installedApps()) {
+            if (app.identifier)
+                names.push_back({std::move(*app.identifier), std::move(app.displayName)});
+        }
         return names;
     }
 
