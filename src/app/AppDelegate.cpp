@@ -87,7 +87,7 @@ void AppDelegate::applicationWillFinishLaunching()
     // update; whether it worked changes nothing here.
     if (m_platform.launchServices && m_platform.mainBundle && m_platform.mainBundle->location)
         m_platform.launchServices->registerBundle(*m_platform.mainBundle->location);
-    m_model.start();
+    m_model.start(AppModel::BrowsersListed::later);
     const QPointer<AppDelegate> weak(this);
     m_links.install({
         .identify = [weak](ProcessID sender) { return weak ? sourceApp(weak->m_platform, sender) : std::nullopt; },
@@ -112,6 +112,8 @@ void AppDelegate::applicationWillFinishLaunching()
 void AppDelegate::applicationDidFinishLaunching()
 {
     assertMainThread();
+    // The links the program was started with are on their way.
+    m_model.readBrowsersLeft();
     Windows::MoveOffer* offer = m_model.windows().moveOffer;
     const QPointer<AppDelegate> weak(this);
     const bool shown = offer && offer->run([weak] {

@@ -22,10 +22,16 @@ std::string appName(const Platform& platform, const std::string& bundleID)
     const auto app = bundleID.empty() ? std::nullopt : platform.apps->appWithBundleID(bundleID);
     if (!app)
         return bundleID == Target::safari().app ? noBrowserName : bundleID;
-    std::string name = app->displayName;
-    for (auto at = name.find(".app"); at != std::string::npos; at = name.find(".app", at))
-        name.erase(at, 4);
-    return name;
+    return appName(bundleID, app->displayName);
+}
+
+std::string appName(const std::string& bundleID, std::string displayName)
+{
+    if (bundleID == Rule::anyApp)
+        return "Any app";
+    for (auto at = displayName.find(".app"); at != std::string::npos; at = displayName.find(".app", at))
+        displayName.erase(at, 4);
+    return displayName;
 }
 
 std::optional<std::string> standsFor(const Platform& platform, const std::string& bundleID)

@@ -20,6 +20,8 @@ std::optional<std::string> appURL(const Platform& platform, const std::string& b
 // every ".app" taken out; else, for the system browser's stand-in, that no
 // browser is installed for it to stand for; else the identifier itself.
 std::string appName(const Platform& platform, const std::string& bundleID);
+// The same for an installed app of this identifier and display name.
+std::string appName(const std::string& bundleID, std::string displayName);
 
 // What the system browser's stand-in is called while no browser is
 // installed: a name that reads true wherever a name of the fallback goes.

@@ -117,7 +117,7 @@ void AppModel::setCounts(LinkCounts counts)
     publish(m_counts, std::move(counts), &AppModel::countsChanged);
 }
 
-void AppModel::start()
+void AppModel::start(BrowsersListed listed)
 {
     s_current = this;
     // The journal and the counts are written only into a folder that is
@@ -136,7 +136,10 @@ void AppModel::start()
     reloadRules();
     m_store.watch();
     checkDefault();
-    refreshBrowsers();
+    if (listed == BrowsersListed::atStart)
+        refreshBrowsers();
+    else
+        m_browsersLeft = true;
     readCounts();
     observeSystem();
 }
@@ -213,8 +216,15 @@ void AppModel::checkDefault()
         clearProblems(ProblemSelector::notDefault());
 }
 
+void AppModel::readBrowsersLeft()
+{
+    if (m_browsersLeft)
+        refreshBrowsers();
+}
+
 void AppModel::refreshBrowsers()
 {
+    m_browsersLeft = false;
     const auto sample = Url::parse(sampleWebAddress);
     if (!sample)
         return;

@@ -117,11 +117,18 @@ public:
     const std::optional<PendingImport>& pendingImport() const { return m_pendingImport; }
     void setPendingImport(std::optional<PendingImport> pending);
 
+    // When start() lists the browsers and their profiles: at once, or left
+    // for readBrowsersLeft(), so that the links the program was started with
+    // wait for no more than the apps they go to. Until then browsers() and
+    // profiles() are empty; the picker reads them before it shows.
+    enum class BrowsersListed { atStart, later };
     // Launch-time setup: becomes the current model, starts the notifier,
     // loads and watches the rules, checks the default browser, lists the
-    // browsers and their profiles, reads counts.json and starts following
-    // wake-ups and application switches. Called once.
-    void start();
+    // browsers and their profiles (as `listed` says), reads counts.json and
+    // starts following wake-ups and application switches. Called once.
+    void start(BrowsersListed listed = BrowsersListed::atStart);
+    // Lists the browsers and their profiles if start() left them for later.
+    void readBrowsersLeft();
 
     // Loads rules.json; on an error keeps the last good rules and raises the
     // rules-file problem.
@@ -379,6 +386,7 @@ private:
     Clock::Monotonic m_linkCalendarAt{}; // when it was looked up
     ProfilesByBrowser m_profiles;
     std::vector<BrowserApp> m_browsers;
+    bool m_browsersLeft = false; // start() left them for readBrowsersLeft()
     bool m_opensAtLogin = false;
     SettingsPage m_settingsPage = SettingsPage::rules;
     std::optional<Date> m_lastLinkAt; // none: the distant past

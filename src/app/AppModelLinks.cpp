@@ -199,6 +199,7 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
         journal().append(LogEntry{.t = now, .text = "Picker shown"});
         // Until the user answers, a run that ends leaves the link unopened.
         fate.asking();
+        readBrowsersLeft();
         const QPointer<AppModel> weak(this);
         picker->show(*this, decision.url, from.bundleID(), decision.target, ruleIndex(decision), batch,
             [weak, id = recent.id, from, decision, now, fate, activation](std::optional<Target> chosen, bool remember) {

@@ -44,6 +44,7 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
                 if (Windows::Picker* picker = model.m_windows->picker) {
                     model.m_log.notice("Profile can't be used; asking with the picker");
                     fate.asking();
+                    model.readBrowsersLeft();
                     picker->show(model, decision.url, source->bundleID(), decision.target, ruleIndex(decision),
                         Windows::Picker::profileFailureBatch,
                         [weak, decision, fate, activation](std::optional<Target> chosen, bool) {

@@ -174,16 +174,23 @@ void Notifier::setPlatform(const Platform& platform)
         // Told once the apps are read again, when the ones that went are no
         // longer there to name: what they were called was noted before.
         m_appsWatch = connect(m_platform.apps, &Apps::installedAppsChanged, this, &Notifier::noteNames);
-        noteNames();
+        // At the next turn of the event loop, once the links the program
+        // was started with are on their way: news of a change comes through
+        // the event loop too, after this.
+        QMetaObject::invokeMethod(
+            this,
+            [this, apps = QPointer<Apps>(m_platform.apps)] {
+                if (apps && apps == m_platform.apps)
+                    noteNames();
+            },
+            Qt::QueuedConnection);
     }
 }
 
 void Notifier::noteNames()
 {
-    for (const BundleInfo& app : m_platform.apps->installedApps()) {
-        if (app.identifier)
-            m_knownNames[*app.identifier] = appName(m_platform, *app.identifier);
-    }
+    for (auto& app : m_platform.apps->installedAppNames())
+        m_knownNames[app.identifier] = appName(app.identifier, std::move(app.displayName));
 }
 
 std::optional<std::string> Notifier::knownName(const std::string& bundleID) const

@@ -35,6 +35,21 @@ public:
     // appWithBundleID gives it. Apps without an identifier, and those the
     // desktop keeps out of its menus, are left out.
     virtual std::vector<BundleInfo> installedApps() const = 0;
+    // The identifier and display name of each of installedApps(): what
+    // naming them asks, without making their bundles.
+    struct Name {
+        std::string identifier;
+        std::string displayName;
+    };
+    virtual std::vector<Name> installedAppNames() const
+    {
+        std::vector<Name> names;
+        for (auto& app : installedApps()) {
+            if (app.identifier)
+                names.push_back({std::move(*app.identifier), std::move(app.displayName)});
+        }
+        return names;
+    }
 
 signals:
     // An app was installed, removed or changed; sent on the main thread once

@@ -112,6 +112,30 @@ TEST_F(AppDelegateTest, ALinkGoesToTheModelFromTheAppItsSenderWasFoundToBe)
     EXPECT_EQ(delegate->model().recentLinks().front().source, Source::unknown());
 }
 
+// The links the program was started with wait for the apps they go to, not
+// for the list of every browser and its profiles: that comes once they are
+// on their way, or before a picker one of them asks for.
+TEST_F(AppDelegateTest, TheFirstLinksGoBeforeTheBrowsersAreListed)
+{
+    delegate->applicationWillFinishLaunching();
+    links.handler->getURL(fromMail("https://example.com/a"), {});
+    ASSERT_EQ(h.workspace.opens.size(), 1u);
+    EXPECT_EQ(h.workspace.opens[0].appLocation, browser);
+    EXPECT_TRUE(delegate->model().browsers().empty());
+
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(delegate->model().browsers().size(), 2u);
+}
+
+TEST_F(AppDelegateTest, APickerAFirstLinkAsksForHasTheBrowsers)
+{
+    delegate->applicationWillFinishLaunching();
+    h.keyboard.hold(Modifier::shift);
+    links.handler->getURL(fromMail("https://example.com/a"), {});
+    ASSERT_EQ(h.windows.picker.shown.size(), 1u);
+    EXPECT_EQ(delegate->model().browsers().size(), 2u);
+}
+
 TEST_F(AppDelegateTest, ABatchSentAtOnceStaysOneWhenItsSenderEndsMeanwhile)
 {
     delegate->applicationWillFinishLaunching();

@@ -473,7 +473,7 @@ TEST_F(LinuxAppsTest, AStartAnswersFromTheIndexOfTheRunBefore)
     LinuxApps next(&events, bundleID, &scheduler, &reader);
     int notices = 0;
     QObject::connect(&next, &Apps::installedAppsChanged, [&] { ++notices; });
-    ASSERT_EQ(reader.held.size(), 1u);
+    ASSERT_EQ(reader.held.size(), 2u); // the index file's reading, then the apps'
     const auto made = machine.dataHome() / bundleID / "Desktop Apps";
     EXPECT_EQ(next.appWithBundleID("org.example.App1999")->location, (made / "org.example.App1999.app").string());
     EXPECT_EQ(next.appWithBundleID("org.example.App7")->displayName, "App 7");
@@ -791,11 +791,18 @@ TEST_F(LinuxDesktopAppsTest, TheAppsToChooseFromAreThoseOfTheMenus)
         machine.dataDir());
 
     std::map<std::string, std::string> chosen; // identifier, location
+    std::vector<std::pair<std::string, std::string>> named; // identifier, display name
     for (const auto& app : apps.installedApps()) {
         ASSERT_TRUE(app.identifier);
         EXPECT_TRUE(chosen.emplace(*app.identifier, app.location).second) << *app.identifier << " twice";
         EXPECT_EQ(apps.appWithBundleID(*app.identifier), app);
+        named.emplace_back(*app.identifier, app.displayName);
     }
+    // Their names, without making their bundles, are the same apps'.
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const auto& app : apps.installedAppNames())
+        names.emplace_back(app.identifier, app.displayName);
+    EXPECT_EQ(names, named);
     EXPECT_EQ(chosen,
         (std::map<std::string, std::string>{
             {"app.quarn.Quarn", quarn.string()},

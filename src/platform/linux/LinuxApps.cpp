@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -266,6 +267,22 @@ struct LinuxApps::Index {
     {
         const auto at = find(places, key);
         return at ? std::optional(bundle(*at)) : std::nullopt;
+    }
+
+    std::string_view displayName(std::size_t at) const
+    {
+        Reader in(std::string_view(text).substr(apps[at].record, apps[at].end - apps[at].record));
+        in.text();
+        in.optionalText();
+        return in.text();
+    }
+
+    // Whether the app at `at` is one of installedApps(): the first with its
+    // identifier, and on the desktop's menus.
+    bool installed(std::size_t at) const
+    {
+        const auto& identifier = apps[at].identifier;
+        return identifier && find(byIdentifier, *identifier) == at && !offMenus.contains(at);
     }
 
     bool handles(std::size_t at, std::string_view scheme) const
@@ -729,6 +746,7 @@ struct LinuxApps::Shared {
     std::shared_ptr<const Index> index;
     bool firstTaken = false; // someone makes the first index
     bool fromFile = false; // the first index is the index file's
+    std::shared_ptr<const Index> stale; // the index file's, of folders that changed since
     std::uint64_t asked = 0; // readings asked for so far
     std::uint64_t readAsOf = 0; // the asking the last whole reading began after
     // What the index file holds (with readMutex).
@@ -756,6 +774,10 @@ struct LinuxApps::Shared {
     // The first index: the index file's while the folders are as it says,
     // else read. Made by the first to ask for it; the others wait for it.
     std::shared_ptr<const Index> first();
+    // The first index, if it is the index file's: read from the file while
+    // the folders are still as it says; else left to first(), with what the
+    // file held.
+    void firstFromFile();
     // The index file's, and whether the folders are still as it says.
     std::pair<std::shared_ptr<const Index>, bool> load();
     // The reading asked for as `asking`, unless one that began since has
@@ -773,23 +795,43 @@ struct LinuxApps::Reading {
     bool later = false; // not read yet: the start answered from the index file
 };
 
+void LinuxApps::Shared::firstFromFile()
+{
+    std::unique_lock lock(mutex);
+    if (index || firstTaken)
+        return;
+    firstTaken = true;
+    lock.unlock();
+    auto [made, current] = load();
+    lock.lock();
+    if (current) {
+        index = made;
+        fromFile = true;
+    } else {
+        stale = made;
+        firstTaken = false;
+    }
+    published.notify_all();
+}
+
 std::shared_ptr<const LinuxApps::Index> LinuxApps::Shared::first()
 {
     std::unique_lock lock(mutex);
+    // Another may give up making it, and leave it to this one.
+    published.wait(lock, [&] { return index != nullptr || !firstTaken; });
     if (index)
         return index;
-    if (firstTaken) {
-        published.wait(lock, [&] { return index != nullptr; });
-        return index;
-    }
     firstTaken = true;
     const std::uint64_t beganAfter = asked;
+    std::shared_ptr<const Index> made = std::exchange(stale, nullptr);
+    bool current = false;
     lock.unlock();
 
     // One from the file is read again all the same, by the reading asked
     // for. One of folders that changed since is no answer, but the bundles
     // it made for apps that are still the same stand.
-    auto [made, current] = load();
+    if (!made)
+        std::tie(made, current) = load();
     bool whole = false;
     if (!current) {
         const std::lock_guard reading(readMutex);
@@ -915,8 +957,13 @@ LinuxApps::LinuxApps(
     , m_previousDefault(&LinuxLaunchServices::previousDefaultBrowser)
     , m_shared(std::make_shared<Shared>(m_bundleID))
 {
-    if (m_fileEvents)
-        refresh(true);
+    if (!m_fileEvents)
+        return;
+    // The index file is read while the folders to watch are listed: a
+    // change meanwhile shows with the reading that follows it.
+    if (m_reader)
+        m_reader->run([shared = m_shared] { shared->firstFromFile(); }, [] {});
+    refresh(true);
 }
 
 LinuxApps::~LinuxApps()
@@ -1188,9 +1235,20 @@ std::vector<BundleInfo> LinuxApps::installedApps() const
     const auto apps = index();
     found.reserve(apps->apps.size());
     for (std::size_t at = 0; at < apps->apps.size(); ++at) {
-        const auto& identifier = apps->apps[at].identifier;
-        if (identifier && Index::find(apps->byIdentifier, *identifier) == at && !apps->offMenus.contains(at))
+        if (apps->installed(at))
             found.push_back(apps->bundle(at));
+    }
+    return found;
+}
+
+std::vector<Apps::Name> LinuxApps::installedAppNames() const
+{
+    std::vector<Name> found;
+    const auto apps = index();
+    found.reserve(apps->apps.size());
+    for (std::size_t at = 0; at < apps->apps.size(); ++at) {
+        if (apps->installed(at))
+            found.push_back({std::string(*apps->apps[at].identifier), std::string(apps->displayName(at))});
     }
     return found;
 }

@@ -91,6 +91,7 @@ public:
     // In search order. A desktop app counts when one of its entries shows in
     // the desktop's menus (is not NoDisplay); a bundle always does.
     std::vector<BundleInfo> installedApps() const override;
+    std::vector<Name> installedAppNames() const override;
 
     // The app whose processes run `program` (an absolute path with every
     // link followed): a desktop app whose command runs it.
