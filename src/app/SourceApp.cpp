@@ -168,10 +168,8 @@ private:
         if (!m_menus) {
             m_menus.emplace();
             if (m_platform.apps) {
-                for (const auto& app : m_platform.apps->installedApps()) {
-                    if (app.identifier)
-                        m_menus->insert(*app.identifier);
-                }
+                for (auto& app : m_platform.apps->installedAppNames())
+                    m_menus->insert(std::move(app.identifier));
             }
         }
         return m_menus->contains(id);
