@@ -2,6 +2,7 @@
 #include "platform/linux/LinuxApps.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
+#include "support/DiskFiles.h"
 #include "support/FakeWindowManager.h"
 #include "support/ProcFolder.h"
 #include "support/ThrowawayMachine.h"
@@ -99,6 +100,27 @@ TEST_F(LinuxProcessesTest, FindsTheBundleOfAProgramOrScript)
     const auto found = processes.runningApplication(relative.pid());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->bundleIdentifier, "com.example.scripted");
+
+    // The same script read through a descriptor of the shell's own, as
+    // process substitution hands it: this program's descriptor of that
+    // number is some other file, or none.
+    const auto runs = [](const ChildProcess& child, const std::string& path) {
+        return test::waitUntil([&] {
+            const auto cmdline = test::readFile("/proc/" + std::to_string(child.pid()) + "/cmdline");
+            return cmdline.find(path) != std::string::npos && cmdline.find("exec") == std::string::npos;
+        });
+    };
+    for (const std::string path : {"/dev/fd/7", "/proc/self/fd/7"}) {
+        const ChildProcess substituted("/bin/sh", {"-c", "exec /bin/sh " + path + " 7<'" + script.string() + "'"});
+        ASSERT_TRUE(runs(substituted, path));
+        const auto through = processes.runningApplication(substituted.pid());
+        ASSERT_TRUE(through) << path;
+        EXPECT_EQ(through->bundleIdentifier, "com.example.scripted") << path;
+    }
+    // A descriptor open on no file of a bundle is no app's.
+    const ChildProcess piped("/bin/sh", {"-c", "exec /bin/sh /dev/stdin <<'X'\nsleep 600\nX\n"});
+    ASSERT_TRUE(runs(piped, "/dev/stdin"));
+    EXPECT_EQ(processes.runningApplication(piped.pid()), std::nullopt);
 }
 
 TEST_F(LinuxProcessesTest, ProcessesOutsideBundlesAndGoneOnesHaveNoApplication)

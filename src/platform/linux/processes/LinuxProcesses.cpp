@@ -150,6 +150,24 @@ std::optional<fs::path> resolvedPath(const fs::path& path)
     return resolved;
 }
 
+// The number of the descriptor a path names from the side of the process
+// that opens it (/dev/fd/N, /proc/self/fd/N, /dev/stdin), if it names one.
+std::optional<std::string> ownDescriptor(std::string_view path)
+{
+    if (path == "/dev/stdin")
+        return "0";
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+        if (!path.starts_with(folder))
+            continue;
+        const std::string_view number = path.substr(folder.size());
+        if (number.empty() || number.size() > 9
+            || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        return std::string(number);
+    }
+    return std::nullopt;
+}
+
 // The fields of /proc/PID/stat after the command name: the state, then
 // the parent, group and session ids, of which the first `count`.
 struct StatFields {
@@ -281,7 +299,14 @@ std::optional<fs::path> LinuxProcesses::scriptOf(ProcessID pid) const
             continue;
         fs::path script(arguments[i]);
         std::error_code error;
-        if (script.is_relative()) {
+        if (const auto descriptor = ownDescriptor(arguments[i])) {
+            // Read through one of the process's own descriptors (a shell's
+            // process substitution hands scripts so): the file it has open
+            // there, not the one this program has under that number.
+            script = readProcLink(folderOf(pid) / "fd" / *descriptor, error);
+            if (error)
+                return std::nullopt;
+        } else if (script.is_relative()) {
             const auto cwd = readProcLink(folderOf(pid) / "cwd", error);
             if (error)
                 return std::nullopt;
