@@ -19,7 +19,9 @@
 //   (each of its own program; with browsers=1 each takes https links) and
 //   where the program is the default browser: `first_link_ms`, from
 //   starting the bundle's executable to the browser running, on a start
-//   after two that made the bundles and the index of the apps; then
+//   after two that made the bundles and the index of the apps, and
+//   `first_routed_ms`, from that start to the link's routing as the journal
+//   times it (the link on its way, before the browser starts); then
 //   `peak_mb`, the instance's peak resident memory once it has read the
 //   apps again (3 s after such a start) and gone quiet (its CPU time
 //   standing still for a second).
@@ -323,6 +325,30 @@ public:
 
     void waitForBrowser() { m_started->waitFor(1); }
 
+    // The time the journal gives the routing of the link whose path ends
+    // with `path`, on the system clock: the link on its way to the browser,
+    // before the browser starts.
+    std::optional<std::chrono::system_clock::time_point> routedAt(const std::string& path) const
+    {
+        // The journal's times are seconds since 2001-01-01 UTC.
+        constexpr double since1970 = 978307200.0;
+        const auto deadline = Clock::now() + 2s;
+        do {
+            std::ifstream journal(m_root / "home/.local/state/quarn/quarn-log.jsonl");
+            for (std::string line; std::getline(journal, line);) {
+                const auto time = line.find("\"t\":");
+                if (line.find("\"path\":\"" + path + "\"") == std::string::npos || time == std::string::npos)
+                    continue;
+                const double seconds = std::stod(line.substr(time + 4)) + since1970;
+                return std::chrono::system_clock::time_point(
+                    std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                        std::chrono::duration<double>(seconds)));
+            }
+            std::this_thread::sleep_for(10ms);
+        } while (Clock::now() < deadline);
+        return std::nullopt;
+    }
+
 private:
     pid_t run(const std::vector<std::string>& arguments)
     {
@@ -436,6 +462,7 @@ void BM_ManyApps(benchmark::State& state)
         }
     }
     std::array<std::vector<double>, 2> times;
+    std::array<std::vector<double>, 2> routedTimes;
     std::array<std::vector<double>, 2> peaks;
     std::mt19937 random(31);
     const int count = rounds(5);
@@ -448,19 +475,26 @@ void BM_ManyApps(benchmark::State& state)
             std::shuffle(order.begin(), order.end(), random);
             for (const int which : order) {
                 Home& where = which == 0 ? home : *compared;
+                const std::string path = "/" + std::to_string(++link);
+                const auto started = std::chrono::system_clock::now();
                 const auto start = Clock::now();
-                where.click("https://many.example/" + std::to_string(++link));
+                where.click("https://many.example" + path);
                 where.waitForBrowser();
                 times[std::size_t(which)].push_back(milliseconds(Clock::now() - start));
+                if (const auto routed = where.routedAt(path))
+                    routedTimes[std::size_t(which)].push_back(
+                        std::chrono::duration<double, std::milli>(*routed - started).count());
                 peaks[std::size_t(which)].push_back(where.quietPeakMegabytes());
                 where.stop();
             }
         }
     }
     report(state, "first_link", times[0]);
+    report(state, "first_routed", routedTimes[0]);
     state.counters["peak_mb"] = median(peaks[0]);
     if (compared) {
         report(state, "compare_first_link", times[1]);
+        report(state, "compare_first_routed", routedTimes[1]);
         state.counters["compare_peak_mb"] = median(peaks[1]);
     }
     state.counters["rounds"] = count;
