@@ -7,14 +7,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 extern char** environ;
 
 namespace quarn::Spawn {
 namespace {
+
+// The first of the results of a few setup calls that is an error, else 0.
+int firstError(std::initializer_list<int> results)
+{
+    const auto failed = std::find_if(results.begin(), results.end(), [](int result) { return result != 0; });
+    return failed == results.end() ? 0 : *failed;
+}
 
 // What every program started here gets: its standard streams on
 // /dev/null. Made once: checking each descriptor costs a system call, for
@@ -23,15 +32,11 @@ struct NullStreams {
     NullStreams()
     {
         posix_spawn_file_actions_init(&actions);
-        const int results[] = {
+        error = firstError({
             posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDWR, 0),
             posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO),
             posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO),
-        };
-        for (const int result : results) {
-            if (result != 0 && error == 0)
-                error = result;
-        }
+        });
     }
     ~NullStreams() { posix_spawn_file_actions_destroy(&actions); }
     NullStreams(const NullStreams&) = delete;
@@ -69,17 +74,13 @@ public:
         sigset_t all;
         sigemptyset(&none);
         sigfillset(&all);
-        const int results[] = {
+        m_error = firstError({
             nullStreams().error,
             posix_spawnattr_setsigmask(&m_attributes, &none),
             posix_spawnattr_setsigdefault(&m_attributes, &all),
             posix_spawnattr_setflags(
                 &m_attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)),
-        };
-        for (const int result : results) {
-            if (result != 0 && m_error == 0)
-                m_error = result;
-        }
+        });
     }
 
     ~Request() { posix_spawnattr_destroy(&m_attributes); }
