@@ -196,7 +196,7 @@ PickerRow::PickerRow(Theme& theme, AppModel& model, PickerContent::Row row, QWid
     m_tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&m_highlight, &Animated::changed, this, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::changed, this, [this] {
-        m_picture = QImage();
+        m_picture.forget();
         update();
     });
 }
@@ -206,7 +206,7 @@ void PickerRow::setRow(PickerContent::Row row)
     if (row == m_row)
         return;
     m_row = std::move(row);
-    m_picture = QImage();
+    m_picture.forget();
     m_tile->setId(m_row.app);
     update();
 }
@@ -277,17 +277,7 @@ void PickerRow::paintEvent(QPaintEvent*)
     // The rest stays the same from one picker to the next: drawn once into
     // a picture at the painter's scale, made again when the row, its size
     // or the theme change.
-    const QTransform device = painter.deviceTransform();
-    const qreal scale = std::max(std::hypot(device.m11(), device.m12()), 1.0);
-    if (m_picture.isNull() || m_picture.devicePixelRatio() != scale || m_picture.size() != size() * scale) {
-        m_picture = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
-        m_picture.setDevicePixelRatio(scale);
-        m_picture.fill(Qt::transparent);
-        QPainter picture(&m_picture);
-        picture.setRenderHint(QPainter::Antialiasing);
-        paintContent(picture);
-    }
-    painter.drawImage(QPointF(0, 0), m_picture);
+    m_picture.draw(painter, size(), [this](QPainter& picture) { paintContent(picture); });
 }
 
 void PickerRow::paintContent(QPainter& painter) const

@@ -7,6 +7,7 @@
 
 #include "ui/picker/PickerContent.h"
 #include "ui/theme/Animated.h"
+#include "ui/theme/KeptPicture.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -118,7 +119,7 @@ private:
     bool m_selected = false;
     Animated m_highlight;
     // What paintContent drew last.
-    QImage m_picture;
+    KeptPicture m_picture;
 };
 
 class PickerView : public QWidget {

@@ -6,6 +6,7 @@
 #include "ui/settings/FramelessWindow.h"
 #include "ui/settings/SettingsChrome.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/KeptPicture.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/Theme.h"
@@ -343,8 +344,7 @@ void WordmarkLink::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // As many pixels as the painter really draws, on any screen or grab.
-    const QTransform device = painter.deviceTransform();
-    const double ratio = std::max(std::hypot(device.m11(), device.m12()), 1.0);
+    const double ratio = deviceScale(painter);
     QImage tinted = shape((size * ratio).toSize());
     // Only the image's coverage is kept; its own colours give way to the tint.
     QPainter tint(&tinted);

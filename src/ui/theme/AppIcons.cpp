@@ -1,6 +1,7 @@
 #include "ui/theme/AppIcons.h"
 
 #include "platform/Apps.h"
+#include "ui/theme/KeptPicture.h"
 #include "ui/theme/Symbols.h"
 
 #include <QDateTime>
@@ -179,8 +180,7 @@ void paint(QPainter& painter, const Apps& apps, const std::string& location, con
     ResolvedIcons::Icon& icon = resolvedFor(apps).byLocation[QString::fromStdString(location)];
     if (icon.file.isEmpty())
         icon.file = iconFile(apps, location);
-    const QTransform device = painter.deviceTransform();
-    const double scale = std::max(std::hypot(device.m11(), device.m12()), 1.0);
+    const double scale = deviceScale(painter);
     // Rounded up to a step of 8 pixels, so that a tile growing or shrinking
     // in an animation reuses a few renderings instead of making one a frame.
     const int needed = static_cast<int>(std::ceil(std::max(box.width(), box.height()) * scale));

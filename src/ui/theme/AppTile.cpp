@@ -71,7 +71,7 @@ AppTile::AppTile(Theme& theme, AppModel& model, std::string id, double size, QWi
     setFixedSize(side, side);
     connect(&m_arrival, &Animated::changed, this, qOverload<>(&QWidget::update));
     const auto drawAgain = [this] {
-        m_picture = QImage();
+        m_picture.forget();
         update();
     };
     connect(&m_theme, &Theme::changed, this, drawAgain);
@@ -127,21 +127,11 @@ void AppTile::paintEvent(QPaintEvent*)
     if (drawn.size() == 1 && drawn.front().scale == 1.0 && drawn.front().opacity == 1.0) {
         // At rest: the picture, made again when it would differ.
         const AppTileContent content = AppTileContent::of(m_platform, drawn.front().id);
-        // Sharp at the scale the painter draws at, which a rendering into a
-        // picture of another scale sets.
-        const QTransform device = painter.deviceTransform();
-        const qreal scale = std::max(std::hypot(device.m11(), device.m12()), 1.0);
-        if (m_picture.isNull() || m_pictured != content || m_picture.devicePixelRatio() != scale
-            || m_picture.size() != size() * scale) {
-            m_picture = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
-            m_picture.setDevicePixelRatio(scale);
-            m_picture.fill(Qt::transparent);
-            QPainter picture(&m_picture);
-            picture.setRenderHint(QPainter::Antialiasing);
-            paintContent(picture, content);
+        if (m_pictured != content) {
+            m_picture.forget();
             m_pictured = content;
         }
-        painter.drawImage(QPointF(0, 0), m_picture);
+        m_picture.draw(painter, size(), [&](QPainter& picture) { paintContent(picture, content); });
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);

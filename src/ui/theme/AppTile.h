@@ -6,8 +6,8 @@
 // cut short with an ellipsis where there is no room for all of it.
 
 #include "ui/theme/Animated.h"
+#include "ui/theme/KeptPicture.h"
 
-#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -90,7 +90,7 @@ private:
     double m_size;
     Animated m_arrival;
     // The tile at rest as last drawn, and what it showed.
-    QImage m_picture;
+    KeptPicture m_picture;
     AppTileContent m_pictured;
 };
 

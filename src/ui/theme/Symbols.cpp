@@ -1,5 +1,7 @@
 #include "ui/theme/Symbols.h"
 
+#include "ui/theme/KeptPicture.h"
+
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -369,8 +371,7 @@ void paint(QPainter& painter, std::string_view name, const QRectF& box, const QC
         painter.setBrush(color);
         painter.drawPath(filled);
     } else {
-        const QTransform device = painter.deviceTransform();
-        const double scale = std::max(std::hypot(device.m11(), device.m12()), 1.0);
+        const double scale = deviceScale(painter);
         const int pixels = std::max(1, static_cast<int>(std::ceil(std::max(box.width(), box.height()) * scale)));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(box, tintedPicture(resourceOf(entry->picture), pixels, color));
