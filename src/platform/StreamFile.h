@@ -59,7 +59,13 @@ std::optional<FileFailure> appendStream(const std::filesystem::path& path, std::
 // threads at once.
 class Appender {
 public:
-    explicit Appender(std::filesystem::path path);
+    // What an append does where no file is: adds nothing (as appendStream),
+    // or makes it as a private file of the program's: readable and writable
+    // by its owner only, in folders made for the owner only where they are
+    // missing, and never through a link in its place.
+    enum class Missing { stays, madePrivately };
+
+    explicit Appender(std::filesystem::path path, Missing missing = Missing::stays);
     ~Appender();
     Appender(const Appender&) = delete;
     Appender& operator=(const Appender&) = delete;
@@ -67,6 +73,10 @@ public:
     // As appendStream; `size`, when given, receives the file's size after
     // the write when all of it was written.
     std::optional<FileFailure> append(std::string_view bytes, std::uintmax_t* size = nullptr);
+    // Empties the file kept open; false when none is, or it cannot be.
+    bool empty();
+    // Whether a file is kept open.
+    bool isOpen() const { return m_descriptor >= 0; }
     // Lets go of the file: the next append opens whatever is at the path.
     void close();
 
@@ -74,6 +84,7 @@ public:
 
 private:
     std::filesystem::path m_path;
+    Missing m_missing;
     int m_descriptor = -1;
 };
 

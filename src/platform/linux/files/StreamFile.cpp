@@ -25,16 +25,16 @@ FileFailure failureOf(int error)
     }
 }
 
-// The descriptor of the regular file at `path`, opened with `flags`, or -1
-// with `failure` set. O_NONBLOCK makes the open of a named pipe return at
+// The descriptor of the regular file at `path`, opened with `flags` (and
+// made with `mode` when they say so), or -1 with `failure` set. O_NONBLOCK makes the open of a named pipe return at
 // once instead of waiting for the other end; on a regular file it changes
 // nothing. O_NOCTTY keeps a terminal in the file's place from becoming the
 // process's.
-int openRegular(const std::filesystem::path& path, int flags, FileFailure& failure)
+int openRegular(const std::filesystem::path& path, int flags, FileFailure& failure, mode_t mode = 0)
 {
     int descriptor = -1;
     do
-        descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
         failure = failureOf(errno);
@@ -47,6 +47,19 @@ int openRegular(const std::filesystem::path& path, int flags, FileFailure& failu
         return -1;
     }
     return descriptor;
+}
+
+// Folders missing on the way are made for their owner only, as the
+// program's folder is.
+bool makePrivateFolders(const std::filesystem::path& folder)
+{
+    std::filesystem::path path;
+    for (const auto& part : folder) {
+        path /= part;
+        if (::mkdir(path.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -91,8 +104,9 @@ std::optional<FileFailure> appendStream(const std::filesystem::path& path, std::
     return appender.append(bytes);
 }
 
-Appender::Appender(std::filesystem::path path)
+Appender::Appender(std::filesystem::path path, Missing missing)
     : m_path(std::move(path))
+    , m_missing(missing)
 {
 }
 
@@ -107,6 +121,11 @@ void Appender::close()
         ::close(std::exchange(m_descriptor, -1));
 }
 
+bool Appender::empty()
+{
+    return m_descriptor >= 0 && ::ftruncate(m_descriptor, 0) == 0;
+}
+
 std::optional<FileFailure> Appender::append(std::string_view bytes, std::uintmax_t* size)
 {
     // Removed or replaced since: the file at the path is the one to add to.
@@ -115,7 +134,18 @@ std::optional<FileFailure> Appender::append(std::string_view bytes, std::uintmax
         close();
     if (m_descriptor < 0) {
         FileFailure why = FileFailure::failed;
-        m_descriptor = openRegular(m_path, O_WRONLY | O_APPEND, why);
+        if (m_missing == Missing::stays) {
+            m_descriptor = openRegular(m_path, O_WRONLY | O_APPEND, why);
+        } else {
+            const auto openIt = [&] {
+                return openRegular(m_path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, why, S_IRUSR | S_IWUSR);
+            };
+            // The folder is there but for the first line in a new home: it
+            // is made only when the file cannot be for want of it.
+            m_descriptor = openIt();
+            if (m_descriptor < 0 && why == FileFailure::missing && makePrivateFolders(m_path.parent_path()))
+                m_descriptor = openIt();
+        }
         if (m_descriptor < 0)
             return why;
         if (::fstat(m_descriptor, &status) != 0) {

@@ -49,18 +49,6 @@ std::string askingLine(std::uint64_t id)
     return json{{"asking", id}}.dump() + "\n";
 }
 
-// Folders missing on the way are made private, as the program's folder is.
-bool makeFolder(const fs::path& folder)
-{
-    fs::path path;
-    for (const auto& part : folder) {
-        path /= part;
-        if (mkdir(path.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
-
 // Up to `size` bytes from `offset` on.
 std::string readAt(int fd, off_t offset, off_t size)
 {
@@ -125,13 +113,14 @@ PendingLinks::PendingLinks(const fs::path& folder, Logger log)
     , m_file(folder / fileName)
     , m_log(std::move(log))
     , m_nextID(randomStart())
+    , m_appender(m_file, FileIO::Appender::Missing::madePrivately)
 {
 }
 
 PendingLinks::~PendingLinks()
 {
-    const bool opened = m_fd >= 0;
-    closeFile();
+    const bool opened = m_appender.isOpen();
+    m_appender.close();
     // What this run wrote says only that its links were settled.
     if (opened && m_waiting.empty() && !m_takingOver) {
         std::error_code ignored;
@@ -247,7 +236,7 @@ void PendingLinks::adopt(const Left& left, const std::vector<Entry>& entries)
     }
     m_takingOver = false;
     // The file is replaced or removed: what comes next goes to the new one.
-    closeFile();
+    m_appender.close();
     if (m_waiting.empty()) {
         std::error_code ignored;
         fs::remove(m_file, ignored);
@@ -277,11 +266,6 @@ std::vector<PendingLinks::Entry> PendingLinks::add(const std::vector<IncomingLin
         lines += encode(entries.back());
         m_waiting.insert(entries.back().id);
     }
-    // The file kept open was removed or replaced since: these lines go to
-    // the one at its place.
-    struct stat status { };
-    if (m_fd >= 0 && (fstat(m_fd, &status) != 0 || status.st_nlink == 0))
-        closeFile();
     const bool written = lines.empty() || append(lines);
     if (kept)
         *kept = written;
@@ -306,70 +290,26 @@ void PendingLinks::handled(const std::vector<std::uint64_t>& ids)
     if (lines.empty())
         return;
     // Emptied, the file says as much as with these lines: nothing waits.
-    if (m_waiting.empty() && !m_takingOver && m_fd >= 0 && m_size > emptiedPast && ftruncate(m_fd, 0) == 0) {
+    if (m_waiting.empty() && !m_takingOver && m_size > emptiedPast && m_appender.empty()) {
         m_size = 0;
         return;
     }
     append(lines);
 }
 
-int PendingLinks::openFile()
-{
-    if (m_fd >= 0)
-        return m_fd;
-    const auto openIt = [this] {
-        return open(
-            m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, S_IRUSR | S_IWUSR);
-    };
-    // The folder is there but for the first link of a new home: it is made
-    // only when the file cannot be for want of it.
-    int fd = openIt();
-    if (fd < 0 && errno == ENOENT && makeFolder(m_folder))
-        fd = openIt();
-    if (fd < 0)
-        return -1;
-    struct stat status { };
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    m_fd = fd;
-    m_size = status.st_size;
-    return m_fd;
-}
-
-void PendingLinks::closeFile()
-{
-    if (m_fd >= 0)
-        close(std::exchange(m_fd, -1));
-}
-
 bool PendingLinks::append(const std::string& lines)
 {
-    const int fd = openFile();
-    if (fd < 0)
+    std::uintmax_t size = 0;
+    if (m_appender.append(lines, &size))
         return false;
-    std::size_t written = 0;
-    while (written < lines.size()) {
-        const ssize_t count = write(fd, lines.data() + written, lines.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        written += std::size_t(count);
-    }
-    m_size += off_t(written);
-    if (written == lines.size())
-        return true;
-    // Opened again for the next lines: the file may be what failed.
-    closeFile();
-    return false;
+    m_size = off_t(size);
+    return true;
 }
 
 void PendingLinks::setAside(const std::string& why)
 {
     const fs::path aside = m_folder / setAsideName;
-    closeFile();
+    m_appender.close();
     if (std::rename(m_file.c_str(), aside.c_str()) == 0) {
         m_log.error("Didn’t take over the links an earlier run left in %{public}s: %{public}s; set aside as %{public}s",
             {m_file.string(), why, aside.string()});

@@ -19,6 +19,7 @@
 #include "core/Date.h"
 #include "platform/IncomingLinks.h"
 #include "platform/Log.h"
+#include "platform/StreamFile.h"
 
 #include <sys/types.h>
 
@@ -117,9 +118,6 @@ public:
 
 private:
     bool append(const std::string& lines);
-    // The file, opened for appending when it is not open yet, or -1.
-    int openFile();
-    void closeFile();
     void setAside(const std::string& why);
 
     std::filesystem::path m_folder;
@@ -129,8 +127,8 @@ private:
     mutable std::mutex m_mutex;
     std::uint64_t m_nextID;
     std::set<std::uint64_t> m_waiting;
-    int m_fd = -1; // the file, open for appending
-    off_t m_size = 0; // its size, as this run wrote it
+    FileIO::Appender m_appender; // the file, kept open for appending
+    off_t m_size = 0; // its size, as the last append left it
     bool m_takingOver = false; // an earlier run's entries are not adopted yet
 };
 
