@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,31 @@ inline void key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::
     QApplication::sendEvent(widget, &pressEvent);
     QKeyEvent releaseEvent(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(widget, &releaseEvent);
+}
+
+// What the user does in a window, sent to the window itself as the window
+// system hands it over, not to a widget in it: a key pressed, the pointer
+// moving to `position`, a click there.
+inline void keyIn(QWindow* window, int key = Qt::Key_A, const QString& text = QStringLiteral("a"))
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(window, &press);
+}
+
+inline void moveIn(QWindow* window, QPointF position)
+{
+    QMouseEvent move(
+        QEvent::MouseMove, position, window->mapToGlobal(position), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+}
+
+inline void clickIn(QWindow* window, QPointF position)
+{
+    const QPointF global = window->mapToGlobal(position);
+    QMouseEvent press(QEvent::MouseButtonPress, position, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, position, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &release);
 }
 
 // Where screenshots go: "screenshots" in the build folder.

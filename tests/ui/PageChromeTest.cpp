@@ -12,9 +12,7 @@
 #include "ui/theme/Theme.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -109,26 +107,9 @@ TEST_F(PageChromeTest, PulseDotBreathesAFewBreathsAfterEachChangeThenRests)
     };
     const std::vector<Change> changes{
         {"its colours change", [&] { dot->setColors(Theme::amber, Theme::amberHalo); }},
-        {"a key pressed in its window",
-            [&] {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-                QApplication::sendEvent(handle, &press);
-            }},
-        {"the pointer moving over its window",
-            [&] {
-                QMouseEvent move(
-                    QEvent::MouseMove, inside, handle->mapToGlobal(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(handle, &move);
-            }},
-        {"a click in its window",
-            [&] {
-                QMouseEvent press(QEvent::MouseButtonPress, inside, handle->mapToGlobal(inside), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-                QApplication::sendEvent(handle, &press);
-                QMouseEvent release(QEvent::MouseButtonRelease, inside, handle->mapToGlobal(inside), Qt::LeftButton,
-                    Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(handle, &release);
-            }},
+        {"a key pressed in its window", [&] { test::keyIn(handle); }},
+        {"the pointer moving over its window", [&] { test::moveIn(handle, inside); }},
+        {"a click in its window", [&] { test::clickIn(handle, inside); }},
         {"its window shown again",
             [&] {
                 window.hide();

@@ -19,9 +19,7 @@
 #include "ui/theme/QNButton.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -311,17 +309,8 @@ TEST_F(PickerPreviewTest, TheRingSwellsAFewTimesAfterEachChangeThenRests)
         std::function<void()> act;
     };
     const std::vector<Change> changes{
-        {"the pointer moving over its window",
-            [&] {
-                QMouseEvent move(
-                    QEvent::MouseMove, inside, handle->mapToGlobal(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(handle, &move);
-            }},
-        {"a key pressed in its window",
-            [&] {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-                QApplication::sendEvent(handle, &press);
-            }},
+        {"the pointer moving over its window", [&] { test::moveIn(handle, inside); }},
+        {"a key pressed in its window", [&] { test::keyIn(handle); }},
         {"shown again",
             [&] {
                 preview->hide();
@@ -348,8 +337,7 @@ TEST_F(PickerPreviewTest, TheRingSwellsAFewTimesAfterEachChangeThenRests)
     setTrigger(PickerTrigger::never);
     setTrigger(PickerTrigger::shift);
     ui.advance(2s);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(handle, &press);
+    test::keyIn(handle);
     EXPECT_TRUE(restsAfter(7000ms - 2000ms)) << "the swell that ends three swells after the change";
 }
 
