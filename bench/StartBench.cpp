@@ -283,24 +283,12 @@ public:
     double quietPeakMegabytes() const
     {
         std::this_thread::sleep_for(4s);
-        const auto cpuTime = [&] {
-            std::ifstream stat("/proc/" + std::to_string(m_instance) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            // The fields after the command's name, which ends at the last ')'.
-            std::istringstream fields(text.substr(text.rfind(')') + 2));
-            std::string field;
-            long long total = 0;
-            for (int i = 3; fields >> field && i <= 15; ++i) {
-                if (i >= 14)
-                    total += std::stoll(field); // utime, stime
-            }
-            return total;
-        };
+        const auto cpuTime = [&] { return quarn::bench::processCPU(m_instance).own; };
         const auto deadline = Clock::now() + 60s;
-        long long before = cpuTime();
+        double before = cpuTime();
         while (Clock::now() < deadline) {
             std::this_thread::sleep_for(1s);
-            const long long now = cpuTime();
+            const double now = cpuTime();
             if (now == before)
                 break;
             before = now;
