@@ -5,7 +5,6 @@
 #include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
-#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -50,7 +49,7 @@ KeyCap::KeyCap(Theme& theme, const QString& text, QWidget* parent)
 
 QSizeF KeyCap::size(const QString& text)
 {
-    const double width = QFontMetricsF(keyFont()).horizontalAdvance(text) + 2.0 * padding;
+    const double width = Fonts::advance(keyFont(), text) + 2.0 * padding;
     return {std::max(minimumSide, std::ceil(width)), minimumSide};
 }
 
@@ -134,6 +133,7 @@ FooterHint::FooterHint(Theme& theme, const std::optional<QString>& label, const 
     if (m_label)
         setText(*m_label);
     setAccessibleName(m_label.value_or(keys.join(QLatin1Char(' '))));
+    connect(&m_theme, &Theme::changed, this, [this] { m_picture.forget(); });
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
             action();
@@ -145,7 +145,7 @@ QSize FooterHint::sizeHint() const
     double width = 2.0 * padding;
     int parts = 0;
     if (m_label) {
-        width += std::ceil(QFontMetricsF(font()).horizontalAdvance(*m_label));
+        width += std::ceil(Fonts::advance(font(), *m_label));
         ++parts;
     }
     for (const QString& key : m_keys) {
@@ -161,10 +161,19 @@ void FooterHint::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double hover = paintHighlight(painter, cornerRadius);
+    // At rest the hint looks the same at every showing: drawn once into a
+    // picture, made again when its size, font or the theme change.
+    if (hover > 0.0)
+        paintContent(painter, hover);
+    else
+        m_picture.draw(painter, size(), [this](QPainter& picture) { paintContent(picture, 0.0); });
+}
 
+void FooterHint::paintContent(QPainter& painter, double hover) const
+{
     double x = padding;
     if (m_label) {
-        const double width = std::ceil(QFontMetricsF(font()).horizontalAdvance(*m_label));
+        const double width = std::ceil(Fonts::advance(font(), *m_label));
         painter.setFont(font());
         painter.setPen(textColor(hover));
         painter.drawText(QRectF(x, 0, width + 1.0, height()), Qt::AlignLeft | Qt::AlignVCenter, *m_label);
@@ -175,6 +184,13 @@ void FooterHint::paintEvent(QPaintEvent*)
         KeyCap::paint(painter, QRectF(QPointF(x, (height() - cap.height()) / 2.0), cap), key, m_theme);
         x += cap.width() + spacing;
     }
+}
+
+void FooterHint::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_picture.forget();
+    HoverHighlightButton::changeEvent(event);
 }
 
 SmallCheck::SmallCheck(Theme& theme, const QString& label, QWidget* parent)
@@ -194,12 +210,12 @@ QRectF SmallCheck::boxRect() const
 QString SmallCheck::shownText() const
 {
     const double room = width() - padding - boxSide - spacing - padding;
-    return QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, room + 1.0);
+    return Fonts::elided(font(), text(), room + 1.0);
 }
 
 QSize SmallCheck::sizeHint() const
 {
-    const double textWidth = std::ceil(QFontMetricsF(font()).horizontalAdvance(text()));
+    const double textWidth = std::ceil(Fonts::advance(font(), text()));
     return QSize(ceiled(padding + boxSide + spacing + textWidth + padding), ceiled(fixedHeight));
 }
 

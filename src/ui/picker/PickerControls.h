@@ -6,6 +6,7 @@
 // (PickerGlass).
 
 #include "ui/theme/Animated.h"
+#include "ui/theme/KeptPicture.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -100,10 +101,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The label and the key caps, the label's colour `hover` of the way
+    // to the hovered one.
+    void paintContent(QPainter& painter, double hover) const;
+
     std::optional<QString> m_label;
     QStringList m_keys;
+    KeptPicture m_picture;
 };
 
 // A 14-point check box and its one-line label on a rounded highlight that

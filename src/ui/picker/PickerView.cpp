@@ -139,20 +139,20 @@ void PickerLinkLine::setText(const PickerContent::LinkText& text)
 
 double PickerLinkLine::hostWidth() const
 {
-    return std::ceil(QFontMetricsF(hostFont()).horizontalAdvance(m_text.host));
+    return std::ceil(Fonts::advance(hostFont(), m_text.host));
 }
 
 QString PickerLinkLine::shownPath() const
 {
     const double room = width() - std::min(hostWidth(), double(width())) - m_style.gap;
-    return QFontMetricsF(pathFont()).elidedText(m_text.path, Qt::ElideRight, std::max(room, 0.0) + 1.0);
+    return Fonts::elided(pathFont(), m_text.path, std::max(room, 0.0) + 1.0);
 }
 
 QSize PickerLinkLine::sizeHint() const
 {
     const QFontMetricsF host(hostFont());
     const QFontMetricsF path(pathFont());
-    const double width = hostWidth() + m_style.gap + std::ceil(path.horizontalAdvance(m_text.path));
+    const double width = hostWidth() + m_style.gap + std::ceil(Fonts::advance(pathFont(), m_text.path));
     const double height = std::max(host.ascent(), path.ascent()) + std::max(host.descent(), path.descent());
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
@@ -171,9 +171,9 @@ void PickerLinkLine::paintEvent(QPaintEvent*)
     const double baseline = std::max(host.ascent(), path.ascent());
     painter.setFont(hostFont());
     painter.setPen(m_theme.color(Theme::ink));
-    const QString hostText = host.elidedText(m_text.host, Qt::ElideRight, width() + 1.0);
+    const QString hostText = Fonts::elided(hostFont(), m_text.host, width() + 1.0);
     painter.drawText(QPointF(0, baseline), hostText);
-    const double x = host.horizontalAdvance(hostText) + m_style.gap;
+    const double x = Fonts::advance(hostFont(), hostText) + m_style.gap;
     if (x < width()) {
         painter.setFont(pathFont());
         painter.setPen(m_theme.color(m_style.pathTertiary ? Theme::tertiary : Theme::secondary));
@@ -236,7 +236,7 @@ QRectF PickerRow::badgeRect() const
     if (!m_row.badge)
         return {};
     const double right = m_row.keyCap ? keyCapRect().left() - spacing : width() - trailing;
-    const double textWidth = std::ceil(QFontMetricsF(badgeFont()).horizontalAdvance(*m_row.badge));
+    const double textWidth = std::ceil(Fonts::advance(badgeFont(), *m_row.badge));
     const double badgeWidth = textWidth + 2.0 * badgePadding;
     return QRectF(right - badgeWidth, (height() - badgeHeight) / 2.0, badgeWidth, badgeHeight);
 }
@@ -310,7 +310,7 @@ void PickerRow::paintContent(QPainter& painter) const
     const double top = (height() - block) / 2.0;
     painter.setFont(nameFont());
     painter.setPen(ink);
-    painter.drawText(QPointF(left, top + name.ascent()), name.elidedText(m_row.name, Qt::ElideRight, room + 1.0));
+    painter.drawText(QPointF(left, top + name.ascent()), Fonts::elided(nameFont(), m_row.name, room + 1.0));
 
     double subLeft = left;
     const double subTop = top + name.height() + 1.0;
@@ -322,7 +322,7 @@ void PickerRow::paintContent(QPainter& painter) const
     painter.setFont(subFont());
     painter.setPen(m_theme.color(Theme::secondary));
     painter.drawText(QPointF(subLeft, subTop + sub.ascent()),
-        sub.elidedText(m_row.sub, Qt::ElideRight, std::max(right - subLeft, 0.0) + 1.0));
+        Fonts::elided(subFont(), m_row.sub, std::max(right - subLeft, 0.0) + 1.0));
 }
 
 PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool translucent, QWidget* parent)
