@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace quarn {
@@ -33,7 +34,7 @@ const QImage* pictureOf(QWidget* window)
 } // namespace
 
 ClosedWindows::ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack,
-    std::function<void(void*, std::size_t)> forget, std::function<void(void*, std::size_t)> recall, QObject* parent)
+    std::function<void(void*, std::size_t)> forget, Recall recall, QObject* parent)
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_giveBack(std::move(giveBack))
@@ -45,6 +46,7 @@ ClosedWindows::ClosedWindows(Scheduler& scheduler, std::function<void()> giveBac
 
 ClosedWindows::~ClosedWindows()
 {
+    waitForRecall();
     m_pending.cancel();
     qApp->removeEventFilter(this);
 }
@@ -67,6 +69,11 @@ bool ClosedWindows::anyShown()
 bool ClosedWindows::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // A window draws into its picture as the window system shows it
+    // (expose) and as it asks to draw again (update request), and it can
+    // let its picture go as it hides.
+    if (m_waitForRecall && (type == QEvent::Expose || type == QEvent::UpdateRequest || type == QEvent::Hide))
+        waitForRecall();
     if ((type == QEvent::Hide || type == QEvent::Show) && watched->isWidgetType()
         && isUsersWindow(static_cast<QWidget*>(watched))) {
         m_pending.cancel();
@@ -101,8 +108,17 @@ void ClosedWindows::recall(QWidget* window)
     window->setProperty(forgottenProperty, QVariant());
     // A window resized while hidden takes a new picture of its new size.
     const QImage* image = pictureOf(window);
-    if (m_recall && image && window->backingStore()->size() == window->size())
-        m_recall(const_cast<uchar*>(image->constBits()), static_cast<std::size_t>(image->sizeInBytes()));
+    if (m_recall && image && window->backingStore()->size() == window->size()) {
+        waitForRecall();
+        m_waitForRecall
+            = m_recall(const_cast<uchar*>(image->constBits()), static_cast<std::size_t>(image->sizeInBytes()));
+    }
+}
+
+void ClosedWindows::waitForRecall()
+{
+    if (const auto wait = std::exchange(m_waitForRecall, nullptr))
+        wait();
 }
 
 void ClosedWindows::release()

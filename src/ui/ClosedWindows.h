@@ -12,7 +12,7 @@
 // cost a window shown again most of its time), and the app icons and
 // symbols drawn (a few small pictures, drawn again on every reopen). A
 // window whose picture's memory went finds it again in one go as it shows,
-// before it draws into it.
+// aside while the window system maps it, and draws into it after.
 // Windows kept ready to come up at once (keepReady: the picker's panel)
 // keep their pictures too, and draw once more off the screen afterwards,
 // so that the fonts they show are loaded again, and only those. This waits for `grace` after the last
@@ -38,14 +38,18 @@ class ClosedWindows : public QObject {
 public:
     static constexpr Scheduler::Duration grace = std::chrono::seconds(3);
 
+    // Finds the memory of a range given back again, aside, and gives what
+    // waits until it has.
+    using Recall = std::function<std::function<void()>(void*, std::size_t)>;
+
     // Follows every window of the application from now on.
     // `forget` gives back the memory of a range the program overwrites
     // before reading it again; without it, closed windows' pictures are
-    // made again instead. `recall` finds the memory of such a range again
-    // at once, as a window whose picture was given back shows again.
+    // made again instead. `recall` finds the memory of such a range again,
+    // begun as a window whose picture was given back shows again, while the
+    // window system puts it on the screen, and waited for before it draws.
     ClosedWindows(Scheduler& scheduler, std::function<void()> giveBack,
-        std::function<void(void*, std::size_t)> forget = nullptr,
-        std::function<void(void*, std::size_t)> recall = nullptr, QObject* parent = nullptr);
+        std::function<void(void*, std::size_t)> forget = nullptr, Recall recall = nullptr, QObject* parent = nullptr);
     ~ClosedWindows() override;
 
     // Marks a window that should come up at once whenever it shows: hidden,
@@ -61,13 +65,16 @@ private:
     // Whether a window the user opens and closes shows now.
     static bool anyShown();
     void release();
-    // Before a window whose picture's memory went draws into it again.
+    // As a window whose picture's memory went shows again.
     void recall(QWidget* window);
+    // Before any window draws, and before the one recalling hides.
+    void waitForRecall();
 
     Scheduler& m_scheduler;
     std::function<void()> m_giveBack;
     std::function<void(void*, std::size_t)> m_forget;
-    std::function<void(void*, std::size_t)> m_recall;
+    Recall m_recall;
+    std::function<void()> m_waitForRecall; // while a picture's memory is being found
     Scheduler::Handle m_pending;
 };
 

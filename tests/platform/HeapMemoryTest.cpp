@@ -75,6 +75,12 @@ TEST(HeapMemoryTest, ForgottenPagesLeaveTheProcessAndTheRangeStaysUsable)
         EXPECT_EQ(bytes[0], 0x5a);
         EXPECT_EQ(bytes[size - 1], 0x5a);
 
+        // Found again aside: every page there once it has been waited for.
+        const auto wait = HeapMemory::recallAside(bytes + 10, size - 20);
+        wait();
+        EXPECT_EQ(resident(memory), size / page);
+        wait(); // a second wait waits for nothing
+
         std::memset(bytes, 0x33, size);
         EXPECT_EQ(bytes[size / 2], 0x33);
         munmap(memory, size);

@@ -39,13 +39,16 @@ protected:
                 // the picture.
                 std::memset(start, 0x5a, bytes);
             },
-            [this](void* start, std::size_t bytes) {
-                // Before the window draws into it again.
-                const auto* bytesGivenBack = static_cast<const unsigned char*>(start);
-                recalled.push_back(
-                    std::all_of(bytesGivenBack, bytesGivenBack + bytes, [](unsigned char byte) { return byte == 0x5a; })
-                        ? bytes
-                        : 0);
+            [this](void* start, std::size_t bytes) -> std::function<void()> {
+                recalling.push_back(bytes);
+                // Waited for before the window draws into it again.
+                return [this, start, bytes] {
+                    const auto* bytesGivenBack = static_cast<const unsigned char*>(start);
+                    recalled.push_back(std::all_of(bytesGivenBack, bytesGivenBack + bytes,
+                                           [](unsigned char byte) { return byte == 0x5a; })
+                            ? bytes
+                            : 0);
+                };
             })
     {
         for (auto* window : {&first, &second})
@@ -87,9 +90,11 @@ protected:
 
     test::FakeScheduler scheduler;
     int givenBack = 0;
-    // The sizes of the ranges given back, and of those found again while
-    // not drawn into yet (0 for one found again too late).
+    // The sizes of the ranges given back, of those being found again, and
+    // of those waited for while not drawn into yet (0 for one waited for
+    // too late).
     std::vector<std::size_t> forgotten;
+    std::vector<std::size_t> recalling;
     std::vector<std::size_t> recalled;
     ClosedWindows closed;
     QWidget first;
@@ -131,17 +136,19 @@ TEST_F(ClosedWindowsTest, WhatClosedWindowsHoldIsGivenBackOnceTheLastHasClosedFo
         EXPECT_NE(window->windowHandle(), nullptr);
     }
 
-    // Shown again, a window finds its picture's memory again before it
-    // draws itself whole into it; the window still closed does not.
+    // Shown again, a window starts finding its picture's memory again as
+    // it shows, and waits for that before it draws itself whole into it;
+    // the window still closed does not.
     first.show();
     EXPECT_TRUE(first.isVisible());
-    EXPECT_EQ(recalled, (std::vector<std::size_t>{picture}));
+    EXPECT_EQ(recalling, (std::vector<std::size_t>{picture}));
     EXPECT_TRUE(test::processEventsUntil([&] { return showsItsDrawing(first); }));
+    EXPECT_EQ(recalled, (std::vector<std::size_t>{picture}));
     scheduler.advance(ClosedWindows::grace * 2);
     EXPECT_EQ(givenBack, 1);
     first.hide();
     first.show();
-    EXPECT_EQ(recalled.size(), 1u) << "found again once per giving back";
+    EXPECT_EQ(recalling.size(), 1u) << "found again once per giving back";
 }
 
 TEST_F(ClosedWindowsTest, TheFontsClosedWindowsDrewWithAreLetGo)

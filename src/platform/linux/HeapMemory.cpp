@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace quarn::HeapMemory {
@@ -50,17 +53,34 @@ void forget(void* start, std::size_t bytes)
         madvise(pages, length, MADV_DONTNEED);
 }
 
-void recall(void* start, std::size_t bytes)
+std::function<void()> recallAside(void* start, std::size_t bytes)
 {
-#if defined(MADV_POPULATE_WRITE)
     const auto [pages, length] = wholePages(start, bytes);
-    // Older systems refuse it: the pages then come one by one as written.
-    if (length != 0)
-        madvise(pages, length, MADV_POPULATE_WRITE);
-#else
-    (void)start;
-    (void)bytes;
+    if (length == 0)
+        return [] { };
+    const auto recall = [pages = static_cast<volatile const unsigned char*>(pages), length = length] {
+#if defined(MADV_POPULATE_WRITE)
+        // Older systems refuse it: the pages then come one by one as read.
+        madvise(const_cast<unsigned char*>(pages), length, MADV_POPULATE_WRITE);
 #endif
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        unsigned char seen = 0;
+        for (std::size_t offset = 0; offset < length; offset += page)
+            seen |= pages[offset];
+        (void)seen;
+    };
+    std::shared_ptr<std::jthread> recalling;
+    try {
+        recalling = std::make_shared<std::jthread>(recall);
+    } catch (const std::system_error&) {
+        // No thread to be had: here, then.
+        recall();
+        return [] { };
+    }
+    return [recalling] {
+        if (recalling->joinable())
+            recalling->join();
+    };
 }
 
 } // namespace quarn::HeapMemory
