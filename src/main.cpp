@@ -142,6 +142,7 @@ int main(int argc, char** argv)
     QObject::connect(&appearance, &DesktopAppearance::appearanceChanged, &quarn,
         [&quarn](Appearance changed) { quarn.setAppearance(changed); });
     quarn.launch();
-    ClosedWindows closedWindows(*platform.scheduler, &HeapMemory::giveBack, &HeapMemory::forget, &HeapMemory::recallAside);
+    ClosedWindows closedWindows(
+        *platform.scheduler, &HeapMemory::giveBack, &HeapMemory::forget, &HeapMemory::recallAside);
     return application.exec();
 }

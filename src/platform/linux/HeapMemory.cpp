@@ -57,7 +57,7 @@ std::function<void()> recallAside(void* start, std::size_t bytes)
 {
     const auto [pages, length] = wholePages(start, bytes);
     if (length == 0)
-        return [] { };
+        return [] {};
     const auto recall = [pages = static_cast<volatile const unsigned char*>(pages), length = length] {
 #if defined(MADV_POPULATE_WRITE)
         // Older systems refuse it: the pages then come one by one as read.
@@ -75,7 +75,7 @@ std::function<void()> recallAside(void* start, std::size_t bytes)
     } catch (const std::system_error&) {
         // No thread to be had: here, then.
         recall();
-        return [] { };
+        return [] {};
     }
     return [recalling] {
         if (recalling->joinable())
