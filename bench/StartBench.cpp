@@ -217,7 +217,7 @@ public:
         } else {
             m_environment.push_back("QT_QPA_PLATFORM=offscreen");
         }
-        for (const char* passed : {"LANG", "LC_ALL", "QUARN_KEEP"}) {
+        for (const char* passed : {"LANG", "LC_ALL"}) {
             if (const char* value = std::getenv(passed))
                 m_environment.push_back(std::string(passed) + "=" + value);
         }

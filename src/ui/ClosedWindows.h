@@ -15,8 +15,9 @@
 // aside while the window system maps it, and draws into it after.
 // Windows kept ready to come up at once (keepReady: the picker's panel)
 // keep their pictures too, and draw once more off the screen afterwards,
-// so that the fonts they show are loaded again, and only those. This waits for `grace` after the last
-// window closed, so that closing one window to open another costs nothing.
+// so that the fonts they show are loaded again, and only those. This waits
+// for `grace` after the last window closed, so that closing one window to
+// open another costs nothing.
 // The tray's icon is not a window the user opens and closes: it is always
 // there and never counts.
 

@@ -118,7 +118,7 @@ MockChat::MockChat(Theme& theme, Scheduler& scheduler, QWidget* parent)
     });
     connect(&m_hot, &Animated::changed, this, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::changed, this, [this] {
-        m_still = QImage();
+        m_still.forget();
         update();
     });
 }
@@ -240,7 +240,7 @@ void MockChat::hideEvent(QHideEvent*)
     m_tapStart.reset();
     m_press.release();
     // Quickly drawn again when it shows.
-    m_still = QImage();
+    m_still.forget();
 }
 
 void MockChat::mousePressEvent(QMouseEvent* event)
@@ -297,16 +297,13 @@ void MockChat::paintEvent(QPaintEvent*)
         return;
     // The window stands still while the ring swells over it: it is drawn
     // once and laid down again for each frame of the ring.
-    const double ratio = devicePixelRatioF();
+    QPainter painter(this);
     const double hot = std::clamp(m_hot.value(), 0.0, 1.0);
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_still.size() != pixels || m_still.devicePixelRatio() != ratio || m_stillHot != hot) {
-        m_still = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_still.setDevicePixelRatio(ratio);
-        m_still.fill(Qt::transparent);
+    if (m_stillHot != hot) {
+        m_still.forget();
         m_stillHot = hot;
-        QPainter still(&m_still);
-        still.setRenderHint(QPainter::Antialiasing);
+    }
+    m_still.draw(painter, size(), [&](QPainter& still) {
         still.setRenderHint(QPainter::TextAntialiasing);
         paintShadow(still, shape.window, windowRadius, 0.08, 6.0, 3.0);
         QPainterPath window;
@@ -319,9 +316,7 @@ void MockChat::paintEvent(QPaintEvent*)
         still.setPen(QPen(m_theme.color(Theme::hairline), 0.5));
         still.setBrush(Qt::NoBrush);
         still.drawRoundedRect(shape.window.adjusted(0.25, 0.25, -0.25, -0.25), windowRadius, windowRadius);
-    }
-    QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), m_still);
+    });
     paintRing(painter, shape.link);
 }
 

@@ -11,6 +11,7 @@
 #include "ui/pages/LinkPress.h"
 #include "ui/theme/Animated.h"
 #include "ui/theme/FrameLoop.h"
+#include "ui/theme/KeptPicture.h"
 
 #include <QColor>
 #include <QImage>
@@ -135,7 +136,7 @@ private:
     mutable QRectF m_link; // for m_linkSize
     mutable QSize m_linkSize{-1, -1};
     // The window without the ring, as last drawn, and the link's tint in it.
-    QImage m_still;
+    KeptPicture m_still;
     double m_stillHot = 0.0;
     // The ring at each of its steps, drawn once: a curved outline rasterised
     // anew at every frame costs more than the frame itself.

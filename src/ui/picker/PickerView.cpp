@@ -404,7 +404,7 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
     defaults.observe(std::string(PickerKeys::offersRule), this, [this] { refresh(); });
     defaults.observe(std::string(PickerKeys::copies), this, [this] { refresh(); });
     connect(&m_theme, &Theme::changed, this, [this] {
-        m_card = QImage();
+        m_card.forget();
         colorLabels();
         refresh();
     });
@@ -585,16 +585,8 @@ void PickerView::paintEvent(QPaintEvent*)
 {
     // The card is the same for every picker of its size and look: drawn
     // once, each showing copies it.
-    const qreal scale = devicePixelRatioF();
-    if (m_card.isNull() || m_card.size() != size() * scale || m_card.devicePixelRatio() != scale) {
-        m_card = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
-        m_card.setDevicePixelRatio(scale);
-        m_card.fill(Qt::transparent);
-        QPainter card(&m_card);
-        paintCard(card);
-    }
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), m_card);
+    m_card.draw(painter, size(), [this](QPainter& card) { paintCard(card); });
 }
 
 void PickerView::paintCard(QPainter& painter) const

@@ -204,7 +204,7 @@ private:
     // Where the pointer rested as the card came up, until it moves.
     std::optional<QPointF> m_restingPointer;
     // The card as last drawn, for its size, scale and look.
-    QImage m_card;
+    KeptPicture m_card;
     // The selection the card last showed.
     std::optional<int> m_shownSelection;
 

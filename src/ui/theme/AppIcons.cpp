@@ -12,6 +12,7 @@
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace quarn::AppIcons {
@@ -148,7 +149,7 @@ namespace {
 // bundle, file or icon theme.
 struct ResolvedIcons {
     struct Icon {
-        QString file;
+        std::optional<QString> file; // empty for an app without one
         QHash<int, QImage> pictures;
     };
     QHash<QString, Icon> byLocation;
@@ -178,8 +179,10 @@ void paint(QPainter& painter, const Apps& apps, const std::string& location, con
     if (box.isEmpty())
         return;
     ResolvedIcons::Icon& icon = resolvedFor(apps).byLocation[QString::fromStdString(location)];
-    if (icon.file.isEmpty())
+    if (!icon.file)
         icon.file = iconFile(apps, location);
+    if (icon.file->isEmpty())
+        return;
     const double scale = deviceScale(painter);
     // Rounded up to a step of 8 pixels, so that a tile growing or shrinking
     // in an animation reuses a few renderings instead of making one a frame.
@@ -187,7 +190,7 @@ void paint(QPainter& painter, const Apps& apps, const std::string& location, con
     const int pixels = std::max(8, (needed + 7) / 8 * 8);
     auto picture = icon.pictures.find(pixels);
     if (picture == icon.pictures.end())
-        picture = icon.pictures.insert(pixels, image(icon.file, pixels));
+        picture = icon.pictures.insert(pixels, image(*icon.file, pixels));
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(box, *picture);

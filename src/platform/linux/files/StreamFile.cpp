@@ -26,10 +26,10 @@ FileFailure failureOf(int error)
 }
 
 // The descriptor of the regular file at `path`, opened with `flags` (and
-// made with `mode` when they say so), or -1 with `failure` set. O_NONBLOCK makes the open of a named pipe return at
-// once instead of waiting for the other end; on a regular file it changes
-// nothing. O_NOCTTY keeps a terminal in the file's place from becoming the
-// process's.
+// made with `mode` when they say so), or -1 with `failure` set. O_NONBLOCK
+// makes the open of a named pipe return at once instead of waiting for the
+// other end; on a regular file it changes nothing. O_NOCTTY keeps a
+// terminal in the file's place from becoming the process's.
 int openRegular(const std::filesystem::path& path, int flags, FileFailure& failure, mode_t mode = 0)
 {
     int descriptor = -1;
@@ -50,7 +50,8 @@ int openRegular(const std::filesystem::path& path, int flags, FileFailure& failu
 }
 
 // Folders missing on the way are made for their owner only, as the
-// program's folder is.
+// program's folder is. (FileIO::makeFolders does as much through Qt, which
+// the programs built with this file go without.)
 bool makePrivateFolders(const std::filesystem::path& folder)
 {
     std::filesystem::path path;
@@ -141,7 +142,8 @@ std::optional<FileFailure> Appender::append(std::string_view bytes, std::uintmax
                 return openRegular(m_path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, why, S_IRUSR | S_IWUSR);
             };
             // The folder is there but for the first line in a new home: it
-            // is made only when the file cannot be for want of it.
+            // is made, for its owner only, when the file cannot be for want
+            // of it.
             m_descriptor = openIt();
             if (m_descriptor < 0 && why == FileFailure::missing && makePrivateFolders(m_path.parent_path()))
                 m_descriptor = openIt();
