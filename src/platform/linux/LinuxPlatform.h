@@ -21,7 +21,7 @@
 #include "platform/linux/dbus/LinuxTrayHost.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/files/MountTableVolumes.h"
-#include "platform/linux/online/OnlineUrlSession.h"
+#include "platform/linux/online/HelperUrlSession.h"
 #include "platform/linux/files/PlistDefaults.h"
 #include "platform/linux/PoolExecutor.h"
 #include "platform/linux/processes/ProcRunningCopies.h"
@@ -72,7 +72,7 @@ private:
     LinuxWorkspace m_workspace;
     LinuxLoginItem m_loginItem;
     LinuxSystemEvents m_systemEvents;
-    OnlineUrlSession m_urlSession;
+    HelperUrlSession m_urlSession;
     LinuxSystemInfo m_systemInfo;
     XdgMail m_mail;
     X11TrayColors m_trayColors;

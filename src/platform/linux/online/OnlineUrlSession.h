@@ -1,9 +1,9 @@
 #pragma once
 
-// The program's URL session: the online module's, made at the first
-// request, so that the program starts without the network library. When the
-// module can't be loaded, each request fails with the reason, reported
-// later as every outcome is. Main thread only.
+// A URL session on the online module's, made at the first request, as the
+// fetch helper uses it: the network library is loaded only once a request
+// needs it. When the module can't be loaded, each request fails with the
+// reason, reported later as every outcome is. Main thread only.
 
 #include "platform/Online.h"
 #include "platform/UrlSession.h"

@@ -1,0 +1,85 @@
+#include "platform/linux/online/HelperUrlSession.h"
+
+#include "platform/FileIO.h"
+#include "platform/linux/online/FetchAnswer.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <system_error>
+
+namespace quarn {
+
+HelperUrlSession::HelperUrlSession(std::filesystem::path helper)
+    : m_helper(std::move(helper))
+{
+}
+
+HelperUrlSession::~HelperUrlSession()
+{
+    for (auto* process : m_running.findChildren<QProcess*>()) {
+        process->disconnect();
+        process->kill();
+        process->waitForFinished(1000);
+    }
+}
+
+std::filesystem::path HelperUrlSession::helperFile()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return program.parent_path().parent_path() / "Helpers" / "quarn-fetch";
+}
+
+void HelperUrlSession::run(const QStringList& arguments, std::function<void(DataResult)> answered)
+{
+    auto* process = new QProcess(&m_running);
+    process->setProgram(FileIO::qPath(m_helper));
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    // What the helper has to say beyond its answer goes where the program's own words go.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, answered](QProcess::ProcessError error) {
+        // Any other error ends in finished below.
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        process->disconnect();
+        answered(UrlError{std::nullopt, "The fetch helper couldn’t start: " + process->errorString().toStdString()});
+    });
+    QObject::connect(process, &QProcess::finished, process,
+        [process, answered](int exitCode, QProcess::ExitStatus status) {
+            process->deleteLater();
+            process->disconnect();
+            const QByteArray output = process->readAllStandardOutput();
+            if (status != QProcess::NormalExit || exitCode != 0) {
+                answered(UrlError{std::nullopt, "The fetch helper ended without an answer."});
+                return;
+            }
+            answered(FetchAnswer::decode(std::string_view(output.constData(), std::size_t(output.size()))));
+        });
+    process->start(QIODevice::ReadOnly);
+}
+
+void HelperUrlSession::data(const std::string& url, DataCompletion completion)
+{
+    run({QStringLiteral("data"), QString::fromStdString(url)}, std::move(completion));
+}
+
+void HelperUrlSession::download(const std::string& url, const std::filesystem::path& file, DownloadCompletion completion)
+{
+    run({QStringLiteral("download"), QString::fromStdString(url), FileIO::qPath(file)},
+        [completion = std::move(completion)](DataResult result) {
+            if (auto* error = std::get_if<UrlError>(&result)) {
+                completion(std::move(*error));
+                return;
+            }
+            if (!std::get<std::string>(result).empty()) {
+                completion(UrlError{std::nullopt, "The fetch helper gave no answer."});
+                return;
+            }
+            completion(std::nullopt);
+        });
+}
+
+} // namespace quarn
