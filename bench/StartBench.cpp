@@ -49,7 +49,10 @@
 //   closed (`reopen`, what its closed windows held given back), and half a
 //   second after (`reopen_soon`). The instance's resident memory as it
 //   rests before a reopen: `rss_closed_mib` (median) and
-//   `rss_closed_max_mib`. The reference, `bare_first_show`: a new 1320x800
+//   `rss_closed_max_mib`; and once more after the rounds, past the
+//   instance's first look for updates (a minute after its start; it fails
+//   here, after loading what a look needs), as it rests after a reopen:
+//   `rss_after_check_mib`. The reference, `bare_first_show`: a new 1320x800
 //   window of bench/reference/BareWindows shown for the first time, from
 //   starting Poke that asks for it to the window drawn. `reopen_x` is the
 //   program against it.
@@ -1122,13 +1125,13 @@ void BM_SettingsOnScreen(benchmark::State& state)
     struct Subject {
         std::string prefix;
         std::unique_ptr<Home> home;
-        Clock::time_point closed;
+        Clock::time_point started, closed;
         Times reopenTimes, soonTimes;
         std::vector<double> resident;
     };
     std::vector<Subject> subjects;
     for (const auto& [prefix, program] : measuredBundles()) {
-        Subject subject{prefix, std::make_unique<Home>(display.name(), program), {}, {}, {}, {}};
+        Subject subject{prefix, std::make_unique<Home>(display.name(), program), Clock::now(), {}, {}, {}, {}};
         subject.home->click("https://start.example/");
         subject.home->waitForBrowser();
         std::this_thread::sleep_for(1s);
@@ -1161,9 +1164,19 @@ void BM_SettingsOnScreen(benchmark::State& state)
             }
         }
     }
+    // The first look for updates comes a minute after the start.
+    std::vector<double> afterCheck;
+    for (Subject& subject : subjects) {
+        waitSince(subject.started, 70s);
+        open(*subject.home);
+        subject.closed = Clock::now();
+        waitSince(subject.closed, rest);
+        afterCheck.push_back(residentMib(subject.home->instance()));
+    }
     report(state, "bare_first_show", referenceTimes);
     const double showReference = median(referenceTimes.wall);
-    for (const Subject& subject : subjects) {
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        const Subject& subject = subjects[i];
         const std::string& p = subject.prefix;
         report(state, p + "reopen", subject.reopenTimes);
         report(state, p + "reopen_soon", subject.soonTimes);
@@ -1171,6 +1184,7 @@ void BM_SettingsOnScreen(benchmark::State& state)
         state.counters[p + "reopen_soon_x"] = median(subject.soonTimes.wall) / showReference;
         state.counters[p + "rss_closed_mib"] = median(subject.resident);
         state.counters[p + "rss_closed_max_mib"] = *std::max_element(subject.resident.begin(), subject.resident.end());
+        state.counters[p + "rss_after_check_mib"] = afterCheck[i];
     }
     state.counters["rounds"] = roundCount;
 }

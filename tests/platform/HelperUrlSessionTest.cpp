@@ -1,5 +1,5 @@
-#include "platform/linux/online/FetchAnswer.h"
 #include "platform/linux/online/HelperUrlSession.h"
+#include "platform/linux/online/FetchAnswer.h"
 
 #include "support/LoopbackServer.h"
 #include "support/QtApp.h"
@@ -32,8 +32,8 @@ TEST(FetchAnswerTest, ReadsBackWhatTheHelperWrites)
          })
         EXPECT_EQ(FetchAnswer::decode(FetchAnswer::encode(result)), result);
     // A description never runs past its line.
-    EXPECT_EQ(FetchAnswer::decode(FetchAnswer::encode(UrlError{500, "two\nlines\r"})),
-        Result(UrlError{500, "two lines "}));
+    EXPECT_EQ(
+        FetchAnswer::decode(FetchAnswer::encode(UrlError{500, "two\nlines\r"})), Result(UrlError{500, "two lines "}));
     EXPECT_EQ(FetchAnswer::encode(std::optional<UrlError>()), "ok\n");
 
     // Anything else, a cut-off answer above all, is no answer.
@@ -50,26 +50,6 @@ TEST(FetchAnswerTest, ReadsBackWhatTheHelperWrites)
 class HelperUrlSessionTest : public testing::Test {
 protected:
     static fs::path builtHelper() { return fs::path(QUARN_TEST_BUILD_DIR) / "Quarn.app/Contents/Helpers/quarn-fetch"; }
-
-    UrlSession::DataResult fetch(UrlSession& session, const std::string& url)
-    {
-        std::optional<UrlSession::DataResult> result;
-        session.data(url, [&](UrlSession::DataResult answer) { result = std::move(answer); });
-        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }));
-        return result.value_or(UrlError{std::nullopt, "no answer"});
-    }
-
-    std::optional<UrlError> download(const std::string& url, const fs::path& file)
-    {
-        bool done = false;
-        std::optional<UrlError> result;
-        m_session.download(url, file, [&](std::optional<UrlError> error) {
-            result = std::move(error);
-            done = true;
-        });
-        EXPECT_TRUE(test::processEventsUntil([&] { return done; }));
-        return result;
-    }
 
     // A stand-in helper: a shell script.
     fs::path script(const std::string& name, const std::string& body)
@@ -89,16 +69,16 @@ TEST_F(HelperUrlSessionTest, FetchesThroughTheHelper)
 {
     const std::string body("{\"version\":\"1.4\"}\n\0tail", 23);
     m_server.pages["/updates.json"] = {200, body};
-    EXPECT_EQ(fetch(m_session, m_server.url("/updates.json")), UrlSession::DataResult(body));
+    EXPECT_EQ(test::fetch(m_session, m_server.url("/updates.json")), UrlSession::DataResult(body));
     ASSERT_EQ(m_server.requests.size(), 1u);
     EXPECT_EQ(m_server.requests[0].headers["user-agent"], "Quarn");
 
-    const auto missing = fetch(m_session, m_server.url("/missing.json"));
+    const auto missing = test::fetch(m_session, m_server.url("/missing.json"));
     ASSERT_TRUE(std::holds_alternative<UrlError>(missing));
     EXPECT_EQ(std::get<UrlError>(missing).status, 404);
 
     // A URL is never an option of the helper's, nor of Qt's.
-    const auto odd = fetch(m_session, "-platform");
+    const auto odd = test::fetch(m_session, "-platform");
     ASSERT_TRUE(std::holds_alternative<UrlError>(odd));
     EXPECT_EQ(std::get<UrlError>(odd).status, std::nullopt);
     EXPECT_NE(std::get<UrlError>(odd).description, "The fetch helper gave no answer.");
@@ -113,11 +93,11 @@ TEST_F(HelperUrlSessionTest, DownloadsThroughTheHelperOnlyOnSuccess)
 
     const fs::path folder = m_dir.path() / "Über Ordner";
     fs::create_directories(folder);
-    EXPECT_EQ(download(m_server.url("/Quarn.zip"), folder / "Quarn update.zip"), std::nullopt);
+    EXPECT_EQ(test::download(m_session, m_server.url("/Quarn.zip"), folder / "Quarn update.zip"), std::nullopt);
     EXPECT_TRUE(m_dir.read("Über Ordner/Quarn update.zip") == body) << "the file differs";
 
     m_dir.write("Other.zip", "kept");
-    const auto failed = download(m_server.url("/Other.zip"), m_dir.path() / "Other.zip");
+    const auto failed = test::download(m_session, m_server.url("/Other.zip"), m_dir.path() / "Other.zip");
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, 404);
     EXPECT_EQ(m_dir.read("Other.zip"), "kept");
@@ -138,7 +118,7 @@ TEST_F(HelperUrlSessionTest, AHelperWithoutAnAnswerIsAFailedRequest)
          }) {
         const fs::path helper = test.body.empty() ? m_dir.path() / test.name : script(test.name, test.body);
         HelperUrlSession session(helper);
-        const auto result = fetch(session, m_server.url("/updates.json"));
+        const auto result = test::fetch(session, m_server.url("/updates.json"));
         ASSERT_TRUE(std::holds_alternative<UrlError>(result)) << test.name;
         EXPECT_EQ(std::get<UrlError>(result).status, std::nullopt) << test.name;
         EXPECT_TRUE(std::get<UrlError>(result).description.starts_with(test.description))

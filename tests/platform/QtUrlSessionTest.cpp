@@ -14,26 +14,6 @@ namespace {
 
 class QtUrlSessionTest : public testing::Test {
 protected:
-    UrlSession::DataResult fetch(const std::string& url)
-    {
-        std::optional<UrlSession::DataResult> result;
-        m_session.data(url, [&](UrlSession::DataResult answer) { result = std::move(answer); });
-        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }));
-        return result.value_or(UrlError{std::nullopt, "no answer"});
-    }
-
-    std::optional<UrlError> download(const std::string& url, const std::filesystem::path& file)
-    {
-        bool done = false;
-        std::optional<UrlError> result;
-        m_session.download(url, file, [&](std::optional<UrlError> error) {
-            result = std::move(error);
-            done = true;
-        });
-        EXPECT_TRUE(test::processEventsUntil([&] { return done; }));
-        return result;
-    }
-
     QCoreApplication& m_app = test::coreApplication(); // before the network objects
     test::LoopbackServer m_server;
     QtUrlSession m_session;
@@ -44,16 +24,16 @@ TEST_F(QtUrlSessionTest, FetchesOnlyWhatTheServerAnswersWith200)
 {
     m_server.pages["/updates.json"] = {200, "{\"version\":\"1.4\"}", "Set-Cookie: visitor=42; Path=/\r\n"};
 
-    EXPECT_EQ(fetch(m_server.url("/updates.json")), UrlSession::DataResult("{\"version\":\"1.4\"}"));
+    EXPECT_EQ(test::fetch(m_session, m_server.url("/updates.json")), UrlSession::DataResult("{\"version\":\"1.4\"}"));
     ASSERT_EQ(m_server.requests.size(), 1u);
     EXPECT_EQ(m_server.requests[0].headers["user-agent"], "Quarn");
 
-    const auto missing = fetch(m_server.url("/missing.json"));
+    const auto missing = test::fetch(m_session, m_server.url("/missing.json"));
     ASSERT_TRUE(std::holds_alternative<UrlError>(missing));
     EXPECT_EQ(std::get<UrlError>(missing).status, 404);
 
     // The cookie the server set is never sent back.
-    fetch(m_server.url("/updates.json"));
+    test::fetch(m_session, m_server.url("/updates.json"));
     ASSERT_EQ(m_server.requests.size(), 3u);
     EXPECT_EQ(m_server.requests[2].headers.count("cookie"), 0u);
     EXPECT_EQ(m_server.requests[2].headers["user-agent"], "Quarn");
@@ -67,17 +47,17 @@ TEST_F(QtUrlSessionTest, DownloadsToAFileOnlyOnSuccess)
     m_server.pages["/Quarn.zip"] = {200, body, ""};
 
     const auto file = m_dir.path() / "Quarn.zip";
-    EXPECT_EQ(download(m_server.url("/Quarn.zip"), file), std::nullopt);
+    EXPECT_EQ(test::download(m_session, m_server.url("/Quarn.zip"), file), std::nullopt);
     EXPECT_TRUE(m_dir.read("Quarn.zip") == body) << "the file differs";
     EXPECT_EQ(m_server.requests.back().headers["user-agent"], "Quarn");
 
-    const auto failed = download(m_server.url("/Other.zip"), m_dir.path() / "Other.zip");
+    const auto failed = test::download(m_session, m_server.url("/Other.zip"), m_dir.path() / "Other.zip");
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, 404);
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "Other.zip"));
 
     // A folder where the file must go.
-    const auto refused = download(m_server.url("/Quarn.zip"), m_dir.path() / "missing/Quarn.zip");
+    const auto refused = test::download(m_session, m_server.url("/Quarn.zip"), m_dir.path() / "missing/Quarn.zip");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, std::nullopt);
 }
@@ -90,7 +70,7 @@ TEST_F(QtUrlSessionTest, ReportsAServerThatIsNotThere)
         closed.listen(QHostAddress::LocalHost);
         address = "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/updates.json";
     }
-    const auto result = fetch(address);
+    const auto result = test::fetch(m_session, address);
     ASSERT_TRUE(std::holds_alternative<UrlError>(result));
     EXPECT_EQ(std::get<UrlError>(result).status, std::nullopt);
     EXPECT_FALSE(std::get<UrlError>(result).description.empty());

@@ -1,11 +1,21 @@
 #pragma once
 
+// A web server on the loopback address for tests of URL sessions, and a
+// session's requests waited for.
+
+#include "platform/UrlSession.h"
+#include "support/QtApp.h"
+
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,5 +86,26 @@ private:
 
     QTcpServer m_server;
 };
+
+// A session's request, its answer waited for through the event loop.
+inline UrlSession::DataResult fetch(UrlSession& session, const std::string& url)
+{
+    std::optional<UrlSession::DataResult> result;
+    session.data(url, [&](UrlSession::DataResult answer) { result = std::move(answer); });
+    EXPECT_TRUE(processEventsUntil([&] { return result.has_value(); }));
+    return result.value_or(UrlError{std::nullopt, "no answer"});
+}
+
+inline std::optional<UrlError> download(UrlSession& session, const std::string& url, const std::filesystem::path& file)
+{
+    bool done = false;
+    std::optional<UrlError> result;
+    session.download(url, file, [&](std::optional<UrlError> error) {
+        result = std::move(error);
+        done = true;
+    });
+    EXPECT_TRUE(processEventsUntil([&] { return done; }));
+    return result;
+}
 
 } // namespace quarn::test

@@ -47,8 +47,8 @@ void HelperUrlSession::run(const QStringList& arguments, std::function<void(Data
         process->disconnect();
         answered(UrlError{std::nullopt, "The fetch helper couldn’t start: " + process->errorString().toStdString()});
     });
-    QObject::connect(process, &QProcess::finished, process,
-        [process, answered](int exitCode, QProcess::ExitStatus status) {
+    QObject::connect(
+        process, &QProcess::finished, process, [process, answered](int exitCode, QProcess::ExitStatus status) {
             process->deleteLater();
             process->disconnect();
             const QByteArray output = process->readAllStandardOutput();
@@ -66,7 +66,8 @@ void HelperUrlSession::data(const std::string& url, DataCompletion completion)
     run({QStringLiteral("data"), QString::fromStdString(url)}, std::move(completion));
 }
 
-void HelperUrlSession::download(const std::string& url, const std::filesystem::path& file, DownloadCompletion completion)
+void HelperUrlSession::download(
+    const std::string& url, const std::filesystem::path& file, DownloadCompletion completion)
 {
     run({QStringLiteral("download"), QString::fromStdString(url), FileIO::qPath(file)},
         [completion = std::move(completion)](DataResult result) {
