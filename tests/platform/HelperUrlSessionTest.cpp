@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <memory>
 
 namespace quarn {
 namespace {
@@ -118,6 +119,10 @@ TEST_F(HelperUrlSessionTest, AHelperWithoutAnAnswerIsAFailedRequest)
          }) {
         const fs::path helper = test.body.empty() ? m_dir.path() / test.name : script(test.name, test.body);
         HelperUrlSession session(helper);
+        // Never inside the request's own call.
+        bool answeredAtOnce = false;
+        session.data(m_server.url("/updates.json"), [&](UrlSession::DataResult) { answeredAtOnce = true; });
+        EXPECT_FALSE(answeredAtOnce) << test.name;
         const auto result = test::fetch(session, m_server.url("/updates.json"));
         ASSERT_TRUE(std::holds_alternative<UrlError>(result)) << test.name;
         EXPECT_EQ(std::get<UrlError>(result).status, std::nullopt) << test.name;
@@ -126,7 +131,7 @@ TEST_F(HelperUrlSessionTest, AHelperWithoutAnAnswerIsAFailedRequest)
     }
 }
 
-TEST_F(HelperUrlSessionTest, ASessionGoneEndsItsHelpersWithoutAnswering)
+TEST_F(HelperUrlSessionTest, ASessionCanGoWhileItsHelpersRunOrAsOneAnswers)
 {
     const fs::path pidFile = m_dir.path() / "pid";
     const fs::path helper = script("slow", "echo $$ > '" + pidFile.string() + "'\nexec sleep 60\n");
@@ -141,6 +146,16 @@ TEST_F(HelperUrlSessionTest, ASessionGoneEndsItsHelpersWithoutAnswering)
     EXPECT_NE(::kill(pid, 0), 0) << "the helper still runs";
     QCoreApplication::processEvents();
     EXPECT_FALSE(answered);
+
+    // A completion may end its session.
+    m_server.pages["/updates.json"] = {200, "{}"};
+    auto ending = std::make_unique<HelperUrlSession>(builtHelper());
+    ending->data(m_server.url("/updates.json"), [&](UrlSession::DataResult result) {
+        EXPECT_EQ(result, UrlSession::DataResult("{}"));
+        ending.reset();
+    });
+    EXPECT_TRUE(test::processEventsUntil([&] { return !ending; }));
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -39,24 +39,32 @@ void HelperUrlSession::run(const QStringList& arguments, std::function<void(Data
     process->setStandardInputFile(QProcess::nullDevice());
     // What the helper has to say beyond its answer goes where the program's own words go.
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, answered](QProcess::ProcessError error) {
-        // Any other error ends in finished below.
-        if (error != QProcess::FailedToStart)
-            return;
-        process->deleteLater();
+    // Once it has answered, the helper's process object goes on its own: a
+    // completion may end the session.
+    const auto finish = [process, answered](DataResult result) {
         process->disconnect();
-        answered(UrlError{std::nullopt, "The fetch helper couldn’t start: " + process->errorString().toStdString()});
-    });
+        process->setParent(nullptr);
+        process->deleteLater();
+        answered(std::move(result));
+    };
+    // Queued: a helper that isn't there fails inside start, and no
+    // completion runs inside its request's call.
     QObject::connect(
-        process, &QProcess::finished, process, [process, answered](int exitCode, QProcess::ExitStatus status) {
-            process->deleteLater();
-            process->disconnect();
+        process, &QProcess::errorOccurred, process,
+        [process, finish](QProcess::ProcessError error) {
+            // Any other error ends in finished below.
+            if (error == QProcess::FailedToStart)
+                finish(
+                    UrlError{std::nullopt, "The fetch helper couldn’t start: " + process->errorString().toStdString()});
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        process, &QProcess::finished, process, [process, finish](int exitCode, QProcess::ExitStatus status) {
             const QByteArray output = process->readAllStandardOutput();
-            if (status != QProcess::NormalExit || exitCode != 0) {
-                answered(UrlError{std::nullopt, "The fetch helper ended without an answer."});
-                return;
-            }
-            answered(FetchAnswer::decode(std::string_view(output.constData(), std::size_t(output.size()))));
+            if (status != QProcess::NormalExit || exitCode != 0)
+                finish(UrlError{std::nullopt, "The fetch helper ended without an answer."});
+            else
+                finish(FetchAnswer::decode(std::string_view(output.constData(), std::size_t(output.size()))));
         });
     process->start(QIODevice::ReadOnly);
 }
