@@ -1128,10 +1128,11 @@ void BM_SettingsOnScreen(benchmark::State& state)
         Clock::time_point started, closed;
         Times reopenTimes, soonTimes;
         std::vector<double> resident;
+        double residentAfterCheck = 0;
     };
     std::vector<Subject> subjects;
     for (const auto& [prefix, program] : measuredBundles()) {
-        Subject subject{prefix, std::make_unique<Home>(display.name(), program), Clock::now(), {}, {}, {}, {}};
+        Subject subject{prefix, std::make_unique<Home>(display.name(), program), Clock::now(), {}, {}, {}, {}, 0};
         subject.home->click("https://start.example/");
         subject.home->waitForBrowser();
         std::this_thread::sleep_for(1s);
@@ -1165,18 +1166,16 @@ void BM_SettingsOnScreen(benchmark::State& state)
         }
     }
     // The first look for updates comes a minute after the start.
-    std::vector<double> afterCheck;
     for (Subject& subject : subjects) {
         waitSince(subject.started, 70s);
         open(*subject.home);
         subject.closed = Clock::now();
         waitSince(subject.closed, rest);
-        afterCheck.push_back(residentMib(subject.home->instance()));
+        subject.residentAfterCheck = residentMib(subject.home->instance());
     }
     report(state, "bare_first_show", referenceTimes);
     const double showReference = median(referenceTimes.wall);
-    for (std::size_t i = 0; i < subjects.size(); ++i) {
-        const Subject& subject = subjects[i];
+    for (const Subject& subject : subjects) {
         const std::string& p = subject.prefix;
         report(state, p + "reopen", subject.reopenTimes);
         report(state, p + "reopen_soon", subject.soonTimes);
@@ -1184,7 +1183,7 @@ void BM_SettingsOnScreen(benchmark::State& state)
         state.counters[p + "reopen_soon_x"] = median(subject.soonTimes.wall) / showReference;
         state.counters[p + "rss_closed_mib"] = median(subject.resident);
         state.counters[p + "rss_closed_max_mib"] = *std::max_element(subject.resident.begin(), subject.resident.end());
-        state.counters[p + "rss_after_check_mib"] = afterCheck[i];
+        state.counters[p + "rss_after_check_mib"] = subject.residentAfterCheck;
     }
     state.counters["rounds"] = roundCount;
 }

@@ -15,6 +15,7 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const ProgramFolders& folders)
     , m_workspace(QDBusConnection::sessionBus(), &m_apps)
     , m_loginItem(m_bundle)
     , m_systemEvents(QDBusConnection::systemBus())
+    , m_urlSession(HelperUrlSession::helperIn(m_bundle))
     , m_mail(m_scheduler)
     , m_trayHost(QDBusConnection::sessionBus(), &m_trayColors)
 {

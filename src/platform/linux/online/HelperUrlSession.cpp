@@ -6,8 +6,6 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <system_error>
-
 namespace quarn {
 
 HelperUrlSession::HelperUrlSession(std::filesystem::path helper)
@@ -24,11 +22,11 @@ HelperUrlSession::~HelperUrlSession()
     }
 }
 
-std::filesystem::path HelperUrlSession::helperFile()
+std::filesystem::path HelperUrlSession::helperIn(const MainBundle& bundle)
 {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return program.parent_path().parent_path() / "Helpers" / "quarn-fetch";
+    if (!bundle.location)
+        return {};
+    return std::filesystem::path(*bundle.location) / "Contents/Helpers/quarn-fetch";
 }
 
 void HelperUrlSession::run(const QStringList& arguments, std::function<void(DataResult)> answered)

@@ -10,6 +10,7 @@
 // still running when the session goes away end with their helpers, without
 // calling their completions. Main thread only.
 
+#include "platform/MainBundle.h"
 #include "platform/UrlSession.h"
 
 #include <QObject>
@@ -22,15 +23,14 @@ namespace quarn {
 
 class HelperUrlSession : public UrlSession {
 public:
-    explicit HelperUrlSession(std::filesystem::path helper = helperFile());
+    explicit HelperUrlSession(std::filesystem::path helper);
     ~HelperUrlSession() override;
 
     void data(const std::string& url, DataCompletion completion) override;
     void download(const std::string& url, const std::filesystem::path& file, DownloadCompletion completion) override;
 
-    // The helper of the running program's bundle: Contents/Helpers, beside
-    // Contents/MacOS, which holds the program.
-    static std::filesystem::path helperFile();
+    // The helper in `bundle`'s Contents/Helpers; none outside a bundle.
+    static std::filesystem::path helperIn(const MainBundle& bundle);
 
 private:
     // Runs the helper with `arguments` and gives what it answered.
