@@ -351,6 +351,91 @@ TEST_F(LinuxProcessesTest, KeptReadingsReadEachFileOnceOnThisThreadUntilTheyGo)
     EXPECT_EQ(fromFolder.parentPID(10), 7);
 }
 
+// The fields of /proc/PID/stat after the command name, as the kernel
+// writes them: parent 1, the start time and the start of the arguments.
+std::string statWith(unsigned long long startTime, unsigned long long argumentsStart)
+{
+    std::string stat = "S 1 50 50";
+    for (int field = 7; field <= 52; ++field)
+        stat += ' '
+            + std::to_string(field == 22 ? startTime
+                    : field == 48        ? argumentsStart
+                                         : 0);
+    return stat;
+}
+
+TEST_F(LinuxProcessesTest, WhatAProgramStartedWithIsReadOnceWhileItRunsIt)
+{
+    const struct {
+        std::string stat;
+        std::optional<LinuxProcesses::ProgramMark> mark;
+    } stats[] = {
+        {"50 (sh) " + statWith(1234, 0x7ffd2000), LinuxProcesses::ProgramMark{1234, 0x7ffd2000}},
+        {"50 (a) 9 (b) " + statWith(7, 8) + "\n", LinuxProcesses::ProgramMark{7, 8}},
+        // Hidden from this user: the addresses read 0.
+        {"50 (sh) " + statWith(1234, 0), std::nullopt},
+        {"50 (sh) S 1 50 50 0 -1 4194304", std::nullopt},
+        {"50 (sh)", std::nullopt},
+    };
+    for (const auto& c : stats)
+        EXPECT_EQ(LinuxProcesses::programMarkInStat(c.stat), c.mark) << c.stat;
+    const auto own = LinuxProcesses::programMarkInStat(test::readFile("/proc/self/stat"));
+    ASSERT_TRUE(own);
+    EXPECT_NE(own->argumentsStart, 0u);
+
+    // A shell (50) running the script of one app, then, as the same process,
+    // that of another.
+    const auto first = machine.makeApp({.name = "First", .identifier = "com.example.first", .script = "#!/bin/sh\n"});
+    const auto second
+        = machine.makeApp({.name = "Second", .identifier = "com.example.second", .script = "#!/bin/sh\n"});
+    const auto runs = [&](const fs::path& app) {
+        std::ofstream(proc.root / "50/cmdline", std::ios::binary)
+            << "/bin/sh" << '\0' << (app / "Contents/MacOS" / app.stem()).string() << '\0';
+    };
+    const LinuxProcesses fromFolder(nullptr, proc.root);
+    const auto appOf = [&] {
+        const auto app = fromFolder.runningApplication(50);
+        return app ? app->bundleIdentifier : std::nullopt;
+    };
+    proc.add(50, statWith(1234, 0x7ffd2000));
+    proc.exe(50, "/bin/sh");
+    runs(first);
+    EXPECT_EQ(appOf(), "com.example.first");
+    runs(second); // its arguments rewritten: the script it started with stays
+    EXPECT_EQ(appOf(), "com.example.first");
+    proc.add(50, statWith(1234, 0x7ffc8000)); // a new program: its arguments lie elsewhere
+    EXPECT_EQ(appOf(), "com.example.second");
+    runs(first);
+    proc.add(50, statWith(999, 0x7ffc8000)); // another process under the same id
+    EXPECT_EQ(appOf(), "com.example.first");
+    proc.exe(50, "/usr/bin/bash"); // another program
+    runs(second);
+    EXPECT_EQ(appOf(), "com.example.second");
+    // Where the addresses are hidden, each question reads anew.
+    proc.add(50, statWith(999, 0));
+    runs(first);
+    EXPECT_EQ(appOf(), "com.example.first");
+    runs(second);
+    EXPECT_EQ(appOf(), "com.example.second");
+
+    // A real shell that runs one app's script and then, with exec, the
+    // other's: the same program under the same id.
+    const auto secondScript = second / "Contents/MacOS/Second";
+    machine.writeExecutable(secondScript, "#!/bin/sh\nsleep 600 &\nwait\n");
+    const auto handOver = machine.makeApp({.name = "HandOver",
+        .identifier = "com.example.handover",
+        .script = "#!/bin/sh\nwhile [ ! -e \"$0.go\" ]; do sleep 0.02; done\nexec /bin/sh '" + secondScript.string()
+            + "' now\n"});
+    const auto script = handOver / "Contents/MacOS/HandOver";
+    const ChildProcess shell(script.string(), {});
+    EXPECT_EQ(processes.runningApplication(shell.pid())->bundleIdentifier, "com.example.handover");
+    std::ofstream(script.string() + ".go").flush();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return test::readFile("/proc/" + std::to_string(shell.pid()) + "/cmdline").find("now") != std::string::npos;
+    }));
+    EXPECT_EQ(processes.runningApplication(shell.pid())->bundleIdentifier, "com.example.second");
+}
+
 TEST_F(LinuxProcessesTest, TheAppsOfAWaylandSessionFromItsProcesses)
 {
     const auto program = programIn(machine.scratch() / "lib/notes", "notes-bin");

@@ -695,6 +695,9 @@ std::optional<BundleInfo> find(std::string_view identifier)
 
 std::optional<fs::path> enclosingBundle(const fs::path& path)
 {
+    // Most programs are in no bundle: no name on their path ends so.
+    if (path.native().find(".app") == std::string::npos)
+        return std::nullopt;
     for (fs::path current = withoutTrailingSeparator(path); current.has_filename(); current = current.parent_path()) {
         if (current.filename().string().ends_with(".app"))
             return current;

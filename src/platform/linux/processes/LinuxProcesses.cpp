@@ -21,6 +21,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -72,18 +73,36 @@ KeptReadings::~KeptReadings()
     keptReadings = nullptr;
 }
 
-std::optional<std::string> readProcFileNow(const fs::path& path);
+std::optional<std::string> readProcFileNow(const std::string& path);
+fs::path readProcLink(const std::string& path, std::error_code& error);
 
 // A file of /proc, read once while its readings are kept.
-std::optional<std::string> readProcFile(const fs::path& path)
+std::optional<std::string> readProcFile(const std::string& path)
 {
     if (!keptReadings)
         return readProcFileNow(path);
-    if (const auto found = keptReadings->files.find(path.native()); found != keptReadings->files.end())
+    if (const auto found = keptReadings->files.find(path); found != keptReadings->files.end())
         return found->second;
     auto content = readProcFileNow(path);
-    keptReadings->files.emplace(path.native(), content);
+    keptReadings->files.emplace(path, content);
     return content;
+}
+
+// Where a symbolic link of /proc points, read once while the readings are
+// kept (with the files: a path is either); none when it cannot be read.
+std::optional<std::string> readProcLinkOnce(const std::string& path)
+{
+    if (keptReadings) {
+        if (const auto found = keptReadings->files.find(path); found != keptReadings->files.end())
+            return found->second;
+    }
+    std::error_code error;
+    std::optional<std::string> target = readProcLink(path, error).native();
+    if (error)
+        target.reset();
+    if (keptReadings)
+        keptReadings->files.emplace(path, target);
+    return target;
 }
 
 // A file of /proc (stat, cmdline, cgroup, environ). Each is made whole by
@@ -92,7 +111,7 @@ std::optional<std::string> readProcFile(const fs::path& path)
 // only see the end is saved, and so is the check that it is a regular file
 // (the kernel's files are). A link's sender and its ancestors are read this
 // way for each link.
-std::optional<std::string> readProcFileNow(const fs::path& path)
+std::optional<std::string> readProcFileNow(const std::string& path)
 {
     int descriptor = -1;
     do
@@ -123,7 +142,7 @@ std::optional<std::string> readProcFileNow(const fs::path& path)
 
 // Where a symbolic link of /proc (exe, cwd) points, in one call; an error
 // when it cannot be read.
-fs::path readProcLink(const fs::path& path, std::error_code& error)
+fs::path readProcLink(const std::string& path, std::error_code& error)
 {
     char target[PATH_MAX];
     const ssize_t count = ::readlink(path.c_str(), target, sizeof target);
@@ -227,10 +246,10 @@ std::vector<RunningApplication> applicationsOf(
 }
 
 // The Flatpak app a sandboxed process belongs to, as the sandbox tells it
-// in its /.flatpak-info ("name" in the [Application] group).
-std::optional<std::string> flatpakInfoName(const fs::path& folder)
+// in its /.flatpak-info ("name" in the [Application] group), at `info`.
+std::optional<std::string> flatpakInfoName(const fs::path& info)
 {
-    const auto text = FileIO::readStream(folder / "root" / ".flatpak-info");
+    const auto text = FileIO::readStream(info);
     if (!text)
         return std::nullopt;
     bool inApplication = false;
@@ -267,9 +286,89 @@ std::optional<std::string> desktopIDOf(const fs::path& entry)
 
 } // namespace
 
+// What stays true of a process while it runs one program: the script an
+// interpreter runs and the file that leads to, and the Flatpak app of its
+// sandbox. Each is read when first asked.
+struct LinuxProcesses::ProgramFacts {
+    // The record of an app's start in the environment it was started with
+    // (GIO_LAUNCHED_DESKTOP_FILE, and _PID when there).
+    struct Launch {
+        std::string entry;
+        std::optional<std::string> pid;
+    };
+
+    std::optional<std::optional<fs::path>> script;
+    std::optional<std::optional<fs::path>> resolvedScript;
+    std::optional<std::optional<std::string>> sandboxApp;
+    std::optional<std::optional<Launch>> launch;
+};
+
+// What is known of the program a process runs, and what tells it.
+struct LinuxProcesses::ProgramRecord {
+    ProcessID pid = 0;
+    fs::path executable; // empty when it cannot be read
+    std::optional<ProgramMark> mark;
+    ProgramFacts facts;
+};
+
+// The facts of the programs processes ran when last asked, each with what
+// tells that program from the next one its process runs.
+struct LinuxProcesses::KnownPrograms {
+    struct Known {
+        ProgramMark mark;
+        std::string executable;
+        ProgramFacts facts;
+    };
+    // Enough for the processes above a few senders; beyond, all is read anew.
+    static constexpr std::size_t limit = 256;
+
+    std::optional<ProgramFacts> recall(ProcessID pid, const ProgramMark& mark, const std::string& executable)
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = programs.find(pid);
+        if (found == programs.end() || found->second.mark != mark || found->second.executable != executable)
+            return std::nullopt;
+        return found->second.facts;
+    }
+
+    void keep(ProcessID pid, const ProgramMark& mark, const std::string& executable, const ProgramFacts& facts)
+    {
+        const std::lock_guard lock(mutex);
+        if (programs.size() >= limit && !programs.contains(pid))
+            programs.clear();
+        programs.insert_or_assign(pid, Known{mark, executable, facts});
+    }
+
+    std::mutex mutex;
+    std::unordered_map<ProcessID, Known> programs;
+};
+
+LinuxProcesses::ProgramRecord LinuxProcesses::recallProgram(ProcessID pid) const
+{
+    ProgramRecord program{pid, {}, std::nullopt, {}};
+    const auto executable = readProcLinkOnce(fileOf(pid, "exe"));
+    if (!executable)
+        return program;
+    program.executable = *executable;
+    if (const auto stat = readProcFile(fileOf(pid, "stat")))
+        program.mark = programMarkInStat(*stat);
+    if (program.mark) {
+        if (auto known = m_programs->recall(pid, *program.mark, *executable))
+            program.facts = std::move(*known);
+    }
+    return program;
+}
+
+void LinuxProcesses::keepProgram(const ProgramRecord& program) const
+{
+    if (program.mark)
+        m_programs->keep(program.pid, *program.mark, program.executable.native(), program.facts);
+}
+
 LinuxProcesses::LinuxProcesses(const LinuxApps* apps, fs::path procRoot)
     : m_apps(apps)
     , m_procRoot(std::move(procRoot))
+    , m_programs(std::make_shared<KnownPrograms>())
 {
 }
 
@@ -280,9 +379,15 @@ std::unique_ptr<Processes::Readings> LinuxProcesses::keepReadings() const
     return std::make_unique<KeptReadings>();
 }
 
-fs::path LinuxProcesses::folderOf(ProcessID pid) const
+std::string LinuxProcesses::fileOf(ProcessID pid, std::string_view name) const
 {
-    return m_procRoot / std::to_string(pid);
+    // Plain text: a path object would take each of these apart again.
+    std::string path = m_procRoot.native();
+    path += '/';
+    path += std::to_string(pid);
+    path += '/';
+    path += name;
+    return path;
 }
 
 // The script an interpreter runs is its first argument that is no option,
@@ -290,7 +395,7 @@ fs::path LinuxProcesses::folderOf(ProcessID pid) const
 // has the script there).
 std::optional<fs::path> LinuxProcesses::scriptOf(ProcessID pid) const
 {
-    const auto cmdline = readProcFile(folderOf(pid) / "cmdline");
+    const auto cmdline = readProcFile(fileOf(pid, "cmdline"));
     if (!cmdline)
         return std::nullopt;
     const auto arguments = wordsOf(*cmdline);
@@ -303,11 +408,11 @@ std::optional<fs::path> LinuxProcesses::scriptOf(ProcessID pid) const
             // Read through one of the process's own descriptors (a shell's
             // process substitution hands scripts so): the file it has open
             // there, not the one this program has under that number.
-            script = readProcLink(folderOf(pid) / "fd" / *descriptor, error);
+            script = readProcLink(fileOf(pid, "fd/" + *descriptor), error);
             if (error)
                 return std::nullopt;
         } else if (script.is_relative()) {
-            const auto cwd = readProcLink(folderOf(pid) / "cwd", error);
+            const auto cwd = readProcLink(fileOf(pid, "cwd"), error);
             if (error)
                 return std::nullopt;
             script = cwd / script;
@@ -323,19 +428,26 @@ std::optional<RunningApplication> LinuxProcesses::runningApplication(ProcessID p
 {
     if (pid <= 0)
         return std::nullopt;
-    std::error_code error;
     std::optional<fs::path> bundle;
-    fs::path executable = readProcLink(folderOf(pid) / "exe", error);
-    if (!error)
-        bundle = BundleFiles::enclosingBundle(executable);
-    std::optional<fs::path> script;
+    const auto executable = readProcLinkOnce(fileOf(pid, "exe"));
+    if (executable)
+        bundle = BundleFiles::enclosingBundle(*executable);
     if (!bundle) {
-        script = scriptOf(pid);
-        if (script)
-            bundle = BundleFiles::enclosingBundle(*script);
+        // A sender's ancestors are asked of again for each link: what stays
+        // true while a process runs its program is read once for it.
+        auto program = recallProgram(pid);
+        auto& facts = program.facts;
+        if (!facts.script)
+            facts.script = scriptOf(pid);
+        if (*facts.script)
+            bundle = BundleFiles::enclosingBundle(**facts.script);
+        std::optional<RunningApplication> app;
+        if (!bundle)
+            app = desktopApplication(pid, program.executable, facts);
+        keepProgram(program);
+        if (!bundle)
+            return app;
     }
-    if (!bundle)
-        return desktopApplication(pid, executable, script);
     RunningApplication app{pid, bundle->string(), std::nullopt};
     if (const auto info = m_apps ? m_apps->bundleAt(bundle->string()) : BundleFiles::read(*bundle))
         app.bundleIdentifier = info->identifier;
@@ -343,13 +455,13 @@ std::optional<RunningApplication> LinuxProcesses::runningApplication(ProcessID p
 }
 
 std::optional<RunningApplication> LinuxProcesses::desktopApplication(
-    ProcessID pid, const fs::path& executable, const std::optional<fs::path>& script) const
+    ProcessID pid, const fs::path& executable, ProgramFacts& facts) const
 {
     if (!m_apps)
         return std::nullopt;
     std::optional<BundleInfo> app;
     // In a sandbox the program's path is the sandbox's: its unit tells.
-    if (const auto cgroup = readProcFile(folderOf(pid) / "cgroup")) {
+    if (const auto cgroup = readProcFile(fileOf(pid, "cgroup"))) {
         using Kind = SessionScopes::UnitApp::Kind;
         if (const auto unit = SessionScopes::appInCgroup(*cgroup); unit && unit->kind == Kind::flatpak)
             app = m_apps->flatpakApp(unit->id);
@@ -357,12 +469,16 @@ std::optional<RunningApplication> LinuxProcesses::desktopApplication(
             app = m_apps->snapApp(unit->id);
     }
     if (!app) {
-        if (const auto flatpak = flatpakInfoName(folderOf(pid)))
-            app = m_apps->flatpakApp(*flatpak);
+        if (!facts.sandboxApp)
+            facts.sandboxApp = flatpakInfoName(fileOf(pid, "root/.flatpak-info"));
+        if (*facts.sandboxApp)
+            app = m_apps->flatpakApp(**facts.sandboxApp);
     }
-    if (!app && script) {
-        if (const auto resolved = resolvedPath(*script))
-            app = m_apps->appRunning(*resolved);
+    if (!app && facts.script && *facts.script) {
+        if (!facts.resolvedScript)
+            facts.resolvedScript = resolvedPath(**facts.script);
+        if (*facts.resolvedScript)
+            app = m_apps->appRunning(**facts.resolvedScript);
     }
     if (!app && !executable.empty()) {
         // A program replaced since it started shows as "path (deleted)".
@@ -391,7 +507,7 @@ std::optional<RunningApplication> LinuxProcesses::scopeApplication(ProcessID pid
 {
     if (pid <= 0 || !m_apps)
         return std::nullopt;
-    const auto cgroup = readProcFile(folderOf(pid) / "cgroup");
+    const auto cgroup = readProcFile(fileOf(pid, "cgroup"));
     const auto unit = cgroup ? SessionScopes::appInCgroup(*cgroup) : std::nullopt;
     if (!unit)
         return std::nullopt;
@@ -415,26 +531,36 @@ std::optional<RunningApplication> LinuxProcesses::launchedApplication(ProcessID 
 {
     if (pid <= 0)
         return std::nullopt;
-    // Another user's environment cannot be read; this user's can, for
-    // as long as the process runs.
-    const auto environ = readProcFile(folderOf(pid) / "environ");
-    if (!environ)
-        return std::nullopt;
-    std::optional<std::string_view> entry, launched;
-    for (const auto word : wordsOf(*environ)) {
-        if (word.starts_with("GIO_LAUNCHED_DESKTOP_FILE="))
-            entry = word.substr(std::string_view("GIO_LAUNCHED_DESKTOP_FILE=").size());
-        else if (word.starts_with("GIO_LAUNCHED_DESKTOP_FILE_PID="))
-            launched = word.substr(std::string_view("GIO_LAUNCHED_DESKTOP_FILE_PID=").size());
+    auto program = recallProgram(pid);
+    if (!program.facts.launch) {
+        // Another user's environment cannot be read; this user's can, for
+        // as long as the process runs. What it was started with stays.
+        const auto environ = readProcFile(fileOf(pid, "environ"));
+        if (!environ)
+            return std::nullopt;
+        std::optional<std::string_view> entry, launched;
+        for (const auto word : wordsOf(*environ)) {
+            if (word.starts_with("GIO_LAUNCHED_DESKTOP_FILE="))
+                entry = word.substr(std::string_view("GIO_LAUNCHED_DESKTOP_FILE=").size());
+            else if (word.starts_with("GIO_LAUNCHED_DESKTOP_FILE_PID="))
+                launched = word.substr(std::string_view("GIO_LAUNCHED_DESKTOP_FILE_PID=").size());
+        }
+        program.facts.launch.emplace();
+        if (entry) {
+            program.facts.launch->emplace(std::string(*entry),
+                launched ? std::optional<std::string>(std::string(*launched)) : std::nullopt);
+        }
+        keepProgram(program);
     }
-    if (!entry)
+    const auto& launch = *program.facts.launch;
+    if (!launch)
         return std::nullopt;
     // Set for this very process, the record names the app it was started
     // as (this program, when the desktop started it for a link), not the
     // sender it inherits from.
-    if (launched && number(*launched) == pid)
+    if (launch->pid && number(*launch->pid) == pid)
         return std::nullopt;
-    const auto id = desktopIDOf(fs::path(*entry));
+    const auto id = desktopIDOf(fs::path(launch->entry));
     return id ? entryApplication(pid, *id) : std::nullopt;
 }
 
@@ -442,7 +568,7 @@ std::optional<ProcessID> LinuxProcesses::parentPID(ProcessID pid) const
 {
     if (pid <= 0)
         return std::nullopt;
-    const auto stat = readProcFile(folderOf(pid) / "stat");
+    const auto stat = readProcFile(fileOf(pid, "stat"));
     if (!stat)
         return std::nullopt;
     return parentInStat(*stat);
@@ -464,11 +590,44 @@ std::optional<ProcessSession> LinuxProcesses::sessionInStat(std::string_view sta
     return ProcessSession{fields->ids[1], fields->ids[2]};
 }
 
+std::optional<LinuxProcesses::ProgramMark> LinuxProcesses::programMarkInStat(std::string_view stat)
+{
+    // After the command name: the state is field 3, the start time 22 and
+    // the start of the arguments 48.
+    constexpr std::size_t startTimeField = 22 - 3;
+    constexpr std::size_t argumentsStartField = 48 - 3;
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    std::string_view rest = stat.substr(close + 1);
+    ProgramMark mark;
+    for (std::size_t field = 0; field <= argumentsStartField; ++field) {
+        const auto start = rest.find_first_not_of(" \n");
+        if (start == std::string_view::npos)
+            return std::nullopt;
+        rest = rest.substr(start);
+        const auto end = std::min(rest.find_first_of(" \n"), rest.size());
+        const std::string_view value = rest.substr(0, end);
+        rest = rest.substr(end);
+        unsigned long long* wanted = field == startTimeField ? &mark.startTime
+            : field == argumentsStartField                   ? &mark.argumentsStart
+                                                             : nullptr;
+        if (!wanted)
+            continue;
+        const auto [last, error] = std::from_chars(value.data(), value.data() + value.size(), *wanted);
+        if (error != std::errc() || last != value.data() + value.size())
+            return std::nullopt;
+    }
+    if (mark.argumentsStart == 0)
+        return std::nullopt;
+    return mark;
+}
+
 std::optional<ProcessSession> LinuxProcesses::sessionOf(ProcessID pid) const
 {
     if (pid <= 0)
         return std::nullopt;
-    const auto stat = readProcFile(folderOf(pid) / "stat");
+    const auto stat = readProcFile(fileOf(pid, "stat"));
     const auto fields = stat ? statFields(*stat, 3) : std::nullopt;
     // A process that has ended but is not reaped yet keeps its ids.
     if (!fields || fields->state == 'Z' || fields->state == 'X')
@@ -508,7 +667,7 @@ std::optional<ProcessID> LinuxProcesses::senderOf(ProcessID launcher) const
     if (launcher <= 0)
         return std::nullopt;
     // Its parent and its session from one reading.
-    const auto stat = readProcFile(folderOf(launcher) / "stat");
+    const auto stat = readProcFile(fileOf(launcher, "stat"));
     const auto fields = stat ? statFields(*stat, 3) : std::nullopt;
     if (!fields)
         return std::nullopt;

@@ -10,7 +10,10 @@
 // app the desktop started the process's unit for from /proc/PID/cgroup
 // (SessionScopes.h), and the app whose start its environment records from
 // /proc/PID/environ (GIO_LAUNCHED_DESKTOP_FILE, with the id of the process
-// it was set for in GIO_LAUNCHED_DESKTOP_FILE_PID).
+// it was set for in GIO_LAUNCHED_DESKTOP_FILE_PID). What a process's
+// program started with (its script, its sandbox, its environment's record)
+// is read once while it runs that program; what can change while it runs
+// (its parent, session and unit) is read each time.
 //
 // The frontmost application is the process of the active X11 window
 // (_NET_ACTIVE_WINDOW, then _NET_WM_PID). The regular applications are
@@ -25,6 +28,8 @@
 #include "platform/Processes.h"
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace quarn {
@@ -63,13 +68,35 @@ public:
     // The group and session in the text of /proc/PID/stat.
     static std::optional<ProcessSession> sessionInStat(std::string_view stat);
 
+    // What tells one program a process runs from the next one it runs: its
+    // start time and where its arguments lie (the kernel places the stack
+    // anew at each exec), in the text of /proc/PID/stat. None where the
+    // addresses are hidden (another user's process, or one that can't be
+    // inspected).
+    struct ProgramMark {
+        unsigned long long startTime = 0;
+        unsigned long long argumentsStart = 0;
+        bool operator==(const ProgramMark&) const = default;
+    };
+    static std::optional<ProgramMark> programMarkInStat(std::string_view stat);
+
 private:
-    std::filesystem::path folderOf(ProcessID pid) const;
+    struct ProgramFacts;
+    struct ProgramRecord;
+    struct KnownPrograms;
+
+    // What was learnt of the program `pid` runs, while it runs it; to be
+    // kept with what is learnt now.
+    ProgramRecord recallProgram(ProcessID pid) const;
+    void keepProgram(const ProgramRecord& program) const;
+
+    // The path of the file `name` of process `pid`'s folder.
+    std::string fileOf(ProcessID pid, std::string_view name) const;
     // This user's processes, in the order of their ids.
     std::vector<ProcessID> userProcesses() const;
     std::optional<std::filesystem::path> scriptOf(ProcessID pid) const;
-    std::optional<RunningApplication> desktopApplication(ProcessID pid, const std::filesystem::path& executable,
-        const std::optional<std::filesystem::path>& script) const;
+    std::optional<RunningApplication> desktopApplication(
+        ProcessID pid, const std::filesystem::path& executable, ProgramFacts& facts) const;
     // The app of the desktop entry with this id (without ".desktop").
     std::optional<RunningApplication> entryApplication(ProcessID pid, const std::string& desktopID) const;
     // Those of the windows X11's window manager lists; none where it lists none.
@@ -79,6 +106,9 @@ private:
 
     const LinuxApps* m_apps;
     std::filesystem::path m_procRoot;
+    // What was read of the programs the user's processes run, while they
+    // run them (a link's sender and its ancestors are asked of each link).
+    std::shared_ptr<KnownPrograms> m_programs;
 };
 
 } // namespace quarn
