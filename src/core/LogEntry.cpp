@@ -1,5 +1,7 @@
 #include "core/LogEntry.h"
 
+#include "core/JsonText.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -55,21 +57,30 @@ std::string LogEntry::line(bool fullLinks) const
 
 std::string LogEntry::encode() const
 {
-    json object = json::object();
+    // The keys in the order a document would have them. A journal line
+    // must never be lost to a stray byte: such bytes are written as U+FFFD.
+    std::string line = "{";
+    if (host) {
+        line += "\"host\":";
+        JsonText::appendString(line, *host);
+        line += ',';
+    }
+    if (path) {
+        line += "\"path\":";
+        JsonText::appendString(line, *path);
+        line += ',';
+    }
+    line += "\"t\":";
     const double seconds = secondsSince2001(t);
     // Whole seconds are written as integers, as other JSON writers do.
     if (std::trunc(seconds) == seconds && std::fabs(seconds) < 9.0e15)
-        object["t"] = std::int64_t(seconds);
+        JsonText::appendNumber(line, std::int64_t(seconds));
     else
-        object["t"] = seconds;
-    object["text"] = text;
-    if (host)
-        object["host"] = *host;
-    if (path)
-        object["path"] = *path;
-    // A journal line must never be lost to a stray byte: such bytes are
-    // written as U+FFFD.
-    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+        JsonText::appendNumber(line, seconds);
+    line += ",\"text\":";
+    JsonText::appendString(line, text);
+    line += '}';
+    return line;
 }
 
 std::optional<LogEntry> LogEntry::decode(std::string_view text)

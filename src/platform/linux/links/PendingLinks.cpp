@@ -1,5 +1,6 @@
 #include "platform/linux/links/PendingLinks.h"
 
+#include "core/JsonText.h"
 #include "platform/FileIO.h"
 
 #include <QByteArrayView>
@@ -28,25 +29,41 @@ namespace {
 
 std::string encode(const PendingLinks::Entry& entry)
 {
-    json line = {
-        {"id", entry.id},
-        {"t", secondsSince1970(entry.at)},
-        {"text", entry.link.text},
-        {"sender", entry.link.sender},
-    };
-    if (entry.link.source)
-        line["source"] = *entry.link.source;
-    return line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    // The keys in the order a document would have them.
+    std::string line = "{\"id\":";
+    JsonText::appendNumber(line, entry.id);
+    line += ",\"sender\":";
+    JsonText::appendNumber(line, std::int64_t(entry.link.sender));
+    if (entry.link.source) {
+        line += ",\"source\":";
+        JsonText::appendString(line, *entry.link.source);
+    }
+    line += ",\"t\":";
+    JsonText::appendNumber(line, secondsSince1970(entry.at));
+    line += ",\"text\":";
+    JsonText::appendString(line, entry.link.text);
+    line += "}\n";
+    return line;
+}
+
+std::string idLine(std::string_view key, std::uint64_t id)
+{
+    std::string line = "{\"";
+    line += key;
+    line += "\":";
+    JsonText::appendNumber(line, id);
+    line += "}\n";
+    return line;
 }
 
 std::string doneLine(std::uint64_t id)
 {
-    return json{{"done", id}}.dump() + "\n";
+    return idLine("done", id);
 }
 
 std::string askingLine(std::uint64_t id)
 {
-    return json{{"asking", id}}.dump() + "\n";
+    return idLine("asking", id);
 }
 
 // Up to `size` bytes from `offset` on.
