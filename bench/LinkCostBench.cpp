@@ -15,7 +15,10 @@
 // the machine's Applications whose script starts the launcher for each
 // link it is given, as an app hands a clicked link to the desktop), and
 // this benchmark itself, a process with no app above it, whose every link
-// has the program look through its ancestors and session for one.
+// has the program look through its ancestors and session for one. Both
+// senders live on from link to link, as an app's process or a terminal's
+// shell does: what their programs started with is read for their first
+// link only, what can change (parents, units) for each.
 //
 // In the same run, between the links, the browser's command is started
 // directly twice in a row (two bare process starts: the least a click

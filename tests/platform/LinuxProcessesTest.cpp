@@ -352,15 +352,17 @@ TEST_F(LinuxProcessesTest, KeptReadingsReadEachFileOnceOnThisThreadUntilTheyGo)
 }
 
 // The fields of /proc/PID/stat after the command name, as the kernel
-// writes them: parent 1, the start time and the start of the arguments.
-std::string statWith(unsigned long long startTime, unsigned long long argumentsStart)
+// writes them: parent 1, the flags (memory laid out at random, or not), the
+// start time and the start of the arguments.
+std::string statWith(unsigned long long startTime, unsigned long long argumentsStart, bool randomized = true)
 {
     std::string stat = "S 1 50 50";
     for (int field = 7; field <= 52; ++field)
         stat += ' '
-            + std::to_string(field == 22 ? startTime
-                    : field == 48        ? argumentsStart
-                                         : 0);
+            + std::to_string(field == 9 ? (randomized ? 0x00400100 : 0x00000100)
+                    : field == 22       ? startTime
+                    : field == 48       ? argumentsStart
+                                        : 0);
     return stat;
 }
 
@@ -374,6 +376,8 @@ TEST_F(LinuxProcessesTest, WhatAProgramStartedWithIsReadOnceWhileItRunsIt)
         {"50 (a) 9 (b) " + statWith(7, 8) + "\n", LinuxProcesses::ProgramMark{7, 8}},
         // Hidden from this user: the addresses read 0.
         {"50 (sh) " + statWith(1234, 0), std::nullopt},
+        // Not laid out at random: the next program's arguments may lie there too.
+        {"50 (sh) " + statWith(1234, 0x7ffd2000, false), std::nullopt},
         {"50 (sh) S 1 50 50 0 -1 4194304", std::nullopt},
         {"50 (sh)", std::nullopt},
     };
@@ -392,13 +396,18 @@ TEST_F(LinuxProcessesTest, WhatAProgramStartedWithIsReadOnceWhileItRunsIt)
         std::ofstream(proc.root / "50/cmdline", std::ios::binary)
             << "/bin/sh" << '\0' << (app / "Contents/MacOS" / app.stem()).string() << '\0';
     };
+    // Each question with readings of its own, as a link's walk asks.
     const LinuxProcesses fromFolder(nullptr, proc.root);
     const auto appOf = [&] {
+        const auto kept = fromFolder.keepReadings();
         const auto app = fromFolder.runningApplication(50);
         return app ? app->bundleIdentifier : std::nullopt;
     };
     proc.add(50, statWith(1234, 0x7ffd2000));
     proc.exe(50, "/bin/sh");
+    // A read that failed is no answer to keep.
+    fs::remove(proc.root / "50/cmdline");
+    EXPECT_EQ(appOf(), std::nullopt);
     runs(first);
     EXPECT_EQ(appOf(), "com.example.first");
     runs(second); // its arguments rewritten: the script it started with stays
@@ -428,12 +437,17 @@ TEST_F(LinuxProcessesTest, WhatAProgramStartedWithIsReadOnceWhileItRunsIt)
             + "' now\n"});
     const auto script = handOver / "Contents/MacOS/HandOver";
     const ChildProcess shell(script.string(), {});
-    EXPECT_EQ(processes.runningApplication(shell.pid())->bundleIdentifier, "com.example.handover");
+    const auto realAppOf = [&] {
+        const auto kept = processes.keepReadings();
+        const auto app = processes.runningApplication(shell.pid());
+        return app ? app->bundleIdentifier : std::nullopt;
+    };
+    EXPECT_EQ(realAppOf(), "com.example.handover");
     std::ofstream(script.string() + ".go").flush();
     ASSERT_TRUE(test::waitUntil([&] {
         return test::readFile("/proc/" + std::to_string(shell.pid()) + "/cmdline").find("now") != std::string::npos;
     }));
-    EXPECT_EQ(processes.runningApplication(shell.pid())->bundleIdentifier, "com.example.second");
+    EXPECT_EQ(realAppOf(), "com.example.second");
 }
 
 TEST_F(LinuxProcessesTest, TheAppsOfAWaylandSessionFromItsProcesses)

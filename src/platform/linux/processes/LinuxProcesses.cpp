@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -156,16 +157,24 @@ fs::path readProcLink(const std::string& path, std::error_code& error)
 
 // The path `path` stands for, every link on the way followed, as the kernel
 // resolved it when opening it: a few calls however deep the path is.
-std::optional<fs::path> resolvedPath(const fs::path& path)
+// `settled`, when given, is cleared where the answer is none for a failure
+// that may pass (rather than for there being nothing at the path).
+std::optional<fs::path> resolvedPath(const fs::path& path, bool* settled = nullptr)
 {
     const int descriptor = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        if (settled && errno != ENOENT && errno != ENOTDIR)
+            *settled = false;
         return std::nullopt;
+    }
     std::error_code error;
     fs::path resolved = readProcLink("/proc/self/fd/" + std::to_string(descriptor), error);
     ::close(descriptor);
-    if (error)
+    if (error) {
+        if (settled)
+            *settled = false;
         return std::nullopt;
+    }
     return resolved;
 }
 
@@ -247,11 +256,16 @@ std::vector<RunningApplication> applicationsOf(
 
 // The Flatpak app a sandboxed process belongs to, as the sandbox tells it
 // in its /.flatpak-info ("name" in the [Application] group), at `info`.
-std::optional<std::string> flatpakInfoName(const fs::path& info)
+// `settled` as for resolvedPath.
+std::optional<std::string> flatpakInfoName(const fs::path& info, bool* settled = nullptr)
 {
-    const auto text = FileIO::readStream(info);
-    if (!text)
+    FileIO::FileFailure failure = FileIO::FileFailure::missing;
+    const auto text = FileIO::readStream(info, std::numeric_limits<std::size_t>::max() - 1, &failure);
+    if (!text) {
+        if (settled && failure == FileIO::FileFailure::failed)
+            *settled = false;
         return std::nullopt;
+    }
     bool inApplication = false;
     for (std::string_view rest(*text); !rest.empty();) {
         const auto end = rest.find('\n');
@@ -343,10 +357,10 @@ struct LinuxProcesses::KnownPrograms {
     std::unordered_map<ProcessID, Known> programs;
 };
 
-LinuxProcesses::ProgramRecord LinuxProcesses::recallProgram(ProcessID pid) const
+LinuxProcesses::ProgramRecord LinuxProcesses::recallProgram(
+    ProcessID pid, const std::optional<std::string>& executable) const
 {
     ProgramRecord program{pid, {}, std::nullopt, {}};
-    const auto executable = readProcLinkOnce(fileOf(pid, "exe"));
     if (!executable)
         return program;
     program.executable = *executable;
@@ -361,7 +375,9 @@ LinuxProcesses::ProgramRecord LinuxProcesses::recallProgram(ProcessID pid) const
 
 void LinuxProcesses::keepProgram(const ProgramRecord& program) const
 {
-    if (program.mark)
+    // Kept for the walks from a link's sender, which keep their readings:
+    // listing every process of the session would crowd them out.
+    if (program.mark && keptReadings)
         m_programs->keep(program.pid, *program.mark, program.executable.native(), program.facts);
 }
 
@@ -393,11 +409,17 @@ std::string LinuxProcesses::fileOf(ProcessID pid, std::string_view name) const
 // The script an interpreter runs is its first argument that is no option,
 // when that names a file (a shell started from a bundle's script executable
 // has the script there).
-std::optional<fs::path> LinuxProcesses::scriptOf(ProcessID pid) const
+std::optional<fs::path> LinuxProcesses::scriptOf(ProcessID pid, bool* settled) const
 {
+    // A failure that may pass leaves the question open.
+    const auto unsettled = [settled] {
+        if (settled)
+            *settled = false;
+        return std::nullopt;
+    };
     const auto cmdline = readProcFile(fileOf(pid, "cmdline"));
     if (!cmdline)
-        return std::nullopt;
+        return unsettled();
     const auto arguments = wordsOf(*cmdline);
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (arguments[i].empty() || arguments[i].front() == '-')
@@ -409,16 +431,18 @@ std::optional<fs::path> LinuxProcesses::scriptOf(ProcessID pid) const
             // process substitution hands scripts so): the file it has open
             // there, not the one this program has under that number.
             script = readProcLink(fileOf(pid, "fd/" + *descriptor), error);
+            if (error == std::errc::no_such_file_or_directory)
+                return std::nullopt; // nothing open there
             if (error)
-                return std::nullopt;
+                return unsettled();
         } else if (script.is_relative()) {
             const auto cwd = readProcLink(fileOf(pid, "cwd"), error);
             if (error)
-                return std::nullopt;
+                return unsettled();
             script = cwd / script;
         }
         if (!fs::is_regular_file(script, error))
-            return std::nullopt;
+            return error ? unsettled() : std::nullopt;
         return script;
     }
     return std::nullopt;
@@ -435,15 +459,22 @@ std::optional<RunningApplication> LinuxProcesses::runningApplication(ProcessID p
     if (!bundle) {
         // A sender's ancestors are asked of again for each link: what stays
         // true while a process runs its program is read once for it.
-        auto program = recallProgram(pid);
+        auto program = recallProgram(pid, executable);
         auto& facts = program.facts;
-        if (!facts.script)
-            facts.script = scriptOf(pid);
-        if (*facts.script)
-            bundle = BundleFiles::enclosingBundle(**facts.script);
+        std::optional<fs::path> script;
+        if (facts.script) {
+            script = *facts.script;
+        } else {
+            bool settled = true;
+            script = scriptOf(pid, &settled);
+            if (settled)
+                facts.script = script;
+        }
+        if (script)
+            bundle = BundleFiles::enclosingBundle(*script);
         std::optional<RunningApplication> app;
         if (!bundle)
-            app = desktopApplication(pid, program.executable, facts);
+            app = desktopApplication(pid, program.executable, script, facts);
         keepProgram(program);
         if (!bundle)
             return app;
@@ -454,8 +485,8 @@ std::optional<RunningApplication> LinuxProcesses::runningApplication(ProcessID p
     return app;
 }
 
-std::optional<RunningApplication> LinuxProcesses::desktopApplication(
-    ProcessID pid, const fs::path& executable, ProgramFacts& facts) const
+std::optional<RunningApplication> LinuxProcesses::desktopApplication(ProcessID pid, const fs::path& executable,
+    const std::optional<fs::path>& script, ProgramFacts& facts) const
 {
     if (!m_apps)
         return std::nullopt;
@@ -468,17 +499,28 @@ std::optional<RunningApplication> LinuxProcesses::desktopApplication(
         else if (unit && unit->kind == Kind::snap)
             app = m_apps->snapApp(unit->id);
     }
+    // What a failure that may pass leaves unknown is asked again next time.
     if (!app) {
-        if (!facts.sandboxApp)
-            facts.sandboxApp = flatpakInfoName(fileOf(pid, "root/.flatpak-info"));
-        if (*facts.sandboxApp)
-            app = m_apps->flatpakApp(**facts.sandboxApp);
+        auto sandboxApp = facts.sandboxApp.value_or(std::nullopt);
+        if (!facts.sandboxApp) {
+            bool settled = true;
+            sandboxApp = flatpakInfoName(fileOf(pid, "root/.flatpak-info"), &settled);
+            if (settled)
+                facts.sandboxApp = sandboxApp;
+        }
+        if (sandboxApp)
+            app = m_apps->flatpakApp(*sandboxApp);
     }
-    if (!app && facts.script && *facts.script) {
-        if (!facts.resolvedScript)
-            facts.resolvedScript = resolvedPath(**facts.script);
-        if (*facts.resolvedScript)
-            app = m_apps->appRunning(**facts.resolvedScript);
+    if (!app && script) {
+        auto resolved = facts.resolvedScript.value_or(std::nullopt);
+        if (!facts.resolvedScript) {
+            bool settled = true;
+            resolved = resolvedPath(*script, &settled);
+            if (settled)
+                facts.resolvedScript = resolved;
+        }
+        if (resolved)
+            app = m_apps->appRunning(*resolved);
     }
     if (!app && !executable.empty()) {
         // A program replaced since it started shows as "path (deleted)".
@@ -531,7 +573,7 @@ std::optional<RunningApplication> LinuxProcesses::launchedApplication(ProcessID 
 {
     if (pid <= 0)
         return std::nullopt;
-    auto program = recallProgram(pid);
+    auto program = recallProgram(pid, readProcLinkOnce(fileOf(pid, "exe")));
     if (!program.facts.launch) {
         // Another user's environment cannot be read; this user's can, for
         // as long as the process runs. What it was started with stays.
@@ -592,10 +634,16 @@ std::optional<ProcessSession> LinuxProcesses::sessionInStat(std::string_view sta
 
 std::optional<LinuxProcesses::ProgramMark> LinuxProcesses::programMarkInStat(std::string_view stat)
 {
-    // After the command name: the state is field 3, the start time 22 and
-    // the start of the arguments 48.
+    // After the command name: the state is field 3, the kernel's flags 9,
+    // the start time 22 and the start of the arguments 48. Where the
+    // program's memory is not laid out at random (the flag that says so is
+    // set anew at each exec), its arguments may lie where the last
+    // program's did.
+    constexpr std::size_t flagsField = 9 - 3;
     constexpr std::size_t startTimeField = 22 - 3;
     constexpr std::size_t argumentsStartField = 48 - 3;
+    constexpr unsigned long long randomized = 0x00400000; // PF_RANDOMIZE
+    unsigned long long flags = 0;
     const auto close = stat.rfind(')');
     if (close == std::string_view::npos)
         return std::nullopt;
@@ -609,16 +657,17 @@ std::optional<LinuxProcesses::ProgramMark> LinuxProcesses::programMarkInStat(std
         const auto end = std::min(rest.find_first_of(" \n"), rest.size());
         const std::string_view value = rest.substr(0, end);
         rest = rest.substr(end);
-        unsigned long long* wanted = field == startTimeField ? &mark.startTime
-            : field == argumentsStartField                   ? &mark.argumentsStart
-                                                             : nullptr;
+        unsigned long long* wanted = field == flagsField ? &flags
+            : field == startTimeField                    ? &mark.startTime
+            : field == argumentsStartField               ? &mark.argumentsStart
+                                                         : nullptr;
         if (!wanted)
             continue;
         const auto [last, error] = std::from_chars(value.data(), value.data() + value.size(), *wanted);
         if (error != std::errc() || last != value.data() + value.size())
             return std::nullopt;
     }
-    if (mark.argumentsStart == 0)
+    if (mark.argumentsStart == 0 || !(flags & randomized))
         return std::nullopt;
     return mark;
 }

@@ -72,7 +72,7 @@ public:
     // start time and where its arguments lie (the kernel places the stack
     // anew at each exec), in the text of /proc/PID/stat. None where the
     // addresses are hidden (another user's process, or one that can't be
-    // inspected).
+    // inspected) or not placed at random.
     struct ProgramMark {
         unsigned long long startTime = 0;
         unsigned long long argumentsStart = 0;
@@ -87,16 +87,18 @@ private:
 
     // What was learnt of the program `pid` runs, while it runs it; to be
     // kept with what is learnt now.
-    ProgramRecord recallProgram(ProcessID pid) const;
+    ProgramRecord recallProgram(ProcessID pid, const std::optional<std::string>& executable) const;
     void keepProgram(const ProgramRecord& program) const;
 
     // The path of the file `name` of process `pid`'s folder.
     std::string fileOf(ProcessID pid, std::string_view name) const;
     // This user's processes, in the order of their ids.
     std::vector<ProcessID> userProcesses() const;
-    std::optional<std::filesystem::path> scriptOf(ProcessID pid) const;
-    std::optional<RunningApplication> desktopApplication(
-        ProcessID pid, const std::filesystem::path& executable, ProgramFacts& facts) const;
+    // `settled`, when given, is cleared where none is the answer for a
+    // failure that may pass.
+    std::optional<std::filesystem::path> scriptOf(ProcessID pid, bool* settled = nullptr) const;
+    std::optional<RunningApplication> desktopApplication(ProcessID pid, const std::filesystem::path& executable,
+        const std::optional<std::filesystem::path>& script, ProgramFacts& facts) const;
     // The app of the desktop entry with this id (without ".desktop").
     std::optional<RunningApplication> entryApplication(ProcessID pid, const std::string& desktopID) const;
     // Those of the windows X11's window manager lists; none where it lists none.
