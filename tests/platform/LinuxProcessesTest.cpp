@@ -420,6 +420,12 @@ TEST_F(LinuxProcessesTest, WhatAProgramStartedWithIsReadOnceWhileItRunsIt)
     proc.exe(50, "/usr/bin/bash"); // another program
     runs(second);
     EXPECT_EQ(appOf(), "com.example.second");
+    // No file where its first word points is an answer, and kept.
+    proc.add(50, statWith(999, 0x7ffc1000));
+    std::ofstream(proc.root / "50/cmdline", std::ios::binary) << "/bin/sh" << '\0' << "/nowhere/at/all" << '\0';
+    EXPECT_EQ(appOf(), std::nullopt);
+    runs(second);
+    EXPECT_EQ(appOf(), std::nullopt);
     // Where the addresses are hidden, each question reads anew.
     proc.add(50, statWith(999, 0));
     runs(first);

@@ -441,8 +441,12 @@ std::optional<fs::path> LinuxProcesses::scriptOf(ProcessID pid, bool* settled) c
                 return unsettled();
             script = cwd / script;
         }
-        if (!fs::is_regular_file(script, error))
-            return error ? unsettled() : std::nullopt;
+        if (!fs::is_regular_file(script, error)) {
+            // No file there is an answer (most first words are no file).
+            const bool missing = !error || error == std::errc::no_such_file_or_directory
+                || error == std::errc::not_a_directory;
+            return missing ? std::nullopt : unsettled();
+        }
         return script;
     }
     return std::nullopt;
