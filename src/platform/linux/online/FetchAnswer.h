@@ -42,11 +42,17 @@ inline std::string encode(const std::optional<UrlError>& result)
     return result ? encode(*result) : "ok\n";
 }
 
-// The result an answer stands for: an answer that is none of the above
-// (the helper ended midway, or is not this build's) is an error too.
+// What an answer that is none of the above stands for (the helper ended
+// midway, or is not this build's).
+inline UrlError noAnswer()
+{
+    return {std::nullopt, "The fetch helper gave no answer."};
+}
+
+// The result an answer stands for.
 inline UrlSession::DataResult decode(std::string_view answer)
 {
-    const UrlError unreadable{std::nullopt, "The fetch helper gave no answer."};
+    const UrlError unreadable = noAnswer();
     if (answer.starts_with("ok\n"))
         return std::string(answer.substr(3));
     if (!answer.starts_with("error ") || !answer.ends_with('\n'))

@@ -82,7 +82,7 @@ void HelperUrlSession::download(
                 return;
             }
             if (!std::get<std::string>(result).empty()) {
-                completion(UrlError{std::nullopt, "The fetch helper gave no answer."});
+                completion(FetchAnswer::noAnswer());
                 return;
             }
             completion(std::nullopt);

@@ -317,6 +317,25 @@ struct LinuxProcesses::ProgramFacts {
     std::optional<std::optional<Launch>> launch;
 };
 
+namespace {
+
+// The fact kept in `known`, else what `read` finds, kept there unless `read`
+// says (clearing the flag it is given) that a failure which may pass left
+// it unknown.
+template <typename T, typename Read>
+std::optional<T> once(std::optional<std::optional<T>>& known, Read read)
+{
+    if (known)
+        return *known;
+    bool settled = true;
+    std::optional<T> value = read(&settled);
+    if (settled)
+        known = value;
+    return value;
+}
+
+} // namespace
+
 // What is known of the program a process runs, and what tells it.
 struct LinuxProcesses::ProgramRecord {
     ProcessID pid = 0;
@@ -464,21 +483,10 @@ std::optional<RunningApplication> LinuxProcesses::runningApplication(ProcessID p
         // A sender's ancestors are asked of again for each link: what stays
         // true while a process runs its program is read once for it.
         auto program = recallProgram(pid, executable);
-        auto& facts = program.facts;
-        std::optional<fs::path> script;
-        if (facts.script) {
-            script = *facts.script;
-        } else {
-            bool settled = true;
-            script = scriptOf(pid, &settled);
-            if (settled)
-                facts.script = script;
-        }
+        const auto script = once(program.facts.script, [&](bool* settled) { return scriptOf(pid, settled); });
         if (script)
             bundle = BundleFiles::enclosingBundle(*script);
-        std::optional<RunningApplication> app;
-        if (!bundle)
-            app = desktopApplication(pid, program.executable, script, facts);
+        const auto app = bundle ? std::nullopt : desktopApplication(pid, program.executable, script, program.facts);
         keepProgram(program);
         if (!bundle)
             return app;
@@ -503,26 +511,15 @@ std::optional<RunningApplication> LinuxProcesses::desktopApplication(ProcessID p
         else if (unit && unit->kind == Kind::snap)
             app = m_apps->snapApp(unit->id);
     }
-    // What a failure that may pass leaves unknown is asked again next time.
     if (!app) {
-        auto sandboxApp = facts.sandboxApp.value_or(std::nullopt);
-        if (!facts.sandboxApp) {
-            bool settled = true;
-            sandboxApp = flatpakInfoName(fileOf(pid, "root/.flatpak-info"), &settled);
-            if (settled)
-                facts.sandboxApp = sandboxApp;
-        }
+        const auto sandboxApp = once(facts.sandboxApp,
+            [&](bool* settled) { return flatpakInfoName(fileOf(pid, "root/.flatpak-info"), settled); });
         if (sandboxApp)
             app = m_apps->flatpakApp(*sandboxApp);
     }
     if (!app && script) {
-        auto resolved = facts.resolvedScript.value_or(std::nullopt);
-        if (!facts.resolvedScript) {
-            bool settled = true;
-            resolved = resolvedPath(*script, &settled);
-            if (settled)
-                facts.resolvedScript = resolved;
-        }
+        const auto resolved
+            = once(facts.resolvedScript, [&](bool* settled) { return resolvedPath(*script, settled); });
         if (resolved)
             app = m_apps->appRunning(*resolved);
     }
@@ -578,12 +575,14 @@ std::optional<RunningApplication> LinuxProcesses::launchedApplication(ProcessID 
     if (pid <= 0)
         return std::nullopt;
     auto program = recallProgram(pid, readProcLinkOnce(fileOf(pid, "exe")));
-    if (!program.facts.launch) {
+    const auto launch = once(program.facts.launch, [&](bool* settled) -> std::optional<ProgramFacts::Launch> {
         // Another user's environment cannot be read; this user's can, for
         // as long as the process runs. What it was started with stays.
         const auto environ = readProcFile(fileOf(pid, "environ"));
-        if (!environ)
+        if (!environ) {
+            *settled = false;
             return std::nullopt;
+        }
         std::optional<std::string_view> entry, launched;
         for (const auto word : wordsOf(*environ)) {
             if (word.starts_with("GIO_LAUNCHED_DESKTOP_FILE="))
@@ -591,14 +590,12 @@ std::optional<RunningApplication> LinuxProcesses::launchedApplication(ProcessID 
             else if (word.starts_with("GIO_LAUNCHED_DESKTOP_FILE_PID="))
                 launched = word.substr(std::string_view("GIO_LAUNCHED_DESKTOP_FILE_PID=").size());
         }
-        program.facts.launch.emplace();
-        if (entry) {
-            program.facts.launch->emplace(std::string(*entry),
-                launched ? std::optional<std::string>(std::string(*launched)) : std::nullopt);
-        }
-        keepProgram(program);
-    }
-    const auto& launch = *program.facts.launch;
+        if (!entry)
+            return std::nullopt;
+        return ProgramFacts::Launch{
+            std::string(*entry), launched ? std::optional<std::string>(std::string(*launched)) : std::nullopt};
+    });
+    keepProgram(program);
     if (!launch)
         return std::nullopt;
     // Set for this very process, the record names the app it was started
