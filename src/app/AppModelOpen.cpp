@@ -12,6 +12,7 @@
 #include "core/ProfileLaunch.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -78,8 +79,11 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
 void AppModel::openWithApp(
     const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation)
 {
+    const auto saidGone = [app = decision.target.app](const Problem& problem) {
+        return problem.kind == Problem::Kind::browserGone && problem.value == app;
+    };
     const QPointer<AppModel> weak(this);
-    const auto answered = [weak, decision, fate, activation](bool handed) {
+    const auto answered = [weak, decision, fate, activation, saidGone](bool handed) {
         if (handed)
             fate.settled();
         if (!weak)
@@ -88,12 +92,13 @@ void AppModel::openWithApp(
             weak->openFallback(decision, fate, activation);
             return;
         }
-        const std::string app = decision.target.app;
-        weak->clearProblems(ProblemSelector::matching([app](const Problem& problem) {
-            return problem.kind == Problem::Kind::browserGone && problem.value == app;
-        }));
+        weak->clearProblems(ProblemSelector::matching(saidGone));
     };
-    m_launcher->openURLs(decision.url, decision.target.app, decision.bringForward, answered, fate, activation);
+    // A link the app took has something to say here only when the app was
+    // said to be gone.
+    const bool gone = std::any_of(m_problems.begin(), m_problems.end(), saidGone);
+    m_launcher->openURLs(decision.url, decision.target.app, decision.bringForward, answered, fate, activation,
+        gone ? Launcher::Told::always : Launcher::Told::refusals);
 }
 
 void AppModel::openFallback(

@@ -59,7 +59,7 @@ Launcher::Launcher(const Platform& platform)
 }
 
 void Launcher::openURLs(const Url& url, const std::string& withApp, bool activates,
-    std::function<void(bool)> completion, IncomingLinks::Fate opened, SharedActivation activation) const
+    std::function<void(bool)> completion, IncomingLinks::Fate opened, SharedActivation activation, Told told) const
 {
     const auto* main = m_platform.mainBundle;
     if (main && main->identifier == withApp) {
@@ -68,7 +68,7 @@ void Launcher::openURLs(const Url& url, const std::string& withApp, bool activat
     }
     const Platform platform = m_platform;
     // None: stopped before it began.
-    m_platform.executor->run<std::optional<bool>>(
+    m_platform.executor->runIf<std::optional<bool>>(
         [platform, stopped = m_stopped, text = url.text(), withApp, activates, opened,
             activation]() -> std::optional<bool> {
             if (stopped->load())
@@ -84,10 +84,8 @@ void Launcher::openURLs(const Url& url, const std::string& withApp, bool activat
                 activation.giveBack(std::move(taken));
             return handed;
         },
-        [completion = std::move(completion)](std::optional<bool> handed) {
-            if (handed)
-                completion(*handed);
-        });
+        [told](const std::optional<bool>& handed) { return handed && (!*handed || told == Told::always); },
+        [completion = std::move(completion)](std::optional<bool> handed) { completion(*handed); });
 }
 
 void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration timeout,

@@ -29,6 +29,14 @@ public:
     const std::string& openCommand() const { return m_openCommand; }
     void setOpenCommand(std::string path) { m_openCommand = std::move(path); }
 
+    // Which outcomes of handing a link over reach its completion.
+    enum class Told {
+        always,
+        // Only a link not handed over: one that was costs the main thread
+        // nothing more.
+        refusals,
+    };
+
     // Hands one link to the app with this bundle identifier, never to this
     // program. `completion` gets false when the link was not handed over.
     // `opened` is settled the moment the app has it, on the thread that
@@ -37,7 +45,7 @@ public:
     // link's activation when it `activates` and no other start took it
     // first; one that does not start leaves it for the next.
     void openURLs(const Url& url, const std::string& withApp, bool activates, std::function<void(bool)> completion,
-        IncomingLinks::Fate opened = {}, SharedActivation activation = {}) const;
+        IncomingLinks::Fate opened = {}, SharedActivation activation = {}, Told told = Told::always) const;
 
     // Runs the open command with `arguments` as they are, its output
     // discarded. `completion` gets its exit status, or none when it cannot

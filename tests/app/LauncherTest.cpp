@@ -1,8 +1,8 @@
 #include "app/Launcher.h"
 #include "platform/MainBundle.h"
 #include "platform/linux/LinuxApps.h"
-#include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "support/ChildProcess.h"
 #include "support/FakeSystem.h"
 #include "support/FakeTime.h"
@@ -101,6 +101,32 @@ TEST_F(LauncherTest, NeverHandsALinkToItselfOrToAnUnknownApp)
     EXPECT_EQ(handed, false);
     EXPECT_EQ(fakeWorkspace.opens,
         (std::vector<test::FakeWorkspace::Open>{{"https://example.com/", browser.string(), false}}));
+}
+
+TEST_F(LauncherTest, ToldOnlyOfRefusalsAHandedLinkIsSettledWithoutAnAnswer)
+{
+    test::FakeWorkspace fakeWorkspace;
+    platform.workspace = &fakeWorkspace;
+    const auto browser = machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
+    const Launcher launcher(platform);
+    const auto open = [&](const char* id, bool refuses) {
+        if (refuses)
+            fakeWorkspace.refusing.insert(browser.string());
+        else
+            fakeWorkspace.refusing.clear();
+        test::RecordedFate opened;
+        std::optional<bool> handed;
+        launcher.openURLs(
+            link("https://example.com/"), id, false, [&](bool ok) { handed = ok; }, opened.fate(), {},
+            Launcher::Told::refusals);
+        return std::pair{handed, opened.events};
+    };
+    EXPECT_EQ(
+        open("com.example.browser", false), std::pair(std::optional<bool>(), std::vector{test::RecordedFate::settled}));
+    EXPECT_EQ(open("com.example.browser", true),
+        std::pair(std::optional<bool>(false), std::vector<test::RecordedFate::Event>{}));
+    EXPECT_EQ(open("com.example.unknown", false),
+        std::pair(std::optional<bool>(false), std::vector<test::RecordedFate::Event>{}));
 }
 
 TEST_F(LauncherTest, ALinkIsSettledTheMomentItsAppHasItAndNoneOpensOnceStopped)

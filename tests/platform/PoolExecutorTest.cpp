@@ -3,6 +3,9 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -59,6 +62,36 @@ TEST(PoolExecutorTest, IdleOnceEveryCompletionRanAndWhatItHandedOnToo)
     EXPECT_TRUE(test::processEventsUntil([&] { return idle == 2; }));
     ASSERT_EQ(order.size(), 4u);
     EXPECT_EQ(order.back(), "idle");
+}
+
+TEST(PoolExecutorTest, CompletionOnlyWhenTheWorkWantsOneAndIdleEitherWay)
+{
+    test::coreApplication();
+    PoolExecutor executor;
+    std::atomic<int> worked = 0;
+    std::vector<int> done;
+    for (int i = 0; i < 6; ++i) {
+        executor.runIf(
+            [&worked, i] {
+                ++worked;
+                return i % 3 == 0;
+            },
+            [&done, i] { done.push_back(i); });
+    }
+    int idle = 0;
+    executor.whenIdle([&] { ++idle; });
+    EXPECT_TRUE(test::processEventsUntil([&] { return idle == 1; }));
+    EXPECT_EQ(worked, 6);
+    std::sort(done.begin(), done.end());
+    EXPECT_EQ(done, (std::vector<int>{0, 3}));
+
+    // None wanted at all: what waits still hears of the end, on the main thread.
+    QThread* idleThread = nullptr;
+    executor.runIf([] { return false; }, [&] { done.push_back(-1); });
+    executor.whenIdle([&] { idleThread = QThread::currentThread(); });
+    EXPECT_TRUE(test::processEventsUntil([&] { return idleThread != nullptr; }));
+    EXPECT_EQ(idleThread, QThread::currentThread());
+    EXPECT_EQ(done.size(), 2u);
 }
 
 } // namespace

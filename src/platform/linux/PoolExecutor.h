@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 namespace quarn {
@@ -21,16 +22,23 @@ public:
 
     void run(std::function<void()> work, std::function<void()> done) override;
     using Executor::run;
+    void runIf(std::function<bool()> work, std::function<void()> done) override;
+    using Executor::runIf;
     void whenIdle(std::function<void()> action) override;
 
 private:
+    // One piece of work over, its completion run or not wanted; on any thread.
     void finished();
+    // Runs what waited for the pool to be idle, if it still is; main thread.
+    void runIdleActions();
 
     QObject m_mainThread; // declared first: outlives the pool's last work
-    QThreadPool m_pool;
-    // Work handed to run() whose completion has not run yet; main thread only.
+    std::mutex m_mutex;
+    // Work handed over whose completion has not run yet, or which is not
+    // over yet when none is wanted; and what waits for none to be left.
     std::size_t m_outstanding = 0;
     std::vector<std::function<void()>> m_whenIdle;
+    QThreadPool m_pool; // declared last: waited for before the rest goes
 };
 
 } // namespace quarn
