@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -209,7 +210,7 @@ void LinkSocketServer::acceptAll()
         // A launcher sends its request as it connects: most are read whole
         // here, and never need watching.
         if (raw->fd >= 0)
-            readFrom(raw);
+            readFrom(raw, true);
     }
 }
 
@@ -245,7 +246,7 @@ void LinkSocketServer::pauseListening(int error)
     });
 }
 
-void LinkSocketServer::readFrom(Connection* connection)
+void LinkSocketServer::readFrom(Connection* connection, bool justAccepted)
 {
     using Status = LinkMessages::RequestReader::Status;
     std::size_t read = 0;
@@ -267,6 +268,14 @@ void LinkSocketServer::readFrom(Connection* connection)
         }
         if (count < 0 && errno == EINTR)
             continue;
+        if (count < 0 && errno == EAGAIN && justAccepted) {
+            // The launcher writes its request as soon as it is connected,
+            // and is often waiting on this processor to do so: it goes
+            // first, once, rather than the request waiting for a later turn.
+            justAccepted = false;
+            sched_yield();
+            continue;
+        }
         if (count < 0 && errno == EAGAIN) {
             watch(connection); // more later
             return;

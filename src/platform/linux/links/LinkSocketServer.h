@@ -140,7 +140,8 @@ private:
     void takeOver(const std::vector<PendingLinks::Entry>& left);
     void acceptAll();
     void pauseListening(int error);
-    void readFrom(Connection* connection);
+    // Reads what the connection has sent; `justAccepted` for its first read.
+    void readFrom(Connection* connection, bool justAccepted = false);
     // Watches a connection whose request is not all there yet, for the
     // rest and for the time it takes.
     void watch(Connection* connection);
