@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace quarn::JsonText {
 
@@ -17,8 +18,7 @@ bool plain(char c)
     return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
 }
 
-template <typename Integer>
-void appendInteger(std::string& out, Integer value)
+template <typename Integer> void appendInteger(std::string& out, Integer value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -51,7 +51,19 @@ void appendNumber(std::string& out, std::int64_t value)
 
 void appendNumber(std::string& out, double value)
 {
-    out += json(value).dump();
+    // The shortest digits that read back as the value, as the library writes
+    // them where it writes them without an exponent: a whole number ends in
+    // ".0". Far from 1, and not a number at all, as the library has them.
+    const double size = std::fabs(value);
+    if (!(value == 0 || (size >= 1e-3 && size < 1e14))) {
+        out += json(value).dump();
+        return;
+    }
+    char digits[48];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed).ptr;
+    out.append(digits, end);
+    if (std::find(digits, end, '.') == end)
+        out += ".0";
 }
 
 } // namespace quarn::JsonText

@@ -79,6 +79,8 @@ std::string render(const Placeholder& placeholder, const LogArgument& argument)
     const char c = placeholder.conversion;
     if (placeholder.isBool)
         return asInteger(argument) != 0 ? "true" : "false";
+    if ((c == 'd' || c == 'i') && placeholder.printfFlags.empty())
+        return std::to_string(asInteger(argument));
     if (c == 'd' || c == 'i')
         return printed("%" + placeholder.printfFlags + "lld", static_cast<long long>(asInteger(argument)));
     if (c == 'o' || c == 'u' || c == 'x' || c == 'X')

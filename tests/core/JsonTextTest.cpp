@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <limits>
+#include <vector>
 
 namespace quarn {
 namespace {
@@ -27,8 +28,12 @@ TEST(JsonTextTest, WritesWhatTheLibraryWrites)
         EXPECT_EQ(written, json(text).dump(-1, ' ', false, json::error_handler_t::replace)) << text;
     }
 
-    const double reals[] = {0.0, -0.0, 1.5, 1e20, 1.0 / 3.0, 817654321.123456, -2.5e-7,
-        std::numeric_limits<double>::max(), std::numeric_limits<double>::quiet_NaN()};
+    std::vector<double> reals = {0.0, -0.0, 1.5, 1e20, 1.0 / 3.0, 817654321.123456, -2.5e-7, 0.001, 0.1 + 0.2, 12345.0,
+        -7.0, 99999999999999.9, 1e14, std::numeric_limits<double>::max(), std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity()};
+    // Times as the files hold them: seconds with a fraction of microseconds.
+    for (int i = 0; i < 2000; ++i)
+        reals.push_back(1765870000.0 + i * 3601.000137 + i * 1e-6);
     for (const double value : reals) {
         std::string written;
         JsonText::appendNumber(written, value);

@@ -51,7 +51,7 @@ LinkSocketServer::LinkSocketServer(LinkChannel::Claim claim, Log* log, QObject* 
     , m_claim(std::move(claim))
     , m_log(log, "links")
     , m_peerUID(geteuid())
-    , m_senderOf([](ProcessID pid) { return LinuxProcesses().senderOf(pid); })
+    , m_senderOf([processes = LinuxProcesses()](ProcessID pid) { return processes.senderOf(pid); })
     , m_ownClock(std::make_unique<SystemClock>())
     , m_clock(m_ownClock.get())
     , m_ownScheduler(std::make_unique<TimerScheduler>())
@@ -202,7 +202,7 @@ void LinkSocketServer::acceptAll()
         // carries what tells the app. It waits for our answer, so it is
         // still there to ask. A request read whole here has its sender's
         // app looked up next, from the same readings of its processes.
-        const auto readings = LinuxProcesses().keepReadings();
+        const auto readings = LinuxProcesses::keepThreadReadings();
         connection->sender = m_senderOf(ProcessID(peer.pid)).value_or(0);
         Connection* raw = connection.get();
         m_connections.push_back(std::move(connection));

@@ -407,7 +407,7 @@ LinuxProcesses::LinuxProcesses(const LinuxApps* apps, fs::path procRoot)
 {
 }
 
-std::unique_ptr<Processes::Readings> LinuxProcesses::keepReadings() const
+std::unique_ptr<Processes::Readings> LinuxProcesses::keepThreadReadings()
 {
     if (keptReadings)
         return nullptr;

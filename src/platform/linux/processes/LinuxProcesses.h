@@ -42,7 +42,9 @@ public:
     // `procRoot` stands for /proc.
     explicit LinuxProcesses(const LinuxApps* apps = nullptr, std::filesystem::path procRoot = "/proc");
 
-    std::unique_ptr<Readings> keepReadings() const override;
+    std::unique_ptr<Readings> keepReadings() const override { return keepThreadReadings(); }
+    // The same without an instance: readings are kept for the thread.
+    static std::unique_ptr<Readings> keepThreadReadings();
     std::optional<RunningApplication> runningApplication(ProcessID pid) const override;
     std::optional<ProcessID> parentPID(ProcessID pid) const override;
     std::optional<ProcessSession> sessionOf(ProcessID pid) const override;
