@@ -7,6 +7,7 @@
 #include "platform/linux/processes/LinuxProcesses.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -111,8 +112,9 @@ void LinkSocketServer::install(Handler handler)
         return;
     m_listening = std::make_unique<QSocketNotifier>(m_claim.listener(), QSocketNotifier::Read);
     connect(m_listening.get(), &QSocketNotifier::activated, this, [this] { acceptAll(); });
-    // Connections made before now wait in the backlog.
-    acceptAll();
+    // Connections made before now wait in the backlog; their links are
+    // handled once control is back.
+    acceptAll(false);
     scheduleHandling();
 }
 
@@ -168,8 +170,23 @@ void LinkSocketServer::takeOver(const std::vector<PendingLinks::Entry>& left)
     scheduleHandling();
 }
 
-void LinkSocketServer::acceptAll()
+void LinkSocketServer::acceptAll(bool turnHere)
 {
+    // What was taken is handled in a turn of its own, unless the backlog
+    // was emptied in a turn of the event loop: then every launcher waiting
+    // now has its answer, as it would before that turn, and the turn is
+    // taken here.
+    m_accepting = true;
+    bool emptied = false;
+    const auto taking = qScopeGuard([&] {
+        m_accepting = false;
+        if (std::exchange(m_turnWanted, false)) {
+            if (emptied && turnHere)
+                takeTurn();
+            else
+                scheduleTurn();
+        }
+    });
     // Those left in the backlog keep the listening socket readable: they
     // are taken in the next turns.
     for (std::size_t taken = 0; taken < connectionsPerTurn && !m_finished;) {
@@ -180,6 +197,7 @@ void LinkSocketServer::acceptAll()
                 continue;
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
                 pauseListening(error);
+            emptied = error == EAGAIN || error == EWOULDBLOCK;
             return; // EAGAIN: none left
         }
         ++taken;
@@ -423,12 +441,21 @@ void LinkSocketServer::scheduleTurn()
 {
     if (m_turnScheduled)
         return;
+    if (m_accepting) {
+        m_turnWanted = true;
+        return;
+    }
     m_turnScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_turnScheduled = false;
-        m_closing.clear();
-        handleNext();
+        takeTurn();
     });
+}
+
+void LinkSocketServer::takeTurn()
+{
+    m_closing.clear();
+    handleNext();
 }
 
 void LinkSocketServer::handleNext()

@@ -138,7 +138,9 @@ private:
     void takeOverPendingLinks();
     // Queues what an earlier run left, first; drops what is not to be opened.
     void takeOver(const std::vector<PendingLinks::Entry>& left);
-    void acceptAll();
+    // `turnHere` when called by the event loop: the next item may be
+    // handled before it returns.
+    void acceptAll(bool turnHere = true);
     void pauseListening(int error);
     // Reads what the connection has sent; `justAccepted` for its first read.
     void readFrom(Connection* connection, bool justAccepted = false);
@@ -153,8 +155,10 @@ private:
     void drop(Connection* connection);
     void scheduleHandling();
     // One turn of the event loop later: what was dropped goes, and the next
-    // item is handled.
+    // item is handled. While connections are being taken, once they are all
+    // taken and answered instead.
     void scheduleTurn();
+    void takeTurn();
     void handleNext();
     // The next item in turn; none when nothing waits.
     std::optional<Queued> next();
@@ -185,6 +189,8 @@ private:
     std::deque<Request> m_requests;
     bool m_handling = false;
     bool m_turnScheduled = false;
+    bool m_accepting = false; // in acceptAll()
+    bool m_turnWanted = false; // by what acceptAll() took
     bool m_finished = false;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<std::unique_ptr<Connection>> m_closing;
