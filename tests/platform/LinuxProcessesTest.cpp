@@ -12,7 +12,10 @@
 
 #include <future>
 #include <memory>
+#include <optional>
+#include <thread>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -364,6 +367,37 @@ std::string statWith(unsigned long long startTime, unsigned long long argumentsS
                     : field == 48       ? argumentsStart
                                         : 0);
     return stat;
+}
+
+TEST_F(LinuxProcessesTest, AProcesssFileKeptOpenForTheNextLinkReadsItAsItIsNowAndNothingOnceItEnded)
+{
+    test::adoptOrphans();
+    // A shell whose child outlives it: this process adopts the child.
+    const fs::path pidFile = machine.scratch() / "child.pid";
+    std::optional<ChildProcess> shell;
+    shell.emplace("/bin/sh",
+        std::vector<std::string>{"-c",
+            "sleep 600 & echo $! > '" + pidFile.string() + ".new'; mv '" + pidFile.string() + ".new' '"
+                + pidFile.string() + "'; exec sleep 600"});
+    std::string text;
+    for (int i = 0; i < 500 && text.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = test::readFile(pidFile);
+    }
+    const ProcessID child = ProcessID(std::stoi(text));
+    const auto parentNow = [&] {
+        const auto kept = processes.keepReadings(); // as for a link
+        return processes.parentPID(child);
+    };
+    EXPECT_EQ(parentNow(), shell->pid());
+
+    kill(shell->pid(), SIGKILL);
+    int status = 0;
+    waitpid(shell->pid(), &status, 0);
+    EXPECT_EQ(parentNow(), getpid());
+
+    shell.reset(); // the child ends too, and is reaped
+    EXPECT_EQ(parentNow(), std::nullopt);
 }
 
 TEST_F(LinuxProcessesTest, WhatAProgramStartedWithIsReadOnceWhileItRunsIt)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -74,17 +75,84 @@ KeptReadings::~KeptReadings()
     keptReadings = nullptr;
 }
 
-std::optional<std::string> readProcFileNow(const std::string& path);
+std::optional<std::string> readProcFileNow(const std::string& path, int* keep = nullptr);
+std::optional<std::string> readFromStart(int descriptor);
 fs::path readProcLink(const std::string& path, std::error_code& error);
 
-// A file of /proc, read once while its readings are kept.
-std::optional<std::string> readProcFile(const std::string& path)
+// The files read for every link of every process above its sender (its
+// stat and its unit), kept open from one link to the next: read again from
+// their start, they cost one call rather than three. A file of /proc stays
+// with the process it was opened for: once that has ended, reading it fails
+// (it never reads the process that took its number since), and the file at
+// the path is opened anew.
+class OpenProcFiles {
+public:
+    OpenProcFiles() = default;
+    ~OpenProcFiles()
+    {
+        for (const auto& file : m_files)
+            ::close(file.descriptor);
+    }
+    OpenProcFiles(const OpenProcFiles&) = delete;
+    OpenProcFiles& operator=(const OpenProcFiles&) = delete;
+
+    static bool keeps(std::string_view path) { return path.ends_with("/stat") || path.ends_with("/cgroup"); }
+
+    std::optional<std::string> read(const std::string& path)
+    {
+        const auto found = std::find_if(
+            m_files.begin(), m_files.end(), [&](const File& file) { return file.path == path; });
+        if (found != m_files.end()) {
+            found->used = ++m_clock;
+            if (auto content = readFromStart(found->descriptor))
+                return content;
+            ::close(found->descriptor);
+            m_files.erase(found);
+        }
+        int descriptor = -1;
+        auto content = readProcFileNow(path, &descriptor);
+        if (descriptor >= 0)
+            keep(path, descriptor);
+        return content;
+    }
+
+private:
+    // Enough for the processes above a few senders, few enough to leave
+    // the program its descriptors.
+    static constexpr std::size_t limit = 32;
+
+    struct File {
+        std::string path;
+        int descriptor = -1;
+        std::uint64_t used = 0;
+    };
+
+    void keep(const std::string& path, int descriptor)
+    {
+        if (m_files.size() >= limit) {
+            const auto oldest = std::min_element(
+                m_files.begin(), m_files.end(), [](const File& a, const File& b) { return a.used < b.used; });
+            ::close(oldest->descriptor);
+            m_files.erase(oldest);
+        }
+        m_files.push_back({path, descriptor, ++m_clock});
+    }
+
+    std::vector<File> m_files;
+    std::uint64_t m_clock = 0;
+};
+
+// A file of /proc, read once while its readings are kept. `again` when it
+// may well be read for the next link too.
+std::optional<std::string> readProcFile(const std::string& path, bool again = true)
 {
     if (!keptReadings)
         return readProcFileNow(path);
     if (const auto found = keptReadings->files.find(path); found != keptReadings->files.end())
         return found->second;
-    auto content = readProcFileNow(path);
+    // Kept open only for the walks that keep their readings.
+    thread_local OpenProcFiles open;
+    auto content = again && OpenProcFiles::keeps(path) ? open.read(path) : readProcFileNow(path);
     keptReadings->files.emplace(path, content);
     return content;
 }
@@ -112,7 +180,8 @@ std::optional<std::string> readProcLinkOnce(const std::string& path)
 // only see the end is saved, and so is the check that it is a regular file
 // (the kernel's files are). A link's sender and its ancestors are read this
 // way for each link.
-std::optional<std::string> readProcFileNow(const std::string& path)
+// With `keep`, the file read whole is left open there (else -1).
+std::optional<std::string> readProcFileNow(const std::string& path, int* keep)
 {
     int descriptor = -1;
     do
@@ -120,25 +189,29 @@ std::optional<std::string> readProcFileNow(const std::string& path)
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return std::nullopt;
+    auto content = readFromStart(descriptor);
+    if (keep && content)
+        *keep = descriptor;
+    else
+        ::close(descriptor);
+    return content;
+}
+
+// The whole of an open file, read from its start whatever was read before.
+std::optional<std::string> readFromStart(int descriptor)
+{
     std::string content;
     char piece[4096];
-    bool failed = false;
     for (;;) {
-        const ssize_t count = ::read(descriptor, piece, sizeof piece);
+        const ssize_t count = ::pread(descriptor, piece, sizeof piece, off_t(content.size()));
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0) {
-            failed = true;
-            break;
-        }
+        if (count < 0)
+            return std::nullopt;
         content.append(piece, std::size_t(count));
         if (std::size_t(count) < sizeof piece)
-            break;
+            return content;
     }
-    ::close(descriptor);
-    if (failed)
-        return std::nullopt;
-    return content;
 }
 
 // Where a symbolic link of /proc (exe, cwd) points, in one call; an error
@@ -716,8 +789,9 @@ std::optional<ProcessID> LinuxProcesses::senderOf(ProcessID launcher) const
 {
     if (launcher <= 0)
         return std::nullopt;
-    // Its parent and its session from one reading.
-    const auto stat = readProcFile(fileOf(launcher, "stat"));
+    // Its parent and its session from one reading. A launcher sends one
+    // request and ends.
+    const auto stat = readProcFile(fileOf(launcher, "stat"), false);
     const auto fields = stat ? statFields(*stat, 3) : std::nullopt;
     if (!fields)
         return std::nullopt;
