@@ -269,6 +269,38 @@ std::optional<std::string> ownDescriptor(std::string_view path)
     return std::nullopt;
 }
 
+// The first `count` fields of /proc/PID/stat after the command name (which
+// may hold spaces and parentheses), field 3 (the state) first; none when it
+// has fewer.
+std::optional<std::vector<std::string_view>> fieldsAfterName(std::string_view stat, std::size_t count)
+{
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    std::vector<std::string_view> fields;
+    fields.reserve(count);
+    for (std::string_view rest = stat.substr(close + 1); fields.size() < count;) {
+        const auto start = rest.find_first_not_of(" \n");
+        if (start == std::string_view::npos)
+            return std::nullopt;
+        rest = rest.substr(start);
+        const auto end = std::min(rest.find_first_of(" \n"), rest.size());
+        fields.push_back(rest.substr(0, end));
+        rest = rest.substr(end);
+    }
+    return fields;
+}
+
+// A field that is a number and nothing else.
+template <typename Number> std::optional<Number> numberField(std::string_view field)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size())
+        return std::nullopt;
+    return value;
+}
+
 // The fields of /proc/PID/stat after the command name: the state, then
 // the parent, group and session ids, of which the first `count`.
 struct StatFields {
@@ -279,28 +311,17 @@ struct StatFields {
 std::optional<StatFields> statFields(std::string_view stat, std::size_t count)
 {
     // "pid (comm) state ppid pgrp session ..."
-    const auto close = stat.rfind(')');
-    if (close == std::string_view::npos)
+    const auto fields = fieldsAfterName(stat, count + 1);
+    if (!fields)
         return std::nullopt;
-    std::string_view rest = stat.substr(close + 1);
-    const auto state = rest.find_first_not_of(' ');
-    if (state == std::string_view::npos)
-        return std::nullopt;
-    StatFields fields{rest[state], {}};
-    rest = rest.substr(state + 1);
-    while (fields.ids.size() < count) {
-        const auto start = rest.find_first_not_of(' ');
-        if (start == std::string_view::npos)
+    StatFields parsed{fields->front().front(), {}};
+    for (std::size_t i = 1; i <= count; ++i) {
+        const auto id = numberField<ProcessID>((*fields)[i]);
+        if (!id)
             return std::nullopt;
-        rest = rest.substr(start);
-        ProcessID id = 0;
-        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), id);
-        if (error != std::errc() || end == rest.data() || (end != rest.data() + rest.size() && *end != ' '))
-            return std::nullopt;
-        fields.ids.push_back(id);
-        rest = rest.substr(std::size_t(end - rest.data()));
+        parsed.ids.push_back(*id);
     }
-    return fields;
+    return parsed;
 }
 
 // The applications of the processes `pids` (in window-list order, one per
@@ -713,37 +734,17 @@ std::optional<LinuxProcesses::ProgramMark> LinuxProcesses::programMarkInStat(std
     // program's memory is not laid out at random (the flag that says so is
     // set anew at each exec), its arguments may lie where the last
     // program's did.
-    constexpr std::size_t flagsField = 9 - 3;
-    constexpr std::size_t startTimeField = 22 - 3;
-    constexpr std::size_t argumentsStartField = 48 - 3;
     constexpr unsigned long long randomized = 0x00400000; // PF_RANDOMIZE
-    unsigned long long flags = 0;
-    const auto close = stat.rfind(')');
-    if (close == std::string_view::npos)
+    const auto fields = fieldsAfterName(stat, 48 - 2);
+    if (!fields)
         return std::nullopt;
-    std::string_view rest = stat.substr(close + 1);
-    ProgramMark mark;
-    for (std::size_t field = 0; field <= argumentsStartField; ++field) {
-        const auto start = rest.find_first_not_of(" \n");
-        if (start == std::string_view::npos)
-            return std::nullopt;
-        rest = rest.substr(start);
-        const auto end = std::min(rest.find_first_of(" \n"), rest.size());
-        const std::string_view value = rest.substr(0, end);
-        rest = rest.substr(end);
-        unsigned long long* wanted = field == flagsField ? &flags
-            : field == startTimeField                    ? &mark.startTime
-            : field == argumentsStartField               ? &mark.argumentsStart
-                                                         : nullptr;
-        if (!wanted)
-            continue;
-        const auto [last, error] = std::from_chars(value.data(), value.data() + value.size(), *wanted);
-        if (error != std::errc() || last != value.data() + value.size())
-            return std::nullopt;
-    }
-    if (mark.argumentsStart == 0 || !(flags & randomized))
+    const auto field = [&](std::size_t number) { return numberField<unsigned long long>((*fields)[number - 3]); };
+    const auto flags = field(9);
+    const auto startTime = field(22);
+    const auto argumentsStart = field(48);
+    if (!flags || !startTime || !argumentsStart || *argumentsStart == 0 || !(*flags & randomized))
         return std::nullopt;
-    return mark;
+    return ProgramMark{*startTime, *argumentsStart};
 }
 
 std::optional<ProcessSession> LinuxProcesses::sessionOf(ProcessID pid) const
