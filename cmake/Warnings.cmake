@@ -18,3 +18,15 @@ function(quarn_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# The addresses a program fixes up as it loads (its vtables and tables of
+# pointers), packed: a few kilobytes rather than some hundreds that are
+# read at every start and stay in memory while it runs. Where the linker
+# or the C library cannot, the usual table.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QUARN_HAS_PACKED_RELOCATIONS)
+function(quarn_packed_relocations target)
+  if(QUARN_HAS_PACKED_RELOCATIONS)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()
