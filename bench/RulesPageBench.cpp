@@ -32,6 +32,7 @@
 #include "support/FakeTime.h"
 #include "support/UiTheme.h"
 #include "ui/ClosedWindows.h"
+#include "ui/PaintThreads.h"
 #include "ui/RulesPageFixture.h"
 #include "ui/rules/FlowChartView.h"
 #include "ui/rules/RulesHeader.h"
@@ -70,7 +71,9 @@ QApplication& application()
         static int argc = 1;
         static char name[] = "quarn-bench";
         static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
+        auto* made = new QApplication(argc, argv);
+        limitPaintThreads(); // as the program does
+        return made;
     }();
     return *app;
 }

@@ -19,6 +19,7 @@
 #include "platform/linux/x11/TransientWindowHints.h"
 #include "platform/linux/xdg/XdgPaths.h"
 #include "ui/ClosedWindows.h"
+#include "ui/PaintThreads.h"
 #include "ui/ProgramImages.h"
 #include "ui/QtFilePanels.h"
 #include "ui/QuarnApp.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
     // Under Wayland the windows' app id.
     QGuiApplication::setDesktopFileName(QString::fromStdString(bundleID));
     QApplication::setQuitOnLastWindowClosed(false);
+    limitPaintThreads();
     QuitSignals quitSignals([] { QCoreApplication::quit(); });
     // The picker, the tray window, menus and popovers stay out of taskbars.
     TransientWindowHints transientHints;

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QBackingStore>
-#include <QFont>
 #include <QImage>
 #include <QPixmapCache>
 #include <QPointer>
@@ -154,12 +153,6 @@ void ClosedWindows::release()
     }
     forgetShadows();
     QPixmapCache::clear();
-    // Qt keeps every font it drew with, with the file mapped, its face and
-    // the pictures of its glyphs, and lets them go only past a few
-    // megabytes; this is the larger part of what closed windows leave. The
-    // next text drawn loads its font again, which the widgets' fonts notice
-    // by themselves.
-    QFont::cleanup();
     for (QWidget* window : ready) {
         const qreal scale = window->devicePixelRatioF();
         QImage image(window->size() * scale, QImage::Format_ARGB32_Premultiplied);

@@ -151,7 +151,7 @@ TEST_F(ClosedWindowsTest, WhatClosedWindowsHoldIsGivenBackOnceTheLastHasClosedFo
     EXPECT_EQ(recalling.size(), 1u) << "found again once per giving back";
 }
 
-TEST_F(ClosedWindowsTest, TheFontsClosedWindowsDrewWithAreLetGo)
+TEST_F(ClosedWindowsTest, TheFontsClosedWindowsDrewWithStayLoaded)
 {
     auto* label = new QLabel(QStringLiteral("Links go where the rules send them"), &first);
     label->setFont(QFont(QStringLiteral("Inter"), 15, QFont::Bold));
@@ -164,47 +164,41 @@ TEST_F(ClosedWindowsTest, TheFontsClosedWindowsDrewWithAreLetGo)
     first.close();
     scheduler.advance(ClosedWindows::grace);
     ASSERT_EQ(givenBack, 1);
-    EXPECT_TRUE(mappedFonts().intersect(drawnWith).isEmpty())
-        << "still kept: " << mappedFonts().values().join(' ').toStdString();
-
-    // The label draws with its font again.
-    first.show();
-    const QImage again = first.grab().toImage();
-    EXPECT_FALSE(mappedFonts().isEmpty());
-    EXPECT_EQ(label->fontInfo().bold(), true);
-    EXPECT_FALSE(again.isNull());
+    EXPECT_TRUE(mappedFonts().contains(drawnWith)) << "kept: " << mappedFonts().values().join(' ').toStdString();
 }
 
-// A window kept ready (the picker's panel) keeps its picture and draws off
-// the screen after the release, so that the fonts it shows are loaded when
-// it next comes up; the fonts only other windows drew with stay let go.
-TEST_F(ClosedWindowsTest, AWindowKeptReadyKeepsItsPictureAndFonts)
+// A window kept ready (the picker's panel) keeps its picture through a
+// release, when the other windows' pictures go, and draws off the screen
+// after it.
+TEST_F(ClosedWindowsTest, AWindowKeptReadyKeepsItsPicture)
 {
-    const auto labelled = [](QWidget& window, const QString& family, QFont::Weight weight) {
-        auto* label = new QLabel(QStringLiteral("Links go where the rules send them"), &window);
-        label->setFont(QFont(family, 15, weight));
-        window.show();
-        EXPECT_TRUE(test::processEventsUntil([&] { return holdsPicture(window); }));
-    };
-    labelled(first, QStringLiteral("Inter"), QFont::Bold);
-    const QSet<QString> boldFiles = mappedFonts();
-    labelled(second, QStringLiteral("Inter"), QFont::Normal);
-    const QSet<QString> regularFiles = mappedFonts() - boldFiles;
-    if (boldFiles.isEmpty() || regularFiles.isEmpty())
-        GTEST_SKIP() << "this machine draws these texts with no font files of their own";
+    for (QWidget* window : {&first, &second}) {
+        auto* label = new QLabel(QStringLiteral("Links go where the rules send them"), window);
+        label->setFont(QFont(QStringLiteral("Inter"), 15));
+        window->show();
+        EXPECT_TRUE(test::processEventsUntil([&] { return holdsPicture(*window); }));
+    }
     ClosedWindows::keepReady(&second);
     EXPECT_TRUE(ClosedWindows::isKeptReady(&second));
     EXPECT_FALSE(ClosedWindows::isKeptReady(&first));
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } drawn;
 
     // Hidden, as the picker's panel is.
     first.hide();
     second.hide();
+    second.installEventFilter(&drawn);
     scheduler.advance(ClosedWindows::grace);
     ASSERT_EQ(givenBack, 1);
-    EXPECT_TRUE(mappedFonts().contains(regularFiles)) << "the kept window's font";
-    EXPECT_FALSE(mappedFonts().intersects(boldFiles)) << "the other window's font";
     EXPECT_TRUE(holdsPicture(second));
     EXPECT_EQ(forgotten.size(), 1u) << "the other window's picture given back, the kept one's kept";
+    EXPECT_GT(drawn.paints, 0) << "drawn off the screen";
 }
 
 // The settings window keeps its state, and its motion, through a release.

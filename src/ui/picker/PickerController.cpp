@@ -176,7 +176,8 @@ PickerPanel* PickerController::panelFor(const std::shared_ptr<PickerState>& stat
     auto* view = new PickerView(m_theme, state, m_translucent);
     panel->setContent(view);
     connect(view, &PickerView::sizeChanged, panel, &PickerPanel::fitContent);
-    // Its fonts stay loaded while the program waits for links.
+    // Its picture, and what it draws with, stay while the program waits
+    // for links.
     ClosedWindows::keepReady(panel);
     return panel;
 }
