@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QFont>
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QWidget>
@@ -29,6 +32,87 @@ const QImage* pictureOf(QWidget* window)
     const auto* image = picture ? dynamic_cast<const QImage*>(picture->paintDevice()) : nullptr;
     return image && !image->isNull() ? image : nullptr;
 }
+
+// A window rendered here lays its texts out, which loads the fonts they are
+// in at the sizes they have on the screen, and draws nothing: no glyph is
+// drawn and no picture kept.
+class TextsOnly : public QPaintDevice {
+public:
+    explicit TextsOnly(const QWidget& window)
+        : m_window(window)
+    {
+    }
+    ~TextsOnly() override = default;
+    TextsOnly(const TextsOnly&) = delete;
+    TextsOnly& operator=(const TextsOnly&) = delete;
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_window.width();
+        case PdmHeight:
+            return m_window.height();
+        case PdmWidthMM:
+            return m_window.widthMM();
+        case PdmHeightMM:
+            return m_window.heightMM();
+        case PdmNumColors:
+            return 0;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+            return m_window.logicalDpiX();
+        case PdmDpiY:
+            return m_window.logicalDpiY();
+        case PdmPhysicalDpiX:
+            return m_window.physicalDpiX();
+        case PdmPhysicalDpiY:
+            return m_window.physicalDpiY();
+        case PdmDevicePixelRatio:
+            return m_window.devicePixelRatio();
+        case PdmDevicePixelRatioScaled:
+            return int(m_window.devicePixelRatioF() * devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    // Every feature, so that the painter hands everything here rather than
+    // drawing some of it into pictures of its own first.
+    class Engine : public QPaintEngine {
+    public:
+        Engine()
+            : QPaintEngine(AllFeatures)
+        {
+        }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override { }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
+        void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override { }
+        void drawTextItem(const QPointF&, const QTextItem&) override { }
+        void drawPath(const QPainterPath&) override { }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override { }
+        void drawRects(const QRectF*, int) override { }
+        void drawRects(const QRect*, int) override { }
+        void drawLines(const QLineF*, int) override { }
+        void drawLines(const QLine*, int) override { }
+        void drawEllipse(const QRectF&) override { }
+        void drawEllipse(const QRect&) override { }
+        void drawPoints(const QPointF*, int) override { }
+        void drawPoints(const QPoint*, int) override { }
+        Type type() const override { return User; }
+    };
+
+    const QWidget& m_window;
+    mutable Engine m_engine;
+};
 
 } // namespace
 
@@ -125,6 +209,7 @@ void ClosedWindows::release()
     if (anyShown())
         return;
     std::vector<QWidget*> ready;
+    std::vector<QWidget*> given;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible() || window->testAttribute(Qt::WA_DontShowOnScreen)
             || window->inherits("QSystemTrayIconSys"))
@@ -144,6 +229,7 @@ void ClosedWindows::release()
         QBackingStore* picture = window->backingStore();
         if (!picture)
             continue;
+        given.push_back(window);
         if (const QImage* image = pictureOf(window); m_forget && image) {
             m_forget(const_cast<uchar*>(image->constBits()), static_cast<std::size_t>(image->sizeInBytes()));
             window->setProperty(forgottenProperty, true);
@@ -151,6 +237,20 @@ void ClosedWindows::release()
             picture->resize(QSize(1, 1));
         }
     }
+    // Qt keeps every font it drew with, with the file mapped, its face and
+    // the pictures of its glyphs, and lets them go only past a few
+    // megabytes: each page of the settings window the user visited adds
+    // its own. Loading a font again is most of what its text costs a
+    // window shown again, its glyphs' pictures are not: so every font goes,
+    // and the fonts of what the windows whose pictures went show now are
+    // loaded again at once, without their glyphs. The widgets' fonts notice
+    // by themselves.
+    QFont::cleanup();
+    for (QWidget* window : given) {
+        TextsOnly texts(*window);
+        window->render(&texts, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    // After the fonts: laying the texts out may make these again.
     forgetShadows();
     QPixmapCache::clear();
     for (QWidget* window : ready) {

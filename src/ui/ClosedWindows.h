@@ -5,21 +5,21 @@
 // is cheap to make again: the picture every closed window keeps of itself
 // for the screen (as large as the window: megabytes for the settings
 // window), the shadows worked out and Qt's pixmap cache (each may grow to
-// megabytes), and the heap's freed memory (`giveBack`). It keeps what costs
+// megabytes), the fonts Qt drew with (their files, faces and glyph
+// pictures), and the heap's freed memory (`giveBack`). It keeps what costs
 // little and what makes a window shown again come up as fast as it did
 // before: each window's window-system window (made again, it would cost a
 // window shown again most of its time), the app icons and symbols drawn (a
-// few small pictures, drawn again on every reopen), and the fonts Qt drew
-// with (some hundreds of kilobytes for their files, faces and glyph
-// pictures; loaded again, they would cost the settings window shown again
-// about 5 ms of its drawing). A window whose picture's memory went finds it
-// again in one go as it shows, aside while the window system maps it, and
-// draws into it after.
+// few small pictures, drawn again on every reopen), and the fonts of what
+// the closed windows show now, loaded again without their glyphs (loaded
+// when the settings window shows again, they would cost it about 5 ms). A
+// window whose picture's memory went finds it again in one go as it shows,
+// aside while the window system maps it, and draws into it after.
 // Windows kept ready to come up at once (keepReady: the picker's panel)
 // keep their pictures too, and draw once more off the screen afterwards,
-// so that the shadows and cached pictures they show are made again, and
-// only those. This waits for `grace` after the last window closed, so that
-// closing one window to open another costs nothing.
+// so that what they show is made again, and only that. This waits for
+// `grace` after the last window closed, so that closing one window to open
+// another costs nothing.
 // The tray's icon is not a window the user opens and closes: it is always
 // there and never counts.
 

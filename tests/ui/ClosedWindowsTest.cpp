@@ -151,20 +151,36 @@ TEST_F(ClosedWindowsTest, WhatClosedWindowsHoldIsGivenBackOnceTheLastHasClosedFo
     EXPECT_EQ(recalling.size(), 1u) << "found again once per giving back";
 }
 
-TEST_F(ClosedWindowsTest, TheFontsClosedWindowsDrewWithStayLoaded)
+// The fonts of what a closed window shows stay loaded; those it drew with
+// before and shows no more are let go.
+TEST_F(ClosedWindowsTest, TheFontsAClosedWindowShowsStayLoadedAndOnlyThose)
 {
-    auto* label = new QLabel(QStringLiteral("Links go where the rules send them"), &first);
-    label->setFont(QFont(QStringLiteral("Inter"), 15, QFont::Bold));
+    const auto label = [&](QFont::Weight weight) {
+        auto* made = new QLabel(QStringLiteral("Links go where the rules send them"), &first);
+        made->setFont(QFont(QStringLiteral("Inter"), 15, weight));
+        return made;
+    };
+    QLabel* shown = label(QFont::Bold);
     first.show();
     first.grab();
-    const QSet<QString> drawnWith = mappedFonts();
-    if (drawnWith.isEmpty())
-        GTEST_SKIP() << "this machine draws text with no font file it maps";
+    const QSet<QString> boldFiles = mappedFonts();
+    QLabel* earlier = label(QFont::Normal);
+    earlier->show();
+    first.grab();
+    const QSet<QString> regularFiles = mappedFonts() - boldFiles;
+    if (boldFiles.isEmpty() || regularFiles.isEmpty())
+        GTEST_SKIP() << "this machine draws these texts with no font files of their own";
 
+    earlier->hide();
     first.close();
     scheduler.advance(ClosedWindows::grace);
     ASSERT_EQ(givenBack, 1);
-    EXPECT_TRUE(mappedFonts().contains(drawnWith)) << "kept: " << mappedFonts().values().join(' ').toStdString();
+    EXPECT_TRUE(mappedFonts().contains(boldFiles)) << "the font of what the window shows";
+    EXPECT_FALSE(mappedFonts().intersects(regularFiles)) << "a font it shows no more";
+
+    first.show();
+    EXPECT_FALSE(first.grab().toImage().isNull());
+    EXPECT_TRUE(shown->fontInfo().bold());
 }
 
 // A window kept ready (the picker's panel) keeps its picture through a
