@@ -13,7 +13,6 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -380,10 +379,7 @@ TEST_F(LinuxProcessesTest, AProcesssFileKeptOpenForTheNextLinkReadsItAsItIsNowAn
             "sleep 600 & echo $! > '" + pidFile.string() + ".new'; mv '" + pidFile.string() + ".new' '"
                 + pidFile.string() + "'; exec sleep 600"});
     std::string text;
-    for (int i = 0; i < 500 && text.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        text = test::readFile(pidFile);
-    }
+    ASSERT_TRUE(test::waitUntil([&] { return !(text = test::readFile(pidFile)).empty(); }));
     const ProcessID child = ProcessID(std::stoi(text));
     const auto parentNow = [&] {
         const auto kept = processes.keepReadings(); // as for a link
