@@ -1,6 +1,7 @@
 #include "core/LinkCleaner.h"
 
 #include "core/Text.h"
+#include "core/UrlStandard.h"
 
 #include <algorithm>
 #include <array>
@@ -132,7 +133,12 @@ Unwrapped unwrap(const Url& url)
         const auto value = carriedValue(current, *names);
         if (!value)
             break;
-        auto inner = Url::parse(*value);
+        if (!Url::parse(*value))
+            break;
+        // As the browser will read it, so that the rules see the host it
+        // visits ("http://0x7f.1/" is 127.0.0.1).
+        const auto href = UrlStandard::href(*value);
+        auto inner = href ? Url::parse(*href) : std::nullopt;
         if (!inner)
             break;
         const auto scheme = inner->lowercaseScheme();

@@ -23,7 +23,7 @@ struct Unwrapped {
 };
 
 // Removes up to three redirectors, each carrying an http or https link in a
-// query parameter.
+// query parameter. An inner link is given as browsers read it (its href).
 Unwrapped unwrap(const Url& url);
 
 // The link without tracking parameters; the given link itself, unchanged,

@@ -165,6 +165,16 @@ bool matchTakes(const Match& match, const Subject& subject)
     return false;
 }
 
+// A domain written with the root's final "." ("example.com.") names the
+// same site as without it, and browsers visit the same one: rules see the
+// host without it.
+std::string_view siteHost(std::string_view host)
+{
+    if (host.ends_with('.'))
+        host.remove_suffix(1);
+    return host;
+}
+
 bool fromFits(const Rule& rule, const Subject& subject)
 {
     return rule.from == Rule::anyApp || subject.sourceID() == rule.from;
@@ -176,7 +186,7 @@ const std::optional<std::string>& Subject::domainHost() const
 {
     if (!m_host) {
         if (m_url.host)
-            m_host.emplace(comparableDomain(*m_url.host));
+            m_host.emplace(comparableDomain(siteHost(*m_url.host)));
         else
             m_host.emplace(std::nullopt);
     }
@@ -246,7 +256,7 @@ std::string matchTarget(const Url& url)
 {
     std::string target;
     if (url.host)
-        target = Text::lowercased(*url.host);
+        target = Text::lowercased(siteHost(*url.host));
     if (const auto port = url.portNumber()) {
         target += ':';
         target += std::to_string(*port);

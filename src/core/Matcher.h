@@ -44,8 +44,8 @@ public:
 
     // The source's bundle identifier; none for an unknown source.
     const std::optional<std::string>& sourceID() const { return m_sourceID; }
-    // The host as domain entries are compared with it (comparableDomain);
-    // none without a host.
+    // The host as domain entries are compared with it (comparableDomain,
+    // without a final "."); none without a host.
     const std::optional<std::string>& domainHost() const;
     // matchTarget(url()).
     const std::string& target() const;
@@ -79,8 +79,9 @@ bool takes(const Rule& rule, const Subject& subject);
 // international domain name is only lower-cased.
 std::string comparableDomain(std::string_view name);
 
-// What patterns are tested against: the lower-cased host as written, ":" and
-// the port in decimal when one is written, then the path as written.
+// What patterns are tested against: the lower-cased host as written (less a
+// final "."), ":" and the port in decimal when one is written, then the path
+// as written.
 std::string matchTarget(const Url& url);
 
 // True when `pattern` takes a leading part of `target`, ignoring letter case

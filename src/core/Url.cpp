@@ -2,6 +2,8 @@
 
 #include "core/Text.h"
 
+#include <algorithm>
+
 namespace quarn {
 
 namespace {
@@ -46,41 +48,49 @@ bool isSubDelim(char c)
     }
 }
 
-// True when every character of `text` is allowed by `allowed` or starts a
-// well-formed percent-escape.
-template <typename Allowed> bool consistsOf(std::string_view text, Allowed allowed)
+// Printable ASCII but for the characters `excluded`.
+bool isPrintableBut(char c, std::string_view excluded)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2]))
-                return false;
-            i += 2;
-        } else if (!allowed(c)) {
-            return false;
-        }
-    }
-    return true;
+    return c > 0x20 && c < 0x7F && excluded.find(c) == std::string_view::npos;
 }
 
+// The characters each part may hold: those the URI syntax allows there, and
+// those browsers write there as they are (a "%" that starts no escape, "|",
+// "[", "]", "\\" in a path; a backtick, "{", "}", "^" in a query; a "#" in a
+// fragment; a space inside an opaque path).
 bool isUserInfoChar(char c)
 {
-    return isUnreserved(c) || isSubDelim(c) || c == ':';
+    return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '%';
 }
 
 bool isRegNameChar(char c)
 {
-    return isUnreserved(c) || isSubDelim(c);
+    return isPrintableBut(c, "#/:<>?@[\\]^|");
 }
 
 bool isPathChar(char c)
 {
-    return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/';
+    return isPrintableBut(c, "\"#<>?^`{}");
 }
 
 bool isQueryChar(char c)
 {
-    return isPathChar(c) || c == '?';
+    return isPrintableBut(c, "\"#<>");
+}
+
+bool isFragmentChar(char c)
+{
+    return isPrintableBut(c, "\"<>`");
+}
+
+bool isOpaquePathChar(char c)
+{
+    return c == ' ' || isPrintableBut(c, "#?");
+}
+
+bool consistsOf(std::string_view text, bool (*allowed)(char))
+{
+    return std::all_of(text.begin(), text.end(), allowed);
 }
 
 bool validHost(std::string_view host)
@@ -137,11 +147,11 @@ std::optional<Url> Url::parse(std::string_view text)
     url.scheme = std::string(text.substr(0, colon));
     auto rest = text.substr(colon + 1);
 
-    // Fragment and query come off the end first: "#" ends the query, and
-    // neither may contain "#".
+    // Fragment and query come off the end first: the first "#" ends the
+    // query, and the fragment may hold further ones.
     if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
         const auto fragment = rest.substr(hash + 1);
-        if (!consistsOf(fragment, isQueryChar))
+        if (!consistsOf(fragment, isFragmentChar))
             return std::nullopt;
         url.fragment = std::string(fragment);
         rest = rest.substr(0, hash);
@@ -192,8 +202,14 @@ std::optional<Url> Url::parse(std::string_view text)
         url.host = std::string(authority);
     }
 
-    if (!consistsOf(rest, isPathChar))
+    // A path after the scheme alone that does not start with "/" is opaque:
+    // it may hold a space, but not at its end, where browsers would drop it.
+    if (!url.host && !rest.empty() && rest.front() != '/') {
+        if (!consistsOf(rest, isOpaquePathChar) || rest.back() == ' ')
+            return std::nullopt;
+    } else if (!consistsOf(rest, isPathChar)) {
         return std::nullopt;
+    }
     url.path = std::string(rest);
     return url;
 }
@@ -283,15 +299,14 @@ std::optional<std::string> percentDecode(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
+        if (text[i] == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2])) {
+            const auto hexValue
+                = [](char c) { return isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10); };
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
             out += text[i];
-            continue;
         }
-        if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2]))
-            return std::nullopt;
-        const auto hexValue = [](char c) { return isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10); };
-        out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-        i += 2;
     }
     if (!Text::isValidUtf8(out))
         return std::nullopt;

@@ -2,7 +2,9 @@
 
 // A link as written. Every component keeps its raw text, so a parsed link
 // rebuilds byte for byte: nothing is normalised (no default ports dropped,
-// no case changes, no re-encoding). Decoding is on request.
+// no case changes, no re-encoding). Decoding is on request. Links that come
+// in are read as browsers read them first (UrlStandard), and every link
+// browsers write parses.
 
 #include <optional>
 #include <string>
@@ -35,9 +37,12 @@ struct Url {
 
     bool operator==(const Url&) const = default;
 
-    // The link when `text` has the syntax of an absolute URI: a scheme, and
-    // only characters the URI syntax allows, every "%" starting an escape of
-    // two hexadecimal digits. A port must be at most 65535.
+    // The link when `text` has the syntax of an absolute URI, or is a link
+    // as browsers write it: a scheme, and in each part only the printable
+    // ASCII characters the URI syntax allows there or browsers leave there
+    // as they are ("#" in a fragment, "|", "^", "{", "`" in a query, a "%"
+    // that starts no escape, a space inside an opaque path). A port must be
+    // at most 65535.
     static std::optional<Url> parse(std::string_view text);
 
     // The link written out again; equal to the parsed text for a parsed link.
@@ -58,8 +63,8 @@ struct Url {
     std::optional<std::string> queryText() const;
 };
 
-// Resolves percent-escapes; none when an escape is malformed or the result
-// is not valid UTF-8.
+// Resolves percent-escapes; a "%" that starts none stays, as browsers
+// decode. None when the result is not valid UTF-8.
 std::optional<std::string> percentDecode(std::string_view text);
 
 } // namespace quarn

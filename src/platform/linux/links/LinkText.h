@@ -1,18 +1,13 @@
 #pragma once
 
-// A link's text as the desktop hands it over, read as a browser reads an
-// address. Linux apps pass links as their users wrote them: with non-ASCII
-// hosts, paths, queries and fragments, spaces, a stray "%", a second "#",
-// a line break or tab where a long link was wrapped, backslashes for
-// slashes. Such a text becomes the link every browser would open: C0
-// controls and spaces around it and tabs and line breaks inside it gone;
-// for the web's schemes (http, https, ws, wss, ftp) the slashes, the host
-// (its ASCII form, IDNA UTS #46; IP addresses in their usual form), the
-// port and the path read as browsers read them; everything else that must
-// be percent-encoded encoded as UTF-8. A text that already is a link
-// (Url::parse reads it) stays byte for byte as it is, unless it is a web
-// link without a host ("https:example.com/"), whose host browsers find
-// after the colon.
+// A link's text as the desktop hands it over, read as a browser reads it.
+// Linux apps pass links as their users wrote them: with non-ASCII hosts,
+// paths, queries and fragments, spaces, a line break or tab where a long
+// link was wrapped, backslashes for slashes, a host written another way
+// ("127.1", "0x7f.0.0.1", "ex%61mple.com"). Every text becomes the link a
+// browser makes of it (UrlStandard::href), so that the rules, the journal and
+// the picker see what the browser will open, and the browser is handed a
+// link it reads as itself.
 
 #include <cstddef>
 #include <optional>
@@ -33,12 +28,5 @@ enum class Refusal {
 // The link `text` stands for; none when it cannot be opened as one, and
 // then, when `why` is given, the reason in it.
 std::optional<std::string> read(std::string_view text, Refusal* why = nullptr);
-
-// The link browsers open for `text`, as read() gives it but tidied as they
-// tidy a link even when it already is one: for the web's schemes the
-// scheme and host in lower case, no default port, no empty credentials,
-// "." and ".." segments resolved, IP addresses in their usual form, a "/"
-// for an empty path; none when browsers refuse it. Any length.
-std::optional<std::string> browsersReading(std::string_view text);
 
 } // namespace quarn::LinkText
