@@ -54,8 +54,12 @@ TEST(LinkCleanerTest, UnwrapsKnownRedirectors)
         {"names are case-sensitive", "https://www.google.com/url?Q=https://example.com/", nullptr, nullptr},
         {"upper-case wrapper host", "https://WWW.Google.COM/url?q=https://example.com/", "https://example.com/",
             "www.google.com"},
-        {"upper-case inner scheme", "https://www.google.com/url?q=HTTP://example.com/", "HTTP://example.com/",
+        // The inner link as browsers read it: the host they visit.
+        {"upper-case inner scheme", "https://www.google.com/url?q=HTTP://Example.com", "http://example.com/",
             "www.google.com"},
+        {"inner host written another way", "https://www.google.com/url?q=" + encoded("http://0x7f.1/a/../b?c#d"),
+            "http://127.0.0.1/b?c#d", "www.google.com"},
+        {"inner host browsers refuse", "https://www.google.com/url?q=http://256.256.256.256/", nullptr, nullptr},
         {"search page is no redirect", "https://www.google.com/search?q=https://example.com/", nullptr, nullptr},
         {"path compared exactly", "https://www.google.com/URL?q=https://example.com/", nullptr, nullptr},
         {"decoded path", "https://www.google.com/%75rl?q=https://example.com/", "https://example.com/",

@@ -71,6 +71,12 @@ TEST(MatcherTest, DomainsTakeTheHostAndWhatLiesUnderIt)
         {{"ex%61mple.com"}, "https://www.ex%61mple.com/", true},
         {{"example.com"}, "mailto:someone@example.com", false},
         {{}, "https://example.com/", false},
+        // A host with the root's final "." is the same site.
+        {{"example.com"}, "https://example.com./", true},
+        {{"example.com"}, "https://www.example.com.:8443/", true},
+        {{"example.com."}, "https://example.com./", true},
+        {{"example.com"}, "https://example.com../", false},
+        {{"com"}, "https://example.com./", true},
     };
     for (const auto& c : cases) {
         const auto verdict = Matcher::check(rule("*", Match::domains(c.entries)), Source::unknown(), link(c.url));
@@ -148,6 +154,8 @@ TEST(MatcherTest, MatchTargetIsHostPortAndPathAsWritten)
         {"https://example.com:/x", "example.com/x"}, // ":" without digits names no port
         {"https://user:secret@example.com/a%20b/%7E?q=1#frag", "example.com/a%20b/%7E"},
         {"https://EX%41MPLE.com/", "ex%41mple.com/"},
+        {"https://Example.com./a", "example.com/a"}, // less the root's final "."
+        {"https://example.com.:8443/", "example.com:8443/"},
         {"http://[::1]:8080/x", "[::1]:8080/x"},
         {"mailto:someone@example.com?subject=hi", "someone@example.com"},
         {"file:///tmp/x", "/tmp/x"},

@@ -24,6 +24,16 @@ TEST(UrlTest, RebuildsLinksByteForByte)
         "http://[::1]:8080/x",
         "https://example.com/#",
         "x-custom+scheme.v1:opaque/path:with@colons",
+        // What browsers write as it is: "#" in a fragment, a "%" that starts
+        // no escape, "|", "[", "]", "\\" in a path, "`", "{", "^" in a query,
+        // a space inside an opaque path, a host other schemes keep.
+        "https://example.com/#a#b",
+        "https://example.com/%zz/%4|[]?%?`{}|^\\#%\\{}",
+        "https://a%20b:c%d@example.com/",
+        "foo://a\"b`{c}/x\\y",
+        "foo:bar baz?q",
+        "data:text/html,<h1>hi</h1>",
+        "foo:/.//x",
     };
     for (const char* text : links) {
         const auto url = Url::parse(text);
@@ -92,14 +102,16 @@ TEST(UrlTest, RefusesTextsThatAreNotUrls)
         "https://example.com/a b",
         " https://example.com",
         "https://example.com/\xC3\xA9", // non-ASCII must be escaped
-        "https://example.com/%zz",
-        "https://example.com/%4",
         "https://exa mple.com/",
         "https://example.com:80a/",
         "https://example.com:65536/",
         "https://example.com/?a=<b>",
-        "https://example.com/#a#b",
         "https://example.com/\"quoted\"",
+        "https://example.com/a^b",
+        "https://example.com/#a`b",
+        "https://exa|mple.com/",
+        "foo:bar ",
+        "foo:bar ?q",
         "https://[::1/",
         "search term",
     };
@@ -122,7 +134,7 @@ TEST(UrlTest, DecodesOnRequest)
     EXPECT_EQ(percentDecode("a%20b+c"), "a b+c");
     EXPECT_EQ(percentDecode("%C3%A9"), "\xC3\xA9");
     EXPECT_FALSE(percentDecode("%C3")); // not UTF-8 once decoded
-    EXPECT_FALSE(percentDecode("%G1"));
+    EXPECT_EQ(percentDecode("%G1%4%"), "%G1%4%"); // as browsers decode
     EXPECT_EQ(percentDecode(""), "");
 }
 

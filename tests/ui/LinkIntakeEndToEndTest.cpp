@@ -171,11 +171,12 @@ TEST_F(LinkIntakeEndToEndTest, LinksAsAppsWriteThemReachTheBrowserOfTheRuleOfThe
         {"https://docs.example/guide#Überblick", "https://docs.example/guide#%C3%9Cberblick"},
         {"https://例え.jp/", "https://xn--r8jz45g.jp/"},
         {"https://files.example/my file.pdf", "https://files.example/my%20file.pdf"},
-        {"https://odd.example/{}|\"^\\<>`", "https://odd.example/%7B%7D%7C%22%5E/%3C%3E%60"},
+        {"https://odd.example/{}|\"^\\<>`", "https://odd.example/%7B%7D|%22%5E/%3C%3E%60"},
         {"https://wrapped.example/long/pa\nth?q=1", "https://wrapped.example/long/path?q=1"},
         {"https://back.example\\a\\b", "https://back.example/a/b"},
-        {"https://stray.example/100%zz", "https://stray.example/100%25zz"},
-        {"https://hash.example/a#b#c", "https://hash.example/a#b%23c"},
+        {"https://stray.example/100%zz", "https://stray.example/100%zz"},
+        {"https://hash.example/a#b#c", "https://hash.example/a#b#c"},
+        {"HTTP://Tidy.Example:80/a/../b", "http://tidy.example/b"},
         {"  https://padded.example/x\n", "https://padded.example/x"},
         {"https://kept.example/A%41?b=%42#%43", "https://kept.example/A%41?b=%42#%43"},
     };
@@ -190,6 +191,60 @@ TEST_F(LinkIntakeEndToEndTest, LinksAsAppsWriteThemReachTheBrowserOfTheRuleOfThe
     EXPECT_EQ(test::run(notes.string(), texts), 0);
     EXPECT_EQ(readerLinksOnceThere(expected.size()), expected);
     EXPECT_FALSE(fs::exists(fallbackRecord())) << ::testing::PrintToString(lines(fallbackRecord()));
+}
+
+TEST_F(LinkIntakeEndToEndTest, RulesTakeTheHostTheBrowserVisitsAndTheBrowserGetsTheLinkItWouldMake)
+{
+    test::writeProgramRules(machine, R"({"version": 1, "fallback": {"app": "com.example.fallback"},
+        "rules": [{"id": "local", "from": "*", "match": {"kind": "domains", "values": ["127.0.0.1", "example.com"]},
+                   "open": {"app": "com.example.reader"}}]})");
+    startInstance();
+    // Hosts written another way, and what the browser keeps as it is.
+    const std::vector<std::pair<std::string, std::string>> taken{
+        {"http://127.1/", "http://127.0.0.1/"},
+        {"http://0x7f.1/", "http://127.0.0.1/"},
+        {"http://0177.0.0.1/", "http://127.0.0.1/"},
+        {"http://2130706433/", "http://127.0.0.1/"},
+        {"http://0x7F.0x0.0x0.0x1/", "http://127.0.0.1/"},
+        {"http://127.0.0.1./", "http://127.0.0.1/"},
+        {"https://ex%61mple.com/", "https://example.com/"},
+        {"https://%65xample.com/", "https://example.com/"},
+        {"https://example.com./", "https://example.com./"},
+        {"https://example.com/#a#b", "https://example.com/#a#b"},
+        {"https://example.com/%zz/%4", "https://example.com/%zz/%4"},
+        {"https://a b:c%d@example.com/", "https://a%20b:c%d@example.com/"},
+        {"https://example.com/x?y\\z#f\\g", "https://example.com/x?y\\z#f\\g"},
+        {"https://example.com/?a=`b`", "https://example.com/?a=`b`"},
+    };
+    const std::vector<std::pair<std::string, std::string>> hostless{
+        {"file:\\\\host\\share\\f.txt", "file://host/share/f.txt"},
+        {"data:text/html,<h1>hi</h1>", "data:text/html,<h1>hi</h1>"},
+        {"foo:bar baz", "foo:bar baz"},
+    };
+    std::vector<std::string> texts, toReader, toFallback;
+    for (const auto& [text, link] : taken) {
+        texts.push_back(text);
+        toReader.push_back(link);
+    }
+    for (const auto& [text, link] : hostless) {
+        texts.push_back(text);
+        toFallback.push_back(link);
+    }
+    std::sort(toReader.begin(), toReader.end());
+    std::sort(toFallback.begin(), toFallback.end());
+
+    EXPECT_EQ(test::run(notes.string(), texts), 0);
+    EXPECT_EQ(readerLinksOnceThere(toReader.size()), toReader);
+    waitUntil([&] { return lines(fallbackRecord()).size() >= toFallback.size(); });
+    auto opened = lines(fallbackRecord());
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, toFallback);
+
+    // Addresses browsers refuse are refused, as any text that is no link.
+    const auto sent = runCapturing(notes.string(), {"http://256.256.256.256/", "http://1.2.3.4.5/"});
+    EXPECT_EQ(sent.exitCode, 1);
+    for (const char* text : {"“http://256.256.256.256/”", "“http://1.2.3.4.5/”"})
+        EXPECT_NE(sent.errors.find(text), std::string::npos) << sent.errors;
 }
 
 TEST_F(LinkIntakeEndToEndTest, TextsThatAreNoLinksAreReportedAndJournaledWhileTheOthersOpen)
