@@ -3,32 +3,34 @@
 #include "core/Text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace quarn {
 
 namespace {
 
-bool isAlpha(char c)
+constexpr bool isAlpha(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isDigit(char c)
+constexpr bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-bool isHex(char c)
+constexpr bool isHex(char c)
 {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-bool isUnreserved(char c)
+constexpr bool isUnreserved(char c)
 {
     return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-bool isSubDelim(char c)
+constexpr bool isSubDelim(char c)
 {
     switch (c) {
     case '!':
@@ -48,45 +50,52 @@ bool isSubDelim(char c)
     }
 }
 
-// Printable ASCII but for the characters `excluded`.
-bool isPrintableBut(char c, std::string_view excluded)
-{
-    return c > 0x20 && c < 0x7F && excluded.find(c) == std::string_view::npos;
-}
-
 // The characters each part may hold: those the URI syntax allows there, and
 // those browsers write there as they are (a "%" that starts no escape, "|",
 // "[", "]", "\\" in a path; a backtick, "{", "}", "^" in a query; a "#" in a
-// fragment; a space inside an opaque path).
-bool isUserInfoChar(char c)
+// fragment; a space inside an opaque path). One bit per part for each ASCII
+// character.
+enum CharClass : unsigned { userInfoChar = 1, regNameChar = 2, pathChar = 4, queryChar = 8, fragmentChar = 16,
+    opaquePathChar = 32 };
+
+constexpr std::array<std::uint8_t, 128> charClasses = [] {
+    // Printable ASCII but for the characters `excluded`.
+    const auto printableBut = [](char c, std::string_view excluded) {
+        return c > 0x20 && c < 0x7F && excluded.find(c) == std::string_view::npos;
+    };
+    std::array<std::uint8_t, 128> table{};
+    for (std::size_t i = 0; i < 128; ++i) {
+        const char c = char(i);
+        unsigned bits = 0;
+        if (isUnreserved(c) || isSubDelim(c) || c == ':' || c == '%')
+            bits |= userInfoChar;
+        if (printableBut(c, "#/:<>?@[\\]^|"))
+            bits |= regNameChar;
+        if (printableBut(c, "\"#<>?^`{}"))
+            bits |= pathChar;
+        if (printableBut(c, "\"#<>"))
+            bits |= queryChar;
+        if (printableBut(c, "\"<>`"))
+            bits |= fragmentChar;
+        if (c == ' ' || printableBut(c, "#?"))
+            bits |= opaquePathChar;
+        table[i] = std::uint8_t(bits);
+    }
+    return table;
+}();
+
+template <unsigned charClass> bool is(char c)
 {
-    return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '%';
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && (charClasses[byte] & charClass) != 0;
 }
 
-bool isRegNameChar(char c)
-{
-    return isPrintableBut(c, "#/:<>?@[\\]^|");
-}
-
-bool isPathChar(char c)
-{
-    return isPrintableBut(c, "\"#<>?^`{}");
-}
-
-bool isQueryChar(char c)
-{
-    return isPrintableBut(c, "\"#<>");
-}
-
-bool isFragmentChar(char c)
-{
-    return isPrintableBut(c, "\"<>`");
-}
-
-bool isOpaquePathChar(char c)
-{
-    return c == ' ' || isPrintableBut(c, "#?");
-}
+constexpr auto isUserInfoChar = is<userInfoChar>;
+constexpr auto isRegNameChar = is<regNameChar>;
+constexpr auto isPathChar = is<pathChar>;
+constexpr auto isQueryChar = is<queryChar>;
+constexpr auto isFragmentChar = is<fragmentChar>;
+constexpr auto isOpaquePathChar = is<opaquePathChar>;
 
 bool consistsOf(std::string_view text, bool (*allowed)(char))
 {

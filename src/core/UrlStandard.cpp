@@ -61,8 +61,17 @@ void appendEncoded(std::string& out, char c, EncodeSet set)
 
 void appendEncoded(std::string& out, std::string_view text, EncodeSet set)
 {
-    for (const char c : text)
-        appendEncoded(out, c, set);
+    // Most text needs no encoding: it goes in runs.
+    while (!text.empty()) {
+        std::size_t run = 0;
+        while (run < text.size() && !inSet(set, text[run]))
+            ++run;
+        out.append(text.data(), run);
+        if (run == text.size())
+            return;
+        appendEncoded(out, text[run], set);
+        text.remove_prefix(run + 1);
+    }
 }
 
 bool isAsciiAlpha(char c)
@@ -117,12 +126,32 @@ std::vector<std::string_view> split(std::string_view text, char separator)
     }
 }
 
+// The first position from `from` on of a character of `chars` (a few),
+// or the text's size: a loop, since find_first_of looks each character up.
+std::size_t findAny(std::string_view text, std::string_view chars, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < text.size(); ++i) {
+        for (const char c : chars) {
+            if (text[i] == c)
+                return i;
+        }
+    }
+    return text.size();
+}
+
 // ---- Hosts
+
+constexpr std::array<bool, 128> forbiddenHostTable = [] {
+    std::array<bool, 128> table{};
+    for (const char c : std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
 
 bool isForbiddenHostCodePoint(char c)
 {
-    static constexpr std::string_view forbidden("\0\t\n\r #/:<>?@[\\]^|", 17);
-    return forbidden.find(c) != npos;
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && forbiddenHostTable[byte];
 }
 
 bool isForbiddenDomainCodePoint(char c)
@@ -136,9 +165,9 @@ bool isForbiddenDomainCodePoint(char c)
 // through IDNA.
 std::optional<std::string> domainToAscii(std::string_view domain)
 {
-    const bool ascii = std::all_of(
-        domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    std::optional<std::string> result = ascii ? std::optional(asciiLowercased(domain)) : Text::asciiDomain(domain);
+    std::optional<std::string> result = asciiLowercased(domain);
+    if (std::any_of(result->begin(), result->end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        result = Text::asciiDomain(domain);
     if (!result || result->empty() || std::any_of(result->begin(), result->end(), isForbiddenDomainCodePoint))
         return std::nullopt;
     return result;
@@ -174,13 +203,10 @@ std::optional<std::uint64_t> ipv4Number(std::string_view text)
 // final ".", is a number.
 bool endsInANumber(std::string_view domain)
 {
-    auto labels = split(domain, '.');
-    if (labels.back().empty()) {
-        if (labels.size() == 1)
-            return false;
-        labels.pop_back();
-    }
-    const std::string_view last = labels.back();
+    if (domain.size() > 1 && domain.ends_with('.'))
+        domain.remove_suffix(1);
+    const auto dot = domain.rfind('.');
+    const std::string_view last = dot == npos ? domain : domain.substr(dot + 1);
     if (!last.empty() && std::all_of(last.begin(), last.end(), isAsciiDigit))
         return true;
     return ipv4Number(last).has_value();
@@ -352,8 +378,10 @@ std::optional<std::string> host(std::string_view text, bool isOpaque)
         return out;
     }
     // A byte that is not UTF-8 would be read as U+FFFD, which IDNA refuses.
-    const std::string domain = percentDecoded(text);
-    if (!Text::isValidUtf8(domain))
+    const bool escaped = text.find('%') != npos;
+    const std::string decoded = escaped ? percentDecoded(text) : std::string();
+    const std::string_view domain = escaped ? std::string_view(decoded) : text;
+    if (escaped && !Text::isValidUtf8(domain))
         return std::nullopt;
     auto ascii = domainToAscii(domain);
     if (ascii && endsInANumber(*ascii))
@@ -397,17 +425,24 @@ bool isWindowsDriveLetter(std::string_view text)
     return text.size() == 2 && isAsciiAlpha(text[0]) && (text[1] == ':' || text[1] == '|');
 }
 
+// "%2e" in either case.
+bool isEscapedDot(std::string_view text)
+{
+    return text.size() == 3 && text[0] == '%' && text[1] == '2' && asciiLower(text[2]) == 'e';
+}
+
 bool isSingleDot(std::string_view segment)
 {
-    return segment == "." || asciiLowercased(segment) == "%2e";
+    return segment == "." || isEscapedDot(segment);
 }
 
 bool isDoubleDot(std::string_view segment)
 {
     if (segment.size() < 2 || segment.size() > 6)
         return false;
-    const std::string lower = asciiLowercased(segment);
-    return lower == ".." || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
+    const auto dot = [](std::string_view part) { return part == "." || isEscapedDot(part); };
+    const std::size_t first = segment[0] == '.' ? 1 : 3;
+    return first < segment.size() && dot(segment.substr(0, first)) && dot(segment.substr(first));
 }
 
 void shorten(Record& url)
@@ -441,15 +476,15 @@ void readQueryAndFragment(Record& url, std::string_view text)
 void readPath(Record& url, std::string_view text)
 {
     const bool special = url.special != nullptr;
+    const std::string_view ends = special ? "/\\?#" : "/?#";
     std::string buffer;
     for (std::size_t i = 0;; ++i) {
+        const auto segmentEnd = findAny(text, ends, i);
+        appendEncoded(buffer, text.substr(i, segmentEnd - i), EncodeSet::path);
+        i = segmentEnd;
         const bool end = i == text.size();
         const char c = end ? '\0' : text[i];
-        const bool slash = !end && (c == '/' || (special && c == '\\'));
-        if (!end && !slash && c != '?' && c != '#') {
-            appendEncoded(buffer, c, EncodeSet::path);
-            continue;
-        }
+        const bool slash = !end && (c == '/' || c == '\\');
         if (isDoubleDot(buffer)) {
             shorten(url);
             if (!slash)
@@ -490,7 +525,7 @@ void readAfterHost(Record& url, std::string_view text)
 bool readAuthority(Record& url, std::string_view text)
 {
     const bool special = url.special != nullptr;
-    const auto end = text.find_first_of(special ? "/\\?#" : "/?#");
+    const auto end = findAny(text, special ? "/\\?#" : "/?#");
     std::string_view authority = text.substr(0, end);
 
     // Credentials up to the last "@", the password after their first ":".
@@ -537,7 +572,7 @@ bool readAuthority(Record& url, std::string_view text)
         }
     }
 
-    readAfterHost(url, end == npos ? std::string_view() : text.substr(end));
+    readAfterHost(url, text.substr(end));
     return true;
 }
 
@@ -557,7 +592,7 @@ bool readFile(Record& url, std::string_view text)
         return true;
     }
     text.remove_prefix(1);
-    const auto end = text.find_first_of("/\\?#");
+    const auto end = findAny(text, "/\\?#");
     const auto hostText = text.substr(0, end);
     if (isWindowsDriveLetter(hostText)) {
         readPath(url, text);
@@ -570,7 +605,7 @@ bool readFile(Record& url, std::string_view text)
         if (url.host == "localhost")
             url.host = "";
     }
-    readAfterHost(url, end == npos ? std::string_view() : text.substr(end));
+    readAfterHost(url, text.substr(end));
     return true;
 }
 
@@ -578,17 +613,16 @@ bool readFile(Record& url, std::string_view text)
 // fragment, a space kept but before them.
 void readOpaquePath(Record& url, std::string_view text)
 {
-    const auto end = text.find_first_of("?#");
+    const auto end = findAny(text, "?#");
     std::string path;
-    for (std::size_t i = 0; i < text.size() && i != end; ++i) {
+    for (std::size_t i = 0; i < end; ++i) {
         if (text[i] == ' ')
-            path += i + 1 == end ? "%20" : " ";
+            path += i + 1 == end && end < text.size() ? "%20" : " ";
         else
             appendEncoded(path, text[i], EncodeSet::c0Control);
     }
     url.opaquePath = std::move(path);
-    if (end != npos)
-        readQueryAndFragment(url, text.substr(end));
+    readQueryAndFragment(url, text.substr(end));
 }
 
 std::string serialized(const Record& url)
@@ -635,21 +669,23 @@ std::string serialized(const Record& url)
 }
 
 // Browsers take a text in without the C0 controls and spaces around it and
-// without any tab or line break inside it.
-std::string withoutBrowsersWhiteSpace(std::string_view text)
+// without any tab or line break inside it. The text is copied only when it
+// has one inside.
+std::string_view withoutBrowsersWhiteSpace(std::string_view text, std::string& copy)
 {
     const auto isControlOrSpace = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
     while (!text.empty() && isControlOrSpace(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && isControlOrSpace(text.back()))
         text.remove_suffix(1);
-    std::string out;
-    out.reserve(text.size());
+    if (findAny(text, "\t\n\r") == text.size())
+        return text;
+    copy.reserve(text.size());
     for (const char c : text) {
         if (c != '\t' && c != '\n' && c != '\r')
-            out += c;
+            copy += c;
     }
-    return out;
+    return copy;
 }
 
 } // namespace
@@ -659,8 +695,8 @@ std::optional<std::string> href(std::string_view text)
     // Any other byte would be read as a character the sender never wrote.
     if (!Text::isValidUtf8(text))
         return std::nullopt;
-    const std::string input = withoutBrowsersWhiteSpace(text);
-    std::string_view rest = input;
+    std::string copy;
+    std::string_view rest = withoutBrowsersWhiteSpace(text, copy);
 
     if (rest.empty() || !isAsciiAlpha(rest[0]))
         return std::nullopt;
