@@ -55,8 +55,9 @@ TEST(LinkTextTest, TextsBecomeTheLinksBrowsersMakeOfThem)
     for (const auto& c : cases) {
         LinkText::Refusal why = LinkText::Refusal::tooLong;
         EXPECT_EQ(LinkText::read(c.text, &why), c.link) << ::testing::PrintToString(c.text);
-        if (!c.link)
+        if (!c.link) {
             EXPECT_EQ(why, LinkText::Refusal::notALink) << ::testing::PrintToString(c.text);
+        }
     }
 }
 
