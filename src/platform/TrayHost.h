@@ -7,7 +7,11 @@
 // there is: one made while there was none would not show when a host comes
 // later.
 
+#include "platform/TrayIcon.h"
+
 #include <QObject>
+
+#include <memory>
 
 namespace quarn {
 
@@ -21,6 +25,10 @@ public:
 
     // A StatusNotifier host before an X11 tray, where both are there.
     virtual Kind kind() const = 0;
+    // An icon for the host there is now, where the platform makes it
+    // itself (an item for a StatusNotifier host); none where the views
+    // make it (an X11 tray takes a window) or there is no host.
+    virtual std::unique_ptr<TrayIcon> makeIcon() { return nullptr; }
 
 signals:
     // The host may have come, gone or changed: ask again.

@@ -1,7 +1,9 @@
 #include "platform/linux/dbus/LinuxTrayHost.h"
 
+#include "platform/linux/dbus/StatusNotifierItem.h"
 #include "platform/linux/x11/X11TrayColors.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -53,6 +55,7 @@ LinuxTrayHost::LinuxTrayHost(QDBusConnection sessionBus, X11TrayColors* x11Tray,
                     return;
                 }
                 ++m_asked;
+                m_answerPending = false;
                 setStatusNotifier(false);
             });
         for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
@@ -60,12 +63,22 @@ LinuxTrayHost::LinuxTrayHost(QDBusConnection sessionBus, X11TrayColors* x11Tray,
         // The first icon is made right after this: it needs the answer now.
         m_statusNotifier = saysHostRegistered(m_bus.call(hostQuestion(), QDBus::Block, askTimeoutMs));
     }
+    m_answerFresh = true;
     refresh();
+    m_answerFresh = false;
 }
 
 TrayHost::Kind LinuxTrayHost::kind() const
 {
     return m_kind;
+}
+
+std::unique_ptr<TrayIcon> LinuxTrayHost::makeIcon()
+{
+    if (m_kind != Kind::statusNotifier)
+        return nullptr;
+    // Hosts list the item by the name the program goes by.
+    return std::make_unique<StatusNotifierItem>(m_bus, QCoreApplication::applicationName());
 }
 
 void LinuxTrayHost::onHostsChanged()
@@ -76,11 +89,16 @@ void LinuxTrayHost::onHostsChanged()
 void LinuxTrayHost::ask()
 {
     const std::uint64_t question = ++m_asked;
+    m_answerPending = true;
     auto* call = new QDBusPendingCallWatcher(m_bus.asyncCall(hostQuestion(), askTimeoutMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher* answered) {
         answered->deleteLater();
-        if (question == m_asked)
-            setStatusNotifier(saysHostRegistered(answered->reply()));
+        if (question != m_asked)
+            return;
+        m_answerPending = false;
+        m_answerFresh = true;
+        setStatusNotifier(saysHostRegistered(answered->reply()));
+        m_answerFresh = false;
     });
 }
 
@@ -99,6 +117,16 @@ void LinuxTrayHost::refresh()
         kind = Kind::x11;
     if (kind == m_kind)
         return;
+    // A panel that brings both (GNOME's extension under Xwayland) may take
+    // the X11 tray a moment before its watcher's name: before the icon goes
+    // to a tray, the watcher is asked again, and the answer decides. An
+    // icon made for the tray meanwhile would be made again at once, and Qt
+    // would send it to the host as an item of its own.
+    if (kind == Kind::x11 && m_bus.isConnected() && !m_answerFresh) {
+        if (!m_answerPending)
+            ask();
+        return;
+    }
     m_kind = kind;
     emit changed();
 }

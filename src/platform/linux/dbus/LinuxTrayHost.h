@@ -6,7 +6,11 @@
 // registers there; the watcher's name and its host signals are followed, so
 // a panel that starts after the program, ends or starts again is seen. An
 // X11 tray counts for a program drawn through X11 (Qt's xcb platform), as
-// X11TrayColors finds it on the display.
+// X11TrayColors finds it on the display, once the watcher, asked again as
+// the tray comes, has said no host is there. For a StatusNotifier host the icon is
+// the program's own item (StatusNotifierItem); for an X11 tray the views
+// make it with Qt, which asks the watcher the same question when it makes
+// its first icon.
 
 #include "platform/TrayHost.h"
 
@@ -33,6 +37,8 @@ public:
     explicit LinuxTrayHost(QDBusConnection sessionBus, X11TrayColors* x11Tray = nullptr, QObject* parent = nullptr);
 
     Kind kind() const override;
+    // A StatusNotifier item on the session bus while that is the host.
+    std::unique_ptr<TrayIcon> makeIcon() override;
 
 private Q_SLOTS:
     void onHostsChanged();
@@ -49,6 +55,9 @@ private:
     bool m_statusNotifier = false;
     // The latest question: answers to earlier ones are out of date.
     std::uint64_t m_asked = 0;
+    bool m_answerPending = false;
+    // While an answer that came after the tray did is being taken.
+    bool m_answerFresh = false;
     Kind m_kind = Kind::none;
 };
 
