@@ -107,7 +107,7 @@ public:
                        "open": {"app": "com.google.Chrome", "profile": "Profile 1"}}]})");
 
         m_channel = run / bundleID;
-        m_instance = spawn(launcher, {}, {}, (m_root / "quarn.log").string());
+        m_instance = spawn(launcher, {"--at-login"}, {}, (m_root / "quarn.log").string());
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (!fs::exists(LinkChannel::socketPath(m_channel))) {
             if (Clock::now() > deadline)

@@ -144,7 +144,7 @@ public:
             "#!/bin/sh\nwhile IFS= read -r link; do '" + launcher + "' \"$link\" >/dev/null 2>&1; done\n");
         fs::permissions(chat / "Contents/MacOS/chat", fs::perms::owner_all);
 
-        m_instance = spawn(launcher, {}, {}, (m_root / "quarn.log").string());
+        m_instance = spawn(launcher, {"--at-login"}, {}, (m_root / "quarn.log").string());
         const fs::path socket = quarn::LinkChannel::socketPath(m_root / "run" / bundleID);
         const auto deadline = Clock::now() + 30s;
         while (!fs::exists(socket)) {

@@ -118,7 +118,7 @@ public:
     void start()
     {
         stop();
-        m_instance = spawn(launcher, {}, {}, (m_root / "quarn.log").string());
+        m_instance = spawn(launcher, {"--at-login"}, {}, (m_root / "quarn.log").string());
         const auto deadline = Clock::now() + 10s;
         while (!fs::exists(m_socket)) {
             if (Clock::now() > deadline)

@@ -330,7 +330,7 @@ kill $ref
 
 home_at "$work/fresh"
 write_settings "$bundle"
-"$bundle/Contents/MacOS/Quarn" >"$work/fresh.log" 2>&1 &
+"$bundle/Contents/MacOS/Quarn" --at-login >"$work/fresh.log" 2>&1 &
 quarn=$!
 started+=($quarn)
 sleep 2

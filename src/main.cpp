@@ -57,7 +57,11 @@ int main(int argc, char** argv)
     using namespace quarn;
     // Read first: the sender may end while we start, and we would be adopted.
     const ProcessID sender = LinuxProcesses().ownSender();
-    const std::vector<std::string> texts(argv + 1, argv + argc);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Started at login, the program shows nothing; opened by the user
+    // without links, its settings window.
+    const bool atLogin = LinkChannel::isLoginStart(arguments);
+    const std::vector<std::string> texts = atLogin ? std::vector<std::string>() : arguments;
     // The tokens of this start are the links' it was started with (or, when
     // another instance takes them, that one's): out of the environment
     // before any thread runs, so that no program started later inherits them.
@@ -68,7 +72,7 @@ int main(int argc, char** argv)
     const auto folder = LinkChannel::folder(QUARN_BUNDLE_ID);
     if (const auto* failure = std::get_if<LinkChannel::Failure>(&folder))
         return fail(failure->message);
-    const auto items = LinkChannel::itemsFor(texts);
+    const auto items = LinkChannel::itemsFor(arguments);
     auto claimed = LinkChannel::claimOrSend(std::get<std::filesystem::path>(folder), items, activation);
     if (const auto* sent = std::get_if<LinkChannel::Sent>(&claimed)) {
         if (sent->kind != LinkChannel::Sent::Kind::delivered)
@@ -143,7 +147,10 @@ int main(int argc, char** argv)
     links.keepPendingLinksIn(quarn.delegate().model().countsURL().parent_path());
     QObject::connect(&appearance, &DesktopAppearance::appearanceChanged, &quarn,
         [&quarn](Appearance changed) { quarn.setAppearance(changed); });
-    quarn.launch();
+    const AppDelegate::Start start = atLogin ? AppDelegate::Start::atLogin
+        : texts.empty()                      ? AppDelegate::Start::opened
+                                             : AppDelegate::Start::links;
+    quarn.launch(start);
     ClosedWindows closedWindows(
         *platform.scheduler, &HeapMemory::giveBack, &HeapMemory::forget, &HeapMemory::recallAside);
     return application.exec();

@@ -128,10 +128,15 @@ void AppDelegate::continueLaunch()
 {
     assertMainThread();
     Windows& windows = m_model.windows();
-    if (windows.onboarding)
-        windows.onboarding->showIfNeeded(m_model);
-    if (Updater::takeReopenAfterUpdate(*m_platform.defaults) && windows.settings)
-        windows.settings->show(m_model, SettingsPage::general);
+    const bool onboarding = windows.onboarding && windows.onboarding->showIfNeeded(m_model);
+    // Present after an update's relaunch only, which is nobody's opening.
+    const std::optional<bool> reopenAfterUpdate = Updater::takeReopenAfterUpdate(*m_platform.defaults);
+    if (windows.settings) {
+        if (reopenAfterUpdate == true)
+            windows.settings->show(m_model, SettingsPage::general);
+        else if (m_start == Start::opened && !onboarding && !reopenAfterUpdate)
+            applicationShouldHandleReopen(false);
+    }
     m_model.updater().start();
 }
 

@@ -38,12 +38,22 @@ public:
 
     AppModel& model() { return m_model; }
 
+    // How the program was started: with links to open, by the user opening
+    // it without any (from the application menu, a file manager or a
+    // terminal), or at login.
+    enum class Start { links, opened, atLogin };
+    // Before the launch; links unless told.
+    void setStart(Start start) { m_start = start; }
+
     // Before the first link can arrive: registers the program's bundle (so
     // the desktop knows it opens web links), starts the model, then takes
     // links.
     void applicationWillFinishLaunching();
     // The move offer first; the rest of the launch when it shows nothing,
-    // or once the user declines it.
+    // or once the user declines it: the onboarding, the settings window
+    // after an update that asked for it, and, where the user opened the
+    // program and nothing of that shows, the settings window as a reopen
+    // shows it; then the updater.
     void applicationDidFinishLaunching();
     // The user opened the program again: the settings window, on the page it
     // showed last. False: nothing more is to be done.
@@ -72,6 +82,7 @@ private:
     IncomingLinks& m_links;
     Launcher m_launcher;
     AppModel m_model;
+    Start m_start = Start::links;
 };
 
 } // namespace quarn

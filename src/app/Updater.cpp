@@ -89,11 +89,13 @@ Updater::~Updater()
 
 // --- Facts about the running copy ---
 
-bool Updater::takeReopenAfterUpdate(UserDefaults& defaults)
+std::optional<bool> Updater::takeReopenAfterUpdate(UserDefaults& defaults)
 {
-    const bool reopen = defaults.flag(reopenAfterUpdateKey);
+    const auto stored = defaults.object(reopenAfterUpdateKey);
+    if (!stored)
+        return std::nullopt;
     defaults.remove(reopenAfterUpdateKey);
-    return reopen;
+    return stored->asFlag().value_or(false);
 }
 
 bool Updater::isDebugBuild(const MainBundle& bundle)

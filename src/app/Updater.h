@@ -153,8 +153,9 @@ public:
     // as "reopenAfterUpdate" (true for Restart Now).
     void install(bool reopen);
 
-    // "reopenAfterUpdate", false when absent; removed in any case.
-    static bool takeReopenAfterUpdate(UserDefaults& defaults);
+    // "reopenAfterUpdate" as a flag, none when absent (the start is no
+    // relaunch after an update); removed in any case.
+    static std::optional<bool> takeReopenAfterUpdate(UserDefaults& defaults);
     static bool isDebugBuild(const MainBundle& bundle);
     // CFBundleVersion as a whole decimal number (an optional sign, digits,
     // fitting 64 bits); 0 for anything else.

@@ -64,8 +64,9 @@ struct Windows {
     class Onboarding {
     public:
         virtual ~Onboarding() = default;
-        // Shows the first-run onboarding unless the user default "onboarded" is true.
-        virtual void showIfNeeded(AppModel& model) = 0;
+        // Shows the first-run onboarding unless the user default "onboarded"
+        // is true; whether it shows.
+        virtual bool showIfNeeded(AppModel& model) = 0;
     };
 
     Picker* picker = nullptr;

@@ -1,6 +1,7 @@
 // Quarn.app/Contents/MacOS/Quarn, the program the desktop starts for every
 // link: `Quarn URL...`. Every click waits for it, so it loads no Qt: it hands
-// its links (or, without any, a reopen) to the running instance over the
+// its links (or, without any, a reopen; started at login, nothing) to the
+// running instance over the
 // link socket, with the activation tokens the desktop started it with (the
 // browser that opens them needs them to come forward), waits for the answer
 // and exits. When no instance runs it becomes the program itself, by exec,

@@ -1,5 +1,6 @@
 #include "ui/QuarnApp.h"
 
+#include "platform/DesktopSession.h"
 #include "platform/Executor.h"
 #include "ui/ProgramImages.h"
 #include "ui/move/MoveOffer.h"
@@ -56,8 +57,9 @@ void QuarnApp::installWindows(bool translucentWindows)
     m_onboarding = installOnboarding(m_windows, m_theme, m_platform, m_settings, translucentWindows);
 }
 
-void QuarnApp::launch()
+void QuarnApp::launch(AppDelegate::Start start)
 {
+    m_delegate.setStart(start);
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             m_quitting = true;
@@ -101,7 +103,14 @@ void QuarnApp::finishLaunching()
         QApplication::setWindowIcon(QIcon(icon));
 
     // What the tray icon opens: status, problems, recent links, pause.
-    m_menuWindow = std::make_unique<MenuWindow>(m_theme, m_delegate.model(), m_translucentWindows);
+    // At a click on the tray icon the pointer is over the desktop's panel:
+    // under Xwayland the program does not see it there.
+    const bool pointerAtClick = desktopSession(m_platform).placement() == DesktopSession::Placement::program;
+    m_menuWindow = std::make_unique<MenuWindow>(m_theme, m_delegate.model(), m_translucentWindows, [pointerAtClick] {
+        ScreenLayout screens = ScreenLayout::current();
+        screens.pointerKnown = pointerAtClick;
+        return screens;
+    });
     m_extra = std::make_unique<MenuBarExtra>(m_delegate.model(), *m_platform.defaults, m_theme, m_platform.keyboard,
         m_menuWindow.get(), m_platform.trayHost);
     m_extra->setTrayColors(m_platform.trayColors);

@@ -48,8 +48,10 @@ public:
     // was none) and a picker they asked for has been drawn or has gone, or
     // else longestFirstLinksWait after the start, the rest of it (below).
     // The first links so wait for nothing of the windows. Quitting the
-    // application later runs the delegate's will-terminate.
-    void launch();
+    // application later runs the delegate's will-terminate. `start` says how
+    // the program was started, which decides whether the launch shows the
+    // settings window.
+    void launch(AppDelegate::Start start = AppDelegate::Start::links);
     static constexpr std::chrono::milliseconds longestFirstLinksWait{2000};
     // The rest of the launch has run: the program's window icon, the
     // menu-bar extra with its window, then the delegate's did-finish (the

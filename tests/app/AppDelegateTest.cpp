@@ -245,6 +245,56 @@ TEST_F(AppDelegateTest, WithoutAnOfferOnboardingAndTheSettingsAfterAnUpdateFollo
     EXPECT_FALSE(h.defaults.object(Updater::reopenAfterUpdateKey));
 }
 
+// Opened by the user without links (from the application menu, say) the
+// program shows its settings window, as opening it again does, once
+// nothing else of the launch shows; started at login, with links, or
+// relaunched after an update that did not ask for it, nothing.
+TEST_F(AppDelegateTest, AStartTheUserOpenedShowsTheSettingsWindowAndOneAtLoginNothing)
+{
+    using Start = AppDelegate::Start;
+    using Shown = std::vector<std::optional<SettingsPage>>;
+    const struct {
+        const char* what;
+        Start start;
+        bool offer = false;
+        bool onboarding = false;
+        std::optional<bool> reopenAfterUpdate{};
+        Shown shown{};
+    } cases[] = {
+        {.what = "opened", .start = Start::opened, .shown = {std::nullopt}},
+        {.what = "opened, the move offer declined", .start = Start::opened, .offer = true, .shown = {std::nullopt}},
+        {.what = "opened, the onboarding in its place", .start = Start::opened, .onboarding = true},
+        {.what = "at login", .start = Start::atLogin},
+        {.what = "with links", .start = Start::links},
+        {.what = "relaunched after an update", .start = Start::opened, .reopenAfterUpdate = false},
+        {.what = "relaunched after Restart Now",
+            .start = Start::opened,
+            .reopenAfterUpdate = true,
+            .shown = {SettingsPage::general}},
+        {.what = "at login, after Restart Now",
+            .start = Start::atLogin,
+            .reopenAfterUpdate = true,
+            .shown = {SettingsPage::general}},
+    };
+    for (const auto& c : cases) {
+        delegate.reset();
+        h.windows.settings.shown.clear();
+        h.windows.moveOffer.offers = c.offer;
+        h.windows.onboarding.shows = c.onboarding;
+        if (c.reopenAfterUpdate)
+            h.defaults.set(Updater::reopenAfterUpdateKey, *c.reopenAfterUpdate);
+        delegate = std::make_unique<AppDelegate>(h.platform, links, h.windows.windows, h.notifier);
+        delegate->setStart(c.start);
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        if (c.offer) {
+            EXPECT_TRUE(h.windows.settings.shown.empty()) << c.what << ": before the offer is answered";
+            h.windows.moveOffer.decline();
+        }
+        EXPECT_EQ(h.windows.settings.shown, c.shown) << c.what;
+    }
+}
+
 TEST_F(AppDelegateTest, ReopeningShowsTheSettingsOnTheirLastPage)
 {
     delegate->applicationWillFinishLaunching();

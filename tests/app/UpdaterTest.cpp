@@ -291,10 +291,12 @@ TEST_F(UpdaterTest, ReadsItsSettingsAndTheRunningCopy)
     EXPECT_EQ(makeUpdater()->lastChecked(), dateFromSeconds1970(1767225600.5));
     EXPECT_EQ(makeUpdater()->state(), State::idle());
 
-    EXPECT_FALSE(Updater::takeReopenAfterUpdate(m_defaults));
-    m_defaults.set(Updater::reopenAfterUpdateKey, true);
-    EXPECT_TRUE(Updater::takeReopenAfterUpdate(m_defaults));
-    EXPECT_EQ(m_defaults.object(Updater::reopenAfterUpdateKey), std::nullopt);
+    EXPECT_EQ(Updater::takeReopenAfterUpdate(m_defaults), std::nullopt);
+    for (const bool reopen : {true, false}) {
+        m_defaults.set(Updater::reopenAfterUpdateKey, reopen);
+        EXPECT_EQ(Updater::takeReopenAfterUpdate(m_defaults), reopen);
+        EXPECT_EQ(m_defaults.object(Updater::reopenAfterUpdateKey), std::nullopt);
+    }
 
     const struct {
         std::optional<std::string> text;

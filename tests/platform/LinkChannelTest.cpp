@@ -191,6 +191,13 @@ TEST_F(LinkChannelTest, AStartedProgramHandsOverItsLinksOrAReopen)
     EXPECT_EQ(LinkChannel::itemsFor({}), std::vector<Item>{Item::reopen()});
     EXPECT_EQ(LinkChannel::itemsFor({"https://a.example/", "not a link"}),
         (std::vector<Item>{Item::url("https://a.example/"), Item::url("not a link")}));
+    // Started at login while the program runs: nothing to hand over. With
+    // anything beside it, the argument is a text like any other.
+    EXPECT_TRUE(LinkChannel::isLoginStart({"--at-login"}));
+    EXPECT_EQ(LinkChannel::itemsFor({"--at-login"}), std::vector<Item>{});
+    EXPECT_FALSE(LinkChannel::isLoginStart({"--at-login", "https://a.example/"}));
+    EXPECT_EQ(LinkChannel::itemsFor({"--at-login", "https://a.example/"}),
+        (std::vector<Item>{Item::url("--at-login"), Item::url("https://a.example/")}));
 
     // With nobody there, the program claims the channel.
     const auto result = LinkChannel::claimOrSend(madeFolder(), {Item::reopen()}, {}, std::chrono::milliseconds(100));

@@ -31,12 +31,16 @@ protected:
         fs::create_directories(entry().parent_path());
         std::ofstream(entry(), std::ios::binary) << text;
     }
-    std::string ourExec() const
+    // The Exec line of ours: the executable, and the argument that tells it
+    // the start is the login's.
+    std::string ourExec() const { return olderExec(" --at-login"); }
+    // As versions before that argument wrote it, followed by `arguments`.
+    std::string olderExec(const std::string& arguments = "") const
     {
         return "Exec="
             + DesktopEntry::escapeValue(
                 DesktopEntry::quoteArgument((bundleLocation / "Contents" / "MacOS" / "Quarn").string()))
-            + "\n";
+            + arguments + "\n";
     }
 
     test::ThrowawayMachine machine;
@@ -69,7 +73,8 @@ TEST_F(LinuxLoginItemTest, EnablingWritesAnAutostartEntryThatRunsTheBundle)
     const std::string text = readFile(entry());
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\n")) << text;
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nExec=\"" + quoted + "\"\n"), std::string::npos) << text;
+    // Started at login, the program shows nothing.
+    EXPECT_NE(text.find("\nExec=\"" + quoted + "\" --at-login\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nName="), std::string::npos) << text;
     EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
     EXPECT_EQ(test::modeOf(entry()), fs::perms(0644)); // the desktop's file, as its others
@@ -106,7 +111,7 @@ TEST_F(LinuxLoginItemTest, EntriesSwitchedOffOrOfAnotherCopyReadAsDisabled)
         {"hidden by the user", head + ourExec() + "Hidden=true\n", false},
         {"switched off in the desktop's settings", head + ourExec() + "X-GNOME-Autostart-enabled=false\n", false},
         {"another copy", head + "Exec=\"/opt/Old/Quarn.app/Contents/MacOS/Quarn\"\n", false},
-        {"our program with arguments", head + "Exec=" + ourExec().substr(5, ourExec().size() - 6) + " --x\n", false},
+        {"our program with other arguments", head + olderExec(" --x"), false},
         {"no Exec", head, false},
         {"Exec in another group", "[Other]\n" + ourExec(), false},
     };
@@ -125,6 +130,24 @@ TEST_F(LinuxLoginItemTest, EntriesSwitchedOffOrOfAnotherCopyReadAsDisabled)
     writeEntry(head + "Exec=\"/opt/Old/Quarn.app/Contents/MacOS/Quarn\"\n");
     EXPECT_EQ(item.setEnabled(false), std::nullopt);
     EXPECT_FALSE(fs::exists(entry()));
+}
+
+// An entry an earlier version wrote starts the program without the
+// argument, which would show its settings window at every login: it counts
+// as on, and is written again as this version writes it.
+TEST_F(LinuxLoginItemTest, AnEntryOfAnEarlierVersionIsBroughtUpToDate)
+{
+    const std::string head = "[Desktop Entry]\nType=Application\nName=Quarn\n";
+    LinuxLoginItem item(bundle);
+    writeEntry(head + olderExec());
+    EXPECT_TRUE(item.isEnabled());
+    EXPECT_NE(readFile(entry()).find(ourExec()), std::string::npos) << readFile(entry());
+    EXPECT_TRUE(item.isEnabled());
+
+    // One the user switched off stays as it is.
+    writeEntry(head + olderExec() + "Hidden=true\n");
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_EQ(readFile(entry()), head + olderExec() + "Hidden=true\n");
 }
 
 TEST_F(LinuxLoginItemTest, FailuresComeBackAsDescriptions)

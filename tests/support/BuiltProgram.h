@@ -20,6 +20,8 @@ namespace quarn::test {
 
 // The bundle's executable, the one the desktop starts with links.
 inline const std::string builtLauncher = QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn";
+// Its arguments for a start as at login, which shows no window of its own.
+inline const std::vector<std::string> atLogin{"--at-login"};
 
 // No desktop session for the program the test starts: no session bus (so
 // no notifications, portals or StatusNotifier host) and no Wayland. It

@@ -101,8 +101,13 @@ private:
 
 class FakeOnboarding : public Windows::Onboarding {
 public:
-    void showIfNeeded(AppModel&) override { ++calls; }
+    bool showIfNeeded(AppModel&) override
+    {
+        ++calls;
+        return shows;
+    }
     int calls = 0;
+    bool shows = false; // whether it says it shows
 };
 
 struct FakeWindows {

@@ -75,8 +75,8 @@ TEST(OnboardingEndToEndTest, TheFirstStartShowsItAndAStartAfterItWasFinishedShow
         EXPECT_TRUE(test::quit(quarn.pid()));
     }
 
-    // Started again: it runs, takes links, and shows nothing.
-    test::ChildProcess again(builtLauncher, {});
+    // Started again at login: it runs, takes links, and shows nothing.
+    test::ChildProcess again(builtLauncher, test::atLogin);
     ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); })) << "the program did not start";
     EXPECT_FALSE(waitUntil([&] { return !test::shownWindowsOf(display.name(), again.pid()).empty(); }, 3s))
         << "a window came up";

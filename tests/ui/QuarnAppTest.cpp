@@ -144,7 +144,7 @@ TEST_F(QuarnAppEndToEndTest, RoutesLinksFromTheDesktopToProfilesAndTheFallbackAn
     EXPECT_FALSE(fs::exists(test::programSocket(machine)));
 }
 
-TEST_F(QuarnAppEndToEndTest, OpeningItAgainShowsTheOneSettingsWindow)
+TEST_F(QuarnAppEndToEndTest, OpenedItShowsItsOneSettingsWindowAndStartedAtLoginNothing)
 {
     const test::VirtualDisplay display("1600x1000x24");
     if (!display.problem().empty())
@@ -153,12 +153,29 @@ TEST_F(QuarnAppEndToEndTest, OpeningItAgainShowsTheOneSettingsWindow)
     const test::Openbox windowManager(display.name());
     ASSERT_EQ(windowManager.problem(), "");
 
+    // Started at login: it becomes the instance and shows nothing, nor does
+    // another start at login while it runs.
+    {
+        test::ChildProcess atLogin(builtLauncher, test::atLogin);
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(test::programSocket(machine)); }));
+        EXPECT_EQ(run(builtLauncher, test::atLogin), 0);
+        EXPECT_FALSE(waitUntil([&] { return !test::shownWindowsOf(display.name(), atLogin.pid()).empty(); }, 2s))
+            << "a window came up";
+        EXPECT_TRUE(test::quit(atLogin.pid()));
+    }
+
     // Started without links, as from the desktop's menu: it becomes the
-    // instance and shows nothing yet.
+    // instance and shows its settings window.
     test::ChildProcess quarn(builtLauncher, {});
     const pid_t instance = quarn.pid();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(test::programSocket(machine)); }));
-    EXPECT_TRUE(test::shownWindowsOf(display.name(), instance).empty());
+    ASSERT_TRUE(waitUntil([&] { return test::shownWindowsOf(display.name(), instance).size() == 1; }))
+        << "no settings window came up";
+    const auto first = test::shownWindowsOf(display.name(), instance);
+    EXPECT_GE(first[0].size.width(), 680);
+
+    // Closed through the window manager it hides.
+    test::closeWindow(display.name(), first[0].id);
+    ASSERT_TRUE(waitUntil([&] { return test::shownWindowsOf(display.name(), instance).empty(); }));
 
     // Started again while it runs: it shows its settings window.
     EXPECT_EQ(run(builtLauncher, {}), 0);

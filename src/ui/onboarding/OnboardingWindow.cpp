@@ -115,10 +115,12 @@ OnboardingView* OnboardingWindow::view() const
     return m_window ? m_window->findChild<OnboardingView*>() : nullptr;
 }
 
-void OnboardingWindow::showIfNeeded(AppModel& model)
+bool OnboardingWindow::showIfNeeded(AppModel& model)
 {
-    if (!m_defaults.flag(std::string(onboardedKey)))
-        show(model);
+    if (m_defaults.flag(std::string(onboardedKey)))
+        return false;
+    show(model);
+    return true;
 }
 
 void OnboardingWindow::show(AppModel& model)

@@ -48,7 +48,7 @@ public:
         bool translucent, std::function<ScreenLayout()> screens = &ScreenLayout::current, QObject* parent = nullptr);
     ~OnboardingWindow() override;
 
-    void showIfNeeded(AppModel& model) override;
+    bool showIfNeeded(AppModel& model) override;
     // Makes the window on the first call; then shows it, in front, and
     // measures where its buttons are.
     void show(AppModel& model);

@@ -27,6 +27,9 @@ struct ScreenLayout {
     std::vector<ScreenArea> screens;
     std::optional<std::size_t> main;
     QPoint pointer;
+    // Whether `pointer` is where the pointer is, rather than where it was
+    // last seen over one of the program's windows.
+    bool pointerKnown = true;
 
     // The application's screens, its primary screen as the main one, and
     // where the pointer is now.

@@ -415,10 +415,18 @@ std::variant<Claim, Sent> claimOrSend(const fs::path& folder, const std::vector<
     }
 }
 
+bool isLoginStart(const std::vector<std::string>& arguments)
+{
+    return arguments.size() == 1 && arguments.front() == atLoginArgument;
+}
+
 std::vector<LinkMessages::Item> itemsFor(const std::vector<std::string>& arguments)
 {
     if (arguments.empty())
         return {LinkMessages::Item::reopen()};
+    // The program runs already: nothing to do.
+    if (isLoginStart(arguments))
+        return {};
     std::vector<LinkMessages::Item> items;
     for (const auto& argument : arguments)
         items.push_back(LinkMessages::Item::url(argument));

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -107,8 +108,13 @@ std::variant<Claim, AnotherInstance, Failure> claim(const std::filesystem::path&
 std::variant<Claim, Sent> claimOrSend(const std::filesystem::path& folder, const std::vector<LinkMessages::Item>& items,
     const Activation& activation = {}, std::chrono::milliseconds bound = std::chrono::seconds(10));
 
+// The argument the login's autostart entry starts the program with, alone:
+// a start that is no one's opening of the program, so it shows nothing.
+inline constexpr std::string_view atLoginArgument = "--at-login";
+bool isLoginStart(const std::vector<std::string>& arguments);
+
 // What a started program hands over: each argument as a link, or a reopen
-// when there are none.
+// when there are none; nothing for a start at login.
 std::vector<LinkMessages::Item> itemsFor(const std::vector<std::string>& arguments);
 
 // The parent of this process, which is the sender of the links it was started with.

@@ -2,6 +2,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/linux/files/BundleFiles.h"
+#include "platform/linux/links/LinkChannel.h"
 #include "platform/linux/xdg/DesktopEntry.h"
 #include "platform/linux/xdg/XdgPaths.h"
 
@@ -12,10 +13,38 @@ namespace fs = std::filesystem;
 namespace quarn {
 namespace {
 
-// The Exec value that starts the program, unescaped.
+// The Exec value that starts the program at login, unescaped: the program
+// is told so, and shows nothing.
 std::string execLine(const std::string& executable)
 {
+    return DesktopEntry::quoteArgument(executable) + " " + std::string(LinkChannel::atLoginArgument);
+}
+
+// The one earlier versions wrote, which starts the program as the user's
+// opening of it.
+std::string olderExecLine(const std::string& executable)
+{
     return DesktopEntry::quoteArgument(executable);
+}
+
+// `bundle` has an executable.
+std::optional<std::string> writeEntry(const fs::path& path, const BundleInfo& bundle)
+{
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error)
+        return "Couldn’t create " + path.parent_path().string() + ": " + error.message();
+
+    const std::string text = "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name="
+        + DesktopEntry::escapeValue(bundle.displayName) + "\n" + "Exec="
+        + DesktopEntry::escapeValue(execLine(*bundle.executablePath())) + "\n" + "X-GNOME-Autostart-enabled=true\n";
+    QString failure;
+    // The desktop's file, readable as the desktop's other entries are.
+    if (!FileIO::writeAtomically(path, text, {.ownerOnly = false, .error = &failure}))
+        return "Couldn’t write " + path.string() + ": " + failure.toStdString();
+    return std::nullopt;
 }
 
 } // namespace
@@ -55,8 +84,17 @@ bool LinuxLoginItem::isEnabled() const
         const auto found = keys->find(key);
         return found == keys->end() ? std::string() : found->second;
     };
-    return value("Exec") == execLine(*bundle->executablePath()) && value("Hidden") != "true"
-        && value("X-GNOME-Autostart-enabled") != "false";
+    if (value("Hidden") == "true" || value("X-GNOME-Autostart-enabled") == "false")
+        return false;
+    const std::string exec = value("Exec");
+    if (exec == execLine(*bundle->executablePath()))
+        return true;
+    if (exec != olderExecLine(*bundle->executablePath()))
+        return false;
+    // An earlier version's entry would show the settings window at every
+    // login: it is written again as this version writes it.
+    writeEntry(entryPath(*id), *bundle);
+    return true;
 }
 
 std::optional<std::string> LinuxLoginItem::setEnabled(bool enabled)
@@ -85,21 +123,7 @@ std::optional<std::string> LinuxLoginItem::setEnabled(bool enabled)
     const auto bundle = BundleFiles::read(*m_bundle.location);
     if (!bundle || !bundle->executablePath())
         return "The application bundle at " + *m_bundle.location + " has no executable.";
-
-    fs::create_directories(path.parent_path(), error);
-    if (error)
-        return "Couldn’t create " + path.parent_path().string() + ": " + error.message();
-
-    const std::string text = "[Desktop Entry]\n"
-                             "Type=Application\n"
-                             "Name="
-        + DesktopEntry::escapeValue(bundle->displayName) + "\n" + "Exec="
-        + DesktopEntry::escapeValue(execLine(*bundle->executablePath())) + "\n" + "X-GNOME-Autostart-enabled=true\n";
-    QString failure;
-    // The desktop's file, readable as the desktop's other entries are.
-    if (!FileIO::writeAtomically(path, text, {.ownerOnly = false, .error = &failure}))
-        return "Couldn’t write " + path.string() + ": " + failure.toStdString();
-    return std::nullopt;
+    return writeEntry(path, *bundle);
 }
 
 } // namespace quarn

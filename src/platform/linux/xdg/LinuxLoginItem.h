@@ -3,9 +3,12 @@
 // Opening at login as an XDG autostart entry: the desktop starts every
 // program described in $XDG_CONFIG_HOME/autostart when the user logs in.
 // The entry is named after the bundle identifier and runs the bundle's
-// executable; one for another copy of the program (a different executable)
-// does not count as ours, and one the user switched off in the desktop's
-// settings (Hidden, X-GNOME-Autostart-enabled=false) does not count as on.
+// executable with the argument that says the start is the login's, so that
+// the program shows nothing then; one for another copy of the program (a
+// different executable) does not count as ours, and one the user switched
+// off in the desktop's settings (Hidden, X-GNOME-Autostart-enabled=false)
+// does not count as on. One an earlier version wrote, without the argument,
+// is written again as now when it is read.
 
 #include "platform/LoginItem.h"
 #include "platform/MainBundle.h"
