@@ -4,6 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
 #include "support/DiskFiles.h"
+#include "support/FakeTray.h"
 #include "support/FakeTrayColors.h"
 #include "support/FakeTrayHost.h"
 #include "support/FakeWindowManager.h"
@@ -20,7 +21,9 @@
 #include "support/XConnection.h"
 #include "ui/MenuWindowFixture.h"
 #include "ui/QuarnApp.h"
+#include "ui/menubar/MenuBarContent.h"
 #include "ui/menubar/MenuBarView.h"
+#include "ui/menubar/QtTrayIcon.h"
 #include "ui/menubar/RecentRow.h"
 #include "ui/rules/RulesPage.h"
 #include "ui/settings/SettingsView.h"
@@ -32,7 +35,10 @@
 #include <xcb/xcb.h>
 
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -126,11 +132,11 @@ TEST_F(MenuBarExtraTest, TheIconIsMadeForTheTrayHostThereIs)
     using Kind = TrayHost::Kind;
     test::FakeTrayHost host;
     MenuBarExtra following(*model, h.defaults, ui.theme, nullptr, nullptr, &host);
-    const auto image = [](const QSystemTrayIcon* icon) { return icon->icon().pixmap(32).toImage(); };
+    const auto image = [](const TrayIcon* icon) { return icon->icon().pixmap(32).toImage(); };
     EXPECT_EQ(following.trayIcon(), nullptr);
 
     host.set(Kind::statusNotifier);
-    QPointer<const QSystemTrayIcon> made = following.trayIcon();
+    QPointer<const TrayIcon> made = following.trayIcon();
     ASSERT_TRUE(made);
     EXPECT_EQ(image(made), image(extra->trayIcon()));
     EXPECT_FALSE(made->toolTip().isEmpty());
@@ -209,59 +215,188 @@ protected:
 
 TEST_F(MenuBarExtraClickTest, EachClickOpensTheWindowOrTakesItAway)
 {
+    using Click = TrayIcon::Click;
     const struct {
-        QSystemTrayIcon::ActivationReason reason;
+        Click click;
         bool shows;
     } clicks[] = {
-        {QSystemTrayIcon::Trigger, true},
-        {QSystemTrayIcon::Trigger, false},
-        {QSystemTrayIcon::Context, true},
-        {QSystemTrayIcon::MiddleClick, true}, // not a click that opens or closes
-        {QSystemTrayIcon::DoubleClick, false}, // the second press of a double click
-        {QSystemTrayIcon::Unknown, false},
-        {QSystemTrayIcon::Context, true},
-        {QSystemTrayIcon::Context, false},
+        {Click::primary, true},
+        {Click::primary, false},
+        {Click::context, true},
+        {Click::secondary, true}, // not a click that opens or closes
+        {Click::primary, false},
+        {Click::context, true},
+        {Click::context, false},
     };
     for (const auto& click : clicks) {
-        extra.activated(click.reason);
-        EXPECT_EQ(window->isVisible(), click.shows) << click.reason;
+        extra.activated(click.click);
+        EXPECT_EQ(window->isVisible(), click.shows) << int(click.click);
     }
     EXPECT_FALSE(untilResumed());
 
     // Each opening tests the default browser again.
     machine.harness.setDefaultBrowser(false);
-    extra.activated(QSystemTrayIcon::Trigger);
+    extra.activated(Click::primary);
     EXPECT_EQ(window->view()->statusLabel()->text(), "Not getting links");
+}
+
+TEST(QtTrayIconTest, QtsClicksAreTheTraysClicks)
+{
+    using Click = TrayIcon::Click;
+    EXPECT_EQ(QtTrayIcon::clickOf(QSystemTrayIcon::Trigger), Click::primary);
+    // The second press of a quick double click is a click of its own.
+    EXPECT_EQ(QtTrayIcon::clickOf(QSystemTrayIcon::DoubleClick), Click::primary);
+    EXPECT_EQ(QtTrayIcon::clickOf(QSystemTrayIcon::Context), Click::context);
+    EXPECT_EQ(QtTrayIcon::clickOf(QSystemTrayIcon::MiddleClick), Click::secondary);
+    EXPECT_EQ(QtTrayIcon::clickOf(QSystemTrayIcon::Unknown), std::nullopt);
 }
 
 TEST_F(MenuBarExtraClickTest, AnAltClickPausesOrResumesAndLeavesTheWindowAway)
 {
     machine.harness.keyboard.hold(Modifier::option);
-    extra.activated(QSystemTrayIcon::Trigger);
+    extra.activated(TrayIcon::Click::primary);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(untilResumed());
-    extra.activated(QSystemTrayIcon::Trigger);
+    extra.activated(TrayIcon::Click::primary);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(machine.model->isPaused(machine.harness.clock.now()));
 
     // Alt let go: the next click shows the window as it is.
     machine.model->pause(std::nullopt);
     machine.harness.keyboard.releaseAll();
-    extra.activated(QSystemTrayIcon::Trigger);
+    extra.activated(TrayIcon::Click::primary);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->view()->pauseItem()->text(), "Resume");
     EXPECT_FALSE(window->view()->onSwitch()->isChecked());
 
     // Alt held while the window shows: the click only takes it away.
     machine.harness.keyboard.hold(Modifier::option);
-    extra.activated(QSystemTrayIcon::Trigger);
+    extra.activated(TrayIcon::Click::primary);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(untilResumed());
 
     machine.harness.defaults.set("optionClickPauses", false);
-    extra.activated(QSystemTrayIcon::Trigger);
+    extra.activated(TrayIcon::Click::primary);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(untilResumed());
+}
+
+// On a StatusNotifier host, which says where each click was and draws the
+// icon's menu itself.
+class MenuBarExtraOnAStatusNotifierHostTest : public test::WidgetTest {
+protected:
+    MenuBarExtraOnAStatusNotifierHostTest()
+        : window(machine.makeWindow())
+    {
+        host.set(TrayHost::Kind::statusNotifier);
+        extra = std::make_unique<MenuBarExtra>(
+            *machine.model, machine.harness.defaults, machine.ui.theme, &machine.harness.keyboard, window.get(), &host);
+        extra->setQuit([this] { ++quits; });
+    }
+
+    test::FakeTrayIcon& icon() { return *host.made; }
+    QStringList menuTitles()
+    {
+        QStringList titles;
+        for (const TrayIcon::MenuItem& item : icon().menu)
+            titles << item.title;
+        return titles;
+    }
+
+    test::MenuMachine machine;
+    test::FakeTrayHost host;
+    std::unique_ptr<MenuWindow> window;
+    std::unique_ptr<MenuBarExtra> extra;
+    int quits = 0;
+};
+
+TEST_F(MenuBarExtraOnAStatusNotifierHostTest, EveryPlainClickOpensTheWindowAtTheClickOrTakesItAway)
+{
+    using Click = TrayIcon::Click;
+    ASSERT_TRUE(host.made);
+    // Where the pointer was last seen is far from the icon.
+    machine.pointer = {200, 600};
+    const struct {
+        const char* what;
+        QPoint at;
+        QPoint topLeft; // of a window 320 wide
+        bool below;
+    } clicks[] = {
+        {"on the top panel at the right: under it, kept on the screen", {1400, 14}, {1120, 28}, true},
+        {"on the top panel in the middle: centred under it", {700, 14}, {540, 28}, true},
+        {"on a panel along the bottom: above it", {900, 890}, {740, 0}, false},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.what);
+        for (int time = 0; time < 3; ++time) {
+            icon().click(Click::primary, c.at);
+            ASSERT_TRUE(window->isVisible());
+            EXPECT_EQ(window->pos().x(), c.topLeft.x());
+            if (c.below)
+                EXPECT_EQ(window->pos().y(), c.topLeft.y());
+            else
+                EXPECT_EQ(window->geometry().bottom() + 1, c.at.y() - MenuWindowFrame::gap);
+            icon().click(Click::primary, c.at);
+            EXPECT_FALSE(window->isVisible());
+        }
+    }
+    // A click the host places nowhere: where the last one was.
+    icon().click(Click::primary);
+    EXPECT_EQ(window->pos().x(), 740);
+    EXPECT_EQ(window->placement(), MenuWindowFrame::Anchor::icon);
+}
+
+TEST_F(MenuBarExtraOnAStatusNotifierHostTest, WithNoPlaceToldNorThePointerKnownTheWindowOpensCentredAndTheLogSaysSo)
+{
+    machine.pointerKnown = false;
+    icon().click(TrayIcon::Click::primary);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->placement(), MenuWindowFrame::Anchor::centre);
+    EXPECT_EQ(window->pos(), QPoint((1440 - 320) / 2, 28 + (872 - window->height()) / 2));
+    icon().click(TrayIcon::Click::primary);
+    icon().click(TrayIcon::Click::primary);
+    const auto lines = machine.harness.log.lines();
+    const auto said
+        = std::count_if(lines.begin(), lines.end(), [](const auto& line) { return line.category == "tray"; });
+    EXPECT_EQ(said, 1); // once a run
+}
+
+TEST_F(MenuBarExtraOnAStatusNotifierHostTest, TheIconsMenuHasTheWindowsCommands)
+{
+    EXPECT_EQ(menuTitles(), (QStringList{"Open Quarn", "Pause for 1 hour", "Settings…", "", "Quit Quarn"}));
+
+    // Open: the window, where the icon was last clicked.
+    icon().click(TrayIcon::Click::primary, QPoint(1400, 14));
+    icon().click(TrayIcon::Click::primary, QPoint(1400, 14));
+    ASSERT_FALSE(window->isVisible());
+    icon().choose(QString::fromLatin1(TrayMenu::open));
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), QPoint(1120, 28));
+    icon().choose(QString::fromLatin1(TrayMenu::open)); // it shows already
+    EXPECT_TRUE(window->isVisible());
+    window->orderOut();
+
+    // Pause for an hour, and the item says Resume while paused.
+    const Date now = machine.harness.clock.now();
+    icon().choose(QString::fromLatin1(TrayMenu::pause));
+    EXPECT_TRUE(machine.model->isPaused(now + std::chrono::minutes(59)));
+    EXPECT_FALSE(machine.model->isPaused(now + std::chrono::minutes(61)));
+    EXPECT_EQ(icon().titleOf(QString::fromLatin1(TrayMenu::pause)), "Resume");
+    icon().choose(QString::fromLatin1(TrayMenu::pause));
+    EXPECT_FALSE(machine.model->isPaused(now));
+    EXPECT_EQ(icon().titleOf(QString::fromLatin1(TrayMenu::pause)), "Pause for 1 hour");
+
+    // An hour's pause that ran out shows as over when the host shows the menu.
+    icon().choose(QString::fromLatin1(TrayMenu::pause));
+    machine.harness.clock.advance(std::chrono::minutes(61));
+    icon().aboutToShowMenu();
+    EXPECT_EQ(icon().titleOf(QString::fromLatin1(TrayMenu::pause)), "Pause for 1 hour");
+
+    icon().choose(QString::fromLatin1(TrayMenu::settings));
+    EXPECT_EQ(machine.harness.windows.settings.shown, std::vector<std::optional<SettingsPage>>{std::nullopt});
+    EXPECT_EQ(quits, 0);
+    icon().choose(QString::fromLatin1(TrayMenu::quit));
+    EXPECT_EQ(quits, 1);
 }
 
 // Takes the handler the delegate installs.
@@ -288,7 +423,7 @@ TEST(MenuBarExtraCompositionTest, TheProgramsTrayWindowMakesARuleAndShowsItOnThe
 
     // The composition hands the tray its window and the platform's keyboard.
     ASSERT_NE(quarn.menuBarExtra(), nullptr);
-    quarn.menuBarExtra()->activated(QSystemTrayIcon::Trigger);
+    quarn.menuBarExtra()->activated(TrayIcon::Click::primary);
     ASSERT_NE(quarn.menuWindow(), nullptr);
     ASSERT_TRUE(quarn.menuWindow()->isVisible());
     MenuBarView& view = *quarn.menuWindow()->view();
@@ -309,9 +444,9 @@ TEST(MenuBarExtraCompositionTest, TheProgramsTrayWindowMakesARuleAndShowsItOnThe
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->state().selection, ChartSelection::rule(made.id));
 
-    quarn.menuBarExtra()->activated(QSystemTrayIcon::Trigger);
+    quarn.menuBarExtra()->activated(TrayIcon::Click::primary);
     h.keyboard.hold(Modifier::option);
-    quarn.menuBarExtra()->activated(QSystemTrayIcon::Trigger);
+    quarn.menuBarExtra()->activated(TrayIcon::Click::primary);
     EXPECT_TRUE(model.isPaused(h.clock.now()));
 }
 
@@ -419,7 +554,7 @@ int standingOut(const QImage& area, const QColor& panel)
 TEST_F(MenuBarExtraOnAPanelTest, TheGlyphStandsOutFromADarkPanelAndThenFromTheLightOneThatReplacesIt)
 {
     startPanel(QColor(0x20, 0x20, 0x20));
-    test::ChildProcess program(test::builtLauncher, {});
+    test::ChildProcess program(test::builtLauncher, test::atLogin);
     const struct {
         QColor background;
         const char* name;
@@ -450,6 +585,24 @@ TEST_F(MenuBarExtraOnAPanelTest, TheGlyphStandsOutFromADarkPanelAndThenFromTheLi
     }
 }
 
+// A panel that starts after the program, as at a login where the program's
+// autostart comes first, takes its icon into its tray; so does one that
+// replaces it.
+TEST_F(MenuBarExtraOnAPanelTest, TheIconDocksInAPanelThatStartsAfterTheProgram)
+{
+    test::ChildProcess program(test::builtLauncher, test::atLogin);
+    ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(test::programSocket(machine)); }))
+        << "the program did not start";
+    // The program is up, and has found no tray, before the panel comes.
+    test::processEventsUntil([] { return false; }, std::chrono::seconds(1));
+    ASSERT_FALSE(probe->hasTray());
+    for (const QColor& background : {QColor(0x20, 0x20, 0x20), QColor(0xE8, 0xE8, 0xE8)}) {
+        startPanel(background);
+        EXPECT_TRUE(test::processEventsUntil([&] { return probe->embeddedWindowOf(program.pid()).has_value(); }))
+            << "the icon never docked in the panel that came after it, " << background.name().toStdString();
+    }
+}
+
 // The built program's icon in the tray and its window go by the name of its
 // desktop entry, as the desktop finds the entry of a window; the tray lists
 // the icon as Quarn.
@@ -458,7 +611,7 @@ TEST_F(MenuBarExtraOnAPanelTest, TheIconAndTheWindowsGoByTheProgramsDesktopEntry
     // The first start, whose onboarding window comes up.
     test::writeBuiltCopySettings(machine, false);
     startPanel(QColor(0xE8, 0xE8, 0xE8));
-    test::ChildProcess program(test::builtLauncher, {});
+    test::ChildProcess program(test::builtLauncher, test::atLogin);
     std::optional<std::uint32_t> icon;
     ASSERT_TRUE(test::processEventsUntil([&] { return (icon = probe->embeddedWindowIdOf(program.pid())).has_value(); }))
         << "the icon never docked";
@@ -510,7 +663,7 @@ protected:
 TEST_F(TrayWindowOnAPanelTest, AClickOnTheIconOpensTheWindowAboveItAndAnotherTakesItAway)
 {
     startPanel(QColor(0xE8, 0xE8, 0xE8));
-    test::ChildProcess program(test::builtLauncher, {});
+    test::ChildProcess program(test::builtLauncher, test::atLogin);
     const std::optional<QRect> icon = dockedIcon(program.pid());
     ASSERT_TRUE(icon) << "the icon never docked";
     const QString x = QString::number(icon->center().x());
@@ -583,7 +736,7 @@ std::vector<std::string> windowStates(const std::string& display, const QString&
 TEST_F(TrayWindowOnAPanelTest, TheWindowStaysOutOfTheTaskbarAndGoesOnEscape)
 {
     startPanel(QColor(0xE8, 0xE8, 0xE8));
-    test::ChildProcess program(test::builtLauncher, {});
+    test::ChildProcess program(test::builtLauncher, test::atLogin);
     const std::optional<QRect> icon = dockedIcon(program.pid());
     ASSERT_TRUE(icon) << "the icon never docked";
     for (int time = 1; time <= 2; ++time) {
@@ -618,7 +771,7 @@ protected:
 TEST_F(TrayAltClickOnAPanelTest, AnAltClickPausesOrResumesWithoutOpeningTheWindow)
 {
     startPanel(QColor(0xE8, 0xE8, 0xE8));
-    test::ChildProcess program(test::builtLauncher, {});
+    test::ChildProcess program(test::builtLauncher, test::atLogin);
     const std::optional<QRect> icon = dockedIcon(program.pid());
     ASSERT_TRUE(icon) << "the icon never docked";
     const QString x = QString::number(icon->center().x());
@@ -673,7 +826,7 @@ TEST_F(TrayIconWithALatePanelTest, RegistersWhenTheHostComesAndAgainWhenThePanel
 
     auto watcher = std::make_unique<test::StandInTrayWatcher>(bus.address(), false);
     ASSERT_TRUE(watcher->isUp());
-    test::ChildProcess program(test::builtLauncher, {});
+    test::ChildProcess program(test::builtLauncher, test::atLogin);
     // The program asked, and heard that nothing shows tray items yet.
     ASSERT_TRUE(test::waitUntil([&] { return watcher->hostQuestions() > 0; }));
     const auto registeredItem = [&](test::StandInTrayWatcher& by) -> std::optional<QString> {
@@ -704,8 +857,155 @@ TEST_F(TrayIconWithALatePanelTest, RegistersWhenTheHostComesAndAgainWhenThePanel
     watcher = std::make_unique<test::StandInTrayWatcher>(bus.address(), true);
     ASSERT_TRUE(watcher->isUp());
     EXPECT_TRUE(registeredItem(*watcher)) << "the icon never registered with the panel that came back";
+    // Once: the panel lists one item for the one program.
+    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(watcher->registrations().size(), 1u);
     watcher.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("quarn-test-late-panel"));
+}
+
+// A panel that brings an X11 tray and a StatusNotifier host at once, as
+// GNOME's extension does under Xwayland each time it is switched on: the
+// host lists one item of the program's, in whichever order the two come.
+TEST_F(TrayIconWithALatePanelTest, APanelThatBringsATrayAndAHostAtOnceGetsOneItem)
+{
+    test::ThrowawayMachine machine;
+    const test::VirtualDisplay display("320x240x24");
+    if (!display.problem().empty())
+        GTEST_SKIP() << "No X server for the test: " << display.problem();
+    const test::PrivateBus bus;
+    if (!bus.problem().empty())
+        GTEST_SKIP() << "No message bus for the test: " << bus.problem();
+    test::withoutDesktopSession(machine, display.name());
+    machine.setEnv("DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString());
+    test::writeBuiltCopySettings(machine, true);
+    auto ours = QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-tray-and-host"));
+    ASSERT_TRUE(ours.isConnected());
+
+    test::ChildProcess program(test::builtLauncher, test::atLogin);
+    ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(test::programSocket(machine)); }));
+    // Up, with neither a tray nor a host, before the panel comes.
+    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+    for (const bool trayFirst : {false, true, false, true}) {
+        SCOPED_TRACE(trayFirst ? "the tray first" : "the host first");
+        test::FakeTray tray(display.name(), QRect(0, 210, 320, 30), QColor(0x30, 0x30, 0x30));
+        ASSERT_TRUE(tray.isConnected());
+        std::unique_ptr<test::StandInTrayWatcher> watcher;
+        if (trayFirst)
+            tray.start();
+        watcher = std::make_unique<test::StandInTrayWatcher>(bus.address(), true);
+        if (!trayFirst)
+            tray.start();
+        ASSERT_TRUE(test::waitUntil([&] { return !watcher->registrations().empty(); })) << "no item registered";
+        test::processEventsUntil([] { return false; }, std::chrono::seconds(1));
+        const auto registrations = watcher->registrations();
+        EXPECT_EQ(registrations.size(), 1u);
+        for (const auto& registration : registrations)
+            EXPECT_EQ(ours.interface()->servicePid(registration.sender).value(), uint(program.pid()));
+        // The panel ends.
+        const QString item = registrations.front().item;
+        tray.stop();
+        watcher.reset();
+        EXPECT_TRUE(test::waitUntil([&] { return !ours.interface()->isServiceRegistered(item).value(); }));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("quarn-test-tray-and-host"));
+}
+
+// The built program's item on a StatusNotifier host, called as the panels
+// of GNOME and KDE call it: every Activate opens the tray window at the
+// place it gives, or takes it away, however many clicks come; the item's
+// menu opens the window too, and quits.
+TEST_F(TrayIconWithALatePanelTest, EveryActivateOpensTheWindowAtItsPlaceAndTheMenuHasTheCommands)
+{
+    test::ThrowawayMachine machine;
+    const test::VirtualDisplay display("1024x600x24");
+    if (!display.problem().empty())
+        GTEST_SKIP() << "No X server for the test: " << display.problem();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const test::PrivateBus bus;
+    if (!bus.problem().empty())
+        GTEST_SKIP() << "No message bus for the test: " << bus.problem();
+    test::withoutDesktopSession(machine, display.name());
+    const test::Openbox windowManager(display.name());
+    ASSERT_EQ(windowManager.problem(), "");
+    machine.setEnv("DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString());
+    test::writeBuiltCopySettings(machine, true);
+    auto ours = QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-item-clicks"));
+    ASSERT_TRUE(ours.isConnected());
+
+    const test::StandInTrayWatcher watcher(bus.address(), true);
+    ASSERT_TRUE(watcher.isUp());
+    test::ChildProcess program(test::builtLauncher, test::atLogin);
+    ASSERT_TRUE(test::waitUntil([&] { return !watcher.registrations().empty(); })) << "the item never registered";
+    const QString item = watcher.registrations().front().item;
+    const auto call
+        = [&](const QString& path, const QString& interface, const QString& method, const QVariantList& arguments) {
+              auto message = QDBusMessage::createMethodCall(item, path, interface, method);
+              message.setArguments(arguments);
+              return ours.call(message, QDBus::Block, test::hangBoundMs);
+          };
+    const auto activate = [&](int x, int y) {
+        return call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+            QStringLiteral("Activate"), {x, y});
+    };
+    const auto menuEvent = [&](int id) {
+        return call(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+            {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    };
+    const auto windowShown = [&](bool wanted) {
+        return test::processEventsUntil([&] { return test::shownWindowsNamed("Quarn menu").isEmpty() != wanted; });
+    };
+
+    // The icon the host draws: pictures of the glyph, 16 by 16 and larger.
+    const QDBusMessage pictures = call(QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+        {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("IconPixmap")});
+    ASSERT_EQ(pictures.type(), QDBusMessage::ReplyMessage) << pictures.errorMessage().toStdString();
+    const auto list = pictures.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    std::vector<int> widths;
+    list.beginArray();
+    while (!list.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        list.beginStructure();
+        list >> width >> height >> bytes;
+        list.endStructure();
+        EXPECT_EQ(bytes.size(), width * height * 4);
+        // The glyph's strokes: some pixels not transparent.
+        bool drawn = false;
+        for (qsizetype alpha = 0; alpha < bytes.size(); alpha += 4)
+            drawn = drawn || bytes[alpha] != 0;
+        EXPECT_TRUE(drawn) << width;
+        widths.push_back(width);
+    }
+    list.endArray();
+    ASSERT_FALSE(widths.empty());
+    EXPECT_EQ(widths.front(), 16);
+
+    // A click on a panel along the top at the right of the screen, ten times over.
+    for (int click = 0; click < 10; ++click) {
+        ASSERT_EQ(activate(1000, 12).type(), QDBusMessage::ReplyMessage) << click;
+        const bool opens = click % 2 == 0;
+        ASSERT_TRUE(windowShown(opens)) << "click " << click << (opens ? ": no window came up" : ": the window stayed");
+        if (click == 0) {
+            const QRect frame = test::windowGeometry(test::shownWindowsNamed("Quarn menu").first());
+            // Under the click, centred on it as far as the screen's right edge allows.
+            EXPECT_EQ(frame.left(), 1024 - 320);
+            EXPECT_EQ(frame.top(), 12 + 1 + 4);
+        }
+    }
+
+    // The menu: Open Quarn, the pause item, Settings…, a separator, Quit Quarn.
+    const QDBusMessage layout = call(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+        QStringLiteral("GetLayout"), {0, -1, QStringList{QStringLiteral("label")}});
+    ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
+    ASSERT_EQ(menuEvent(1).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(windowShown(true)) << "Open Quarn opened no window";
+    ASSERT_EQ(menuEvent(5).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(test::waitUntil([&] { return !test::isAlive(program.pid()); })) << "Quit Quarn left it running";
+    QDBusConnection::disconnectFromBus(QStringLiteral("quarn-test-item-clicks"));
 }
 
 } // namespace

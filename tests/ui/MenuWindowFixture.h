@@ -91,14 +91,16 @@ public:
     }
 
     // The tray window on a 1440 by 900 screen with a panel along its top,
-    // the pointer at `pointer`; quitting counts in `quits`.
+    // the pointer at `pointer` where `pointerKnown`; quitting counts in `quits`.
     std::unique_ptr<MenuWindow> makeWindow(bool translucent = false)
     {
         return std::make_unique<MenuWindow>(
             ui.theme, *model, translucent,
             [this] {
-                return ScreenLayout{
-                    .screens = {{QRect(0, 0, 1440, 900), QRect(0, 28, 1440, 872)}}, .main = 0, .pointer = pointer};
+                return ScreenLayout{.screens = {{QRect(0, 0, 1440, 900), QRect(0, 28, 1440, 872)}},
+                    .main = 0,
+                    .pointer = pointer,
+                    .pointerKnown = pointerKnown};
             },
             [this] { ++quits; });
     }
@@ -151,6 +153,7 @@ public:
     UiTheme ui;
     std::unique_ptr<AppModel> model;
     QPoint pointer{700, 14};
+    bool pointerKnown = true;
     int quits = 0;
 };
 

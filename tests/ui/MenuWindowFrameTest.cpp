@@ -35,6 +35,39 @@ TEST(MenuWindowFrameTest, TheWindowOpensOnTheFarSideOfTheIconFromItsScreensEdgeA
     }
 }
 
+// A StatusNotifier host gives the place of the click; with none told and
+// the pointer's place not known either (the pointer is over the desktop's
+// own panel under Xwayland), the window stands in the middle of the main
+// screen's usable area.
+TEST(MenuWindowFrameTest, TheClickThePanelPlacesItAtOrTheMiddleOfTheMainScreen)
+{
+    using Anchor = MenuWindowFrame::Anchor;
+    const QSize size(320, 400);
+    // GNOME's top bar, 32 high, on a 1920 by 1080 screen, beside a second screen.
+    ScreenLayout screens{
+        .screens = {{QRect(0, 0, 1920, 1080), QRect(0, 32, 1920, 1048)},
+            {QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024)}},
+        .main = 0,
+        .pointer = {2500, 500},
+    };
+    const struct {
+        const char* what;
+        QRect icon;
+        bool pointerKnown;
+        MenuWindowFrame::Placement expected;
+    } cases[] = {
+        {"a click on the top bar: under the bar, kept on the screen", QRect(1849, 15, 1, 1), false,
+            {{1600, 32}, Anchor::icon}},
+        {"a click in the middle of the top bar", QRect(960, 15, 1, 1), false, {{800, 32}, Anchor::icon}},
+        {"nothing told, the pointer known", QRect(), true, {{2340, 505}, Anchor::pointer}},
+        {"nothing told, the pointer not known", QRect(), false, {{800, 32 + (1048 - 400) / 2}, Anchor::centre}},
+    };
+    for (const auto& c : cases) {
+        screens.pointerKnown = c.pointerKnown;
+        EXPECT_EQ(MenuWindowFrame::place(size, c.icon, screens), c.expected) << c.what;
+    }
+}
+
 TEST(MenuWindowFrameTest, AWindowTallerThanTheScreenStartsAtItsTopAndNoScreenLeavesItUnderTheIcon)
 {
     const ScreenLayout small{.screens = {{QRect(0, 0, 800, 300), QRect(0, 0, 800, 300)}}, .main = 0, .pointer = {}};

@@ -96,8 +96,13 @@ MenuBarContent MenuBarContent::make(const Inputs& inputs)
     if (inputs.settings.recentCount >= 1)
         content.recentShown = static_cast<std::size_t>(
             std::min<std::int64_t>(inputs.settings.recentCount, static_cast<std::int64_t>(inputs.recentLinks)));
-    content.pauseTitle = inputs.paused ? "Resume" : "Pause for 1 hour";
+    content.pauseTitle = pauseItemTitle(inputs.paused);
     return content;
+}
+
+std::string MenuBarContent::pauseItemTitle(bool paused)
+{
+    return paused ? "Resume" : "Pause for 1 hour";
 }
 
 MenuBarContent MenuBarContent::of(const AppModel& model, const MenuBarSettings& settings, Date now)
@@ -112,6 +117,20 @@ MenuBarContent MenuBarContent::of(const AppModel& model, const MenuBarSettings& 
     inputs.recentLinks = model.recentLinks().size();
     inputs.settings = settings;
     return make(inputs);
+}
+
+std::vector<TrayIcon::MenuItem> TrayMenu::items(bool paused)
+{
+    const auto item = [](const char* id, const std::string& title) {
+        return TrayIcon::MenuItem{QString::fromLatin1(id), QString::fromStdString(title)};
+    };
+    return {
+        item(open, "Open Quarn"),
+        item(pause, MenuBarContent::pauseItemTitle(paused)),
+        item(settings, "Settings…"),
+        TrayIcon::MenuItem{},
+        item(quit, "Quit Quarn"),
+    };
 }
 
 } // namespace quarn

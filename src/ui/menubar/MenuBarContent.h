@@ -9,6 +9,7 @@
 #include "app/Problems.h"
 #include "app/SettingsPage.h"
 #include "core/Date.h"
+#include "platform/TrayIcon.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -109,8 +110,22 @@ struct MenuBarContent {
     // count), neither ("Not getting links").
     static std::string status(
         bool paused, bool isDefault, bool countInMenu, std::int64_t linksToday, std::string_view fallbackName);
+    // "Resume" while paused, else "Pause for 1 hour".
+    static std::string pauseItemTitle(bool paused);
 
     bool operator==(const MenuBarContent&) const = default;
+};
+
+// The menu of the tray icon, where the tray draws menus of its own (a
+// StatusNotifier host): open the tray window, the pause item, settings and
+// quit, as the window has them.
+struct TrayMenu {
+    static constexpr const char* open = "open";
+    static constexpr const char* pause = "pause";
+    static constexpr const char* settings = "settings";
+    static constexpr const char* quit = "quit";
+
+    static std::vector<TrayIcon::MenuItem> items(bool paused);
 };
 
 } // namespace quarn

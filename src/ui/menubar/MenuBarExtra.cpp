@@ -1,9 +1,14 @@
 #include "ui/menubar/MenuBarExtra.h"
 
+#include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "ui/menubar/MenuBarContent.h"
 #include "ui/menubar/MenuWindow.h"
+#include "ui/menubar/QtTrayIcon.h"
 #include "ui/theme/Theme.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
@@ -22,6 +27,8 @@ MenuBarExtra::MenuBarExtra(AppModel& model, UserDefaults& defaults, Theme& theme
     , m_trayHost(trayHost)
 {
     connect(&m_model, &AppModel::problemsChanged, this, &MenuBarExtra::refreshImage);
+    // The pause item follows the pause, which every change of the model may be.
+    connect(&m_model, &AppModel::changed, this, &MenuBarExtra::refreshMenu);
     m_defaults.observe(std::string(MenuBarIcon::key), this, [this] { refreshImage(); });
     m_defaults.observe(shownKey, this, [this] { refreshShown(); });
     connect(&theme, &Theme::changed, this, [this, &theme] { setAppearance(theme.appearance()); });
@@ -64,12 +71,12 @@ void MenuBarExtra::setTrayColors(TrayColors* colors)
     refreshLook();
 }
 
-void MenuBarExtra::activated(QSystemTrayIcon::ActivationReason reason)
+void MenuBarExtra::activated(TrayIcon::Click kind, std::optional<QPoint> at)
 {
-    // The second press of a quick double click is a click of its own.
-    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context
-        && reason != QSystemTrayIcon::DoubleClick)
+    if (kind == TrayIcon::Click::secondary)
         return;
+    if (at)
+        m_clickedAt = QRect(*at, QSize(1, 1));
     if (!m_window)
         return;
     if (m_window->isVisible()) {
@@ -77,8 +84,53 @@ void MenuBarExtra::activated(QSystemTrayIcon::ActivationReason reason)
         return;
     }
     // The keys held now, at the click, not when the window comes up.
-    const ModifierFlags held = m_keyboard ? m_keyboard->modifierFlags() : ModifierFlags{};
-    m_window->popUp(m_tray ? m_tray->geometry() : QRect(), held);
+    popUp(m_keyboard ? m_keyboard->modifierFlags() : ModifierFlags{});
+}
+
+void MenuBarExtra::popUp(ModifierFlags held)
+{
+    m_window->popUp(iconPlace(), held);
+    if (m_window->isVisible() && m_window->placement() == MenuWindowFrame::Anchor::centre && !m_saidCentred) {
+        m_saidCentred = true;
+        Logger(m_model.platform().log, "tray")
+            .notice("The tray did not say where its icon is, and the pointer's place is not known: "
+                    "the tray window opens in the middle of the screen");
+    }
+}
+
+void MenuBarExtra::chosen(const QString& id)
+{
+    if (id == QLatin1String(TrayMenu::open)) {
+        openWindow();
+    } else if (id == QLatin1String(TrayMenu::pause)) {
+        // Asked again at the choice: a pause may have run out since the menu was drawn.
+        PauseCommand::forPauseItem(m_model.isPaused(m_model.platform().clock->now())).apply(m_model);
+    } else if (id == QLatin1String(TrayMenu::settings)) {
+        if (Windows::Settings* settings = m_model.windows().settings)
+            settings->show(m_model, std::nullopt);
+    } else if (id == QLatin1String(TrayMenu::quit)) {
+        if (m_quit)
+            m_quit();
+        else
+            QCoreApplication::quit();
+    }
+}
+
+void MenuBarExtra::openWindow()
+{
+    if (!m_window || m_window->isVisible())
+        return;
+    // Chosen from the menu: no key held matters.
+    popUp(ModifierFlags{});
+}
+
+QRect MenuBarExtra::iconPlace() const
+{
+    if (m_tray) {
+        if (const QRect placed = m_tray->geometry(); !placed.isEmpty())
+            return placed;
+    }
+    return m_clickedAt.value_or(QRect());
 }
 
 bool MenuBarExtra::isShown(const UserDefaults& defaults)
@@ -120,6 +172,12 @@ void MenuBarExtra::refreshLook()
     refreshImage();
 }
 
+void MenuBarExtra::refreshMenu()
+{
+    if (m_tray)
+        m_tray->setMenu(TrayMenu::items(m_model.isPaused(m_model.platform().clock->now())));
+}
+
 void MenuBarExtra::refreshShown()
 {
     m_shown = isShown(m_defaults);
@@ -145,11 +203,17 @@ void MenuBarExtra::refreshTray()
     // The old one goes first, taking its registration with it.
     m_tray.reset();
     m_madeFor = host;
-    m_tray = std::make_unique<QSystemTrayIcon>();
+    if (m_trayHost)
+        m_tray = m_trayHost->makeIcon();
+    if (!m_tray)
+        m_tray = std::make_unique<QtTrayIcon>();
     m_tray->setToolTip(QString::fromUtf8(
         StatusImage::accessibilityDescription.data(), qsizetype(StatusImage::accessibilityDescription.size())));
     m_tray->setIcon(m_icon);
-    connect(m_tray.get(), &QSystemTrayIcon::activated, this, &MenuBarExtra::activated);
+    refreshMenu();
+    connect(m_tray.get(), &TrayIcon::clicked, this, &MenuBarExtra::activated);
+    connect(m_tray.get(), &TrayIcon::menuChosen, this, &MenuBarExtra::chosen);
+    connect(m_tray.get(), &TrayIcon::menuAboutToShow, this, &MenuBarExtra::refreshMenu);
     refreshShown();
     // The panel under the new icon.
     if (m_trayColors)

@@ -13,10 +13,12 @@
 // The icon is titled "Quarn" where it is a window of its own in an X tray,
 // which lists it by that name.
 //
-// Clicking the icon (or asking for its context menu) opens the tray window
-// under or above it; clicking again while it shows takes it away. With Alt
-// held at the click, and "optionClickPauses" on, the click pauses routing
-// until resumed, or resumes it, and the window stays off the screen.
+// Clicking the icon (or asking for its context menu where the tray has no
+// menu to show) opens the tray window at the icon; clicking again while it
+// shows takes it away. With Alt held at the click, and "optionClickPauses"
+// on, the click pauses routing until resumed, or resumes it, and the window
+// stays off the screen. Where the tray draws a menu of its own, the icon's
+// menu has the window's commands: open the window, pause, settings, quit.
 
 #include "app/AppModel.h"
 #include "app/Preferences.h"
@@ -26,11 +28,14 @@
 #include "platform/TrayHost.h"
 #include "ui/menubar/StatusImage.h"
 
+#include "platform/TrayIcon.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
-#include <QSystemTrayIcon>
+#include <QRect>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,10 +61,14 @@ public:
 
     // The panel's appearance changed.
     void setAppearance(Appearance appearance);
-    // A click on the icon, as the tray reports it: a plain click (or the
-    // second of a double click) or the context-menu click opens the window,
-    // or takes it away while it shows.
-    void activated(QSystemTrayIcon::ActivationReason reason);
+    // A click on the icon, as the tray reports it, with where it was when
+    // the tray says: a plain click (or the second of a double click) or the
+    // context click opens the window, or takes it away while it shows.
+    void activated(TrayIcon::Click kind, std::optional<QPoint> at = std::nullopt);
+    // A command of the icon's menu (TrayMenu).
+    void chosen(const QString& id);
+    // What the menu's quit does; quitting the application unless set.
+    void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
     // Draws the icon to show on the tray that `colors` tells of, following
     // its changes; none leaves it to the appearance.
     void setTrayColors(TrayColors* colors);
@@ -73,7 +82,10 @@ public:
     // How it is drawn now.
     StatusImage::Look look() const { return m_look; }
     // The icon now; none while there is no host for it.
-    const QSystemTrayIcon* trayIcon() const { return m_tray.get(); }
+    const TrayIcon* trayIcon() const { return m_tray.get(); }
+    // Where the icon is, as far as the tray has told: its place, or where
+    // the last click that said was; empty when nothing told.
+    QRect iconPlace() const;
 
     static constexpr const char* trayTitle = "Quarn";
 
@@ -86,6 +98,11 @@ private:
     void refreshShown();
     // Makes the icon for the host there is, or lets it go.
     void refreshTray();
+    void refreshMenu();
+    void openWindow();
+    // Opens the window at the icon; the first time it can only stand in the
+    // middle of the screen, the log says so.
+    void popUp(ModifierFlags held);
 
     // What the tray's image was last drawn for.
     struct Drawn {
@@ -109,7 +126,11 @@ private:
     QPointer<TrayHost> m_trayHost;
     // The kind of host the icon was made for.
     std::optional<TrayHost::Kind> m_madeFor;
-    std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<TrayIcon> m_tray;
+    // Where the last click the tray placed was.
+    std::optional<QRect> m_clickedAt;
+    std::function<void()> m_quit;
+    bool m_saidCentred = false;
 };
 
 } // namespace quarn

@@ -1,7 +1,6 @@
 #include "ui/menubar/MenuWindow.h"
 
 #include "ui/menubar/MenuBarView.h"
-#include "ui/menubar/MenuWindowFrame.h"
 #include "ui/theme/Theme.h"
 
 #include <QEvent>
@@ -58,7 +57,9 @@ void MenuWindow::orderOut()
 
 void MenuWindow::place()
 {
-    move(MenuWindowFrame::topLeft(size(), m_icon, m_screens()));
+    const MenuWindowFrame::Placement placed = MenuWindowFrame::place(size(), m_icon, m_screens());
+    m_placement = placed.anchor;
+    move(placed.topLeft);
 }
 
 void MenuWindow::paintEvent(QPaintEvent*)

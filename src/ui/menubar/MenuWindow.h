@@ -2,13 +2,15 @@
 
 // The window that opens from the tray icon: frameless, above other
 // windows, without a taskbar entry, under or above the icon (at the pointer
-// when the tray does not tell where its icon is). It takes the keyboard
+// when the tray does not tell where its icon is, or in the middle of the
+// screen when the pointer's place is not known either). It takes the keyboard
 // when it opens and goes off the screen when it loses it or Escape is
 // pressed, as a menu does; a click on the icon while it shows takes it away
 // too. It holds the
 // tray window's content and keeps it for the whole run.
 
 #include "platform/Keyboard.h"
+#include "ui/menubar/MenuWindowFrame.h"
 #include "ui/settings/PointerScreen.h"
 
 #include <QRect>
@@ -47,6 +49,8 @@ public:
 
     // The anchor of the last opening.
     QRect icon() const { return m_icon; }
+    // What the last opening placed the window by.
+    MenuWindowFrame::Anchor placement() const { return m_placement; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +66,7 @@ private:
     std::function<ScreenLayout()> m_screens;
     MenuBarView* m_view;
     QRect m_icon;
+    MenuWindowFrame::Anchor m_placement = MenuWindowFrame::Anchor::icon;
     bool m_wasActive = false;
 };
 

@@ -2,10 +2,12 @@
 
 // Where the tray window opens: under the tray icon when the icon is in the
 // upper half of its screen, above it otherwise, centred on it and kept
-// inside the screen's usable area. A tray that does not tell where its
-// icon is gives an empty rectangle; the window then opens the same way at
-// the pointer, which is on the icon at the click. All in Qt's screen
-// coordinates.
+// inside the screen's usable area. The icon is its place as the tray tells
+// it, or the point a StatusNotifier host gives with a click. A tray that
+// tells neither gives an empty rectangle: the window then opens the same
+// way at the pointer, which is on the icon at the click, where the pointer's
+// place is known, and else in the middle of the usable area of the main
+// screen, as the picker does. All in Qt's screen coordinates.
 
 #include "ui/settings/PointerScreen.h"
 
@@ -18,6 +20,17 @@ namespace quarn::MenuWindowFrame {
 // Between the icon (or the pointer) and the window.
 inline constexpr int gap = 4;
 
+// What the window was placed by.
+enum class Anchor { icon, pointer, centre };
+
+struct Placement {
+    QPoint topLeft;
+    Anchor anchor = Anchor::icon;
+
+    bool operator==(const Placement&) const = default;
+};
+
+Placement place(QSize size, const QRect& icon, const ScreenLayout& screens);
 QPoint topLeft(QSize size, const QRect& icon, const ScreenLayout& screens);
 
 } // namespace quarn::MenuWindowFrame
