@@ -162,6 +162,36 @@ TEST_F(StatusNotifierItemTest, ShowingRegistersWithEachWatcherOnceAndHidingLetsT
     EXPECT_TRUE(test::processEventsUntil([&] { return !host.interface()->isServiceRegistered(name).value(); }));
 }
 
+// GNOME's extension, switched off and on again quickly, can fail to take an
+// item and drop it at once: the item is given again, a moment later, and
+// not for ever.
+TEST_F(StatusNotifierItemTest, AnItemTheWatcherDropsIsGivenAgainAFewTimes)
+{
+    test::StandInTrayWatcher watcher(bus.address());
+    ASSERT_TRUE(watcher.isUp());
+    // Shown once the watcher is there, as the program makes its item.
+    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    item->setVisible(true);
+    ASSERT_TRUE(test::processEventsUntil([&] { return watcher.registrations().size() == 1; }));
+    for (std::size_t again = 1; again <= std::size_t(StatusNotifierItem::registerAgainAtMost); ++again) {
+        watcher.dropItem(item->serviceName());
+        EXPECT_TRUE(test::processEventsUntil([&] { return watcher.registrations().size() == 1 + again; })) << again;
+    }
+    watcher.dropItem(item->serviceName());
+    test::processEventsUntil(
+        [] { return false; }, std::chrono::milliseconds(StatusNotifierItem::registerAgainMs + 500));
+    EXPECT_EQ(watcher.registrations().size(), std::size_t(1 + StatusNotifierItem::registerAgainAtMost));
+
+    // Another item's, or this one's once hidden: nothing.
+    const auto before = watcher.registrations().size();
+    watcher.dropItem(QStringLiteral("org.kde.StatusNotifierItem-1-1"));
+    item->setVisible(false);
+    watcher.dropItem(item->serviceName());
+    test::processEventsUntil(
+        [] { return false; }, std::chrono::milliseconds(StatusNotifierItem::registerAgainMs + 500));
+    EXPECT_EQ(watcher.registrations().size(), before);
+}
+
 TEST_F(StatusNotifierItemTest, AHostReadsTheTitleAndTheMenusPlace)
 {
     item->setToolTip(QStringLiteral("Quarn"));
@@ -175,9 +205,9 @@ TEST_F(StatusNotifierItemTest, AHostReadsTheTitleAndTheMenusPlace)
     EXPECT_EQ(itemProperty(QStringLiteral("Menu")).value<QDBusObjectPath>().path(), "/MenuBar");
 
     // A host that reads everything at once.
-    const QDBusMessage all = call(QStringLiteral("/StatusNotifierItem"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
-        {QStringLiteral("org.kde.StatusNotifierItem")});
+    const QDBusMessage all
+        = call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("GetAll"), {QStringLiteral("org.kde.StatusNotifierItem")});
     ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
     const auto map = qdbus_cast<QVariantMap>(all.arguments().value(0));
     for (const char* name : {"IconPixmap", "ToolTip", "ItemIsMenu", "Menu", "WindowId"})

@@ -45,6 +45,8 @@ public:
         return m_registrations;
     }
 
+    void drop(const QString& item) { emit StatusNotifierItemUnregistered(item); }
+
     void announceHost()
     {
         m_hostRegistered = true;
@@ -115,6 +117,12 @@ StandInTrayWatcher::~StandInTrayWatcher()
 std::vector<StandInTrayWatcher::Registration> StandInTrayWatcher::registrations() const
 {
     return m_service->registrations();
+}
+
+void StandInTrayWatcher::dropItem(const QString& item)
+{
+    QMetaObject::invokeMethod(
+        m_service, [this, item] { m_service->drop(item); }, Qt::BlockingQueuedConnection);
 }
 
 int StandInTrayWatcher::hostQuestions() const

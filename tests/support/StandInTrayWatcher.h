@@ -32,10 +32,13 @@ public:
     bool isUp() const { return m_up; }
     // How often it was asked whether a host is registered.
     int hostQuestions() const;
-    // The items registered so far, in order.
+    // The registrations made so far, in order.
     std::vector<Registration> registrations() const;
     // A host registers with it: it says so from now on, and announces it.
     void registerHost();
+    // It announces that it let go of an item it was given, as a host that
+    // failed to show it does; the item stays among the registrations made.
+    void dropItem(const QString& item);
 
 private:
     class Service;

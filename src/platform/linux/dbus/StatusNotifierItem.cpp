@@ -374,9 +374,33 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString title, QObje
     m_watcher = new QDBusServiceWatcher(watcherService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
         [this](const QString&, const QString&, const QString& owner) {
+            m_registerAgain.stop();
+            m_registrationsAgain = 0;
             if (m_visible && !owner.isEmpty())
                 registerWithWatcher();
         });
+    m_bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+        QStringLiteral("StatusNotifierItemUnregistered"), this, SLOT(onItemUnregistered(QString)));
+    m_registerAgain.setSingleShot(true);
+    m_registerAgain.setInterval(registerAgainMs);
+    connect(&m_registerAgain, &QTimer::timeout, this, [this] {
+        if (m_visible)
+            registerWithWatcher();
+    });
+}
+
+void StatusNotifierItem::onItemUnregistered(const QString& item)
+{
+    // Watchers name an item by its bus name, alone or followed by its path.
+    if (!m_visible || (item != m_service && !item.startsWith(m_service + QLatin1Char('/'))))
+        return;
+    // GNOME's extension, switched off and on again quickly, can fail to take
+    // an item it was given and drop it: it is given again, a few times at
+    // most, each a moment later.
+    if (m_registrationsAgain >= registerAgainAtMost || m_registerAgain.isActive())
+        return;
+    ++m_registrationsAgain;
+    m_registerAgain.start();
 }
 
 StatusNotifierItem::~StatusNotifierItem()
@@ -410,6 +434,7 @@ void StatusNotifierItem::hide()
     if (!m_visible)
         return;
     m_visible = false;
+    m_registerAgain.stop();
     // Hosts drop an item whose name goes.
     m_bus.unregisterService(m_service);
     m_bus.unregisterObject(QString::fromLatin1(itemPath));

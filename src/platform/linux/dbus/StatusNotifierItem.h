@@ -8,6 +8,9 @@
 // while it shows, one registration each, so that a panel that restarts
 // lists it once.
 //
+// A watcher that drops the item while it shows and its name lives is given
+// it again, a moment later, a few times at most for each watcher.
+//
 // Hosts call Activate on a plain click and ContextMenu where they draw no
 // menu of their own, both with a place on the screen; a place of 0, 0 is
 // taken for none, as hosts that do not know one send it.
@@ -15,6 +18,7 @@
 #include "platform/TrayIcon.h"
 
 #include <QDBusConnection>
+#include <QTimer>
 
 #include <memory>
 
@@ -30,6 +34,8 @@ class StatusNotifierItem : public TrayIcon {
 public:
     static constexpr const char* itemPath = "/StatusNotifierItem";
     static constexpr const char* menuPath = "/MenuBar";
+    static constexpr int registerAgainMs = 1000;
+    static constexpr int registerAgainAtMost = 3;
 
     // Hidden until setVisible(true). `title` is what the host names it by
     // (its Id and Title).
@@ -51,6 +57,9 @@ public:
     // network byte order, row by row.
     static QByteArray argbBytes(const QImage& image);
     bool isVisible() const { return m_visible; }
+
+private Q_SLOTS:
+    void onItemUnregistered(const QString& item);
 
 private:
     class BusObject;
@@ -80,6 +89,8 @@ private:
     bool m_visible = false;
     std::vector<MenuItem> m_menu;
     unsigned m_revision = 1;
+    QTimer m_registerAgain;
+    int m_registrationsAgain = 0;
 };
 
 } // namespace quarn
