@@ -1,4 +1,5 @@
 #include "platform/linux/dbus/StatusNotifierItem.h"
+#include "support/BusSignalRecorder.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"
 #include "support/StandInTrayWatcher.h"
@@ -35,6 +36,13 @@ protected:
         host = QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-item-host"));
         ASSERT_TRUE(programs.isConnected());
         ASSERT_TRUE(host.isConnected());
+        makeItem();
+    }
+
+    // The program makes its item once the host is there: one made before
+    // registers again as it hears of the watcher.
+    void makeItem()
+    {
         item = std::make_unique<StatusNotifierItem>(programs, QStringLiteral("Quarn"));
         QObject::connect(item.get(), &TrayIcon::clicked, [this](Click click, std::optional<QPoint> at) {
             clicks.push_back({click, at});
@@ -135,6 +143,7 @@ TEST_F(StatusNotifierItemTest, ShowingRegistersWithEachWatcherOnceAndHidingLetsT
 {
     auto watcher = std::make_unique<test::StandInTrayWatcher>(bus.address());
     ASSERT_TRUE(watcher->isUp());
+    makeItem();
     EXPECT_FALSE(serviceShown());
     item->setVisible(true);
     ASSERT_TRUE(test::processEventsUntil([&] { return !watcher->registrations().empty(); }));
@@ -169,8 +178,7 @@ TEST_F(StatusNotifierItemTest, AnItemTheWatcherDropsIsGivenAgainAFewTimes)
 {
     test::StandInTrayWatcher watcher(bus.address());
     ASSERT_TRUE(watcher.isUp());
-    // Shown once the watcher is there, as the program makes its item.
-    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    makeItem();
     item->setVisible(true);
     ASSERT_TRUE(test::processEventsUntil([&] { return watcher.registrations().size() == 1; }));
     for (std::size_t again = 1; again <= std::size_t(StatusNotifierItem::registerAgainAtMost); ++again) {
@@ -278,7 +286,12 @@ TEST_F(StatusNotifierItemTest, TheMenuListsTheCommandsAndTellsWhichTheUserChose)
         QDBusMessage::ErrorMessage);
 
     // A host about to show the menu lets the program bring it up to date;
-    // a change is announced with a new revision.
+    // new texts of the same lines are announced as the items' new
+    // properties, which is all GNOME's extension reads again.
+    test::BusSignalRecorder properties(
+        host, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("ItemsPropertiesUpdated"));
+    test::BusSignalRecorder layouts(host, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("LayoutUpdated"));
+    ASSERT_TRUE(properties.isListening());
     int aboutToShow = 0;
     QObject::connect(item.get(), &TrayIcon::menuAboutToShow, [&] {
         ++aboutToShow;
@@ -292,6 +305,26 @@ TEST_F(StatusNotifierItemTest, TheMenuListsTheCommandsAndTellsWhichTheUserChose)
     const auto [updated, newRevision] = menuLayout();
     EXPECT_EQ(updated.value(1), "Resume");
     EXPECT_GT(newRevision, revision);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !properties.heard.empty(); }));
+    const auto changed = properties.heard.front().arguments().value(0).value<QDBusArgument>();
+    QStringList announced;
+    changed.beginArray();
+    while (!changed.atEnd()) {
+        int id = 0;
+        QVariantMap values;
+        changed.beginStructure();
+        changed >> id >> values;
+        changed.endStructure();
+        announced << QString::number(id) + QLatin1Char('=') + values.value(QStringLiteral("label")).toString();
+    }
+    changed.endArray();
+    EXPECT_EQ(announced, (QStringList{"2=Resume", "4=Quit Quarn"}));
+    EXPECT_TRUE(layouts.heard.empty());
+
+    // Other lines: a new layout.
+    item->setMenu({{QStringLiteral("open"), QStringLiteral("Open Quarn")}});
+    EXPECT_TRUE(test::processEventsUntil([&] { return !layouts.heard.empty(); }));
+    EXPECT_EQ(menuLayout().first, QStringList{"Open Quarn"});
 }
 
 } // namespace

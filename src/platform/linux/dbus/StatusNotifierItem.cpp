@@ -9,6 +9,7 @@
 #include <QDBusVirtualObject>
 #include <QImage>
 
+#include <algorithm>
 #include <atomic>
 
 #include <unistd.h>
@@ -44,6 +45,12 @@ struct ItemProperties {
     QVariantMap properties;
 };
 using ItemPropertiesList = QList<ItemProperties>;
+
+struct RemovedProperties {
+    int id = 0;
+    QStringList names;
+};
+using RemovedPropertiesList = QList<RemovedProperties>;
 
 QDBusArgument& operator<<(QDBusArgument& argument, const Pixmap& pixmap)
 {
@@ -123,8 +130,25 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, ItemProperties& i
     return argument;
 }
 
+QDBusArgument& operator<<(QDBusArgument& argument, const RemovedProperties& item)
+{
+    argument.beginStructure();
+    argument << item.id << item.names;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, RemovedProperties& item)
+{
+    argument.beginStructure();
+    argument >> item.id >> item.names;
+    argument.endStructure();
+    return argument;
+}
+
 } // namespace quarn::sni
 
+Q_DECLARE_METATYPE(quarn::sni::RemovedProperties)
 Q_DECLARE_METATYPE(quarn::sni::Pixmap)
 Q_DECLARE_METATYPE(quarn::sni::ToolTip)
 Q_DECLARE_METATYPE(quarn::sni::MenuLayout)
@@ -234,6 +258,8 @@ void registerTypes()
         qDBusRegisterMetaType<sni::MenuLayout>();
         qDBusRegisterMetaType<sni::ItemProperties>();
         qDBusRegisterMetaType<sni::ItemPropertiesList>();
+        qDBusRegisterMetaType<sni::RemovedProperties>();
+        qDBusRegisterMetaType<sni::RemovedPropertiesList>();
         return true;
     }();
     (void)registered;
@@ -478,10 +504,33 @@ void StatusNotifierItem::setMenu(const std::vector<MenuItem>& items)
 {
     if (items == m_menu)
         return;
+    // The same lines with other texts: hosts take new properties of the
+    // items they hold (GNOME's extension reads nothing else again).
+    const bool sameLines = items.size() == m_menu.size()
+        && std::equal(items.begin(), items.end(), m_menu.begin(),
+            [](const MenuItem& a, const MenuItem& b) { return a.id == b.id; });
+    sni::ItemPropertiesList changed;
+    if (sameLines) {
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            if (items[index] == m_menu[index])
+                continue;
+            QVariantMap properties = menuItemProperties(items[index]);
+            if (!items[index].isSeparator())
+                properties.insert(QStringLiteral("enabled"), items[index].enabled);
+            changed.append({int(index) + 1, properties});
+        }
+    }
     m_menu = items;
     ++m_revision;
     if (!m_visible)
         return;
+    if (sameLines) {
+        auto signal = QDBusMessage::createSignal(
+            QString::fromLatin1(menuPath), menuInterface, QStringLiteral("ItemsPropertiesUpdated"));
+        signal << QVariant::fromValue(changed) << QVariant::fromValue(sni::RemovedPropertiesList());
+        m_bus.send(signal);
+        return;
+    }
     auto signal
         = QDBusMessage::createSignal(QString::fromLatin1(menuPath), menuInterface, QStringLiteral("LayoutUpdated"));
     signal << m_revision << rootId;
