@@ -133,8 +133,11 @@ void QuarnApp::finishLaunching()
 
 void QuarnApp::styleWindows()
 {
-    if (!m_style)
-        m_style.emplace(m_theme);
+    if (m_style)
+        return;
+    m_style.emplace(m_theme);
+    m_keyboardFocus.emplace(m_theme);
+    m_windowKeys.emplace([] { QCoreApplication::quit(); });
 }
 
 void QuarnApp::setAppearance(Appearance appearance)

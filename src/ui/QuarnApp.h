@@ -11,6 +11,7 @@
 #include "platform/Appearance.h"
 #include "platform/IncomingLinks.h"
 #include "platform/Platform.h"
+#include "ui/WindowKeys.h"
 #include "ui/menubar/MenuBarExtra.h"
 #include "ui/menubar/MenuWindow.h"
 #include "ui/onboarding/OnboardingWindow.h"
@@ -18,6 +19,7 @@
 #include "ui/settings/SettingsWindow.h"
 #include "ui/theme/AppStyle.h"
 #include "ui/theme/DefaultsAccentSource.h"
+#include "ui/theme/KeyboardFocus.h"
 #include "ui/theme/Theme.h"
 
 #include <QObject>
@@ -91,6 +93,10 @@ private:
     // than at start: its fonts load the font database, which the first links
     // need not wait for.
     std::optional<AppStyle> m_style;
+    // Made with it: the focus ring and Return in every window, and Ctrl+W
+    // and Ctrl+Q.
+    std::optional<KeyboardFocus> m_keyboardFocus;
+    std::optional<WindowKeys> m_windowKeys;
     AppDelegate m_delegate;
     // Goes before the model its views show.
     SettingsWindow m_settings;

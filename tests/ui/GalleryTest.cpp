@@ -8,6 +8,7 @@
 #include "platform/MainBundle.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxApps.h"
+#include "support/KeyboardCheck.h"
 #include "support/ModelHarness.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
@@ -65,6 +66,7 @@
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Containers.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/KeyboardFocus.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNCheck.h"
@@ -562,6 +564,64 @@ TEST_F(GalleryTest, RendersEveryPieceInLightAndDark)
 
         for (const char* name : {"theme-gallery-", "theme-symbols-", "theme-controls-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
+    }
+}
+
+// The ring Tab puts round each kind of control, one control at a time, on a
+// page's row and in the accent's colour.
+TEST_F(GalleryTest, KeyboardFocusOnEachControl)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        GalleryTheme ui(appearance);
+        test::ModelHarness harness;
+        const KeyboardFocus focus(ui.theme);
+        Surface window(ui.theme, Theme::page);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto* group = new QNGroup(ui.theme);
+        column->addWidget(group);
+        std::vector<std::pair<QNRow*, QWidget*>> rows;
+        const auto add = [&](const QString& title, QWidget* control) {
+            auto* row = new QNRow(ui.theme, rows.empty());
+            row->addWidget(new QNLabel(ui.theme, title), 1);
+            row->addWidget(control);
+            group->addWidget(row);
+            rows.emplace_back(row, control);
+        };
+        add("Button", new QNButton(ui.theme, "Make Default"));
+        add("Main button", new QNButton(ui.theme, "Get started", {Kind::primary, true}));
+        auto* on = new QNSwitch(ui.theme);
+        on->setChecked(true);
+        add("Switch", on);
+        add("Check box", new QNCheck(ui.theme, "Include the log"));
+        add("Pop-up", new QNPopup(ui.theme, "5 links"));
+        auto* accents = new AccentPicker(ui.theme, harness.defaults);
+        add("Accent swatch", accents);
+        add("Text field", new QNTextField(ui.theme, "Add a domain", 13, {}));
+        window.resize(560, 0);
+        window.show();
+        window.resize(560, window.sizeHint().height());
+        ASSERT_TRUE(test::activate(window));
+        test::keyInWindow(window, Qt::Key_Tab);
+        ui.advance(1s);
+
+        std::vector<QImage> shots;
+        for (auto& [row, control] : rows) {
+            QWidget* target = control == accents ? accents->swatches().at(2) : control;
+            target->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(focus.ringed(), target);
+            shots.push_back(row->grab().toImage());
+        }
+        QImage sheet(shots.front().width(), shots.front().height() * static_cast<int>(shots.size()),
+            QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(ui.theme.color(Theme::page));
+        QPainter painter(&sheet);
+        for (std::size_t i = 0; i < shots.size(); ++i)
+            painter.drawImage(0, static_cast<int>(i) * shots.front().height(), shots[i]);
+        painter.end();
+        const QString path = test::screenshotFolder() + "/keyboard-focus-" + suffix + ".png";
+        EXPECT_TRUE(sheet.save(path));
     }
 }
 
@@ -1185,6 +1245,30 @@ TEST_F(GalleryTest, SettingsWindowAtEachWidth)
     }
 }
 
+// Tab in the settings window: the ring on a sidebar row, then on a control
+// of the page.
+TEST_F(GalleryTest, SettingsWindowWithTheKeyboard)
+{
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        SettingsScene scene(appearance);
+        const KeyboardFocus focus(scene.ui.theme);
+        scene.window().resize(1320, 800);
+        scene.settle();
+        ASSERT_TRUE(test::activate(scene.window()));
+        test::keyInWindow(scene.window(), Qt::Key_Tab);
+        scene.settle();
+        ASSERT_NE(focus.ringed(), nullptr);
+        save(scene.window(), "settings-keyboard-sidebar-" + suffix);
+        const QWidget* sidebar = scene.settings->view()->sidebar();
+        for (int i = 0; i < 10 && focus.ringed() && sidebar->isAncestorOf(focus.ringed()); ++i)
+            test::keyInWindow(scene.window(), Qt::Key_Tab);
+        scene.settle();
+        ASSERT_NE(focus.ringed(), nullptr);
+        save(scene.window(), "settings-keyboard-page-" + suffix);
+    }
+}
+
 // The window as it first opens on laptop screens, fitted to what the panel
 // leaves of them.
 TEST_F(GalleryTest, SettingsWindowFirstOpenOnSmallScreens)
@@ -1303,8 +1387,10 @@ TEST_F(GalleryTest, MoveWindowInEachState)
         std::optional<std::string> error;
         bool working;
         bool hoverPrimary;
+        bool tab = false;
     } states[] = {
         {"move", MoveState::Kind::move(), std::nullopt, false, true},
+        {"move-keyboard", MoveState::Kind::move(), std::nullopt, false, false, true},
         {"move-working", MoveState::Kind::move(), std::nullopt, true, false},
         {"move-failed", MoveState::Kind::move(),
             "Couldn’t move Quarn: Error when getting information for file “/home/ana/Applications/Quarn.app”: "
@@ -1317,6 +1403,7 @@ TEST_F(GalleryTest, MoveWindowInEachState)
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
         GalleryTheme ui(appearance);
+        const KeyboardFocus focus(ui.theme);
         for (const auto& state : states) {
             // The window needs a controller only for its answers, which no one gives here.
             MoveToApplications controller(Platform{}, nullptr);
@@ -1330,6 +1417,8 @@ TEST_F(GalleryTest, MoveWindowInEachState)
             EXPECT_TRUE(test::processEventsUntil([&] { return window.isActiveWindow(); }));
             if (state.hoverPrimary)
                 test::hover(window.view()->primaryButton());
+            if (state.tab)
+                test::keyInWindow(window, Qt::Key_Tab);
             ui.advance(1s);
             test::drawFrame(window);
             const QString name = QString("move-offer-") + state.name + "-" + suffix;
@@ -1988,6 +2077,12 @@ TEST_F(GalleryTest, OnboardingPages)
         std::function<void(test::OnboardingMachine&, OnboardingWindow&)> prepare;
     } states[] = {
         {"welcome", 0, [](test::OnboardingMachine&, OnboardingWindow&) {}},
+        // Tab pressed: the ring on the first swatch.
+        {"welcome-keyboard", 0,
+            [](test::OnboardingMachine&, OnboardingWindow& window) {
+                ASSERT_TRUE(test::activate(*window.window()));
+                test::keyInWindow(*window.window(), Qt::Key_Tab);
+            }},
         {"default-ask", 1, [](test::OnboardingMachine&, OnboardingWindow&) {}},
         // Asked, and the desktop has not answered yet.
         {"default-asking", 1,
@@ -2034,6 +2129,7 @@ TEST_F(GalleryTest, OnboardingPages)
         const QString suffix = appearance == Appearance::light ? "light" : "dark";
         for (const auto& state : states) {
             test::OnboardingMachine m(appearance);
+            const KeyboardFocus focus(m.ui.theme);
             auto window = m.makeWindow();
             window->show(*m.model);
             window->state().setStep(state.step);

@@ -3,13 +3,16 @@
 
 #include "ui/move/MoveWindow.h"
 
+#include "support/KeyboardCheck.h"
 #include "support/MoveServices.h"
 #include "support/PaintRecorder.h"
 #include "support/QtApp.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/WindowKeys.h"
 #include "ui/move/MoveOffer.h"
 #include "ui/settings/FramelessWindow.h"
+#include "ui/theme/KeyboardFocus.h"
 #include "ui/theme/QNButton.h"
 
 #include <QApplication>
@@ -169,6 +172,31 @@ TEST_F(MoveWindowTest, EscapeAnswersNotNowAndReturnPressesTheMainButton)
     EXPECT_FALSE(shown->isVisible());
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(defaults.text("moveNotNowAt"), other.location);
+}
+
+// Tab shows which button has the keyboard, Space presses that one, Return
+// the main one; Ctrl+W answers Not Now as the close button does.
+TEST_F(MoveWindowTest, TheKeyboardReachesBothButtonsAndCtrlWAnswersNotNow)
+{
+    const KeyboardFocus focus(ui.theme);
+    int quits = 0;
+    const WindowKeys keys([&] { ++quits; });
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(test::activate(*window));
+    EXPECT_TRUE(test::tabChangesPixels(*window));
+    QWidget* first = focus.ringed();
+    ASSERT_TRUE(first == view().notNowButton() || first == view().primaryButton());
+    test::keyInWindow(*window, Qt::Key_Tab);
+    EXPECT_NE(focus.ringed(), first);
+    EXPECT_TRUE(focus.ringed() == view().notNowButton() || focus.ringed() == view().primaryButton());
+
+    test::keyInWindow(*window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    test::keyInWindow(*window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(defaults.text("moveNotNowAt"), bundle.location);
+    EXPECT_TRUE(relaunched.empty());
 }
 
 TEST_F(MoveWindowTest, OpenThatOneSwitchesToTheCopyShown)

@@ -1,6 +1,7 @@
 // The built program on an X display of its own with a real window manager:
 // its first start on a fresh home shows the onboarding window, Return goes
-// through its four pages and Done opens the settings window; a start after
+// through its four pages and Done opens the settings window, also as on
+// GNOME, whose Qt theme lets a focused button take Return; a start after
 // that shows no window at all.
 
 #include "support/BuiltProgram.h"
@@ -40,13 +41,16 @@ TEST(OnboardingEndToEndTest, TheFirstStartShowsItAndAStartAfterItWasFinishedShow
     test::withoutDesktopSession(machine, display.name());
     const test::Openbox windowManager(display.name());
     ASSERT_EQ(windowManager.problem(), "");
-    // Nothing is set but the answer to the offer to move the built copy.
-    test::writeBuiltCopySettings(machine, false);
     const fs::path settings = test::programSettings(machine);
     const fs::path socket = test::programSocket(machine);
 
     // The first start shows the onboarding, 680 by 660, in front.
-    {
+    for (const std::optional<std::string>& desktop :
+        {std::optional<std::string>(), std::optional<std::string>("GNOME")}) {
+        SCOPED_TRACE(desktop.value_or("no desktop"));
+        machine.setEnv("XDG_CURRENT_DESKTOP", desktop);
+        // Nothing is set but the answer to the offer to move the built copy.
+        test::writeBuiltCopySettings(machine, false);
         test::ChildProcess quarn(builtLauncher, {});
         ASSERT_TRUE(waitUntil([&] { return !test::shownWindowsOf(display.name(), quarn.pid()).empty(); }))
             << "no window came up";

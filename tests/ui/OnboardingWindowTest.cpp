@@ -7,10 +7,12 @@
 #include "platform/Executor.h"
 #include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "support/DiskFiles.h"
+#include "support/KeyboardCheck.h"
 #include "support/QtApp.h"
 #include "ui/OnboardingFixture.h"
 #include "ui/PageMenus.h"
 #include "ui/QuarnApp.h"
+#include "ui/WindowKeys.h"
 #include "ui/onboarding/MenuBarDemoView.h"
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingPages.h"
@@ -23,6 +25,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/theme/AppTile.h"
+#include "ui/theme/KeyboardFocus.h"
 #include "ui/theme/QNButton.h"
 #include "ui/theme/QNCheck.h"
 #include "ui/theme/QNPopup.h"
@@ -161,6 +164,51 @@ TEST_F(OnboardingWindowTest, TheCloseButtonOnlyHidesIt)
     ASSERT_NE(next->window(), nullptr);
     EXPECT_TRUE(next->window()->isVisible());
     EXPECT_EQ(next->state().step(), 0);
+}
+
+// Tab goes through the page's controls and then the buttons below the card,
+// the ring showing where; Return presses the primary button whatever has
+// the keyboard; Ctrl+W hides the window as its close button does.
+TEST_F(OnboardingWindowTest, TabGoesThroughThePageThenTheButtonsAndCtrlWOnlyHidesIt)
+{
+    const KeyboardFocus focus(m.ui.theme);
+    const WindowKeys keys([] {});
+    window->show(*m.model);
+    QWidget* shown = window->window();
+    ASSERT_TRUE(test::activate(*shown));
+
+    // The welcome page: the eight accent swatches, then Get started.
+    const std::vector<QWidget*> order = view().tabOrder();
+    ASSERT_EQ(order.size(), 9u);
+    EXPECT_EQ(order.back(), view().primaryButton());
+    EXPECT_TRUE(test::tabChangesPixels(*shown));
+    const auto at = [&] { return std::find(order.begin(), order.end(), focus.ringed()) - order.begin(); };
+    ASSERT_LT(at(), 9);
+    for (int step = 0; step < 9; ++step) {
+        const auto before = at();
+        test::keyInWindow(*shown, Qt::Key_Tab);
+        EXPECT_EQ(at(), (before + 1) % 9);
+    }
+    const auto start = at();
+    test::keyInWindow(*shown, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(at(), (start + 8) % 9);
+    // On a swatch, Return is the window's.
+    test::keyInWindow(*shown, Qt::Key_Tab);
+    test::keyInWindow(*shown, Qt::Key_Tab);
+    ASSERT_LT(at(), 8);
+    test::keyInWindow(*shown, Qt::Key_Return);
+    EXPECT_EQ(state().step(), 1);
+
+    // The default-browser page: its own button, then Back, Later and Continue.
+    const std::vector<QWidget*> next = view().tabOrder();
+    ASSERT_EQ(next.size(), 4u);
+    EXPECT_EQ((std::vector<QWidget*>(next.begin() + 1, next.end())),
+        (std::vector<QWidget*>{view().backButton(), view().secondaryButton(), view().primaryButton()}));
+    EXPECT_TRUE(view().page()->isAncestorOf(next[0]));
+
+    test::keyInWindow(*shown, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_FALSE(m.harness.defaults.object("onboarded"));
 }
 
 TEST_F(OnboardingWindowTest, TheStepDotsSpringToTheCurrentStep)

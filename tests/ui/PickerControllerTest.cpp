@@ -137,6 +137,30 @@ TEST_F(PickerControllerTest, ShowsNextToThePointerWithTheSuggestionSelected)
     EXPECT_EQ(panel()->pos(), QPoint((1920 - 420) / 2, 32 + (1048 - panel()->height()) / 2));
 }
 
+// Tab and Shift+Tab go round the rows; closing the panel as a window
+// (Ctrl+W) ends the picker as Escape does.
+TEST_F(PickerControllerTest, TabGoesRoundTheRowsAndClosingThePanelCancels)
+{
+    show("https://a.example/1", 3, gamma);
+    const int rows = static_cast<int>(controller->state()->entries().size());
+    ASSERT_GE(rows, 3);
+    const int start = controller->state()->selected();
+    ASSERT_EQ(start, 2);
+    press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(controller->state()->selected(), (start + 1) % rows);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(controller->state()->selected(), start - 1);
+    for (int i = 0; i < rows; ++i)
+        press(Qt::Key_Tab);
+    EXPECT_EQ(controller->state()->selected(), start - 1);
+    EXPECT_TRUE(answers.empty());
+
+    panel()->close();
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/1", std::nullopt, false}}));
+    EXPECT_FALSE(controller->isVisible());
+}
+
 TEST_F(PickerControllerTest, ALinkOfTheBatchOnScreenJoinsItAndOneChoiceAnswersAllInOrder)
 {
     show("https://a.example/1", 7);

@@ -1,14 +1,17 @@
 #include "ui/settings/SettingsWindow.h"
 
+#include "support/KeyboardCheck.h"
 #include "support/ModelHarness.h"
 #include "support/QtApp.h"
 #include "support/UiTheme.h"
 #include "support/WidgetHarness.h"
+#include "ui/WindowKeys.h"
 #include "ui/settings/FramelessWindow.h"
 #include "ui/settings/PageChrome.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/Sidebar.h"
 #include "ui/theme/FrameLoop.h"
+#include "ui/theme/KeyboardFocus.h"
 #include "ui/theme/QNButton.h"
 
 #include <QLabel>
@@ -102,6 +105,32 @@ TEST_F(SettingsWindowTest, IsMadeOnTheFirstRequestAndShowsTheRequestedPage)
     EXPECT_EQ(header().title(), "Picker");
     EXPECT_TRUE(view().sidebar()->row(SettingsPage::picker)->isOn());
     EXPECT_FALSE(view().sidebar()->row(SettingsPage::general)->isOn());
+}
+
+// Tab shows which control has the keyboard, on every page; Ctrl+W hides
+// the window as its close button does and Ctrl+Q quits.
+TEST_F(SettingsWindowTest, TabShowsTheFocusAndCtrlWHidesTheWindow)
+{
+    const KeyboardFocus focus(ui.theme);
+    int quits = 0;
+    const WindowKeys keys([&] { ++quits; });
+    settings->show(*model, SettingsPage::rules);
+    ASSERT_TRUE(test::activate(window()));
+    for (const SettingsPage page : {SettingsPage::rules, SettingsPage::browsers, SettingsPage::picker,
+             SettingsPage::menuBar, SettingsPage::general}) {
+        model->setSettingsPage(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(test::tabChangesPixels(window())) << int(page);
+        ASSERT_NE(focus.ringed(), nullptr) << int(page);
+        EXPECT_EQ(focus.ringed()->window(), &window());
+    }
+
+    test::keyInWindow(window(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(window().isVisible());
+    test::keyInWindow(window(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(SettingsWindowTest, AHiddenWindowGoesToThePointersScreenAVisibleOneStays)

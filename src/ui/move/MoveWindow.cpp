@@ -101,8 +101,6 @@ MoveView::MoveView(Theme& theme, const MoveState& state, const QString& iconFile
     row->addWidget(m_notNow, 0, Qt::AlignVCenter);
     row->addWidget(m_primary, 0, Qt::AlignVCenter);
     row->addStretch();
-    for (QNButton* button : {m_notNow, m_primary})
-        button->setFocusPolicy(Qt::NoFocus);
 
     connect(m_notNow, &QAbstractButton::clicked, this, [this] {
         if (m_actions.notNow)

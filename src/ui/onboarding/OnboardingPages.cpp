@@ -181,7 +181,6 @@ void DefaultBrowserPage::refresh()
 
     if (status == OnboardingTexts::DefaultStatus::ask || status == OnboardingTexts::DefaultStatus::asking) {
         m_button = new QNButton(theme, OnboardingTexts::makeDefaultButton, {QNButtonStyle::Kind::primary, true});
-        m_button->setFocusPolicy(Qt::NoFocus);
         m_button->setEnabled(status == OnboardingTexts::DefaultStatus::ask);
         connect(m_button, &QAbstractButton::clicked, this, [this] { m_context.flow.makeDefault(); });
         layout->addStretch();
@@ -207,7 +206,6 @@ void DefaultBrowserPage::refresh()
     line->addWidget(words, 1);
     if (!isDefault) {
         m_button = new QNButton(theme, OnboardingTexts::tryAgainButton, {QNButtonStyle::Kind::normal, false});
-        m_button->setFocusPolicy(Qt::NoFocus);
         connect(m_button, &QAbstractButton::clicked, this, [this] { m_context.flow.tryDefaultAgain(); });
         line->addWidget(m_button);
     }
@@ -303,7 +301,6 @@ AllSetPage::AllSetPage(const OnboardingPageContext& context, QWidget* parent)
         row->addStretch();
         auto* control = new QNSwitch(theme);
         control->setAccessibleName(label);
-        control->setFocusPolicy(Qt::NoFocus);
         row->addWidget(control);
         group->addWidget(row);
         return control;
@@ -320,7 +317,6 @@ AllSetPage::AllSetPage(const OnboardingPageContext& context, QWidget* parent)
         row->addWidget(text);
         row->addStretch();
         m_trigger = new QNPopup(theme, QString(), {std::nullopt, false, false});
-        m_trigger->setFocusPolicy(Qt::NoFocus);
         row->addWidget(m_trigger);
         group->addWidget(row);
         connect(m_trigger->menu(), &QMenu::aboutToShow, this, &AllSetPage::fillTriggerMenu);

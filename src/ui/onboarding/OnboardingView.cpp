@@ -11,9 +11,11 @@
 #include "ui/theme/Shadow.h"
 #include "ui/theme/Theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarn {
@@ -50,9 +52,6 @@ OnboardingView::OnboardingView(Theme& theme, OnboardingFlow& flow, const QString
     row->addStretch();
     row->addWidget(m_secondary);
     row->addWidget(m_primary);
-    for (QNButton* button : {m_back, m_secondary, m_primary})
-        button->setFocusPolicy(Qt::NoFocus);
-
     connect(m_back, &QAbstractButton::clicked, this, [this] { m_flow.goBack(); });
     connect(m_secondary, &QAbstractButton::clicked, this, [this] { m_flow.advance(true); });
     connect(m_primary, &QAbstractButton::clicked, this, [this] { m_flow.advance(false); });
@@ -82,6 +81,35 @@ void OnboardingView::pressPrimary()
 {
     if (m_primary->isVisible() && m_primary->isEnabled())
         m_primary->click();
+}
+
+std::vector<QWidget*> OnboardingView::tabOrder() const
+{
+    std::vector<QWidget*> page;
+    std::vector<QWidget*> buttons;
+    const QWidget* top = window();
+    for (QWidget* widget = top->nextInFocusChain(); widget != top; widget = widget->nextInFocusChain()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled() || !widget->isVisibleTo(top)
+            || !isAncestorOf(widget))
+            continue;
+        (m_buttonRow->isAncestorOf(widget) ? buttons : page).push_back(widget);
+    }
+    page.insert(page.end(), buttons.begin(), buttons.end());
+    return page;
+}
+
+bool OnboardingView::focusNextPrevChild(bool next)
+{
+    const std::vector<QWidget*> order = tabOrder();
+    if (order.empty())
+        return QWidget::focusNextPrevChild(next);
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    const auto at = std::find(order.begin(), order.end(), QApplication::focusWidget()) - order.begin();
+    std::ptrdiff_t to = next ? 0 : count - 1;
+    if (at < count)
+        to = (at + (next ? 1 : count - 1)) % count;
+    order[static_cast<std::size_t>(to)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void OnboardingView::showPage()

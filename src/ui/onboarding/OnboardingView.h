@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 namespace quarn {
 
 class OnboardingFlow;
@@ -38,8 +40,12 @@ public:
 
     // What Return does.
     void pressPrimary();
+    // Where Tab goes, in its order: the page's controls, then the buttons
+    // below the card, whichever the page made last.
+    std::vector<QWidget*> tabOrder() const;
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

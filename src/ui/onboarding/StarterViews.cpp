@@ -193,7 +193,7 @@ SuggestionRow::SuggestionRow(Theme& theme, AppModel& model, const StarterPage::R
     , m_target(new AppTile(theme, model, row.target, rowTile, this))
 {
     setCheckable(true);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(rowHeight);
     for (QWidget* child : std::initializer_list<QWidget*>{m_check, m_source, m_target})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -319,6 +319,8 @@ StarterList::StarterList(Theme& theme, AppModel& model, std::function<void(const
     , m_endAmount(theme.clock(), 0.0, this)
     , m_scrolling(theme.clock(), 0.0, this)
 {
+    // Not a stop of Tab's: Tab goes to the controls inside, and scrolls to them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The card's own thin bar stands over the rows instead of beside them.

@@ -8,6 +8,7 @@
 
 #include "ui/onboarding/OnboardingParts.h"
 #include "ui/onboarding/StarterPage.h"
+#include "ui/theme/KeyboardFocus.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -49,7 +50,7 @@ private:
 };
 
 // One suggestion: a click anywhere on it ticks it or not.
-class SuggestionRow : public QAbstractButton {
+class SuggestionRow : public QAbstractButton, public FocusShaped {
     Q_OBJECT
 
 public:
@@ -58,6 +59,12 @@ public:
     const StarterPage::Row& row() const { return m_row; }
     QNCheck* check() const { return m_check; }
     void setRow(const StarterPage::Row& row);
+    // Inside the row, which spans the list from edge to edge.
+    FocusShape focusShape() const override
+    {
+        return {QRectF(rect()).adjusted(focusInset, focusInset, -focusInset, -focusInset), 6.0};
+    }
+    static constexpr double focusInset = 4.0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -145,6 +145,8 @@ SheetOverlay::SheetOverlay(Theme& theme, QWidget* host, QWidget* sheet)
     , m_scroll(new QScrollArea(this))
     , m_sheet(sheet)
 {
+    // Not a stop of Tab's: Tab goes to the controls inside, and scrolls to them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);

@@ -140,6 +140,8 @@ TwoColumns::TwoColumns(WindowEnvironment* environment, bool rightFirst, QWidget*
     , m_leftLayout(columnLayout(m_left))
     , m_rightLayout(columnLayout(m_right))
 {
+    // Not a stop of Tab's: Tab goes to the controls inside, and scrolls to them.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

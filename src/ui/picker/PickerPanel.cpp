@@ -2,6 +2,7 @@
 
 #include "ui/picker/PickerView.h"
 
+#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -60,6 +61,12 @@ PickerKey PickerPanel::keyOf(const QKeyEvent& event)
     case Qt::Key_Escape:
         key.code = PickerKey::Code::escape;
         break;
+    case Qt::Key_Tab:
+        key.code = PickerKey::Code::tab;
+        break;
+    case Qt::Key_Backtab:
+        key.code = PickerKey::Code::backtab;
+        break;
     default:
         break;
     }
@@ -84,6 +91,14 @@ bool PickerPanel::event(QEvent* event)
     // inactive, wherever the two palettes differ; the card uses neither.
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
         return true;
+    // Tab and Shift+Tab are the picker's keys, not a move to another widget.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+    }
     return QWidget::event(event);
 }
 
@@ -104,6 +119,16 @@ void PickerPanel::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PickerPanel::closeEvent(QCloseEvent* event)
+{
+    // Closed as a window (Ctrl+W): the picker ends as Escape ends it.
+    event->ignore();
+    PickerKey escape;
+    escape.code = PickerKey::Code::escape;
+    if (onKey)
+        onKey(escape);
 }
 
 void PickerPanel::changeEvent(QEvent* event)

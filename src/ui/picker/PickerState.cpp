@@ -126,6 +126,14 @@ bool PickerState::handleKey(const PickerKey& key)
     case Code::escape:
         cancel();
         return true;
+    case Code::tab:
+    case Code::backtab: {
+        // Round the rows, as Tab goes round the controls of a window.
+        const int count = static_cast<int>(m_entries.size());
+        if (count > 0)
+            setSelected((m_selected + (key.code == Code::tab ? 1 : count - 1)) % count);
+        return true;
+    }
     case Code::other:
         break;
     }

@@ -26,7 +26,7 @@ class AppModel;
 // the keyboard, whether the shortcut modifier (Ctrl here) was held, and the
 // characters the key gives without modifiers but Shift.
 struct PickerKey {
-    enum class Code { returnKey, enter, upArrow, downArrow, escape, other };
+    enum class Code { returnKey, enter, upArrow, downArrow, escape, tab, backtab, other };
 
     Code code = Code::other;
     bool command = false;

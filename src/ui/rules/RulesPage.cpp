@@ -149,6 +149,8 @@ RulesPage::RulesPage(Theme& theme, AppModel& model, WindowEnvironment* environme
     m_header->addTrailing(m_range->popup());
     m_header->addTrailing(m_newRule);
 
+    // Not a stop of Tab's: Tab goes to the controls inside, and scrolls to them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -450,6 +450,8 @@ void PageHeader::paintEvent(QPaintEvent*)
 PageColumn::PageColumn(double width, QWidget* parent)
     : QScrollArea(parent)
 {
+    // Not a stop of Tab's: Tab goes to the controls inside, and scrolls to them.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);

@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/theme/Accent.h"
 #include "ui/theme/ControlStyles.h"
+#include "ui/theme/KeyboardFocus.h"
 #include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
@@ -23,7 +24,7 @@ QString nameOf(const AccentSwatch& swatch)
     return QString::fromUtf8(swatch.name.data(), static_cast<qsizetype>(swatch.name.size()));
 }
 
-class Swatch : public QAbstractButton {
+class Swatch : public QAbstractButton, public FocusShaped {
 public:
     Swatch(Theme& theme, const AccentSwatch& row, QWidget* parent)
         : QAbstractButton(parent)
@@ -42,6 +43,13 @@ public:
     }
 
     SwatchHover* hover() const { return m_hover; }
+
+    FocusShape focusShape() const override
+    {
+        QRectF circle(0, 0, AccentPicker::swatchSide, AccentPicker::swatchSide);
+        circle.moveCenter(QRectF(rect()).center());
+        return {circle, AccentPicker::swatchSide / 2.0};
+    }
 
     void setSelected(bool selected, bool animated)
     {

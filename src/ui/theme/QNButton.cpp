@@ -103,6 +103,11 @@ ShadowShape QNButton::shadowShape() const
     return shape;
 }
 
+FocusShape QNButton::focusShape() const
+{
+    return {chromeRect(), m_style.cornerRadius()};
+}
+
 QNButtonStyle::Look QNButton::look() const
 {
     return m_style.look(

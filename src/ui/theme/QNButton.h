@@ -6,6 +6,7 @@
 
 #include "ui/theme/Animated.h"
 #include "ui/theme/ControlStyles.h"
+#include "ui/theme/KeyboardFocus.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -19,7 +20,7 @@ class Theme;
 class ShadowUnder;
 struct ShadowShape;
 
-class QNButton : public QAbstractButton {
+class QNButton : public QAbstractButton, public FocusShaped {
     Q_OBJECT
 
 public:
@@ -47,6 +48,7 @@ public:
     QSize minimumSizeHint() const override;
     // The shadow under the button at this moment.
     ShadowShape shadowShape() const;
+    FocusShape focusShape() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

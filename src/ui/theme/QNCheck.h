@@ -4,6 +4,7 @@
 // either toggles it. No hover look and no animation.
 
 #include "ui/theme/ControlStyles.h"
+#include "ui/theme/KeyboardFocus.h"
 
 #include <QAbstractButton>
 
@@ -11,13 +12,14 @@ namespace quarn {
 
 class Theme;
 
-class QNCheck : public QAbstractButton {
+class QNCheck : public QAbstractButton, public FocusShaped {
     Q_OBJECT
 
 public:
     explicit QNCheck(Theme& theme, const QString& label = {}, QWidget* parent = nullptr);
 
     QRectF boxRect() const;
+    FocusShape focusShape() const override { return {boxRect(), QNCheckStyle::cornerRadius}; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

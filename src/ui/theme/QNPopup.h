@@ -7,6 +7,7 @@
 
 #include "ui/theme/Animated.h"
 #include "ui/theme/ControlStyles.h"
+#include "ui/theme/KeyboardFocus.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -20,7 +21,7 @@ class ShadowUnder;
 class QNElidedText;
 struct ShadowShape;
 
-class QNPopup : public QAbstractButton {
+class QNPopup : public QAbstractButton, public FocusShaped {
     Q_OBJECT
 
 public:
@@ -51,6 +52,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     ShadowShape shadowShape() const;
+    FocusShape focusShape() const override { return {QRectF(rect()), m_style.cornerRadius()}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

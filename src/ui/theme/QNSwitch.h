@@ -6,6 +6,7 @@
 
 #include "ui/theme/Animated.h"
 #include "ui/theme/ControlStyles.h"
+#include "ui/theme/KeyboardFocus.h"
 
 #include <QAbstractButton>
 
@@ -13,7 +14,7 @@ namespace quarn {
 
 class Theme;
 
-class QNSwitch : public QAbstractButton {
+class QNSwitch : public QAbstractButton, public FocusShaped {
     Q_OBJECT
 
 public:
@@ -23,6 +24,8 @@ public:
     QNSwitchStyle::Look look() const;
     // Where the capsule lies in the widget.
     QRectF capsuleRect() const;
+    // The ring goes round the capsule, the part that takes clicks.
+    FocusShape focusShape() const override { return {capsuleRect(), capsuleRect().height() / 2.0}; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
