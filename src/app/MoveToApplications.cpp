@@ -283,13 +283,17 @@ std::optional<std::string> MoveToApplications::relaunch(const std::string& url, 
     return std::nullopt;
 }
 
+fs::path MoveToApplications::installFolder(const fs::path& systemApplications, const fs::path& home)
+{
+    const QFileInfo system(FileIO::qPath(systemApplications));
+    return system.isDir() && system.isWritable() ? systemApplications : home / "Applications";
+}
+
 Expected<fs::path, std::string> MoveToApplications::install(const fs::path& source, bool copy,
     const fs::path& systemApplications, const fs::path& home, const InstallServices& services)
 {
-    const QFileInfo system(FileIO::qPath(systemApplications));
-    fs::path folder = systemApplications;
-    if (!system.isDir() || !system.isWritable()) {
-        folder = home / "Applications";
+    const fs::path folder = installFolder(systemApplications, home);
+    if (folder != systemApplications) {
         std::error_code error;
         fs::create_directories(folder, error);
         if (error)

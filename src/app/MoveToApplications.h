@@ -153,9 +153,13 @@ public:
         Files::Moves& moves;
     };
 
-    // Installs the bundle at `source` as "Quarn.app" in `systemApplications`
-    // when that is a folder this user may write to, else in "Applications"
-    // in `home` (made when missing): copied (`copy`) or moved to a hidden
+    // Where a move puts the bundle: `systemApplications` when that is a
+    // folder this user may write to, else "Applications" in `home`.
+    static std::filesystem::path installFolder(
+        const std::filesystem::path& systemApplications, const std::filesystem::path& home);
+
+    // Installs the bundle at `source` as "Quarn.app" in installFolder() of
+    // `systemApplications` and `home` (made when missing): copied (`copy`) or moved to a hidden
     // temporary name there, an item already at the destination moved to the
     // Trash, then renamed into place; if the Trash or the rename fails, the
     // source is put back (or the copy removed) and the older item stays in

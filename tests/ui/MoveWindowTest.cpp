@@ -26,31 +26,52 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = MoveState::Kind;
 
-TEST(MoveTextsTest, SaysWhatEachStateOffers)
+// The texts name the folder they mean, in the home folder from "~".
+TEST(MoveTextsTest, SaysWhatEachStateOffersAndWhere)
 {
     const QString moveTitle = "Move Quarn to Applications?";
-    const QString moveBody = "Quarn runs from your Applications folder. From there it can stay your default browser "
-                             "and keep itself up to date.";
+    const auto moveBody = [](const char* folder) {
+        return QStringLiteral("Quarn runs from your Applications folder (%1). From there it can stay your default "
+                              "browser and keep itself up to date.")
+            .arg(folder);
+    };
     const QString thereTitle = "Quarn is already in Applications";
-    const QString thereBody = "The copy in your Applications folder is open or newer than this one, so Quarn won’t "
-                              "replace it. Use that one instead.";
+    const auto thereBody = [](const char* folder) {
+        return QStringLiteral("The copy in your Applications folder (%1) is open or newer than this one, so Quarn "
+                              "won’t replace it. Use that one instead.")
+            .arg(folder);
+    };
+    const std::string home = "/home/ann";
     const struct {
         Kind kind;
         std::optional<std::string> error;
+        std::string installFolder;
         MoveTexts texts;
     } cases[] = {
-        {Kind::move(), std::nullopt,
-            {moveTitle, moveBody, "Quarn moves itself, then opens again from there.", false, "Move to Applications"}},
-        {Kind::alreadyThere("/Applications/Quarn.app"), std::nullopt,
-            {thereTitle, thereBody, "Open That One quits this copy and switches to the one in Applications.", false,
-                "Open That One"}},
-        {Kind::move(), "Couldn’t move Quarn: Input/output error",
-            {moveTitle, moveBody, "Couldn’t move Quarn: Input/output error", true, "Move to Applications"}},
-        {Kind::alreadyThere("/Applications/Quarn.app"), "Couldn’t move Quarn: earlier",
-            {thereTitle, thereBody, "Couldn’t move Quarn: earlier", true, "Open That One"}},
+        {Kind::move(), std::nullopt, "/home/ann/Applications",
+            {moveTitle, moveBody("~/Applications"), "Quarn moves itself, then opens again from there.", false,
+                "Move to Applications"}},
+        {Kind::move(), std::nullopt, "/Applications",
+            {moveTitle, moveBody("/Applications"), "Quarn moves itself, then opens again from there.", false,
+                "Move to Applications"}},
+        {Kind::alreadyThere("/Applications/Quarn.app"), std::nullopt, "/home/ann/Applications",
+            {thereTitle, thereBody("/Applications"),
+                "Open That One quits this copy and switches to the one in Applications.", false, "Open That One"}},
+        {Kind::alreadyThere("/home/ann/Applications/Quarn.app"), std::nullopt, "/Applications",
+            {thereTitle, thereBody("~/Applications"),
+                "Open That One quits this copy and switches to the one in Applications.", false, "Open That One"}},
+        {Kind::move(), "Couldn’t move Quarn: Input/output error", "/home/ann/Applications",
+            {moveTitle, moveBody("~/Applications"), "Couldn’t move Quarn: Input/output error", true,
+                "Move to Applications"}},
+        {Kind::alreadyThere("/Applications/Quarn.app"), "Couldn’t move Quarn: earlier", "/home/ann/Applications",
+            {thereTitle, thereBody("/Applications"), "Couldn’t move Quarn: earlier", true, "Open That One"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MoveTexts::of(c.kind, c.error), c.texts) << c.texts.title.toStdString();
+        EXPECT_EQ(MoveTexts::of(c.kind, c.error, c.installFolder, home), c.texts) << c.texts.body.toStdString();
+
+    // Only what lies inside the home folder is written from "~".
+    EXPECT_EQ(MoveTexts::shown("/home/annex/Applications", home), "/home/annex/Applications");
+    EXPECT_EQ(MoveTexts::shown("/home/ann/", home), "~");
 }
 
 // A window as the program makes it, around the controller under test.

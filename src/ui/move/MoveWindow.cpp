@@ -1,5 +1,6 @@
 #include "ui/move/MoveWindow.h"
 
+#include "platform/SystemFolders.h"
 #include "ui/settings/FramelessWindow.h"
 #include "ui/settings/SettingsLayout.h"
 #include "ui/theme/AppIcons.h"
@@ -10,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -77,11 +79,13 @@ QLabel* makeLabel(QWidget* parent, const QFont& font)
 
 } // namespace
 
-MoveView::MoveView(Theme& theme, const MoveState& state, const QString& iconFile, Actions actions, QWidget* parent)
+MoveView::MoveView(
+    Theme& theme, const MoveState& state, const QString& iconFile, Actions actions, Places places, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_state(state)
     , m_actions(std::move(actions))
+    , m_places(std::move(places))
     , m_header(new QWidget(this))
     , m_bar(new QWidget(this))
 {
@@ -135,7 +139,7 @@ void MoveView::pressPrimary()
 
 void MoveView::refresh()
 {
-    m_texts = MoveTexts::of(m_state.kind(), m_state.error());
+    m_texts = MoveTexts::of(m_state.kind(), m_state.error(), m_places.installFolder, m_places.home);
     m_title->setText(m_texts.title);
     m_body->setText(m_texts.body);
     m_note->setText(m_texts.note);
@@ -197,13 +201,16 @@ MoveWindow::MoveWindow(
     , m_screens(std::move(screens))
 {
     setWindowTitle(QString::fromUtf8(title));
+    // The home folder as the offer found it, or, for a window made without
+    // an offer, as it is.
+    const std::string home = controller.home().empty() ? QDir::homePath().toStdString() : controller.home();
     m_view = new MoveView(theme, controller.state(), iconFile,
         {
             .move = [&controller] { controller.move(); },
             .openThatOne = [&controller](const std::string& url) { controller.openThatOne(url); },
             .notNow = [&controller] { controller.notNow(); },
         },
-        this);
+        {MoveToApplications::installFolder(SystemFolders::applications(), home).string(), home}, this);
     new WindowDrag(m_view->header());
     m_buttons = new WindowButtons(theme, this);
     m_buttons->setOnlyClose(true);

@@ -38,8 +38,15 @@ public:
         std::function<void()> notNow;
     };
 
+    // Where a move puts the bundle, and the home folder, for the texts.
+    struct Places {
+        std::string installFolder;
+        std::string home;
+    };
+
     // `iconFile` is the picture of the program's icon (SVG or PNG).
-    MoveView(Theme& theme, const MoveState& state, const QString& iconFile, Actions actions, QWidget* parent = nullptr);
+    MoveView(Theme& theme, const MoveState& state, const QString& iconFile, Actions actions, Places places,
+        QWidget* parent = nullptr);
 
     const MoveTexts& texts() const { return m_texts; }
     QWidget* header() const { return m_header; }
@@ -71,6 +78,7 @@ private:
     Theme& m_theme;
     const MoveState& m_state;
     Actions m_actions;
+    Places m_places;
     MoveTexts m_texts;
     QWidget* m_header;
     QWidget* m_icon;
