@@ -121,12 +121,24 @@ namespace {
 
 // The first profile whose name suggests a kind, with its browser.
 struct KindProfile {
+    AppKind kind;
     std::string browser;
     std::string id;
-    std::string name;
 
     Target target() const { return {browser, id}; }
-    std::string why() const { return name + " profile"; }
+    // The kind its name suggests: the row beside it names the profile itself.
+    std::string why() const
+    {
+        switch (kind) {
+        case AppKind::work:
+            return "Work profile";
+        case AppKind::personal:
+            return "Personal profile";
+        case AppKind::developer:
+            break;
+        }
+        return "Dev profile";
+    }
 };
 
 Rule starterRule(std::string idSuffix, std::string from, Match match, Target open)
@@ -143,7 +155,7 @@ std::vector<Suggestion> suggestions(
     for (const auto& [browser, list] : profiles) {
         for (const auto& profile : list) {
             if (const auto kind = KnownApps::kind(profile.name))
-                byKind.try_emplace(*kind, KindProfile{browser, profile.id, profile.name});
+                byKind.try_emplace(*kind, KindProfile{*kind, browser, profile.id});
         }
     }
     const auto kindProfile = [&](AppKind kind) -> const KindProfile* {

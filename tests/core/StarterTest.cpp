@@ -160,15 +160,16 @@ TEST(StarterTest, Suggestions)
                 "Dev profile", true, StarterGroup::developer}}},
         {"developer tools without a developer profile use the plain browser", {vscode}, {}, {chrome},
             {{{localhost(vscode, {chrome, std::nullopt})}, "Dev tools", true, StarterGroup::developer}}},
-        {"all groups in order", {messages, discord, terminal, figma, slack},
+        {"all groups in order, each reason naming the kind its profile is of",
+            {messages, discord, terminal, figma, slack},
             {{chrome, {{"a", "Home", false}, {"b", "Job", false}, {"c", "test", false}}}}, {},
             {
-                {{anyLink(slack, {chrome, "b"})}, "Job profile", true, StarterGroup::work},
-                {{anyLink(figma, {chrome, "b"})}, "Job profile", true, StarterGroup::work},
+                {{anyLink(slack, {chrome, "b"})}, "Work profile", true, StarterGroup::work},
+                {{anyLink(figma, {chrome, "b"})}, "Work profile", true, StarterGroup::work},
                 {{figmaRule}, "App installed", true, StarterGroup::sites},
-                {{localhost(terminal, {chrome, "c"})}, "test profile", true, StarterGroup::developer},
+                {{localhost(terminal, {chrome, "c"})}, "Dev profile", true, StarterGroup::developer},
                 {{anyLink(discord, {chrome, "b"})}, "Work or personal?", false, StarterGroup::either},
-                {{anyLink(messages, {chrome, "a"})}, "Home profile", true, StarterGroup::personal},
+                {{anyLink(messages, {chrome, "a"})}, "Personal profile", true, StarterGroup::personal},
             }},
     };
     for (const auto& c : cases)

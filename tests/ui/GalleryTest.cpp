@@ -1304,7 +1304,7 @@ TEST_F(GalleryTest, PageChromePieces)
         header->addTrailing(add);
         stack->addWidget(header);
         stack->addWidget(new PageHeader(theme, nullptr, "General", QString("Startup, privacy and help")));
-        stack->addWidget(new PageHeader(theme, nullptr, "Menu bar"));
+        stack->addWidget(new PageHeader(theme, nullptr, "Tray"));
 
         auto* column = new PageColumn(600);
         column->setFixedHeight(330);

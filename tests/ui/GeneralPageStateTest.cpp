@@ -93,7 +93,7 @@ TEST(GeneralPageStateTest, TheDefaultBrowserRowOffersMakeDefaultOnlyWhileAnother
 TEST(GeneralPageStateTest, TheNotificationsCaptionSaysWhereProblemsShow)
 {
     const std::string onlyWhen = "Only when a link can’t open the way you set it";
-    const std::string dotOnly = "Problems show only as a dot on the menu bar icon";
+    const std::string dotOnly = "Problems show only as a dot on the tray icon";
     const struct {
         NotificationsPref preference;
         Authorization status;

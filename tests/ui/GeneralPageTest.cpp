@@ -244,7 +244,7 @@ TEST_F(GeneralPageTest, NotificationsAreAllowedOrNotAndNeverOfferASettingsButton
     EXPECT_EQ(checked(shown.notificationsPopup()->menu()), std::vector<QString>{"Problems only"});
     item(shown.notificationsPopup()->menu(), "Off")->trigger();
     EXPECT_EQ(defaults().text("notifications"), "off");
-    EXPECT_EQ(shown.notificationsLabel()->sub(), "Problems show only as a dot on the menu bar icon");
+    EXPECT_EQ(shown.notificationsLabel()->sub(), "Problems show only as a dot on the tray icon");
     EXPECT_EQ(shown.notificationsPopup()->accessibleName(), "Off");
 }
 

@@ -21,7 +21,7 @@ TEST(MenuBarContentTest, TheStatusLineIsTheFirstThatHoldsOfPausedDefaultAndNeith
         {true, true, true, 12, "Paused · links open in Safari"},
         {true, false, true, 12, "Paused · links open in Safari"}, // not the default either: paused wins
         {true, true, false, 12, "Paused · links open in Safari"},
-        {false, true, true, 1, "On · 1 links today"},
+        {false, true, true, 1, "On · 1 link today"},
         {false, true, true, 0, "On · 0 links today"},
         {false, true, true, 12345, "On · 12345 links today"}, // no grouping
         {false, true, false, 12, "On"},

@@ -159,6 +159,7 @@ TEST(MenuPreviewContentTest, TheExamplesGoToAKnownBrowserElseSafari)
 TEST(MenuPreviewContentTest, TheHeaderCountsTodayOnlyWhenAsked)
 {
     EXPECT_EQ(MenuPreviewContent::status(true, 12), "On · 12 links today");
+    EXPECT_EQ(MenuPreviewContent::status(true, 1), "On · 1 link today");
     EXPECT_EQ(MenuPreviewContent::status(false, 12), "On");
 }
 

@@ -184,7 +184,7 @@ TEST_F(MenuBarPageTest, ThePreviewTakesTheUsersLinksInPlaceOfTheExamples)
     model->handle(*Url::parse("https://docs.example/a"), Source::app(test::chatID));
     EXPECT_EQ(previewHosts(), std::vector<QString>{"docs.example"}) << "no example left beside it";
     EXPECT_FALSE(page->preview()->showsCaption());
-    EXPECT_EQ(page->preview()->statusText(), "On · 1 links today");
+    EXPECT_EQ(page->preview()->statusText(), "On · 1 link today");
 }
 
 TEST_F(MenuBarPageTest, StackedColumnsPutThePreviewFirst)

@@ -65,7 +65,7 @@ TEST_F(MenuBarViewTest, TheStatusLineFollowsTheModelAndTheSettings)
 {
     EXPECT_EQ(status(), "On · 0 links today");
     machine.send("https://news.example/a", test::chatApp);
-    EXPECT_EQ(status(), "On · 1 links today");
+    EXPECT_EQ(status(), "On · 1 link today");
     machine.harness.defaults.set("countInMenu", false);
     EXPECT_EQ(status(), "On");
     machine.harness.setDefaultBrowser(false);
@@ -141,6 +141,17 @@ TEST_F(MenuBarViewTest, EachProblemShowsAboveTheHeaderWithAButtonThatFixesIt)
             {"rules.json has an error", "Show Error"},
         }));
     EXPECT_EQ(rows[1]->body()->text(), "So links opened in Google Chrome’s last used profile.");
+    // Every text shows whole, on as many lines as it takes in the narrow
+    // window: what to do is at the end of the body.
+    QApplication::processEvents();
+    for (const ProblemRowView* row : rows) {
+        for (const QLabel* label : {row->title(), row->body()}) {
+            const QRect needed = QFontMetrics(label->font())
+                                     .boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());
+            EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+            EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
+        }
+    }
     for (const ProblemRowView* row : rows)
         EXPECT_LT(row->mapTo(&view, QPoint()).y(), view.statusLabel()->mapTo(&view, QPoint()).y());
 

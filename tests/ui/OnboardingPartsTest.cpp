@@ -64,8 +64,8 @@ TEST(OnboardingTextsTest, SentencesAndTheirPluralForms)
         Auth status;
         const char* expected;
     } captions[] = {
-        {NotificationsPref::off, Auth::denied, "Problems will show only as a dot on the menu bar icon."},
-        {NotificationsPref::off, Auth::authorized, "Problems will show only as a dot on the menu bar icon."},
+        {NotificationsPref::off, Auth::denied, "Problems will show only as a dot on the tray icon."},
+        {NotificationsPref::off, Auth::authorized, "Problems will show only as a dot on the tray icon."},
         // Denied only where no notification server answers; nothing asks.
         {NotificationsPref::problems, Auth::denied, "Notifications are off on this desktop."},
         {NotificationsPref::problems, Auth::notDetermined, "Problems only."},

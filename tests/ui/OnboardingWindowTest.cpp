@@ -300,7 +300,7 @@ TEST_F(OnboardingWindowTest, AllSetSwitchesAndTheTrayDemo)
 
     test::click(allSet.notificationsSwitch(), allSet.notificationsSwitch()->capsuleRect().center().toPoint());
     EXPECT_EQ(m.harness.defaults.text("notifications"), "off");
-    EXPECT_EQ(allSet.caption()->text(), "Problems will show only as a dot on the menu bar icon.");
+    EXPECT_EQ(allSet.caption()->text(), "Problems will show only as a dot on the tray icon.");
 
     test::click(allSet.loginSwitch(), allSet.loginSwitch()->capsuleRect().center().toPoint());
     EXPECT_FALSE(state().openAtLogin());

@@ -92,7 +92,8 @@ TEST(MatchEditingTest, CommitsAddRemovesAndKindsChangeTheList)
     EXPECT_EQ(MatchEditing::switchedKind(Match::any(), 0), std::nullopt);
 
     EXPECT_EQ(MatchEditing::placeholder(Match::Kind::patterns), "Add a pattern, like *.example.com");
-    EXPECT_EQ(MatchEditing::anySentence("Any app"), "Every link Any app opens, whatever the address.");
+    EXPECT_EQ(MatchEditing::anySentence("com.apple.mail", "Mail"), "Every link Mail opens, whatever the address.");
+    EXPECT_EQ(MatchEditing::anySentence("*", "Any app"), "Every link any app opens, whatever the address.");
 }
 
 TEST(OpenInTest, ListsBrowsersThenTheRulesAppsWithTheirTexts)

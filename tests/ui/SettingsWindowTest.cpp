@@ -387,7 +387,7 @@ TEST_F(SettingsWindowTest, ChoosingInTheDrawerSwitchesAndClosesItInTheSidebarOnl
     settle();
     test::click(view().drawer()->row(SettingsPage::menuBar));
     EXPECT_EQ(model->settingsPage(), SettingsPage::menuBar);
-    EXPECT_EQ(header().title(), "Menu bar");
+    EXPECT_EQ(header().title(), "Tray");
     EXPECT_FALSE(settings->chrome().sideOpen());
 
     resize(900);

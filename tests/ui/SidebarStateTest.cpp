@@ -19,7 +19,7 @@ TEST(SidebarStateTest, RowsInTheirOrderWithSymbolsAndTitles)
         rows.emplace_back(sidebarSymbol(page), sidebarTitle(page));
     EXPECT_EQ(rows,
         (std::vector<std::pair<std::string_view, std::string_view>>{{"shuffle", "Rules"}, {"globe", "Browsers"},
-            {"cursorarrow", "Picker"}, {"menubar.rectangle", "Menu bar"}, {"slider.horizontal.3", "General"}}));
+            {"cursorarrow", "Picker"}, {"menubar.rectangle", "Tray"}, {"slider.horizontal.3", "General"}}));
 }
 
 TEST(SidebarStateTest, MarkersShowProblemsBeforeCounts)

@@ -81,7 +81,8 @@ std::string MenuBarContent::status(
     if (paused)
         return "Paused · links open in " + std::string(fallbackName);
     if (isDefault)
-        return countInMenu ? "On · " + std::to_string(linksToday) + " links today" : "On";
+        return countInMenu ? "On · " + std::to_string(linksToday) + (linksToday == 1 ? " link today" : " links today")
+                           : "On";
     return "Not getting links";
 }
 

@@ -162,8 +162,8 @@ ProblemRowView::ProblemRowView(Theme& theme, const MenuBarContent::ProblemRow& r
     : QWidget(parent)
     , m_theme(theme)
     , m_row(row)
-    , m_title(new QNElidedText)
-    , m_body(new QNElidedText)
+    , m_title(textLabel(true))
+    , m_body(textLabel(true))
     , m_fix(new QNButton(theme, text(row.fix.label), {QNButtonStyle::Kind::normal}))
 {
     auto* layout = new QHBoxLayout(this);

@@ -29,7 +29,6 @@ namespace quarn {
 
 class AppModel;
 class QNButton;
-class QNElidedText;
 class QNSwitch;
 class RecentRow;
 class Theme;
@@ -94,8 +93,9 @@ public:
 
     const MenuBarContent::ProblemRow& row() const { return m_row; }
     void setRow(const MenuBarContent::ProblemRow& row);
-    QNElidedText* title() const { return m_title; }
-    QNElidedText* body() const { return m_body; }
+    // Both wrap: the window is narrow, and the body says what to do.
+    QLabel* title() const { return m_title; }
+    QLabel* body() const { return m_body; }
     QNButton* fixButton() const { return m_fix; }
 
 signals:
@@ -109,8 +109,8 @@ private:
 
     Theme& m_theme;
     MenuBarContent::ProblemRow m_row;
-    QNElidedText* m_title;
-    QNElidedText* m_body;
+    QLabel* m_title;
+    QLabel* m_body;
     QNButton* m_fix;
 };
 

@@ -51,7 +51,7 @@ const std::array<Feature, 3>& features(DesktopSession::HeldKeys heldKeys)
     const Feature rules{"shuffle", QStringLiteral("Rules by app and domain"),
         QStringLiteral("Slack to Chrome · Work, YouTube to Firefox")};
     const Feature offline{"shield", QStringLiteral("Nothing leaves your computer"),
-        QStringLiteral("No account, no analytics, never online")};
+        QStringLiteral("No account, no analytics, online only for updates")};
     static const std::array<Feature, 3> rows{{
         rules,
         {nullptr, QStringLiteral("Shift-click to choose by hand"),
@@ -132,7 +132,7 @@ QString rulesSummary(std::size_t rules, const QString& fallbackName)
 QString notificationsCaption(NotificationsPref pref, Notifications::Authorization status)
 {
     if (pref == NotificationsPref::off)
-        return QStringLiteral("Problems will show only as a dot on the menu bar icon.");
+        return QStringLiteral("Problems will show only as a dot on the tray icon.");
     if (status == Notifications::Authorization::denied)
         return QStringLiteral("Notifications are off on this desktop.");
     return QStringLiteral("Problems only.");

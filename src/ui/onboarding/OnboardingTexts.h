@@ -85,7 +85,7 @@ inline const QString allSetTitle = QStringLiteral("You’re all set");
 QString rulesSummary(std::size_t rules, const QString& fallbackName);
 
 inline const QString loginSwitch = QStringLiteral("Open Quarn at login");
-inline const QString menuBarSwitch = QStringLiteral("Show Quarn in the menu bar");
+inline const QString menuBarSwitch = QStringLiteral("Show Quarn in the tray");
 inline const QString notificationsSwitch = QStringLiteral("Tell me when a link can’t open");
 // Notifications are denied only where the desktop has no notification
 // server; where one answers, nothing asks the user first.

@@ -60,7 +60,7 @@ DefaultBrowserRow defaultBrowserRow(bool isDefault, const std::string& system)
 std::string notificationsCaption(NotificationsPref preference, Notifications::Authorization status)
 {
     if (preference == NotificationsPref::off)
-        return "Problems show only as a dot on the menu bar icon";
+        return "Problems show only as a dot on the tray icon";
     if (status == Notifications::Authorization::denied)
         return "Off on this desktop, so problems show only as the dot";
     return "Only when a link can’t open the way you set it";

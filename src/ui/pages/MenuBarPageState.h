@@ -21,10 +21,10 @@ class UserDefaults;
 
 namespace MenuBarPageTexts {
 
-inline constexpr std::string_view title = "Menu bar";
+inline constexpr std::string_view title = "Tray";
 inline constexpr std::string_view subtitle = "How much of Quarn you see in the tray";
 inline constexpr std::string_view visibilitySection = "Visibility";
-inline constexpr std::string_view shownRow = "Show Quarn in the menu bar";
+inline constexpr std::string_view shownRow = "Show Quarn in the tray";
 inline constexpr std::string_view iconSection = "Icon";
 inline constexpr std::string_view recentRow = "Recent links in the menu";
 inline constexpr std::string_view recentNote = "Kept in memory only. They’re gone when Quarn quits.";

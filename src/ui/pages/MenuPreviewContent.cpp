@@ -1,6 +1,7 @@
 #include "ui/pages/MenuPreviewContent.h"
 
 #include "core/Browsers.h"
+#include "ui/menubar/MenuBarContent.h"
 #include "ui/theme/AppTile.h"
 
 #include <algorithm>
@@ -24,9 +25,8 @@ AnimatedValue::Time later(AnimatedValue::Time now, double seconds)
 
 QString MenuPreviewContent::status(bool countInMenu, std::int64_t linksToday)
 {
-    if (!countInMenu)
-        return QStringLiteral("On");
-    return QStringLiteral("On · %1 links today").arg(linksToday);
+    // As the tray window says it while Quarn is on.
+    return QString::fromStdString(MenuBarContent::status(false, true, countInMenu, linksToday, {}));
 }
 
 std::string MenuPreviewContent::exampleBrowser(const std::vector<BrowserApp>& browsers)

@@ -1,5 +1,6 @@
 #include "ui/rules/MatchEditing.h"
 
+#include "core/RulesFile.h"
 #include "core/Text.h"
 #include "core/Url.h"
 
@@ -49,9 +50,9 @@ std::string placeholder(Match::Kind kind)
     return kind == Match::Kind::patterns ? "Add a pattern, like *.example.com" : "Add a domain, then press Return";
 }
 
-std::string anySentence(const std::string& appName)
+std::string anySentence(const std::string& from, const std::string& appName)
 {
-    return "Every link " + appName + " opens, whatever the address.";
+    return "Every link " + (from == Rule::anyApp ? std::string("any app") : appName) + " opens, whatever the address.";
 }
 
 std::optional<std::string> valueOf(Match::Kind kind, const std::string& draft)

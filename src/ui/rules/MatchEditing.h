@@ -31,8 +31,9 @@ const std::vector<std::string>& values(const Match& match);
 // "Add a domain, then press Return", or the pattern example.
 std::string placeholder(Match::Kind kind);
 
-// "Every link " + the source app's name + " opens, whatever the address."
-std::string anySentence(const std::string& appName);
+// "Every link " + the source app's name + " opens, whatever the address.",
+// where a rule from any app (`from` "*") reads "any app" in the sentence.
+std::string anySentence(const std::string& from, const std::string& appName);
 
 // The value typed text stands for in a list of `kind`: trimmed; for domains
 // the host of the text read as a link (https:// added when it names no

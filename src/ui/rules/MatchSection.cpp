@@ -176,7 +176,7 @@ void MatchSection::setRule(const Rule& rule)
     m_any->setVisible(!list);
     m_editor->setVisible(list);
     if (!list) {
-        m_any->setText(text(MatchEditing::anySentence(appName(m_model.platform(), rule.from))));
+        m_any->setText(text(MatchEditing::anySentence(rule.from, appName(m_model.platform(), rule.from))));
         return;
     }
     m_field->setPlaceholderText(text(MatchEditing::placeholder(rule.match.kind)));

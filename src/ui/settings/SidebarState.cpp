@@ -35,7 +35,7 @@ std::string_view sidebarTitle(SettingsPage page)
     case SettingsPage::picker:
         return "Picker";
     case SettingsPage::menuBar:
-        return "Menu bar";
+        return "Tray";
     case SettingsPage::general:
         return "General";
     }

@@ -16,7 +16,7 @@ namespace quarn {
 
 // "shuffle", "globe", "cursorarrow", "menubar.rectangle", "slider.horizontal.3".
 std::string_view sidebarSymbol(SettingsPage page);
-// "Rules", "Browsers", "Picker", "Menu bar", "General".
+// "Rules", "Browsers", "Picker", "Tray", "General".
 std::string_view sidebarTitle(SettingsPage page);
 
 // The end of a sidebar row: an amber dot while a problem that page fixes is
