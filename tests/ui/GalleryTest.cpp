@@ -25,6 +25,7 @@
 #include "ui/menubar/MenuWindow.h"
 #include "ui/menubar/RecentRow.h"
 #include "ui/move/MoveWindow.h"
+#include "ui/onboarding/MenuBarDemoView.h"
 #include "ui/onboarding/OnboardingFlow.h"
 #include "ui/onboarding/OnboardingPages.h"
 #include "ui/onboarding/OnboardingState.h"
@@ -1966,8 +1967,13 @@ TEST_F(GalleryTest, RendersTheMenuBarPage)
             QApplication::processEvents();
             save(*menu, "menubar-page-recent-menu-" + suffix);
             menu->close();
+            // With the desktop's panel at the foot of the screen.
+            page->preview()->setPanelEdge(ScreenArea::PanelEdge::bottom);
+            save(*page->preview(), "menubar-preview-bottom-panel-" + suffix);
             page->shownSwitch()->click();
             scene.settle();
+            save(*page->preview(), "menubar-preview-hidden-bottom-panel-" + suffix);
+            page->preview()->setPanelEdge(ScreenArea::PanelEdge::top);
             save(scene.window(), "menubar-page-hidden-" + suffix);
             save(*page->preview(), "menubar-preview-hidden-" + suffix);
         }
@@ -2119,6 +2125,13 @@ TEST_F(GalleryTest, OnboardingPages)
                 page->list()->scrollToEnd();
             }},
         {"all-set", 3, [](test::OnboardingMachine&, OnboardingWindow&) {}},
+        // The desktop's panel at the foot of the screen.
+        {"all-set-bottom-panel", 3,
+            [](test::OnboardingMachine&, OnboardingWindow& window) {
+                auto* demo = window.window()->findChild<MenuBarDemoView*>();
+                ASSERT_NE(demo, nullptr);
+                demo->setPanelEdge(ScreenArea::PanelEdge::bottom);
+            }},
         {"all-set-no-icon", 3,
             [](test::OnboardingMachine& m, OnboardingWindow&) {
                 m.harness.defaults.set("menuBarShown", false);

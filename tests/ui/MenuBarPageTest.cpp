@@ -187,6 +187,22 @@ TEST_F(MenuBarPageTest, ThePreviewTakesTheUsersLinksInPlaceOfTheExamples)
     EXPECT_EQ(page->preview()->statusText(), "On · 1 link today");
 }
 
+// The preview's panel stands at the edge of the screen where the desktop's
+// is: at the top the window hangs below it, at the bottom it stands on it.
+TEST_F(MenuBarPageTest, ThePreviewsPanelIsWhereTheDesktopsIs)
+{
+    show();
+    MenuPreview& preview = *page->preview();
+    EXPECT_EQ(preview.panelEdge(), ScreenArea::PanelEdge::top) << "the offscreen screen keeps no room";
+    EXPECT_EQ(preview.stripRect().top(), 0.0);
+    EXPECT_GT(preview.menuRect().top(), preview.stripRect().bottom());
+
+    preview.setPanelEdge(ScreenArea::PanelEdge::bottom);
+    EXPECT_EQ(preview.stripRect().bottom(), preview.height());
+    EXPECT_LT(preview.menuRect().bottom(), preview.stripRect().top());
+    EXPECT_GT(preview.menuRect().top(), 0.0);
+}
+
 TEST_F(MenuBarPageTest, StackedColumnsPutThePreviewFirst)
 {
     SettingsChrome chrome;

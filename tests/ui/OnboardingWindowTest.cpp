@@ -288,6 +288,15 @@ TEST_F(OnboardingWindowTest, AllSetSwitchesAndTheTrayDemo)
     EXPECT_TRUE(demo.demo().menuOn());
     m.ui.advance(1s);
     EXPECT_NEAR(demo.menuAmount(), 1.0, 0.01);
+    // Its panel at the top, the menu hangs below it; at the bottom, the
+    // menu stands on it and the caption is above it.
+    EXPECT_EQ(demo.stripRect().top(), 0.0);
+    EXPECT_GT(demo.menuRect().top(), demo.stripRect().bottom());
+    demo.setPanelEdge(ScreenArea::PanelEdge::bottom);
+    EXPECT_EQ(demo.stripRect().bottom(), demo.height());
+    EXPECT_LT(demo.menuRect().bottom(), demo.stripRect().top());
+    EXPECT_LT(demo.captionRect(true).bottom(), demo.stripRect().top());
+    demo.setPanelEdge(ScreenArea::PanelEdge::top);
 
     // The menu-bar switch writes its default at once; the demo folds its
     // menu, then hides its icon.

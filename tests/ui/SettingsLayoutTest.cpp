@@ -145,6 +145,35 @@ TEST(SettingsLayoutTest, ScreenUnderThePointer)
     EXPECT_EQ(ScreenLayout{}.underPointer(), std::nullopt);
 }
 
+// The panel stands where the room the panels keep is larger: at the bottom
+// only where that is below; a screen that says nothing keeps it at the top.
+TEST(SettingsLayoutTest, ThePanelsEdgeIsWhereTheyKeepRoom)
+{
+    using Edge = ScreenArea::PanelEdge;
+    const QRect frame(0, 0, 1920, 1080);
+    struct Case {
+        const char* what;
+        QRect available;
+        Edge edge;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a bar at the top", QRect(0, 32, 1920, 1048), Edge::top},
+             {"a panel at the bottom", QRect(0, 0, 1920, 1050), Edge::bottom},
+             {"both, the bottom one taller", QRect(0, 24, 1920, 1012), Edge::bottom},
+             {"a dock at the left", QRect(64, 0, 1856, 1080), Edge::top},
+             {"no room kept", frame, Edge::top},
+         }) {
+        EXPECT_EQ((ScreenArea{frame, c.available}.panelEdge()), c.edge) << c.what;
+    }
+    const ScreenLayout second{
+        .screens = {{frame, frame}, {QRect(1920, 0, 1280, 800), QRect(1920, 0, 1280, 770)}},
+        .main = 1,
+        .pointer = {},
+    };
+    EXPECT_EQ(second.mainPanelEdge(), Edge::bottom);
+    EXPECT_EQ(ScreenLayout{}.mainPanelEdge(), Edge::top);
+}
+
 TEST(SettingsLayoutTest, AWindowOnAnotherScreenIsCentredOnThePointersShrunkToFit)
 {
     const ScreenLayout layout{

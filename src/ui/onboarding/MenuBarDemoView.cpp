@@ -53,6 +53,7 @@ MenuBarDemoView::MenuBarDemoView(
     , m_theme(theme)
     , m_model(model)
     , m_cornerRadius(cornerRadius)
+    , m_panelEdge(ScreenLayout::current().mainPanelEdge())
     , m_demo(scheduler)
     , m_icon(theme.clock(), 1.0, this)
     , m_menu(theme.clock(), 0.0, this)
@@ -77,13 +78,31 @@ void MenuBarDemoView::changed(const MenuBarDemo::Change& change)
         value.jumpTo(target);
 }
 
+void MenuBarDemoView::setPanelEdge(ScreenArea::PanelEdge edge)
+{
+    m_panelEdge = edge;
+    update();
+}
+
+QRectF MenuBarDemoView::placed(const QRectF& fromTop) const
+{
+    if (m_panelEdge == ScreenArea::PanelEdge::top)
+        return fromTop;
+    return QRectF(fromTop.left(), height() - fromTop.bottom(), fromTop.width(), fromTop.height());
+}
+
+QRectF MenuBarDemoView::stripRect() const
+{
+    return placed(QRectF(0, 0, width(), stripHeight));
+}
+
 QRectF MenuBarDemoView::menuRect() const
 {
     const double header = 4 + lineHeight(Fonts::system(11, QFont::DemiBold)) + lineHeight(Fonts::system(10)) + 4;
     const double divider = 2 + 0.5 + 2;
     const double recent = 1 + lineHeight(Fonts::system(10, QFont::DemiBold)) + 1;
     const double height = 2 * menuInset + header + divider + recent + 2 * recentRowHeight;
-    return QRectF(width() - menuRightInset - menuWidth, stripHeight + 4, menuWidth, height);
+    return placed(QRectF(width() - menuRightInset - menuWidth, stripHeight + 4, menuWidth, height));
 }
 
 QRectF MenuBarDemoView::captionRect(bool iconOn) const
@@ -91,7 +110,7 @@ QRectF MenuBarDemoView::captionRect(bool iconOn) const
     const MenuBarDemo::Caption caption = MenuBarDemo::caption(iconOn);
     const double height = 2 * lineHeight(Fonts::system(12));
     const double left = caption.centred ? (width() - caption.width) / 2 : width() - caption.rightInset - caption.width;
-    return QRectF(left, stripHeight + caption.spaceAbove, caption.width, height);
+    return placed(QRectF(left, stripHeight + caption.spaceAbove, caption.width, height));
 }
 
 void MenuBarDemoView::paintEvent(QPaintEvent*)
@@ -104,7 +123,8 @@ void MenuBarDemoView::paintEvent(QPaintEvent*)
     band.addRoundedRect(QRectF(0, 0, width(), height() + m_cornerRadius), m_cornerRadius, m_cornerRadius);
     painter.setClipPath(band);
 
-    // The wallpaper, fully there down to 45% of the height, then fading out.
+    // The wallpaper, fully there from the panel to 45% of the height away
+    // from it, then fading out.
     const qreal ratio = devicePixelRatioF();
     QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
@@ -113,7 +133,8 @@ void MenuBarDemoView::paintEvent(QPaintEvent*)
         QPainter inner(&picture);
         inner.setRenderHint(QPainter::Antialiasing);
         Wallpaper::paint(inner, QRectF(rect()), m_theme.appearance(), m_theme.color(m_theme.accentColors().base));
-        QLinearGradient mask(0, 0, 0, height());
+        const bool bottom = m_panelEdge == ScreenArea::PanelEdge::bottom;
+        QLinearGradient mask(0, bottom ? height() : 0, 0, bottom ? 0 : height());
         mask.setColorAt(0.0, Qt::black);
         mask.setColorAt(0.45, Qt::black);
         mask.setColorAt(1.0, Qt::transparent);
@@ -129,29 +150,26 @@ void MenuBarDemoView::paintEvent(QPaintEvent*)
 
 void MenuBarDemoView::paintStrip(QPainter& painter)
 {
-    const QRectF strip(0, 0, width(), stripHeight);
+    const QRectF strip = stripRect();
     painter.fillRect(strip, m_theme.color(Theme::menuBarGlass));
-    painter.fillRect(QRectF(0, stripHeight - 0.5, width(), 0.5), m_theme.color(Theme::hairline));
+    // Its edge towards the rest of the screen.
+    painter.fillRect(placed(QRectF(0, stripHeight - 0.5, width(), 0.5)), m_theme.color(Theme::hairline));
     const QColor ink = m_theme.color(Theme::ink);
-    const double middle = stripHeight / 2;
+    const double middle = strip.center().y();
 
-    // Right to left: the clock, the wifi symbol, the program's icon.
+    // Right to left: the clock, the program's icon.
     const QFont font = clockFont();
     const double clockWidth = QFontMetricsF(font).horizontalAdvance(clock);
     const double clockLeft = width() - stripTrailing - clockWidth;
     painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(QRectF(clockLeft, 0, clockWidth, stripHeight), Qt::AlignLeft | Qt::AlignVCenter, clock);
-
-    const double wifiSide = Symbols::side(11);
-    const double wifiLeft = clockLeft - stripSpacing - wifiSide;
-    Symbols::paint(painter, "wifi", QRectF(wifiLeft, middle - wifiSide / 2, wifiSide, wifiSide), ink, QFont::DemiBold);
+    painter.drawText(QRectF(clockLeft, strip.top(), clockWidth, stripHeight), Qt::AlignLeft | Qt::AlignVCenter, clock);
 
     const double iconAmount = std::clamp(m_icon.value(), 0.0, 1.0);
     if (iconAmount <= 0.0)
         return;
     const QRectF frame(
-        wifiLeft - stripSpacing - iconFrameWidth, middle - iconFrameHeight / 2, iconFrameWidth, iconFrameHeight);
+        clockLeft - stripSpacing - iconFrameWidth, middle - iconFrameHeight / 2, iconFrameWidth, iconFrameHeight);
     if (frame.left() < stripLeading)
         return;
     painter.save();
@@ -212,11 +230,12 @@ void MenuBarDemoView::paintMenu(QPainter& painter)
     const QRectF menu = menuRect();
     painter.save();
     painter.setOpacity(std::clamp(amount, 0.0, 1.0));
-    // Grows from 85% about its top-right corner.
+    // Grows from 85% about its corner at the icon.
     const double scale = 0.85 + 0.15 * amount;
-    painter.translate(menu.topRight());
+    const QPointF corner = m_panelEdge == ScreenArea::PanelEdge::bottom ? menu.bottomRight() : menu.topRight();
+    painter.translate(corner);
     painter.scale(scale, scale);
-    painter.translate(-menu.topRight());
+    painter.translate(-corner);
 
     const double radius = 8.0;
     paintShadow(painter, menu, radius, 0.16, 10, 8);

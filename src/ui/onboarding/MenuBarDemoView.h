@@ -1,12 +1,15 @@
 #pragma once
 
-// The band at the top of the all-set page: the right end of a menu bar over
-// the demo wallpaper, with Quarn's icon ringed in the accent colour, the
-// caption under it, and a mock of Quarn's menu dropping from the icon. It
-// draws what its MenuBarDemo decides and animates each change.
+// The band at the top of the all-set page: the right end of the desktop's
+// panel over the demo wallpaper, at the edge of the band that matches the
+// edge of the screen where this desktop has it, with Quarn's icon ringed in
+// the accent colour beside the clock, the caption beside the panel, and a
+// mock of Quarn's window coming out of the icon. It draws what its
+// MenuBarDemo decides and animates each change.
 
 #include "ui/onboarding/MenuBarDemo.h"
 #include "ui/onboarding/OnboardingParts.h"
+#include "ui/settings/PointerScreen.h"
 #include "ui/theme/Animated.h"
 
 #include <QWidget>
@@ -30,6 +33,11 @@ public:
         Theme& theme, AppModel& model, Scheduler& scheduler, double cornerRadius, QWidget* parent = nullptr);
 
     MenuBarDemo& demo() { return m_demo; }
+    // The panel stands at the top or the bottom, as the main screen says
+    // when the band is made.
+    void setPanelEdge(ScreenArea::PanelEdge edge);
+    ScreenArea::PanelEdge panelEdge() const { return m_panelEdge; }
+    QRectF stripRect() const;
     // 0 hidden, 1 shown, as drawn now.
     double iconAmount() const { return m_icon.value(); }
     double menuAmount() const { return m_menu.value(); }
@@ -46,10 +54,14 @@ private:
     void paintStrip(QPainter& painter);
     void paintCaption(QPainter& painter);
     void paintMenu(QPainter& painter);
+    // A rectangle laid out from a panel at the top, where it stands for the
+    // panel of this desktop.
+    QRectF placed(const QRectF& fromTop) const;
 
     Theme& m_theme;
     AppModel& m_model;
     double m_cornerRadius;
+    ScreenArea::PanelEdge m_panelEdge;
     MenuBarDemo m_demo;
     Animated m_icon;
     Animated m_menu;

@@ -133,6 +133,7 @@ MenuPreview::MenuPreview(Theme& theme, AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_model(model)
+    , m_panelEdge(ScreenLayout::current().mainPanelEdge())
     , m_tiles(theme, model, tileSize)
     , m_shown(theme.clock(), 1.0, this)
     , m_iconFade(theme.clock(), 1.0, this)
@@ -197,6 +198,27 @@ void MenuPreview::refresh(bool countChanged)
         m_menuHeight.jumpTo(height);
     }
     follow();
+}
+
+void MenuPreview::setPanelEdge(ScreenArea::PanelEdge edge)
+{
+    m_panelEdge = edge;
+    update();
+}
+
+QRectF MenuPreview::stripRect() const
+{
+    const double top = m_panelEdge == ScreenArea::PanelEdge::bottom ? height() - stripHeight : 0.0;
+    return QRectF(0, top, width(), stripHeight);
+}
+
+QRectF MenuPreview::menuRect() const
+{
+    // Hanging from a panel at the top, standing on one at the bottom.
+    const double menuHeight = m_menuHeight.value();
+    const double top = m_panelEdge == ScreenArea::PanelEdge::bottom ? stripRect().top() - 5.0 - menuHeight
+                                                                    : stripRect().bottom() + 5.0;
+    return QRectF(width() - 8.0 - menuWidth, top, menuWidth, menuHeight);
 }
 
 QString MenuPreview::statusText() const
@@ -274,14 +296,14 @@ void MenuPreview::paintEvent(QPaintEvent*)
     if (shown > 0.0) {
         painter.save();
         painter.setOpacity(shown);
-        const QRectF menu(width() - 8.0 - menuWidth, stripHeight + 5.0, menuWidth, m_menuHeight.value());
-        paintMenu(painter, menu);
+        paintMenu(painter, menuRect());
         painter.restore();
     }
     if (shown < 1.0) {
         painter.save();
         painter.setOpacity(1.0 - shown);
-        paintCard(painter, QRectF((width() - cardWidth) / 2.0, stripHeight + 28.0, cardWidth, cardHeight()));
+        const double top = m_panelEdge == ScreenArea::PanelEdge::bottom ? 28.0 : stripHeight + 28.0;
+        paintCard(painter, QRectF((width() - cardWidth) / 2.0, top, cardWidth, cardHeight()));
         painter.restore();
     }
     painter.restore();
@@ -292,27 +314,24 @@ void MenuPreview::paintEvent(QPaintEvent*)
 
 void MenuPreview::paintStrip(QPainter& painter)
 {
-    const QRectF strip(0, 0, width(), stripHeight);
+    const QRectF strip = stripRect();
     painter.fillRect(strip, m_theme.color(Theme::menuBarGlass));
-    painter.fillRect(QRectF(0, stripHeight - 0.5, width(), 0.5), QColor(0, 0, 0, 31));
+    // Its edge towards the screen.
+    const double edge = m_panelEdge == ScreenArea::PanelEdge::bottom ? strip.top() : strip.bottom() - 0.5;
+    painter.fillRect(QRectF(0, edge, width(), 0.5), QColor(0, 0, 0, 31));
     const QColor ink = m_theme.color(Theme::ink);
-    const double middle = stripHeight / 2.0;
+    const double middle = strip.center().y();
 
-    // Right to left: the clock, the battery, the wifi, the icon.
+    // Right to left: the clock, the icon.
     const QFont clock = Fonts::system(11.5);
     const QString time = QStringLiteral("10:42");
     const double clockWidth = QFontMetricsF(clock).horizontalAdvance(time);
     double right = width() - 12.0;
     painter.setFont(clock);
     painter.setPen(ink);
-    painter.drawText(QRectF(right - clockWidth, 0, clockWidth, stripHeight), Qt::AlignLeft | Qt::AlignVCenter, time);
+    painter.drawText(
+        QRectF(right - clockWidth, strip.top(), clockWidth, stripHeight), Qt::AlignLeft | Qt::AlignVCenter, time);
     right -= clockWidth + 14.0;
-    const double battery = Symbols::side(13);
-    Symbols::paint(painter, "battery.75percent", QRectF(right - battery, middle - battery / 2, battery, battery), ink);
-    right -= battery + 14.0;
-    const double wifi = Symbols::side(11);
-    Symbols::paint(painter, "wifi", QRectF(right - wifi, middle - wifi / 2, wifi, wifi), ink, QFont::DemiBold);
-    right -= wifi + 14.0;
 
     const double shown = unit(m_shown.value());
     if (shown <= 0.0)

@@ -1,15 +1,17 @@
 #pragma once
 
-// The Menu bar page's preview: a strip of the top of the screen with the
-// tray icon in the chosen glyph and, under it, a picture of the menu the
-// icon opens, drawn with the page's settings (today's count, the recent
-// rows of MenuPreviewContent, the fixed items). While the icon is hidden a
-// card in the menu's place tells how to reach Quarn without it. Only a
-// picture: it takes no clicks and writes nothing.
+// The Tray page's preview: a strip of the desktop's panel, at the edge of
+// the screen where this desktop has it, with the tray icon in the chosen
+// glyph and the clock, and beside it a picture of the window the icon
+// opens, drawn with the page's settings (today's count, the recent rows of
+// MenuPreviewContent, the fixed items). While the icon is hidden a card in
+// the window's place tells how to reach Quarn without it. Only a picture:
+// it takes no clicks and writes nothing.
 
 #include "ui/pages/MenuBarPageState.h"
 #include "ui/pages/MenuPreviewContent.h"
 #include "ui/pages/TileStamp.h"
+#include "ui/settings/PointerScreen.h"
 #include "ui/theme/Animated.h"
 
 #include <QTimer>
@@ -43,6 +45,14 @@ public:
     void setSettings(const MenuBarPageTexts::Settings& settings);
     const MenuBarPageTexts::Settings& settings() const { return m_settings; }
 
+    // The panel stands at the top or the bottom, as the main screen says
+    // when the preview is made.
+    void setPanelEdge(ScreenArea::PanelEdge edge);
+    ScreenArea::PanelEdge panelEdge() const { return m_panelEdge; }
+    // Where the strip and, with the icon shown, the window stand.
+    QRectF stripRect() const;
+    QRectF menuRect() const;
+
     // What it shows now.
     QString statusText() const;
     const std::vector<MenuPreviewContent::Row>& rows() const { return m_rowList; }
@@ -69,6 +79,7 @@ private:
     Theme& m_theme;
     AppModel& m_model;
     MenuBarPageTexts::Settings m_settings;
+    ScreenArea::PanelEdge m_panelEdge;
     bool m_hasSettings = false;
     std::optional<MenuBarIcon> m_leavingIcon;
     std::vector<MenuPreviewContent::Row> m_rowList;

@@ -23,6 +23,18 @@ ScreenLayout ScreenLayout::current()
     return layout;
 }
 
+ScreenArea::PanelEdge ScreenArea::panelEdge() const
+{
+    const int above = available.top() - frame.top();
+    const int below = frame.bottom() - available.bottom();
+    return below > above ? PanelEdge::bottom : PanelEdge::top;
+}
+
+ScreenArea::PanelEdge ScreenLayout::mainPanelEdge() const
+{
+    return main && *main < screens.size() ? screens[*main].panelEdge() : ScreenArea::PanelEdge::top;
+}
+
 std::optional<std::size_t> ScreenLayout::underPointer() const
 {
     for (std::size_t index = 0; index < screens.size(); ++index) {

@@ -20,6 +20,13 @@ struct ScreenArea {
     // The frame without the desktop's panels.
     QRect available;
 
+    // Which edge the desktop's panel (and its tray) stands at, as the room
+    // the panels keep says: the bottom where they keep more below than
+    // above, else the top (also where they keep none, or the desktop does
+    // not say).
+    enum class PanelEdge { top, bottom };
+    PanelEdge panelEdge() const;
+
     bool operator==(const ScreenArea&) const = default;
 };
 
@@ -35,6 +42,8 @@ struct ScreenLayout {
     // where the pointer is now.
     static ScreenLayout current();
 
+    // The panel's edge on the main screen; the top without one.
+    ScreenArea::PanelEdge mainPanelEdge() const;
     // The first screen whose frame holds the pointer, else the main screen,
     // else none.
     std::optional<std::size_t> underPointer() const;
