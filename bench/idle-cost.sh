@@ -28,6 +28,15 @@
 # hours costs. IDLE_PARTS=settings samples only the bare window and the
 # settings pages (the copy still goes through the move offer and the
 # onboarding to get there), for a quicker run.
+#
+# IDLE_PARTS=closing measures only what the settings window leaves behind,
+# as a user's instance rests between uses: an instance that has answered
+# the move offer and the onboarding shows the settings window as a user
+# opens it again (the program started again), which closes by its close
+# button; CLOSE_CYCLES (11) times on the page it opens on, then as many
+# times with all five pages visited in turn (CLOSE_PAGE_SECONDS, 1, on
+# each). Its RSS is read CLOSE_AFTER (4 and 10) seconds after each close;
+# the table gives each cycle's and the median.
 
 set -euo pipefail
 
@@ -44,7 +53,7 @@ for tool in Xvfb openbox tint2 xdotool dbus-run-session; do
     command -v "$tool" >/dev/null || { echo "idle-cost: $tool is not installed" >&2; exit 1; }
 done
 [ -x "$bundle/Contents/MacOS/Quarn" ] || { echo "idle-cost: no program in $bundle" >&2; exit 1; }
-[ -x "$reference" ] || { echo "idle-cost: no $reference (make release)" >&2; exit 1; }
+[ "$parts_wanted" = closing ] || [ -x "$reference" ] || { echo "idle-cost: no $reference (make bench)" >&2; exit 1; }
 
 # A private session bus for everything below, one that starts no services
 # (no notification daemon pops up on the display).
@@ -302,6 +311,67 @@ key() {
 }
 park_pointer() { xdotool mousemove 1590 10; }
 
+# --- what the settings window leaves behind -----------------------------
+
+# The sidebar's rows: 28 high, one apart, below the 52-high strip.
+visit_pages() {
+    local row=0 page
+    for page in Rules Browsers Picker Tray General; do
+        click_at "$1" 100 $((52 + row * 29 + 14))
+        park_pointer
+        sleep "${CLOSE_PAGE_SECONDS:-1}"
+        row=$((row + 1))
+    done
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+if [ "$parts_wanted" = closing ]; then
+    cycles=${CLOSE_CYCLES:-11}
+    read -r -a after <<<"${CLOSE_AFTER:-4 10}"
+    home_at "$work/closing"
+    write_settings "$bundle"
+    "$bundle/Contents/MacOS/Quarn" >"$work/closing.log" 2>&1 &
+    quarn=$!
+    started+=($quarn)
+    sleep 3
+    fresh=$(rss_mib $quarn)
+    echo "idle-cost: fresh: $fresh MiB ($(rss_parts $quarn) MiB)" >&2
+    declare -A closed
+    for pages in one all; do
+        for cycle in $(seq "$cycles"); do
+            "$bundle/Contents/MacOS/Quarn" >/dev/null 2>&1 # shows the settings window
+            settings=$(wait_window $quarn)
+            park_pointer
+            sleep 1
+            [ "$pages" = all ] && visit_pages "$settings"
+            xdotool windowactivate "$settings" 2>/dev/null || true
+            click_at "$settings" 26 26 # its close button
+            wait_no_window $quarn
+            park_pointer
+            waited=0
+            line="$pages-pages cycle $cycle:"
+            for seconds in "${after[@]}"; do
+                sleep $((seconds - waited))
+                waited=$seconds
+                closed[$pages-$seconds]+="$(rss_mib $quarn) "
+                line+=" $(rss_mib $quarn) MiB at ${seconds} s;"
+            done
+            echo "idle-cost: $line $(rss_parts $quarn) MiB" >&2
+        done
+    done
+    echo
+    echo "RSS of the settings window's instance after it closed (MiB); fresh: $fresh"
+    for pages in one all; do
+        for seconds in "${after[@]}"; do
+            values=${closed[$pages-$seconds]}
+            printf "%-44s %s  median %s\n" "$([ "$pages" = one ] && echo "page it opens on" || echo "all five pages"), ${seconds} s after close:" \
+                "$values" "$(tr ' ' '\n' <<<"$values" | grep . | median)"
+        done
+    done
+    exit 0
+fi
+
 # --- the reference ------------------------------------------------------
 
 home_at "$work/reference"
@@ -366,7 +436,7 @@ settings=$(wait_window $quarn "$onboarding")
 park_pointer
 # The sidebar's rows: 28 high, one apart, below the 52-high strip.
 row=0
-for page in Rules Browsers Picker "Menu bar" General; do
+for page in Rules Browsers Picker Tray General; do
     click_at "$settings" 100 $((52 + row * 29 + 14))
     park_pointer
     sample "settings-$page" $quarn "$rest"
@@ -378,7 +448,7 @@ if [ "$parts_wanted" = settings ]; then
     echo "Settings pages once the dot rests, sampled over ${seconds} s, ${rest} s after the click"
     printf "%-36s %12s %12s\n" "page" "CPU" "wake-ups/s"
     printf "%-36s %12s %12s\n" "bare window (reference)" "${cpu[ref-window]} %" "${wakes[ref-window]}"
-    for page in Rules Browsers Picker "Menu bar" General; do
+    for page in Rules Browsers Picker Tray General; do
         printf "%-36s %12s %12s\n" "settings: $page" "${cpu[settings-$page]} %" "${wakes[settings-$page]}"
     done
     exit 0
@@ -450,7 +520,7 @@ cpu_row "CPU, move offer" move ref-window "< 0.3 %"
 for page in 1 2 3 4; do
     cpu_row "CPU, onboarding page $page" "onboarding-$page" ref-window "< 0.3 %"
 done
-for page in Rules Browsers Picker "Menu bar" General; do
+for page in Rules Browsers Picker Tray General; do
     cpu_row "CPU, settings: $page" "settings-$page" ref-window "< 0.3 %"
 done
 cpu_row "CPU, settings minimised" settings-minimised ref-none "< 0.3 %"
