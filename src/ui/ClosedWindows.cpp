@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -25,9 +27,20 @@ constexpr const char* keptReadyProperty = "quarnKeptReady";
 // The property that marks a window whose picture's memory was given back.
 constexpr const char* forgottenProperty = "quarnPictureForgotten";
 
+// Whether the window's picture may be asked for its memory: a Wayland
+// client's hidden window has let its window-system window go, and its
+// picture then cannot be asked.
+bool pictureCanBeAsked(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return (handle && handle->handle()) || !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
+
 // A window's picture in memory the program draws into, if it has one.
 const QImage* pictureOf(QWidget* window)
 {
+    if (!pictureCanBeAsked(window))
+        return nullptr;
     QBackingStore* picture = window->backingStore();
     const auto* image = picture ? dynamic_cast<const QImage*>(picture->paintDevice()) : nullptr;
     return image && !image->isNull() ? image : nullptr;
@@ -227,7 +240,7 @@ void ClosedWindows::release()
         // picture would cost the reopening a window several times its
         // drawing: the window system takes a new picture of that size.
         QBackingStore* picture = window->backingStore();
-        if (!picture)
+        if (!picture || !pictureCanBeAsked(window))
             continue;
         given.push_back(window);
         if (const QImage* image = pictureOf(window); m_forget && image) {
