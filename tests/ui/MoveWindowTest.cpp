@@ -172,6 +172,10 @@ TEST_F(MoveWindowTest, EscapeAnswersNotNowAndReturnPressesTheMainButton)
     fs::remove_all(machine.applications());
     test::key(window, Qt::Key_Return);
     EXPECT_EQ(relaunched, std::vector<std::string>{(machine.homeApplications() / "Quarn.app").string()});
+    // A held Return repeating answers no more.
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(window, &repeated);
+    EXPECT_EQ(relaunched.size(), 1u);
     EXPECT_EQ(workspace.terminations, 1);
 
     // Escape, on another offer, answers Not Now: the window closes, the launch goes on.

@@ -32,6 +32,7 @@
 #include "ui/theme/QNSwitch.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -97,6 +98,10 @@ TEST_F(OnboardingWindowTest, ShowsAtStepOneUntilFinishedAndReturnPressesThePrima
 
     pressReturn();
     EXPECT_EQ(buttons(), (std::vector<QString>{"Back", "Later", "Continue"}));
+    // A held Return repeating presses nothing more.
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(window->window(), &repeated);
+    EXPECT_EQ(state().step(), 1);
     EXPECT_EQ(view().strip()->accessibleName(), "Step 2 of 4");
     EXPECT_NE(qobject_cast<DefaultBrowserPage*>(view().page()), nullptr);
     pressReturn();

@@ -264,7 +264,9 @@ void MoveWindow::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        m_view->pressPrimary();
+        // Once per press: a held key repeating would answer twice.
+        if (!event->isAutoRepeat())
+            m_view->pressPrimary();
         break;
     default:
         QWidget::keyPressEvent(event);

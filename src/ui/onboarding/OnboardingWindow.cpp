@@ -52,7 +52,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         if (m_view && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-            m_view->pressPrimary();
+            // Once per press: a held key repeating would run through the
+            // pages, Done at the end.
+            if (!event->isAutoRepeat())
+                m_view->pressPrimary();
             event->accept();
             return;
         }
