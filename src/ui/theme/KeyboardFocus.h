@@ -45,7 +45,7 @@ public:
     static constexpr double defaultRadius = 6.0;
     static constexpr double ringWidth = 3.0;
     // Between the control's edge and the ring.
-    static constexpr double ringGap = 0.5;
+    static constexpr double ringGap = 1.0;
     static constexpr double ringOpacity = 0.55;
 
     // Watches every widget of the application while it lives. The theme
