@@ -141,7 +141,9 @@ void MoveView::refresh()
 {
     m_texts = MoveTexts::of(m_state.kind(), m_state.error(), m_places.installFolder, m_places.home);
     m_title->setText(m_texts.title);
-    m_body->setText(m_texts.body);
+    // The folder's path stays on one line: a break is allowed after each
+    // slash, which a word joiner there takes away.
+    m_body->setText(QString(m_texts.body).replace(QLatin1Char('/'), QStringLiteral("/\u2060")));
     m_note->setText(m_texts.note);
     m_primary->setText(m_texts.primary);
     m_bar->setEnabled(!m_state.working());
