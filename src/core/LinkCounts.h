@@ -6,12 +6,15 @@
 
 #include "core/Calendar.h"
 #include "core/Date.h"
+#include "core/RulesFile.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quarn {
 
@@ -21,6 +24,11 @@ struct LinkCounts {
 
     // Day text to the counts of that day; a day or key without links is absent.
     std::map<std::string, Table> days;
+    // Of the links counted under a key whose target was the system
+    // browser's stand-in: how many went to each browser it stood for, by
+    // day, under openedKey(key, browser). Links counted before this was
+    // kept have none.
+    std::map<std::string, Table> opened{};
 
     bool operator==(const LinkCounts&) const = default;
 
@@ -36,24 +44,51 @@ struct LinkCounts {
     // these is date order.
     static std::string day(Date date, const Calendar& calendar);
 
+    // The key under which the links of `key` that went to `app` through the
+    // system browser are counted. A control character parts the two, so no
+    // rule id of a rules file comes out as one.
+    static std::string openedKey(std::string_view key, std::string_view app);
+    // The app a key of openedKey(`key`, app) names; none for any other key.
+    static std::optional<std::string> openedApp(std::string_view openedKey, std::string_view key);
+
     // Counts one link for `key` on the day of `on`, then drops the days that
-    // fall out of the kept window ending on that day.
-    void add(const std::string& key, Date on, const Calendar& calendar);
+    // fall out of the kept window ending on that day. `openedIn`: the
+    // browser the system browser stood for, where the link went there.
+    void add(const std::string& key, Date on, const Calendar& calendar,
+        const std::optional<std::string>& openedIn = std::nullopt);
 
     // Drops every day before the 30-day window ending on the day of
     // `before`; later days stay.
     void prune(Date before, const Calendar& calendar);
 
-    // Each key's sum over the `lastDays` days ending on the day of `until`;
-    // keys without links in that range are absent. `lastDays` is 0 or more.
+    // Each key's sum over the `lastDays` days ending on the day of `until`,
+    // the opened keys' among them; keys without links in that range are
+    // absent. `lastDays` is 0 or more.
     Table totals(int lastDays, Date until, const Calendar& calendar) const;
 
-    // The sum of every count kept.
+    // Of the links counted in `counts` (totals) under `key`, for a rule or
+    // the fallback that opens `open`: how many went to `to`. All of them,
+    // when `to` is `open` and that is no system browser's stand-in. For
+    // the stand-in, the links that went to a browser it stood for then go
+    // to that browser (with the profile `open` names); the rest, those
+    // counted before that was kept among them, to the browser it stands for
+    // now (`standIn`; the stand-in itself while it stands for none).
+    static std::int64_t linksTo(const Table& counts, const std::string& key, const Target& open, const Target& to,
+        const std::optional<std::string>& standIn);
+    // The browsers other than `standIn` that links counted under `key` went
+    // to through the system browser, each with how many (above 0), in the
+    // order of their identifiers.
+    static std::vector<std::pair<std::string, std::int64_t>> openedElsewhere(
+        const Table& counts, const std::string& key, const std::optional<std::string>& standIn);
+
+    // The sum of every count kept (each link once).
     std::int64_t total() const;
 
-    // counts.json: {"days": {day: {key: count}}}. Decoding needs "days" and
-    // whole-number counts (other keys are ignored); none when the document
-    // cannot be read, which callers take as no counts.
+    // counts.json: {"days": {day: {key: count}}, "opened": {day: {key:
+    // {app: count}}}}. Decoding needs "days" and whole-number counts; a
+    // missing or unreadable "opened" is none, and other keys are ignored, so
+    // versions that know only "days" read the file as ever. None when the
+    // document cannot be read, which callers take as no counts.
     static std::optional<LinkCounts> decode(std::string_view bytes);
     // The compact form, without line feed.
     std::string encode() const;

@@ -33,6 +33,10 @@ struct BundleInfo {
     // out). None for other bundles.
     std::optional<std::string> genericName{};
     std::vector<std::string> keywords{};
+    // The app of a desktop entry that says it is a web browser (its
+    // Categories hold WebBrowser), kept like genericName. False for other
+    // bundles.
+    bool webBrowser = false;
 
     bool operator==(const BundleInfo&) const = default;
 

@@ -126,6 +126,78 @@ TEST(LinkCountsTest, ReadsAndWritesCountsJson)
     EXPECT_EQ(LinkCounts().encode(), R"({"days":{}})");
 }
 
+// Links for the system browser keep the browser it stood for: with their
+// day, in the file, in the totals, and where they are drawn once it stands
+// for another. A file without the record, or one an older version wrote,
+// reads as before.
+TEST(LinkCountsTest, KeepsWhichBrowserTheSystemBrowsersLinksWentTo)
+{
+    const Calendar utcZone = zone("UTC");
+    const std::string chromium = "org.chromium.Chromium";
+    const std::string firefox = "org.mozilla.firefox";
+    LinkCounts counts;
+    for (int i = 0; i < 11; ++i)
+        counts.add("fallback", utc(2024, 3, 4, 10), utcZone, chromium);
+    counts.add("fallback", utc(2024, 3, 5, 10), utcZone, firefox);
+    counts.add("r1", utc(2024, 3, 5, 10), utcZone);
+    EXPECT_EQ(counts.total(), 13) << "each link once";
+    EXPECT_EQ(counts.encode(),
+        R"({"days":{"2024-03-04":{"fallback":11},"2024-03-05":{"fallback":1,"r1":1}},)"
+        R"("opened":{"2024-03-04":{"fallback":{"org.chromium.Chromium":11}},)"
+        R"("2024-03-05":{"fallback":{"org.mozilla.firefox":1}}}})");
+    EXPECT_EQ(LinkCounts::decode(counts.encode()), counts);
+    // What a version that knows only the days kept of it.
+    const auto older = LinkCounts::decode(R"({"days":{"2024-03-04":{"fallback":11}}})");
+    ASSERT_TRUE(older);
+    EXPECT_TRUE(older->opened.empty());
+    // A record that cannot be read whole is none; the days still count.
+    for (const char* document : {R"({"days":{},"opened":{"d":{"fallback":{"x":"1"}}}})",
+             R"({"days":{},"opened":{"d":{"fallback":3}}})", R"({"days":{},"opened":[]})"}) {
+        const auto read = LinkCounts::decode(document);
+        ASSERT_TRUE(read) << document;
+        EXPECT_TRUE(read->opened.empty()) << document;
+    }
+
+    // Three earlier links counted before the browser was kept.
+    counts.days["2024-03-05"]["fallback"] += 3;
+    const LinkCounts::Table week = counts.totals(7, utc(2024, 3, 6), utcZone);
+    EXPECT_EQ(week.at(LinkCounts::openedKey("fallback", chromium)), 11);
+    EXPECT_EQ(LinkCounts::openedApp(LinkCounts::openedKey("fallback", chromium), "fallback"), chromium);
+    EXPECT_EQ(LinkCounts::openedApp("fallback", "fallback"), std::nullopt);
+    EXPECT_EQ(LinkCounts::openedApp(LinkCounts::openedKey("r1", chromium), "fallback"), std::nullopt);
+
+    const Target system = Target::safari();
+    const struct {
+        std::optional<std::string> standIn;
+        Target to;
+        std::int64_t links;
+    } cases[] = {
+        // Firefox now: Chromium keeps its 11, Firefox has its own and the unknown 3.
+        {firefox, {chromium, std::nullopt}, 11},
+        {firefox, {firefox, std::nullopt}, 4},
+        {firefox, {chromium, "Work"}, 0},
+        // Chromium again: all but Firefox's one.
+        {chromium, {chromium, std::nullopt}, 14},
+        {chromium, {firefox, std::nullopt}, 1},
+        // No browser now: the ones that went somewhere stay there.
+        {std::nullopt, system, 3},
+        {std::nullopt, {chromium, std::nullopt}, 11},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkCounts::linksTo(week, "fallback", system, c.to, c.standIn), c.links)
+            << c.to.app << " with the system browser " << c.standIn.value_or("none");
+    // Any other target's links all go where it opens.
+    EXPECT_EQ(LinkCounts::linksTo(week, "r1", {firefox, std::nullopt}, {firefox, std::nullopt}, chromium), 1);
+    EXPECT_EQ(LinkCounts::linksTo(week, "r1", {firefox, std::nullopt}, {chromium, std::nullopt}, chromium), 0);
+    using Elsewhere = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(LinkCounts::openedElsewhere(week, "fallback", firefox), (Elsewhere{{chromium, 11}}));
+    EXPECT_EQ(LinkCounts::openedElsewhere(week, "fallback", std::nullopt), (Elsewhere{{chromium, 11}, {firefox, 1}}));
+
+    // The record ages out with its days.
+    counts.add("r1", utc(2024, 4, 20, 10), utcZone);
+    EXPECT_TRUE(counts.opened.empty());
+}
+
 TEST(LinkCountsTest, RefusesDocumentsOfAnotherShape)
 {
     const char* documents[] = {

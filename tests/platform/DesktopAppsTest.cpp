@@ -44,6 +44,7 @@ TEST_F(DesktopAppsTest, ReadsTheEntriesOfRealBrowsers)
                             "--file-forwarding", "org.mozilla.firefox", "@@u"},
                 {"@@"}},
             .flatpakID = "org.mozilla.firefox",
+            .webBrowser = true, // Categories=Network;WebBrowser;
         }));
     EXPECT_EQ(apps[1],
         (DesktopApp{
@@ -57,6 +58,7 @@ TEST_F(DesktopAppsTest, ReadsTheEntriesOfRealBrowsers)
             .icon = usr / "share/icons/hicolor/128x128/apps/chromium.png",
             .command = {{(usr / "bin/chromium").string()}, {}},
             .programs = {usr / "bin/chromium", usr / "lib/chromium/chromium"},
+            .webBrowser = true,
         }));
     EXPECT_EQ(apps[2],
         (DesktopApp{
@@ -68,6 +70,7 @@ TEST_F(DesktopAppsTest, ReadsTheEntriesOfRealBrowsers)
             .schemes = {"http", "https"},
             .command = {{(usr / "lib/firefox-esr/firefox-esr").string()}, {}},
             .programs = {usr / "lib/firefox-esr/firefox-esr"},
+            .webBrowser = true,
         }));
 
     // Called through the link in /usr/bin, the program is still the one it leads to.

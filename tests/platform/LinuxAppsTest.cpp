@@ -648,6 +648,7 @@ TEST_F(LinuxDesktopAppsTest, DesktopAppsAreAppsThroughBundlesMadeForThem)
     BundleInfo found = chromium;
     found.genericName = "Webbrowser";
     found.keywords = {"browser"};
+    found.webBrowser = true;
     EXPECT_EQ(apps.appWithBundleID("org.chromium.Chromium"), found);
     EXPECT_EQ(BundleFiles::read(location), chromium);
     EXPECT_EQ(fs::read_symlink(location / "Contents/Resources/Icon.png"),

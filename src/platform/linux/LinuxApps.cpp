@@ -177,6 +177,7 @@ void writeApp(Writer& out, const BundleInfo& app)
     out.number(app.keywords.size());
     for (const auto& word : app.keywords)
         out.text(word);
+    out.number(app.webBrowser ? 1 : 0);
 }
 
 // Whether two URL schemes are one: without regard to ASCII letter case.
@@ -251,6 +252,7 @@ struct LinuxApps::Index {
         app.commandTail = in.texts();
         app.genericName = in.optionalString();
         app.keywords = in.texts();
+        app.webBrowser = in.number() == 1;
         return app;
     }
 
@@ -332,8 +334,8 @@ struct LinuxApps::Index {
         text = written;
         holder = std::move(holds);
         Reader in(text);
-        // An app is twelve values at least, a desktop entry six.
-        const std::uint64_t count = in.count(24);
+        // An app is thirteen values at least, a desktop entry six.
+        const std::uint64_t count = in.count(26);
         apps.reserve(std::size_t(count));
         byIdentifier.reserve(std::size_t(count));
         byLocation.reserve(std::size_t(count));
@@ -352,6 +354,7 @@ struct LinuxApps::Index {
             in.eachText([](std::string_view) { return true; });
             in.optionalText();
             in.eachText([](std::string_view) { return true; });
+            in.number();
             app.end = in.position();
             if (app.identifier)
                 byIdentifier.emplace_back(*app.identifier, apps.size());
@@ -520,6 +523,7 @@ std::uint64_t fingerprint(const DesktopApp& app)
     add(app.noDisplay ? "1" : "0");
     addOptional(app.genericName);
     addAll(app.keywords);
+    add(app.webBrowser ? "1" : "0");
     return hash;
 }
 
@@ -576,7 +580,7 @@ std::string environmentKey(const std::string& bundleID)
     return key;
 }
 
-constexpr std::string_view indexFormat = "quarn apps index 2\n";
+constexpr std::string_view indexFormat = "quarn apps index 3\n";
 // No index of any machine comes near this; a file beyond it is no index.
 constexpr std::size_t largestIndexFile = 256u << 20;
 

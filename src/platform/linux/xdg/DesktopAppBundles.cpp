@@ -179,6 +179,7 @@ std::optional<BundleInfo> make(const fs::path& folder, const DesktopApp& app)
         .commandTail = app.command.tail,
         .genericName = app.genericName,
         .keywords = app.keywords,
+        .webBrowser = app.webBrowser,
     };
 
     const fs::path resources = location / "Contents" / "Resources";

@@ -198,7 +198,8 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
     const IconFinder& icons, Programs& programs)
 {
     static const std::vector<std::string_view> wanted{"Type", "Hidden", LinuxLaunchServices::bundleKey, "TryExec",
-        "Exec", "MimeType", "X-Flatpak", "X-SnapInstanceName", "NoDisplay", "Name", "GenericName", "Keywords", "Icon"};
+        "Exec", "MimeType", "X-Flatpak", "X-SnapInstanceName", "NoDisplay", "Name", "GenericName", "Keywords", "Icon",
+        "Categories"};
     const auto keys = DesktopEntry::read(file, wanted);
     if (!keys)
         return std::nullopt;
@@ -267,6 +268,8 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
     app.snapName = value("X-SnapInstanceName");
     app.programs = programs.of(app.command);
     app.noDisplay = value("NoDisplay") == "true";
+    const auto categories = DesktopEntry::list(value("Categories").value_or(""));
+    app.webBrowser = std::find(categories.begin(), categories.end(), "WebBrowser") != categories.end();
     return app;
 }
 

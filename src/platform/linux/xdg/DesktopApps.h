@@ -36,6 +36,7 @@ struct DesktopApp {
     // any app, are left out: their processes tell nothing.
     std::vector<std::filesystem::path> programs{};
     bool noDisplay = false; // NoDisplay: an app the desktop keeps out of its menus
+    bool webBrowser = false; // Categories holds WebBrowser: the entry says it is a web browser
 
     bool operator==(const DesktopApp&) const = default;
 };
