@@ -24,8 +24,12 @@ std::string appName(const Platform& platform, const std::string& bundleID);
 std::string appName(const std::string& bundleID, std::string displayName);
 
 // What the system browser's stand-in is called while no browser is
-// installed: a name that reads true wherever a name of the fallback goes.
-inline constexpr const char* noBrowserName = "no browser (none is installed)";
+// installed: short enough for a chart node, true wherever the fallback's
+// name goes.
+inline constexpr const char* noBrowserName = "No browser";
+// What a target on the stand-in is called before the name of the browser
+// it stands for.
+inline constexpr const char* systemBrowserName = "System browser";
 
 // "com.apple.Safari" stands for the system's own browser where no app has
 // that identifier: the identifier of the browser it stands for now. None

@@ -47,6 +47,11 @@ std::string withoutAppSuffixes(std::string name)
 
 } // namespace
 
+bool BrowserApp::isWebBrowser() const
+{
+    return webBrowser || Browsers::known().contains(id) || id == Target::safari().app;
+}
+
 QPointer<AppModel> AppModel::s_current;
 
 AppModel::AppModel(
@@ -110,6 +115,15 @@ void AppModel::setProfiles(ProfilesByBrowser profiles)
 void AppModel::setBrowsers(std::vector<BrowserApp> browsers)
 {
     publish(m_browsers, std::move(browsers), &AppModel::browsersChanged);
+}
+
+bool AppModel::noteSystemBrowser()
+{
+    auto now = standsFor(m_platform, Target::safari().app);
+    if (now == m_systemBrowser)
+        return false;
+    m_systemBrowser = std::move(now);
+    return true;
 }
 
 void AppModel::setCounts(LinkCounts counts)
@@ -210,6 +224,13 @@ void AppModel::checkDefault()
     const bool wasDefault = defaults->flag(wasDefaultKey);
     setIsDefault(m_launcher->isDefaultBrowser());
     defaults->set(wasDefaultKey, m_isDefault);
+    // Making this program the default notes the desktop's browser from
+    // before, which the system browser's stand-in stands for. Not before the
+    // browsers are listed: the first links wait for no list of apps.
+    if (m_browsersListed && noteSystemBrowser()) {
+        emit browsersChanged();
+        emit changed();
+    }
     if (!m_isDefault)
         addProblem(Problem::notDefault(), wasDefault);
     else
@@ -235,11 +256,15 @@ void AppModel::refreshBrowsers()
         auto browser = browserApp(app.location, ownID);
         if (!browser || !seen.insert(browser->id).second)
             continue;
+        // What the desktop's entry says of the app comes with the answer.
+        browser->webBrowser = browser->webBrowser || app.webBrowser;
         found.push_back(std::move(*browser));
     }
     const Collation::LocalizedStandard order;
     std::stable_sort(found.begin(), found.end(),
         [&](const BrowserApp& a, const BrowserApp& b) { return order.compare(a.name, b.name) < 0; });
+    m_browsersListed = true;
+    noteSystemBrowser();
     setBrowsers(std::move(found));
     clearProblems(ProblemSelector::browsersBack());
     refreshProfiles();
@@ -258,6 +283,7 @@ std::optional<BrowserApp> AppModel::browserApp(
         .name = withoutAppSuffixes(bundle->displayName),
         .url = location,
         .version = bundle->shortVersion.value_or(""),
+        .webBrowser = bundle->webBrowser,
     };
 }
 

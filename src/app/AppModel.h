@@ -52,6 +52,13 @@ struct BrowserApp {
     std::string name; // display name with every ".app" taken out
     std::string url; // the bundle's location
     std::string version; // CFBundleShortVersionString, "" when it has none
+    // Its desktop entry says it is a web browser (BundleInfo::webBrowser).
+    bool webBrowser = false;
+
+    // Whether it is a web browser rather than an app that takes web links:
+    // a browser whose profiles the program reads, the system's browser, or
+    // one whose desktop entry says so.
+    bool isWebBrowser() const;
 
     bool operator==(const BrowserApp&) const = default;
 };
@@ -75,6 +82,11 @@ struct RecentLink {
     Target target; // the routed target, or the picked one after a pick
     Decision::Reason reason;
     bool picked = false;
+    // Known not to have opened, and why: the picker was closed without a
+    // choice, no app took it (the last resort neither), or no web browser
+    // is installed. None while it is on its way or once it opened.
+    enum class NotOpened { pickerClosed, nothingTookIt, noBrowser };
+    std::optional<NotOpened> notOpened{};
 
     bool operator==(const RecentLink&) const = default;
 };
@@ -104,6 +116,12 @@ public:
     const ProfilesByBrowser& profiles() const { return m_profiles; }
     // Sorted by name.
     const std::vector<BrowserApp>& browsers() const { return m_browsers; }
+    // The browser the system browser's stand-in stands for (standsFor), as
+    // last seen once the browsers are listed; none while it stands for none.
+    // It changes with the installed apps and with the desktop's default
+    // browser from before, and each change is told as one of the browsers,
+    // so that whatever names or draws the stand-in follows.
+    const std::optional<std::string>& systemBrowser() const { return m_systemBrowser; }
     bool opensAtLogin() const { return m_opensAtLogin; }
     SettingsPage settingsPage() const { return m_settingsPage; }
     void setSettingsPage(SettingsPage page);
@@ -186,12 +204,13 @@ public:
     // Gets the decision's link into a browser: a profile launch first, then
     // the profile-failure preference for a routed link (`source` given), the
     // app itself, and when that fails the fallback and then Safari, the last
-    // resort: its failure is journaled and logged as the link not opened.
+    // resort: its failure is journaled and logged as the link not opened,
+    // and the recent link `recentID`, if any, marked so.
     // Returns at once; the rest follows on the main thread as the launches
     // answer, and `fate` hears of the end. Each browser start hands on
     // `activation`, as Launcher::openURLs does.
     void openDecision(const Decision& decision, const std::optional<Source>& source, IncomingLinks::Fate fate = {},
-        SharedActivation activation = {});
+        SharedActivation activation = {}, const std::string& recentID = {});
     // The profile launch (or new-window launch) of a known browser, waiting at
     // most 10 s; `completion` gets true when it opened the link, and
     // `opened` is settled as soon as it has (Launcher::launch).
@@ -309,11 +328,14 @@ public:
 
     // Texts shared by every view.
 
-    // The app's name, then " · " and the profile's label when a profile is named.
+    // The app's name, then " · " and the profile's label when a profile is
+    // named. The system browser's stand-in reads "System browser · " and
+    // the name of the browser it stands for.
     std::string targetLabel(const Target& target) const;
-    // Without a profile: "Last used profile" for an installed browser, else
-    // "Opens in the app". With one: its name in the browser's list, else
-    // the profile identifier itself.
+    // Without a profile: "Last used profile" for an installed browser,
+    // "Not installed" for an app that is not ("None is installed" for the
+    // system browser), else "Opens in the app". With one: its name in the
+    // browser's list, else the profile identifier itself.
     std::string profileLabel(const std::string& app, const std::optional<std::string>& profile) const;
     // What a rule's "From" choice offers: any app and the rules' sources
     // (and `including`), the apps running now, the known apps on this machine.
@@ -321,7 +343,9 @@ public:
     // The items of sourceSections, in order, as one list.
     std::vector<std::string> sourceChoices(const std::optional<std::string>& including) const;
     // The links that went to `target`: the counts of the rules that open it
-    // (disabled ones too), and the fallback's when it is the fallback.
+    // (disabled ones too), and the fallback's when it is the fallback; the
+    // links of the system browser's stand-in with the browser it stood for
+    // when each was counted (LinkCounts::linksTo).
     std::int64_t count(const Target& target, const LinkCounts::Table& counts) const;
 
 signals:
@@ -356,6 +380,8 @@ private:
     void setIsDefault(bool isDefault);
     void setProfiles(ProfilesByBrowser profiles);
     void setBrowsers(std::vector<BrowserApp> browsers);
+    // Looks again which browser the stand-in stands for; true when that changed.
+    bool noteSystemBrowser();
     void setCounts(LinkCounts counts);
     void readCounts();
     void observeSystem();
@@ -364,10 +390,14 @@ private:
     void pickerFinished(const std::optional<Target>& target, bool remember, const std::string& recentID,
         const Source& source, const Decision& decision, Date at, const IncomingLinks::Fate& fate,
         const SharedActivation& activation);
-    void openWithApp(const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation);
-    void openFallback(const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation);
+    void openWithApp(const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation,
+        const std::string& recentID);
+    void openFallback(const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation,
+        const std::string& recentID);
     // Safari, the last resort, did not take the link either.
-    void lastResortFailed(const Url& url);
+    void lastResortFailed(const Url& url, const std::string& recentID);
+    // The recent link with this id, while listed, did not open.
+    void markNotOpened(const std::string& recentID, RecentLink::NotOpened why);
     void profileLaunchFailed(const Target& target, const std::string& reason);
     void profileLaunchSucceeded(const Decision& decision);
     void setRecentLinks(std::vector<RecentLink> links);
@@ -387,6 +417,8 @@ private:
     ProfilesByBrowser m_profiles;
     std::vector<BrowserApp> m_browsers;
     bool m_browsersLeft = false; // start() left them for readBrowsersLeft()
+    bool m_browsersListed = false; // refreshBrowsers() has run
+    std::optional<std::string> m_systemBrowser;
     bool m_opensAtLogin = false;
     SettingsPage m_settingsPage = SettingsPage::rules;
     std::optional<Date> m_lastLinkAt; // none: the distant past

@@ -180,7 +180,9 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
         .at = now,
         .source = from,
         .url = decision.url,
-        .target = decision.target,
+        // The browser the system browser stands for now keeps the link,
+        // whichever it stands for later.
+        .target = throughStandIn(m_platform, decision.target),
         .reason = decision.reason,
         .picked = false,
     };
@@ -211,7 +213,7 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
     const Calendar& calendar = linkCalendar();
     countToday(now, calendar);
     countLink(decision, now, calendar);
-    openDecision(decision, from, fate, std::move(activation));
+    openDecision(decision, from, fate, std::move(activation), recent.id);
 }
 
 bool AppModel::shouldShowPicker(const Decision& decision) const
@@ -271,6 +273,7 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
     });
     if (!target) {
         fate.settled();
+        markNotOpened(recentID, RecentLink::NotOpened::pickerClosed);
         return;
     }
 
@@ -292,7 +295,19 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
     countToday(at, linkCalendar());
     Decision picked = decision;
     picked.target = *target;
-    openDecision(picked, std::nullopt, fate, activation);
+    openDecision(picked, std::nullopt, fate, activation, recentID);
+}
+
+void AppModel::markNotOpened(const std::string& recentID, RecentLink::NotOpened why)
+{
+    // Gone from the list by now, or not listed at all: nothing to mark.
+    const auto found = std::find_if(m_recentLinks.begin(), m_recentLinks.end(),
+        [&](const RecentLink& link) { return !recentID.empty() && link.id == recentID; });
+    if (found == m_recentLinks.end())
+        return;
+    auto links = m_recentLinks;
+    links[static_cast<std::size_t>(found - m_recentLinks.begin())].notOpened = why;
+    setRecentLinks(std::move(links));
 }
 
 void AppModel::learnRule(
@@ -449,8 +464,11 @@ void AppModel::countLink(const Decision& decision, Date date, const Calendar& ca
         key = LinkCounts::fallbackKey;
         break;
     }
+    // Which browser a link for the system browser went to is kept with the
+    // count, so that it stays with that browser when the system browser
+    // changes.
     auto counts = std::move(m_counts);
-    counts.add(key, date, calendar);
+    counts.add(key, date, calendar, standsFor(m_platform, decision.target.app));
     setCounts(std::move(counts));
     scheduleCountsSave();
 }

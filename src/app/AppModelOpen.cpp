@@ -27,11 +27,11 @@ constexpr Scheduler::Duration launchTimeout = std::chrono::seconds(10);
 } // namespace
 
 void AppModel::openDecision(const Decision& decision, const std::optional<Source>& source, IncomingLinks::Fate fate,
-    SharedActivation activation)
+    SharedActivation activation, const std::string& recentID)
 {
     m_recent.push_back(RecentOpen{.app = decision.target.app, .at = m_platform.clock->now()});
     const QPointer<AppModel> weak(this);
-    const auto answered = [weak, decision, source, fate, activation](bool opened) {
+    const auto answered = [weak, decision, source, fate, activation, recentID](bool opened) {
         if (opened)
             fate.settled();
         if (!weak || opened)
@@ -48,14 +48,18 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
                     model.readBrowsersLeft();
                     picker->show(model, decision.url, source->bundleID(), decision.target, ruleIndex(decision),
                         Windows::Picker::profileFailureBatch,
-                        [weak, decision, fate, activation](std::optional<Target> chosen, bool) {
+                        [weak, decision, fate, activation, recentID](std::optional<Target> chosen, bool) {
                             if (!chosen)
                                 fate.settled();
-                            if (!weak || !chosen)
+                            if (!weak)
                                 return;
+                            if (!chosen) {
+                                weak->markNotOpened(recentID, RecentLink::NotOpened::pickerClosed);
+                                return;
+                            }
                             Decision picked = decision;
                             picked.target = *chosen;
-                            weak->openDecision(picked, std::nullopt, fate, activation);
+                            weak->openDecision(picked, std::nullopt, fate, activation, recentID);
                         });
                     return;
                 }
@@ -66,30 +70,30 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
                 model.m_log.notice("Profile can't be used; opening the fallback");
                 Decision fallback = decision;
                 fallback.target = model.m_rules.fallback;
-                model.openDecision(fallback, std::nullopt, fate, activation);
+                model.openDecision(fallback, std::nullopt, fate, activation, recentID);
                 return;
             }
             }
         }
-        model.openWithApp(decision, fate, activation);
+        model.openWithApp(decision, fate, activation, recentID);
     };
     openWithProfile(decision, answered, fate, activation);
 }
 
-void AppModel::openWithApp(
-    const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation)
+void AppModel::openWithApp(const Decision& decision, const IncomingLinks::Fate& fate,
+    const SharedActivation& activation, const std::string& recentID)
 {
     const auto saidGone = [app = decision.target.app](const Problem& problem) {
         return problem.kind == Problem::Kind::browserGone && problem.value == app;
     };
     const QPointer<AppModel> weak(this);
-    const auto answered = [weak, decision, fate, activation, saidGone](bool handed) {
+    const auto answered = [weak, decision, fate, activation, saidGone, recentID](bool handed) {
         if (handed)
             fate.settled();
         if (!weak)
             return;
         if (!handed) {
-            weak->openFallback(decision, fate, activation);
+            weak->openFallback(decision, fate, activation, recentID);
             return;
         }
         weak->clearProblems(ProblemSelector::matching(saidGone));
@@ -101,8 +105,8 @@ void AppModel::openWithApp(
         gone ? Launcher::Told::always : Launcher::Told::refusals);
 }
 
-void AppModel::openFallback(
-    const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation)
+void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate& fate,
+    const SharedActivation& activation, const std::string& recentID)
 {
     const std::string& app = decision.target.app;
     // An installed app that refused the link is not gone.
@@ -114,22 +118,22 @@ void AppModel::openFallback(
         {loggedApp(m_platform, app), loggedApp(m_platform, fallback.app)});
     const QPointer<AppModel> weak(this);
     const Url url = decision.url;
-    const auto answered = [weak, url, fallback, fate, activation](bool handed) {
+    const auto answered = [weak, url, fallback, fate, activation, recentID](bool handed) {
         if (handed)
             fate.settled();
         if (!weak || handed)
             return;
         if (fallback == Target::safari()) {
-            weak->lastResortFailed(url);
+            weak->lastResortFailed(url, recentID);
             fate.settled();
             return;
         }
         const std::string safari = Target::safari().app;
         weak->m_recent.push_back(RecentOpen{.app = safari, .at = weak->m_platform.clock->now()});
         // The last resort: a failure here has nowhere left to go.
-        const auto lastAnswered = [weak, url, fate](bool taken) {
+        const auto lastAnswered = [weak, url, fate, recentID](bool taken) {
             if (weak && !taken)
-                weak->lastResortFailed(url);
+                weak->lastResortFailed(url, recentID);
             fate.settled();
         };
         weak->m_launcher->openURLs(url, safari, true, lastAnswered, fate, activation);
@@ -137,11 +141,13 @@ void AppModel::openFallback(
     m_launcher->openURLs(url, fallback.app, true, answered, fate, activation);
 }
 
-void AppModel::lastResortFailed(const Url& url)
+void AppModel::lastResortFailed(const Url& url, const std::string& recentID)
 {
     const std::string safari = Target::safari().app;
+    const bool anyBrowser = appURL(m_platform, safari).has_value();
+    markNotOpened(recentID, anyBrowser ? RecentLink::NotOpened::nothingTookIt : RecentLink::NotOpened::noBrowser);
     // The system browser's stand-in is whichever browser is installed: none is.
-    const std::string reason = appURL(m_platform, safari)
+    const std::string reason = anyBrowser
         ? standsFor(m_platform, safari).value_or(safari) + ", the last resort, couldn’t open it either"
         : "there is no browser to open it in";
     const std::optional<std::string> host = url.host && !url.host->empty() ? url.host : std::nullopt;

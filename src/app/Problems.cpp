@@ -3,6 +3,7 @@
 #include "app/AppLookup.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
+#include "app/TargetTexts.h"
 #include "platform/Apps.h"
 #include "platform/Clock.h"
 #include "platform/MainBundle.h"
@@ -51,17 +52,6 @@ std::string nameOf(const AppModel& model, const std::string& bundleID)
             return std::move(*known);
     }
     return appName(model.platform(), bundleID);
-}
-
-// Where the links of an app that is gone open instead: the fallback's app,
-// else the system browser, the last resort; none while neither is there.
-std::optional<std::string> openedInstead(const AppModel& model)
-{
-    for (const std::string& app : {model.rules().fallback.app, Target::safari().app}) {
-        if (appURL(model.platform(), app))
-            return app;
-    }
-    return std::nullopt;
 }
 
 bool noBrowserInstalled(const AppModel& model)
@@ -131,8 +121,8 @@ std::string Problem::body(const AppModel& model) const
         return "So links opened in " + nameOf(model, value) + "’s last used profile.";
     case Kind::browserGone:
         if (value == Target::safari().app && noBrowserInstalled(model))
-            return "Links don’t open until you install a web browser. Quarn sends links to it as soon as it’s there.";
-        if (const auto instead = openedInstead(model))
+            return "Links don’t open until you install a web browser, and links sent meanwhile aren’t opened later.";
+        if (const auto instead = goneAppsLinksGoTo(model))
             return "Its rules’ links open in " + appName(model.platform(), *instead) + " instead.";
         return "Its rules’ links don’t open: no web browser is installed either. Install one to open them.";
     case Kind::rulesError:

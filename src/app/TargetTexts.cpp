@@ -2,6 +2,7 @@
 
 #include "app/AppLookup.h"
 #include "app/AppModel.h"
+#include "app/Preferences.h"
 #include "core/Collation.h"
 #include "core/KnownApps.h"
 #include "platform/Apps.h"
@@ -96,10 +97,32 @@ const std::vector<std::string>& knownAppsOnThisMac(const AppModel& model)
     return *model.m_knownAppsOnThisMac;
 }
 
+std::optional<std::string> goneAppsLinksGoTo(const AppModel& model)
+{
+    for (const std::string& app : {model.rules().fallback.app, Target::safari().app}) {
+        if (appURL(model.platform(), app))
+            return app;
+    }
+    return std::nullopt;
+}
+
+std::string linksOfGoneApp(const AppModel& model, const Target& target)
+{
+    if (target.profile && ProfileFailure::read(*model.platform().defaults) == ProfileFailure::picker)
+        return "the picker asks where these links open.";
+    if (const auto instead = goneAppsLinksGoTo(model))
+        return "these links open in " + appName(model.platform(), *instead) + " instead.";
+    return "these links don’t open: no web browser is installed either.";
+}
+
 std::string AppModel::profileLabel(const std::string& app, const std::optional<std::string>& profile) const
 {
     if (!profile) {
-        // The system browser's stand-in is the browser it stands for.
+        // What a target without profile says when it is not installed, as
+        // a rule's source app does; the system browser's stand-in is a
+        // browser while there is one for it to stand for.
+        if (!appURL(m_platform, app))
+            return app == Target::safari().app ? "None is installed" : "Not installed";
         const std::string shown = standsFor(m_platform, app).value_or(app);
         const bool browser = std::any_of(
             m_browsers.begin(), m_browsers.end(), [&](const BrowserApp& installed) { return installed.id == shown; });
@@ -118,6 +141,10 @@ std::string AppModel::profileLabel(const std::string& app, const std::optional<s
 std::string AppModel::targetLabel(const Target& target) const
 {
     std::string label = appName(m_platform, target.app);
+    // The system browser says which browser it is now, so that it reads
+    // apart from that browser chosen for itself.
+    if (target.app == Target::safari().app && standsFor(m_platform, target.app))
+        label = std::string(systemBrowserName) + " · " + label;
     if (target.profile)
         label += " · " + profileLabel(target.app, target.profile);
     return label;
@@ -177,21 +204,15 @@ std::vector<std::string> AppModel::sourceChoices(const std::optional<std::string
 
 std::int64_t AppModel::count(const Target& target, const LinkCounts::Table& counts) const
 {
-    const auto countOf = [&](std::string_view key) -> std::int64_t {
-        const auto found = counts.find(std::string(key));
-        return found == counts.end() ? 0 : found->second;
-    };
-    // The system browser's stand-in and the browser it stands for are one.
+    // The system browser's links go to the browser it stood for when they
+    // were counted, the others as their rules say.
     const std::optional<std::string> standIn = standsFor(m_platform, Target::safari().app);
-    const Target wanted = throughStandIn(target, standIn);
-    const auto opens = [&](const Target& open) { return throughStandIn(open, standIn) == wanted; };
+    // Asked of the stand-in itself: of the browser it stands for.
+    const Target to = throughStandIn(target, standIn);
     std::int64_t total = 0;
-    for (const auto& rule : m_rules.rules) {
-        if (opens(rule.open))
-            total += countOf(rule.id);
-    }
-    if (opens(m_rules.fallback))
-        total += countOf(LinkCounts::fallbackKey);
+    for (const auto& rule : m_rules.rules)
+        total += LinkCounts::linksTo(counts, rule.id, rule.open, to, standIn);
+    total += LinkCounts::linksTo(counts, std::string(LinkCounts::fallbackKey), m_rules.fallback, to, standIn);
     return total;
 }
 

@@ -42,4 +42,14 @@ std::optional<std::string> chooseApplication(const Platform& platform);
 // names; looked up on the first call and kept for the model's life.
 const std::vector<std::string>& knownAppsOnThisMac(const AppModel& model);
 
+// Where the links of an app that is not installed open instead: the
+// fallback's app, else the system browser, the last resort; none while
+// neither is installed.
+std::optional<std::string> goneAppsLinksGoTo(const AppModel& model);
+// What becomes of the links of `target`, whose app is not installed, said
+// after "…isn’t installed, so ": they open in the app they go to instead,
+// the picker asks where (a profile was named, and the picker asks when a
+// profile can't be used), or they don't open at all.
+std::string linksOfGoneApp(const AppModel& model, const Target& target);
+
 } // namespace quarn

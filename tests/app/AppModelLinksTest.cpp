@@ -136,6 +136,7 @@ TEST(AppModelLinksStandInTest, TheJournalAndTheLogNameTheBrowserTheSystemBrowser
     // With no browser installed, the system browser is all there is to name.
     h.log.clear();
     model->handle(*Url::parse("https://example.com/a"), Source::unknown());
+    EXPECT_EQ(model->recentLinks().at(0).notOpened, RecentLink::NotOpened::noBrowser);
     ASSERT_FALSE(model->journal().entries(Date{}).empty());
     EXPECT_EQ(model->journal().entries(Date{})[0].text, "Link from unknown app → fallback → the system browser");
     EXPECT_EQ(h.log.messages().at(0),
@@ -153,6 +154,50 @@ TEST(AppModelLinksStandInTest, TheJournalAndTheLogNameTheBrowserTheSystemBrowser
         "Link from unknown app: example.com<private> → fallback → org.mozilla.firefox (batch 2)");
     EXPECT_EQ(h.workspace.opens, (std::vector<Open>{{"https://example.com/b", firefox, true}}));
     // The rules file keeps the system browser.
+    EXPECT_EQ(readFile(h.rulesPath()), rules);
+}
+
+// A link for the system browser stays with the browser it stood for: its
+// recent row and its count, when the system browser later stands for
+// another; the rules file keeps the system browser.
+TEST(AppModelLinksStandInTest, ALinkStaysWithTheBrowserTheSystemBrowserStoodFor)
+{
+    test::ModelHarness h;
+    h.setDefaultBrowser(true);
+    const std::string rules = R"({"version": 1, "fallback": {"app": "com.apple.Safari"}, "rules": []})";
+    h.writeRules(rules);
+    std::optional<std::string> before = "chromium.desktop";
+    h.apps.setPreviousDefaultBrowser([&] { return before; });
+    h.machine.installDesktopEntry("chromium.desktop",
+        "[Desktop Entry]\nType=Application\nName=Chromium\nExec="
+            + h.machine.writeRecordingProgram(h.machine.root() / "usr/bin/chromium").string()
+            + " %U\nMimeType=x-scheme-handler/https;\n");
+    h.machine.installDesktopEntry("firefox-esr.desktop",
+        "[Desktop Entry]\nType=Application\nName=Firefox ESR\nExec="
+            + h.machine.writeRecordingProgram(h.machine.root() / "usr/bin/firefox-esr").string()
+            + " %u\nMimeType=x-scheme-handler/https;\n");
+    emit h.apps.installedAppsChanged();
+    const auto model = h.makeModel();
+    model->start();
+    ASSERT_EQ(model->systemBrowser(), "org.chromium.Chromium");
+
+    int told = 0;
+    QObject::connect(model.get(), &AppModel::browsersChanged, [&] { ++told; });
+    model->handle(*Url::parse("https://github.com/a"), Source::unknown());
+    before = "firefox-esr.desktop";
+    model->checkDefault();
+    EXPECT_EQ(model->systemBrowser(), "org.mozilla.firefox");
+    EXPECT_EQ(told, 1) << "the system browser's change is told as one of the browsers";
+    model->checkDefault();
+    EXPECT_EQ(told, 1) << "no change, nothing told";
+    model->handle(*Url::parse("https://github.com/b"), Source::unknown());
+
+    EXPECT_EQ(model->recentLinks().at(1).target, (Target{"org.chromium.Chromium", std::nullopt}));
+    EXPECT_EQ(model->recentLinks().at(0).target, (Target{"org.mozilla.firefox", std::nullopt}));
+    const auto week = model->counts().totals(7, h.clock.now(), Calendar::current());
+    EXPECT_EQ(model->count({"org.chromium.Chromium", std::nullopt}, week), 1);
+    EXPECT_EQ(model->count({"org.mozilla.firefox", std::nullopt}, week), 1);
+    EXPECT_EQ(model->count(Target::safari(), week), 1) << "the system browser is Firefox ESR now";
     EXPECT_EQ(readFile(h.rulesPath()), rules);
 }
 
@@ -446,7 +491,26 @@ TEST_F(AppModelLinksTest, APickerClosedWithoutAChoiceOpensAndCountsNothing)
     EXPECT_TRUE(h.workspace.opens.empty());
     EXPECT_EQ(model->recentLinks().at(0).target, only(browserID));
     EXPECT_FALSE(model->recentLinks().at(0).picked);
+    // The recent row says it never opened.
+    EXPECT_EQ(model->recentLinks().at(0).notOpened, RecentLink::NotOpened::pickerClosed);
     EXPECT_EQ(model->rules().rules.size(), 2u);
+}
+
+// A link no app took, the last resort neither, is listed as not opened;
+// one that opened, or is still on its way, is not.
+TEST_F(AppModelLinksTest, ARecentLinkThatNothingOpenedSaysSo)
+{
+    h.workspace.refusing = {other, fallback, safari};
+    receive("https://chat.example/x", Source::app("com.example.chat"));
+    EXPECT_EQ(journalTexts().back().rfind("Link not opened: ", 0), 0u) << journalTexts().back();
+    EXPECT_EQ(model->recentLinks().at(0).notOpened, RecentLink::NotOpened::nothingTookIt);
+    // Counted all the same: what the rules routed is what the chart counts.
+    EXPECT_EQ(model->counts().days.at(today()).at("R0"), 1);
+
+    h.clock.advance(2s);
+    receive("https://example.com/");
+    EXPECT_EQ(model->recentLinks().at(0).notOpened, std::nullopt);
+    EXPECT_EQ(model->recentLinks().at(1).notOpened, RecentLink::NotOpened::nothingTookIt);
 }
 
 TEST_F(AppModelLinksTest, APickerForAnotherBatchClosesTheReplacedLinksWithoutOpeningThem)

@@ -87,7 +87,7 @@ TEST(ProblemsGoneTest, AGoneAppIsNamedAsItWasAndItsLinksGoWhereTheyCan)
     const std::string safari = Target::safari().app;
     EXPECT_EQ(Problem::browserGone(safari).title(*model), "No browser is installed");
     EXPECT_EQ(Problem::browserGone(safari).body(*model),
-        "Links don’t open until you install a web browser. Quarn sends links to it as soon as it’s there.");
+        "Links don’t open until you install a web browser, and links sent meanwhile aren’t opened later.");
     EXPECT_EQ(Problem::browserGone("com.example.gone").title(*model), "com.example.gone isn’t on this computer")
         << "never seen: no name to give";
     EXPECT_EQ(Problem::browserGone("com.example.gone").body(*model),

@@ -64,7 +64,8 @@ TEST_F(TargetTextsTest, TargetAndProfileLabels)
     EXPECT_EQ(model->profileLabel("com.google.Chrome", std::nullopt), "Last used profile");
     EXPECT_EQ(model->profileLabel("com.brave.Browser", std::nullopt), "Last used profile");
     EXPECT_EQ(model->profileLabel("com.tinyspeck.slackmacgap", std::nullopt), "Opens in the app");
-    EXPECT_EQ(model->profileLabel("com.example.gone", std::nullopt), "Opens in the app");
+    // An app that is not installed takes no links: it says so.
+    EXPECT_EQ(model->profileLabel("com.example.gone", std::nullopt), "Not installed");
 }
 
 TEST_F(TargetTextsTest, TheSystemBrowserIsNamedAsTheBrowserItStandsFor)
@@ -72,8 +73,9 @@ TEST_F(TargetTextsTest, TheSystemBrowserIsNamedAsTheBrowserItStandsFor)
     const std::string safari = Target::safari().app;
     // With no browser to stand for, its name and its problem say so.
     EXPECT_EQ(standsFor(h.platform, safari), std::nullopt);
-    EXPECT_EQ(appName(h.platform, safari), "no browser (none is installed)");
-    EXPECT_EQ(model->targetLabel(Target::safari()), "no browser (none is installed)");
+    EXPECT_EQ(appName(h.platform, safari), "No browser");
+    EXPECT_EQ(model->targetLabel(Target::safari()), "No browser");
+    EXPECT_EQ(model->profileLabel(safari, std::nullopt), "None is installed");
     EXPECT_EQ(Problem::browserGone(safari).title(*model), "No browser is installed");
     EXPECT_EQ(Problem::browserGone("com.example.gone").title(*model), "com.example.gone isn’t on this computer");
 
@@ -82,7 +84,10 @@ TEST_F(TargetTextsTest, TheSystemBrowserIsNamedAsTheBrowserItStandsFor)
     model->refreshBrowsers();
     EXPECT_EQ(standsFor(h.platform, safari), "org.mozilla.firefox");
     EXPECT_EQ(standsFor(h.platform, "org.mozilla.firefox"), std::nullopt);
-    EXPECT_EQ(model->targetLabel(Target::safari()), "Firefox ESR");
+    // Named apart from Firefox ESR chosen for itself.
+    EXPECT_EQ(appName(h.platform, safari), "Firefox ESR");
+    EXPECT_EQ(model->targetLabel(Target::safari()), "System browser · Firefox ESR");
+    EXPECT_EQ(model->targetLabel({"org.mozilla.firefox", std::nullopt}), "Firefox ESR");
     EXPECT_EQ(model->profileLabel(safari, std::nullopt), "Last used profile");
 
     // An app that really has the identifier is itself.
