@@ -549,6 +549,83 @@ TEST_F(PickerControllerTest, TheSystemBrowserSuggestsTheRowOfTheBrowserItStandsF
     }
 }
 
+// A route to a browser whose rows are its profiles, named without one (a
+// rule "open in Firefox ESR", the system browser standing for it): the
+// profile it opens when started without one is selected and badged, and
+// Return opens that; where no profile is its default, a row of the browser
+// itself, without a profile, is.
+TEST_F(PickerControllerTest, ARouteToABrowserWithProfilesSelectsWhatItWouldOpen)
+{
+    const Target firefox{"org.mozilla.firefox", std::nullopt};
+    h.makeBrowser("Firefox ESR", firefox.app);
+    int batch = 100;
+    const auto profiles = [&](const std::string& ini) {
+        h.writeInAppSupport("Firefox/profiles.ini", ini);
+        model->refreshBrowsers();
+    };
+    profiles("[Profile0]\nName=work\nPath=w\n[Profile1]\nName=default-esr\nPath=d\nDefault=1\n");
+    // Alpha, Beta, Firefox ESR's two profiles, Gamma.
+    ASSERT_EQ(controller->entries(*model).size(), 5u);
+    ASSERT_EQ(controller->entries(*model)[0].target, alpha) << "another browser first";
+
+    for (const Target& route : {firefox, Target::safari()}) {
+        show("https://work.example/a", ++batch, route, 0);
+        EXPECT_EQ(controller->state()->selected(), 3) << route.app;
+        for (std::size_t i = 0; i < view()->rows().size(); ++i)
+            EXPECT_EQ(view()->rows()[i]->row().badge, i == 3 ? std::optional(QString("Rule 1")) : std::nullopt)
+                << route.app << " row " << i;
+        press(Qt::Key_Return);
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers.back().target, (Target{firefox.app, "default-esr"})) << route.app;
+    }
+
+    // No default profile: the browser's own row, before its profiles.
+    profiles("[Profile0]\nName=work\nPath=w\n[Profile1]\nName=home\nPath=h\n");
+    show("https://work.example/b", ++batch, firefox, 0);
+    ASSERT_EQ(view()->rows().size(), 6u);
+    EXPECT_EQ(controller->state()->entries()[2], (PickerEntry{firefox, "Firefox ESR", "Last used profile"}));
+    EXPECT_EQ(controller->state()->selected(), 2);
+    EXPECT_EQ(view()->rows()[2]->row().badge, QString("Rule 1"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(answers.back().target, firefox);
+    // Not for a link the picker lists the browser's rows for anyway.
+    show("https://work.example/c", ++batch, beta, 0);
+    EXPECT_EQ(view()->rows().size(), 5u);
+    // Nor for a browser the user hid: the first row, as for any hidden suggestion.
+    h.defaults.set("pickerHidden", "org.mozilla.firefox/work\norg.mozilla.firefox/home");
+    show("https://work.example/d", ++batch, firefox, 0);
+    EXPECT_EQ(view()->rows().size(), 3u);
+    EXPECT_EQ(controller->state()->selected(), 0);
+}
+
+// With no browser installed there is nothing to pick: the card says why.
+TEST_F(PickerControllerTest, WithNoBrowserTheCardSaysWhyThereIsNothingToPick)
+{
+    test::ModelHarness bare;
+    const auto empty = bare.makeModel();
+    empty->refreshBrowsers();
+    controller->show(*empty, *Url::parse("https://a.example/"), std::nullopt, Target::safari(), std::nullopt, 1,
+        [this](std::optional<Target> target, bool) {
+            answers.push_back({"a", target, false});
+        });
+    ASSERT_TRUE(panel());
+    EXPECT_TRUE(view()->rows().empty());
+    EXPECT_FALSE(view()->emptyNote()->isHidden());
+    EXPECT_TRUE(view()->emptyNote()->text().startsWith("No web browser is installed"))
+        << view()->emptyNote()->text().toStdString();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(answers.empty());
+    press(Qt::Key_Escape);
+    controller->close();
+
+    // Browsers hidden are no missing browsers: header and footer only.
+    int batch = 100;
+    h.defaults.set("pickerHidden", "com.example.alpha\ncom.example.beta\ncom.example.gamma");
+    show("https://a.example/x", ++batch);
+    EXPECT_TRUE(view()->rows().empty());
+    EXPECT_TRUE(view()->emptyNote()->isHidden());
+}
+
 TEST_F(PickerControllerTest, WhoWaitsForThePanelGoesOnOnceItIsDrawnOrHasGone)
 {
     int ran = 0;

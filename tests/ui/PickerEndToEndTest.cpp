@@ -212,5 +212,32 @@ TEST_F(PickerEndToEndTest, APanelThatComesUpUnderThePointerLeavesTheSuggestionSe
     EXPECT_TRUE(waitForGone(*shown));
 }
 
+// A rule that opens a browser whose rows are its profiles, named without
+// a profile: the picker comes up on the profile that browser opens on its
+// own, and Return opens the link there, not in the first row's browser.
+TEST_F(PickerEndToEndTest, ReturnOpensWhatTheRuleWouldWhereTheBrowserHasProfiles)
+{
+    test::writeProgramRules(machine, R"({"version": 1, "fallback": {"app": "com.example.alpha"},
+        "rules": [{"id": "chrome", "from": "*", "match": {"kind": "domains", "values": ["chrome.example"]},
+                   "open": {"app": "com.google.Chrome"}}]})");
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(xdotool({"mousemove", "300", "200"}));
+    const auto shown = sendHoldingShift("https://chrome.example/a");
+    ASSERT_TRUE(shown) << "no picker came up";
+    ASSERT_TRUE(isActive(*shown));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    const auto opened = test::ThrowawayMachine::waitForRecord(chrome);
+    ASSERT_TRUE(opened) << "Chrome did not open; Alpha: " << test::ThrowawayMachine::record(alpha).has_value();
+    ASSERT_FALSE(opened->arguments.empty());
+    EXPECT_EQ(opened->arguments.back(), "https://chrome.example/a");
+    EXPECT_NE(std::find(opened->arguments.begin(), opened->arguments.end(), "--profile-directory=Default"),
+        opened->arguments.end())
+        << ::testing::PrintToString(opened->arguments);
+    EXPECT_FALSE(test::ThrowawayMachine::record(alpha));
+    EXPECT_TRUE(waitForGone(*shown));
+}
+
 } // namespace
 } // namespace quarn

@@ -37,7 +37,11 @@ std::vector<std::string> keysOf(const std::vector<PickerEntryItem>& items, bool 
 
 TEST(PickerEntriesTest, ProfilesStandInForTheirBrowserAndOthersSayWhatTheyOpen)
 {
-    const auto items = PickerEntries::list(browsers, profiles, "", "");
+    auto withFalkon = browsers;
+    // Not known, but its desktop entry says it is a web browser.
+    withFalkon.push_back(
+        BrowserApp{.id = "org.kde.falkon", .name = "Falkon", .url = "/falkon", .version = "", .webBrowser = true});
+    const auto items = PickerEntries::list(withFalkon, profiles, "", "");
     const std::vector<PickerEntryItem> expected{
         {{{"com.google.Chrome", "Default"}, "Google Chrome", "Me"}, "com.google.Chrome/Default", true},
         {{{"com.google.Chrome", "Profile 1"}, "Google Chrome", "Work"}, "com.google.Chrome/Profile 1", true},
@@ -45,6 +49,7 @@ TEST(PickerEntriesTest, ProfilesStandInForTheirBrowserAndOthersSayWhatTheyOpen)
         // Known, with a profile list that is empty.
         {{{"org.mozilla.firefox", std::nullopt}, "Firefox", "Last used profile"}, "org.mozilla.firefox", true},
         {{{"com.example.reader", std::nullopt}, "Reader", "App"}, "com.example.reader", true},
+        {{{"org.kde.falkon", std::nullopt}, "Falkon", "Last used profile"}, "org.kde.falkon", true},
     };
     EXPECT_EQ(items, expected);
     EXPECT_EQ(items[1].entry.key(), "com.google.Chrome/Profile 1");
@@ -83,6 +88,49 @@ TEST(PickerEntriesTest, TheUsersListsHideAndOrder)
         EXPECT_EQ(keysOf(items), c.all) << "hidden: " << c.hidden << " order: " << c.order;
         EXPECT_EQ(keysOf(items, true), c.shown) << "hidden: " << c.hidden << " order: " << c.order;
     }
+}
+
+// The row that opens what a route opens, and the row of a browser's own
+// added where its profiles' rows hold none.
+TEST(PickerEntriesTest, TheRowOfARouteIsTheTargetOrTheProfileABrowserOpensOnItsOwn)
+{
+    const std::string chrome = "com.google.Chrome";
+    ProfilesByBrowser known = profiles;
+    // "Work" is what Chrome opens started without a profile.
+    known[chrome] = {{"Default", "Me", false}, {"Profile 1", "Work", true}};
+    const std::vector<PickerEntry> entries{
+        {{chrome, "Default"}, "Google Chrome", "Me"},
+        {{chrome, "Profile 1"}, "Google Chrome", "Work"},
+        {{"com.apple.Safari", std::nullopt}, "Safari", "Last used profile"},
+    };
+    struct Case {
+        Target route;
+        std::optional<std::size_t> row;
+    };
+    const std::vector<Case> cases{
+        {{chrome, "Default"}, 0},
+        {{chrome, std::nullopt}, 1},
+        {{"com.apple.Safari", std::nullopt}, 2},
+        {{chrome, "Profile 9"}, std::nullopt}, // a profile the rows lack
+        {{"com.example.gone", std::nullopt}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PickerEntries::routeRow(entries, c.route, known), c.row) << c.route.app;
+    // The default profile hidden, or no default known: no row stands for Chrome.
+    ProfilesByBrowser noDefault = profiles;
+    noDefault[chrome] = {{"Default", "Me", false}, {"Profile 1", "Work", false}};
+    EXPECT_EQ(PickerEntries::routeRow({entries[0], entries[2]}, {chrome, std::nullopt}, known), std::nullopt);
+    EXPECT_EQ(PickerEntries::routeRow(entries, {chrome, std::nullopt}, noDefault), std::nullopt);
+
+    // Then Chrome's own row comes before its first profile; nothing else changes.
+    const auto added = PickerEntries::withRouteRow(entries, {chrome, std::nullopt}, noDefault);
+    ASSERT_EQ(added.size(), 4u);
+    EXPECT_EQ(added[0], (PickerEntry{{chrome, std::nullopt}, "Google Chrome", "Last used profile"}));
+    EXPECT_EQ(PickerEntries::routeRow(added, {chrome, std::nullopt}, noDefault), 0u);
+    EXPECT_EQ(PickerEntries::withRouteRow(entries, {chrome, std::nullopt}, known), entries);
+    EXPECT_EQ(PickerEntries::withRouteRow(entries, {chrome, "Profile 9"}, noDefault), entries);
+    EXPECT_EQ(PickerEntries::withRouteRow({entries[2]}, {chrome, std::nullopt}, noDefault), (std::vector{entries[2]}))
+        << "a browser whose rows are all hidden";
 }
 
 TEST(PickerEntriesTest, ReadsTheModelAndTheUserDefaultsOnEveryCall)

@@ -71,17 +71,26 @@ PickerContent PickerContent::make(const Inputs& inputs)
         content.batchCaption = QStringLiteral("Picked once for all of them. They open in the order they came.");
     }
 
+    // The badge goes where Return would open what the rule does.
+    const auto routed = inputs.suggested && inputs.ruleIndex
+        ? PickerEntries::routeRow(inputs.entries, *inputs.suggested, inputs.profiles)
+        : std::nullopt;
     for (std::size_t i = 0; i < inputs.entries.size(); ++i) {
         const PickerEntry& entry = inputs.entries[i];
         Row row{.app = entry.target.app, .name = text(entry.name), .sub = text(entry.sub)};
         if (entry.target.profile)
             row.dot = profileColor(inputs.profiles, entry.target);
-        if (inputs.suggested && entry.target == *inputs.suggested && inputs.ruleIndex)
+        if (routed == i)
             row.badge = QStringLiteral("Rule %1").arg(*inputs.ruleIndex + 1);
         if (i < keyCapsShown)
             row.keyCap = QString::number(i + 1);
         content.rows.push_back(std::move(row));
     }
+
+    if (inputs.entries.empty() && inputs.noBrowser)
+        content.emptyNote
+            = QStringLiteral("No web browser is installed, so this has nowhere to open. Once you install one, it shows "
+                             "here.");
 
     // A rule needs the source app and the link's host.
     const Url* first = inputs.links.empty() ? nullptr : &inputs.links.front();
@@ -113,6 +122,7 @@ PickerContent PickerContent::of(const PickerState& state)
         = state.suggested() ? std::optional(throughStandIn(model.platform(), *state.suggested())) : std::nullopt,
         .ruleIndex = state.ruleIndex(),
         .offersRule = switchOn(*model.platform().defaults, PickerKeys::offersRule),
+        .noBrowser = model.browsers().empty(),
     };
     if (state.source())
         inputs.sourceName = appName(model.platform(), *state.source());

@@ -52,7 +52,8 @@ struct PickerContent {
 
     // What the content is made from; `sourceName` is the source app's name,
     // none when the source is unknown; `suggested` is the target as the rows
-    // list it (the system browser's stand-in as the browser it stands for).
+    // list it (the system browser's stand-in as the browser it stands for),
+    // whose row (PickerEntries::routeRow) carries the rule's badge.
     struct Inputs {
         std::vector<Url> links{};
         std::optional<std::string> source{};
@@ -62,6 +63,8 @@ struct PickerContent {
         std::optional<Target> suggested{};
         std::optional<int> ruleIndex{};
         bool offersRule = true;
+        // No web browser is installed at all.
+        bool noBrowser = false;
     };
 
     // Stands for an unknown source on the tile.
@@ -73,6 +76,9 @@ struct PickerContent {
     std::vector<LinkText> batchLinks; // the first four, host and path alone
     QString batchCaption;
     std::vector<Row> rows;
+    // Where the rows would be, when there are none because no browser is
+    // installed: why nothing can be picked.
+    std::optional<QString> emptyNote;
     std::optional<Remember> remember;
 
     static PickerContent make(const Inputs& inputs);

@@ -110,17 +110,18 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
     }
 
     std::vector<PickerEntry> rows = entries(model);
+    // The row that opens what the route would, the system browser's
+    // stand-in as the browser it stands for: a browser routed to without a
+    // profile is its default profile's row, or a row of its own.
+    std::optional<Target> route;
+    if (suggested) {
+        route = throughStandIn(model.platform(), *suggested);
+        rows = PickerEntries::withRouteRow(std::move(rows), *route, model.profiles());
+    }
+    const auto routed = route ? PickerEntries::routeRow(rows, *route, model.profiles()) : std::nullopt;
     auto state = std::make_shared<PickerState>(model, std::vector<Url>{url}, source, rows, batch,
         std::vector<Completion>{std::move(completion)}, m_pasteboard);
-    int selected = 0;
-    if (suggested) {
-        // The rows list the browser the system browser's stand-in stands for.
-        const Target wanted = throughStandIn(model.platform(), *suggested);
-        const auto found
-            = std::find_if(rows.begin(), rows.end(), [&](const PickerEntry& entry) { return entry.target == wanted; });
-        if (found != rows.end())
-            selected = static_cast<int>(found - rows.begin());
-    }
+    int selected = routed ? static_cast<int>(*routed) : 0;
     if (PickerStart::read(*model.platform().defaults) == PickerStart::first)
         selected = 0;
     state->setSelected(selected);

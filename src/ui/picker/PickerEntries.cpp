@@ -1,7 +1,6 @@
 #include "ui/picker/PickerEntries.h"
 
 #include "app/Preferences.h"
-#include "core/Browsers.h"
 #include "platform/UserDefaults.h"
 
 #include <algorithm>
@@ -49,8 +48,7 @@ std::vector<PickerEntryItem> list(const std::vector<BrowserApp>& browsers, const
             for (const BrowserProfile& profile : found->second)
                 add({Target{browser.id, profile.id}, browser.name, profile.name});
         } else {
-            const bool lastUsed = Browsers::known().contains(browser.id) || browser.id == Target::safari().app;
-            add({Target{browser.id, std::nullopt}, browser.name, lastUsed ? "Last used profile" : "App"});
+            add({Target{browser.id, std::nullopt}, browser.name, browser.isWebBrowser() ? "Last used profile" : "App"});
         }
     }
 
@@ -89,6 +87,43 @@ std::vector<PickerEntry> shown(const AppModel& model)
         if (item.shown)
             entries.push_back(std::move(item.entry));
     }
+    return entries;
+}
+
+std::optional<std::size_t> routeRow(
+    const std::vector<PickerEntry>& entries, const Target& wanted, const ProfilesByBrowser& profiles)
+{
+    const auto at = [&](const Target& target) -> std::optional<std::size_t> {
+        const auto found = std::find_if(
+            entries.begin(), entries.end(), [&](const PickerEntry& entry) { return entry.target == target; });
+        return found == entries.end() ? std::nullopt : std::optional(std::size_t(found - entries.begin()));
+    };
+    if (const auto exact = at(wanted))
+        return exact;
+    if (wanted.profile)
+        return std::nullopt;
+    // Started without a profile, the browser opens its default one.
+    const auto list = profiles.find(wanted.app);
+    if (list == profiles.end())
+        return std::nullopt;
+    const auto opened = std::find_if(
+        list->second.begin(), list->second.end(), [](const BrowserProfile& profile) { return profile.isDefault; });
+    if (opened == list->second.end())
+        return std::nullopt;
+    return at(Target{wanted.app, opened->id});
+}
+
+std::vector<PickerEntry> withRouteRow(
+    std::vector<PickerEntry> entries, const Target& wanted, const ProfilesByBrowser& profiles)
+{
+    if (wanted.profile || routeRow(entries, wanted, profiles))
+        return entries;
+    const auto first = std::find_if(
+        entries.begin(), entries.end(), [&](const PickerEntry& entry) { return entry.target.app == wanted.app; });
+    if (first == entries.end())
+        return entries;
+    PickerEntry itself{Target{wanted.app, std::nullopt}, first->name, "Last used profile"};
+    entries.insert(first, std::move(itself));
     return entries;
 }
 

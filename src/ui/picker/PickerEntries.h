@@ -8,6 +8,8 @@
 #include "app/AppModel.h"
 #include "core/RulesFile.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +55,21 @@ std::vector<PickerEntryItem> list(const std::vector<BrowserApp>& browsers, const
 std::vector<PickerEntryItem> all(const AppModel& model);
 // The shown entries of all(), in its order.
 std::vector<PickerEntry> shown(const AppModel& model);
+
+// The row of `entries` that opens what a route to `wanted` opens: the row
+// of that very target; for a browser routed to without a profile whose
+// rows are its profiles, the row of the profile it opens when started
+// without one (the default of `profiles`). None when no row does.
+std::optional<std::size_t> routeRow(
+    const std::vector<PickerEntry>& entries, const Target& wanted, const ProfilesByBrowser& profiles);
+
+// `entries` with a row for the browser of `wanted` itself, without a
+// profile ("Last used profile"), put before its first row, where `wanted`
+// names no profile, no row opens what it opens (routeRow) and the browser
+// is offered through its profiles, none of them its default; otherwise
+// `entries` as they are.
+std::vector<PickerEntry> withRouteRow(
+    std::vector<PickerEntry> entries, const Target& wanted, const ProfilesByBrowser& profiles);
 
 } // namespace PickerEntries
 

@@ -367,6 +367,11 @@ PickerView::PickerView(Theme& theme, std::shared_ptr<PickerState> state, bool tr
     m_batchCaption = textLabel(Fonts::system(12), true);
     header->addWidget(m_batchCaption);
     column->addLayout(header);
+    // Where the rows would be: why there are none. Hidden, it takes no room.
+    m_emptyNote = textLabel(Fonts::system(13), true);
+    m_emptyNote->setContentsMargins(16, 2, 16, 14);
+    m_emptyNote->hide();
+    column->addWidget(m_emptyNote);
 
     // The rows, one per entry.
     auto* rowsBox = new QWidget;
@@ -502,6 +507,9 @@ void PickerView::refresh()
             m_batchLines[i]->setText(m_content.batchLinks[i]);
     }
 
+    m_emptyNote->setVisible(m_content.emptyNote.has_value());
+    m_emptyNote->setText(m_content.emptyNote.value_or(QString()));
+
     for (std::size_t i = 0; i < m_rows.size() && i < m_content.rows.size(); ++i) {
         m_rows[i]->setRow(m_content.rows[i]);
         m_rows[i]->setSelected(static_cast<int>(i) == m_state->selected());
@@ -535,6 +543,7 @@ void PickerView::colorLabels()
     setLabelColor(m_sourceLabel, m_theme.color(Theme::secondary));
     setLabelColor(m_batchTitle, m_theme.color(Theme::ink));
     setLabelColor(m_batchCaption, m_theme.color(Theme::secondary));
+    setLabelColor(m_emptyNote, m_theme.color(Theme::secondary));
 }
 
 QSize PickerView::sizeHint() const

@@ -154,6 +154,8 @@ public:
     const std::vector<PickerLinkLine*>& batchLines() const { return m_batchLines; }
     QLabel* batchCaption() const { return m_batchCaption; }
     const std::vector<PickerRow*>& rows() const { return m_rows; }
+    // Why there are no rows, where that needs saying.
+    QLabel* emptyNote() const { return m_emptyNote; }
     // Holds the rows; they scroll in it when the card is less tall than
     // its content.
     QScrollArea* rowsArea() const { return m_rowsArea; }
@@ -215,6 +217,7 @@ private:
     QWidget* m_batchList;
     std::vector<PickerLinkLine*> m_batchLines;
     QLabel* m_batchCaption;
+    QLabel* m_emptyNote;
     std::vector<PickerRow*> m_rows;
     QVBoxLayout* m_rowsLayout;
     QScrollArea* m_rowsArea;
