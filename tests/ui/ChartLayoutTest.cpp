@@ -159,6 +159,60 @@ TEST(ChartLayoutTest, TheSystemBrowserIsOneDestinationWithTheBrowserItStandsFor)
         EXPECT_EQ(link.opacity, 0.85) << link.key;
 }
 
+// Links the system browser sent to a browser it stood for before stay with
+// that browser: a node of its own, reached by a link of their own, while
+// the range counts them; the rest go to the browser it stands for now.
+TEST(ChartLayoutTest, TheSystemBrowsersLinksStayWithTheBrowserTheyOpenedIn)
+{
+    test::ModelHarness harness;
+    harness.makeBrowser("Chromium", "org.chromium.Chromium");
+    harness.makeBrowser("Firefox ESR", "org.mozilla.firefox");
+    const auto model = harness.makeModel();
+    model->refreshBrowsers();
+    const Target firefox{"org.mozilla.firefox", std::nullopt};
+    const Target chromium{"org.chromium.Chromium", std::nullopt};
+    ChartInput in
+        = input({rule("a", "*", firefox, Match::domains({"docs.example.com"})), rule("b", "com.example.mail", safari)});
+    in.counts = {{"a", 1}, {"b", 2}, {"fallback", 14}, {LinkCounts::openedKey("fallback", chromium.app), 11},
+        {LinkCounts::openedKey("fallback", firefox.app), 3}, {LinkCounts::openedKey("b", chromium.app), 2}};
+    model->replaceRules(in.rules);
+    test::UiTheme ui;
+    const ChartLookups look = ChartLookups::of(*model, ui.theme);
+    ASSERT_EQ(look.standIn, firefox.app);
+
+    const ChartLayout chart = ChartLayout::make(in, 800, look);
+    EXPECT_EQ(chart.elsewhere, (std::vector<std::pair<int, Target>>{{1, chromium}, {2, chromium}}));
+    EXPECT_EQ(chart.destinations, (std::vector<Target>{firefox, chromium}));
+    ASSERT_EQ(chart.destinationNodes.size(), 2u);
+    EXPECT_EQ(chart.destinationNodes[0].count, 1 + 3);
+    EXPECT_EQ(chart.destinationNodes[1].title, "Chromium");
+    EXPECT_EQ(chart.destinationNodes[1].count, 11 + 2);
+    ASSERT_EQ(chart.links.size(), 5u);
+    const auto widthOf = [&](std::int64_t links) { return 2.5 + 18.0 * double(links) / 14.0; };
+    EXPECT_EQ(chart.links[1].target, firefox);
+    EXPECT_EQ(chart.links[1].width, 2.5) << "rule b sent nothing to Firefox";
+    EXPECT_EQ(chart.links[2].width, widthOf(3));
+    EXPECT_EQ(chart.links[3].key, "b@org.chromium.Chromium");
+    EXPECT_EQ(chart.links[3].target, chromium);
+    EXPECT_EQ(chart.links[3].width, widthOf(2));
+    EXPECT_EQ(chart.links[4].key, "fallback@org.chromium.Chromium");
+    EXPECT_EQ(chart.links[4].width, widthOf(11));
+    EXPECT_EQ(chart.incoming[1], (std::vector<int>{1, 2}));
+    // Dragging rule b takes both its links along.
+    in.drag = ChartDrag{"b", 1, -30};
+    const ChartLayout dragged = ChartLayout::make(in, 800, look);
+    EXPECT_EQ(dragged.links[1].start, dragged.links[3].start);
+    EXPECT_NE(dragged.links[3].start, chart.links[3].start);
+
+    // Not counting, or the links elsewhere out of the range: the one browser.
+    in.drag.reset();
+    in.counting = false;
+    EXPECT_EQ(ChartLayout::make(in, 800, look).destinations, std::vector<Target>{firefox});
+    in.counting = true;
+    in.counts = {{"fallback", 4}};
+    EXPECT_TRUE(ChartLayout::elsewhereOf(in.rules, true, in.counts, look.standIn).empty());
+}
+
 TEST(ChartLayoutTest, LinksShareTheBandOfTheirDestination)
 {
     const ChartLayout chart = layout(input({rule("a", "*", red), rule("b", "com.example.mail", red)}), 1000);

@@ -1,11 +1,12 @@
 // What the rule inspector's match, open-in and try sections decide without
 // their widgets: typed text becoming a value, the kinds, Backspace and focus
 // loss; the target list, its texts, notes and profiles, with the system
-// browser's stand-in as the browser it stands for (down to a click on its
-// row); and the try section's link check, sources, reason, pills, rails and
-// opacities.
+// browser's stand-in as a row of its own beside the browser it stands for
+// (down to a click on either); and the try section's link check, sources,
+// reason, pills, rails and opacities.
 
 #include "ui/rules/InspectorMotion.h"
+#include "ui/rules/InspectorState.h"
 #include "ui/rules/MatchEditing.h"
 #include "ui/rules/OpenInChoices.h"
 #include "ui/rules/OpenInSection.h"
@@ -116,12 +117,28 @@ TEST(OpenInTest, ListsBrowsersThenTheRulesAppsWithTheirTexts)
     EXPECT_EQ(OpenIn::targetSub("com.example.one", browsers, profiles), "1 profile");
     EXPECT_EQ(OpenIn::targetSub("com.example.a", browsers, profiles), "Last used profile");
     EXPECT_EQ(OpenIn::targetSub("com.example.notes", browsers, profiles), "Opens in the app");
+    // An app that is not installed says so, as a rule's source app does.
+    EXPECT_EQ(OpenIn::targetSub("com.example.gone", browsers, profiles, false), "Not installed");
+    EXPECT_EQ(OpenIn::targetSub(Target::safari().app, browsers, profiles, false), "None is installed");
+    EXPECT_EQ(OpenIn::targetSub(Target::safari().app, browsers, profiles), "Last used profile");
 
-    EXPECT_EQ(OpenIn::targetNote(Target::safari().app, browsers, "Safari"),
+    const auto note = [&](const std::string& app, const std::string& name, bool installed = true,
+                          std::optional<std::string> standIn = std::nullopt, std::string instead = {}) {
+        return OpenIn::targetNote({app, name, installed, std::move(standIn), std::move(instead)}, browsers);
+    };
+    EXPECT_EQ(note(Target::safari().app, "Safari"),
         "Apple gives other apps no way to choose a Safari profile, so links open in the one used last.");
-    EXPECT_EQ(OpenIn::targetNote("com.example.a", browsers, "Alpha"), std::nullopt);
-    EXPECT_EQ(OpenIn::targetNote("com.example.notes", browsers, "Notes"),
+    EXPECT_EQ(note(Target::safari().app, "Firefox", true, "org.mozilla.firefox"),
+        "The system browser is Firefox for now. These links open in the profile it used last, and follow the "
+        "system browser when it changes.");
+    EXPECT_EQ(note(Target::safari().app, "No browser", false),
+        "No web browser is installed, so these links don’t open. Once one is, they open in it.");
+    EXPECT_EQ(note("com.example.a", "Alpha"), std::nullopt);
+    EXPECT_EQ(note("com.example.notes", "Notes"),
         "Notes takes these links itself, so they open in the app instead of a tab.");
+    EXPECT_EQ(note("org.chromium.Chromium", "org.chromium.Chromium", false, std::nullopt,
+                  "these links open in Firefox instead."),
+        "org.chromium.Chromium isn’t installed, so these links open in Firefox instead.");
 
     // The first profile, whichever is the browser's default.
     EXPECT_EQ(OpenIn::chosenTarget("org.mozilla.firefox", profiles.at("org.mozilla.firefox")),
@@ -167,16 +184,63 @@ TEST_F(RuleSectionsTextsTest, TheRulesAppUnfoldsItsProfilesInTheirColours)
         EXPECT_EQ(firefox.profiles[k].color, colours[k]) << k;
         EXPECT_EQ(firefox.profiles[k].selected, firefox.profiles[k].profile.id == "Home") << k;
     }
-    // Other rows say what they offer and unfold nothing.
+    // Other rows say what they offer and unfold nothing; one that is not
+    // installed says so.
     const TargetChoice& notes = choices.rows[static_cast<std::size_t>(at("Notes"))];
     EXPECT_EQ(notes.sub, "Opens in the app");
     EXPECT_TRUE(notes.profiles.empty());
-    EXPECT_EQ(choices.rows.back().sub, "Opens in the app");
+    EXPECT_EQ(choices.rows.back().sub, "Not installed");
     EXPECT_EQ(choices.note, std::nullopt);
 
-    // An app that is no longer installed is named by its identifier.
+    // An app that is no longer installed is named by its identifier, and
+    // its links go to the fallback (the system browser, Safari here).
     EXPECT_EQ(OpenInChoices::of(model, model.rules().rules[2], ui.theme).note,
-        "com.example.gone takes these links itself, so they open in the app instead of a tab.");
+        "com.example.gone isn’t installed, so these links open in Safari instead.");
+    // With a profile named, the picker asks where they open, unless told otherwise.
+    model.updateRule("c", [](Rule& rule) { rule.open.profile = "Work"; });
+    EXPECT_EQ(OpenInChoices::of(model, model.rules().rules[2], ui.theme).note,
+        "com.example.gone isn’t installed, so the picker asks where these links open.");
+    machine.harness.defaults.set("profileFailure", "fallback");
+    EXPECT_EQ(OpenInChoices::of(model, model.rules().rules[2], ui.theme).note,
+        "com.example.gone isn’t installed, so these links open in Safari instead.");
+}
+
+// A long Firefox profile: its name, which is its identifier too, is said
+// once; an identifier of its own takes no more than half the row and
+// leaves the name its room.
+TEST_F(RuleSectionsTextsTest, ALongProfileNameKeepsItsRow)
+{
+    const std::string longName(65, 'x');
+    machine.harness.writeInAppSupport(
+        "Firefox/profiles.ini", "[Profile0]\nName=" + longName + "\nPath=l\n[Profile1]\nName=home\nPath=h\n");
+    AppModel& model = machine.start({makeRule("a", "*", {test::firefox.app, "home"})});
+    const auto choices = OpenInChoices::of(model, model.rules().rules[0], ui.theme);
+    const auto firefox = std::find_if(
+        choices.rows.begin(), choices.rows.end(), [](const TargetChoice& row) { return row.id == test::firefox.app; });
+    ASSERT_NE(firefox, choices.rows.end());
+    ASSERT_EQ(firefox->profiles.size(), 2u);
+    EXPECT_EQ(firefox->profiles[0].shownID, "") << "the name again";
+    EXPECT_EQ(firefox->profiles[1].shownID, "");
+
+    // A row 300 wide whose name starts at 40.
+    const TrailingText id = TrailingText::of(QString::fromStdString("Profile " + longName), 40, 292, 32);
+    EXPECT_GE(id.box.left(), 40 + (292 - 40) / 2.0 - 1);
+    EXPECT_EQ(id.box.right(), 292);
+    EXPECT_TRUE(id.text.contains(QChar(0x2026))) << id.text.toStdString();
+    EXPECT_EQ(TrailingText::of("Default", 40, 292, 32).text, "Default");
+    EXPECT_TRUE(TrailingText::of("Default", 40, 44, 32).text.isEmpty()) << "no room: no lone ellipsis";
+
+    // Drawn, the row's name shows where the identifier would have covered it.
+    ProfileRowButton row(ui.theme, firefox->profiles[0]);
+    row.resize(300, 32);
+    QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    row.render(&image);
+    int inked = 0;
+    for (int x = 40; x < 150; ++x)
+        for (int y = 0; y < 32; ++y)
+            inked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    EXPECT_GT(inked, 50) << "the name is drawn";
 }
 
 // A machine where no app has the system browser's identifier: it stands
@@ -218,35 +282,44 @@ protected:
     test::UiTheme ui;
 };
 
-TEST_F(StandInTest, TheSystemBrowserIsTheOneRowOfTheBrowserItStandsFor)
+TEST_F(StandInTest, TheSystemBrowserIsARowOfItsOwnBesideTheBrowserItStandsFor)
 {
-    const std::vector<std::string> listed{"Firefox ESR", "Red", "Notes"};
+    const std::vector<std::string> listed{"Firefox ESR", "System browser · Firefox ESR", "Red", "Notes"};
 
-    // Opening the stand-in checks the browser's own row and unfolds its
-    // profiles, none of them chosen; nothing says Safari.
+    // Opening the stand-in checks its own row, which unfolds no profiles
+    // and says which browser it is; the browser's own row is another choice.
     const auto system = OpenInChoices::of(*model, model->rules().rules[0], ui.theme);
     EXPECT_EQ(names(system), listed);
+    const TargetChoice& standIn = row(system, Target::safari().app);
+    EXPECT_TRUE(standIn.current);
+    EXPECT_TRUE(standIn.profiles.empty());
+    EXPECT_EQ(standIn.target, Target::safari());
+    EXPECT_EQ(system.note,
+        "The system browser is Firefox ESR for now. These links open in the profile it used last, and follow the "
+        "system browser when it changes.");
     const TargetChoice& firefox = row(system, test::firefox.app);
-    EXPECT_TRUE(firefox.current);
-    ASSERT_EQ(firefox.profiles.size(), 2u);
-    EXPECT_EQ(firefox.profiles[0].profile.name, "Work");
-    EXPECT_FALSE(firefox.profiles[0].selected);
-    EXPECT_FALSE(firefox.profiles[1].selected);
-    EXPECT_EQ(system.note, std::nullopt);
-    // Its row keeps the rule as it is; the others change it.
-    EXPECT_EQ(firefox.target, Target::safari());
-    EXPECT_EQ(row(system, test::redBrowser.app).target, test::redBrowser);
+    EXPECT_FALSE(firefox.current);
+    EXPECT_EQ(firefox.sub, "2 profiles");
+    EXPECT_EQ(firefox.target, (Target{test::firefox.app, "Work"}));
 
-    // For a rule that opens another app, the browser's row is one row still,
-    // offering its profiles.
+    // For a rule that opens another app, both are there to choose.
     const auto notes = OpenInChoices::of(*model, model->rules().rules[1], ui.theme);
     EXPECT_EQ(names(notes), listed);
-    EXPECT_FALSE(row(notes, test::firefox.app).current);
-    EXPECT_EQ(row(notes, test::firefox.app).sub, "2 profiles");
-    EXPECT_EQ(row(notes, test::firefox.app).target, (Target{test::firefox.app, "Work"}));
+    EXPECT_EQ(row(notes, Target::safari().app).sub, "Last used profile");
+    EXPECT_EQ(row(notes, Target::safari().app).target, Target::safari());
+
+    // The fallback offers it too, beside its browser.
+    const auto choices = fallbackChoices(model->browsers(), model->profiles(), model->systemBrowser());
+    std::vector<std::string> titles;
+    for (const FallbackChoice& choice : choices)
+        titles.push_back(choice.title);
+    EXPECT_EQ(titles,
+        (std::vector<std::string>{
+            "Firefox ESR", "Firefox ESR · Work", "Firefox ESR · Home", "System browser · Firefox ESR", "Red"}));
+    EXPECT_EQ(choices[3].target, Target::safari());
 }
 
-TEST_F(StandInTest, ClickingTheCheckedRowLeavesTheRulesFileAlone)
+TEST_F(StandInTest, ClickingABrowsersRowPinsThatBrowser)
 {
     ChangeAnimation changes;
     OpenInSection section(ui.theme, *model, changes, {});
@@ -260,14 +333,25 @@ TEST_F(StandInTest, ClickingTheCheckedRowLeavesTheRulesFileAlone)
         }
         ADD_FAILURE() << "no row " << id;
     };
-    click(test::firefox.app);
+    // The checked row changes nothing.
+    click(Target::safari().app);
     EXPECT_EQ(model->rules().rules[0].open, Target::safari());
     EXPECT_EQ(test::readFile(harness.rulesPath()), before);
 
-    // A profile of it is something else: the rule opens that profile.
+    // The browser's own row keeps to that browser, whatever the system browser becomes.
+    click(test::firefox.app);
+    EXPECT_EQ(model->rules().rules[0].open, (Target{test::firefox.app, "Work"}));
+    EXPECT_NE(test::readFile(harness.rulesPath()).find("org.mozilla.firefox"), std::string::npos);
+    // The inspector hands the section the rule as it is now.
+    section.setRule(model->rules().rules[0]);
     ASSERT_EQ(section.profileRows().size(), 2u);
     section.profileRows()[1]->click();
     EXPECT_EQ(model->rules().rules[0].open, (Target{test::firefox.app, "Home"}));
+
+    // And back to the system browser.
+    section.setRule(model->rules().rules[0]);
+    click(Target::safari().app);
+    EXPECT_EQ(model->rules().rules[0].open, Target::safari());
 }
 
 TEST(TryTest, OnlyFullWebLinksAreTried)

@@ -31,7 +31,7 @@ QSize FallbackPicker::minimumSizeHint() const
 
 std::vector<FallbackChoice> FallbackPicker::choices() const
 {
-    return fallbackChoices(m_model.browsers(), m_model.profiles());
+    return fallbackChoices(m_model.browsers(), m_model.profiles(), m_model.systemBrowser());
 }
 
 void FallbackPicker::choose(const Target& target)

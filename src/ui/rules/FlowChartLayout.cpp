@@ -324,6 +324,25 @@ ChartLayout ChartLayout::make(const ChartInput& input, double width, const Chart
     return make(input, width, ChartFacts::of(input.rules, lookups), lookups);
 }
 
+std::vector<std::pair<int, Target>> ChartLayout::elsewhereOf(
+    const RulesFile& file, bool counting, const LinkCounts::Table& counts, const std::optional<std::string>& standIn)
+{
+    std::vector<std::pair<int, Target>> found;
+    if (!counting)
+        return found;
+    const std::vector<Rule>& rules = file.rules;
+    const int c = int(rules.size());
+    for (int row = 0; row <= c; ++row) {
+        const Target& open = row < c ? rules[row].open : file.fallback;
+        if (open.app != Target::safari().app)
+            continue;
+        const std::string key = row < c ? rules[row].id : std::string(LinkCounts::fallbackKey);
+        for (const auto& [app, count] : LinkCounts::openedElsewhere(counts, key, standIn))
+            found.emplace_back(row, Target{app, open.profile});
+    }
+    return found;
+}
+
 ChartLayout ChartLayout::make(
     const ChartInput& input, double width, const ChartFacts& facts, const ChartLookups& lookups)
 {
@@ -339,6 +358,24 @@ ChartLayout ChartLayout::make(
     layout.destinationX = FlowChart::destinationX(width);
     layout.destinations = facts.destinations;
     layout.incoming = facts.incoming;
+    std::vector<ChartFacts::DestinationFacts> destinationFacts = facts.destinationFacts;
+    // The browsers the system browser stood for before, where its rows'
+    // links in the range went: drawn after the rules' own destinations.
+    layout.elsewhere = elsewhereOf(input.rules, input.counting, input.counts, lookups.standIn);
+    std::vector<std::pair<int, int>> elsewhereEnds; // destination, band
+    for (const auto& [row, target] : layout.elsewhere) {
+        auto found = std::find(layout.destinations.begin(), layout.destinations.end(), target);
+        if (found == layout.destinations.end()) {
+            layout.destinations.push_back(target);
+            layout.incoming.emplace_back();
+            destinationFacts.push_back(
+                {lookups.appName(target.app), lookups.profileLabel(target.app, target.profile), lookups.color(target)});
+            found = layout.destinations.end() - 1;
+        }
+        const int j = int(found - layout.destinations.begin());
+        elsewhereEnds.emplace_back(j, int(layout.incoming[j].size()));
+        layout.incoming[j].push_back(row);
+    }
     const int d = int(layout.destinations.size());
 
     const double gap = m.step - m.nodeH;
@@ -371,7 +408,7 @@ ChartLayout ChartLayout::make(
 
     // Destination nodes.
     for (int j = 0; j < d; ++j) {
-        const ChartFacts::DestinationFacts& known = facts.destinationFacts[j];
+        const ChartFacts::DestinationFacts& known = destinationFacts[j];
         DestinationNode node;
         node.target = layout.destinations[j];
         node.title = known.title;
@@ -381,16 +418,14 @@ ChartLayout ChartLayout::make(
         layout.destinationNodes.push_back(std::move(node));
     }
 
-    // Links, the fallback's last.
-    layout.links.reserve(std::size_t(n));
-    for (int row = 0; row < n; ++row) {
+    // Links, the fallback's last, then those that went elsewhere.
+    const auto makeLink = [&](int row, int destination, int band, const std::string& suffix) {
         const bool isRule = row < c;
         ChartLink link;
         link.row = row;
-        link.destination = facts.rowDestination[row];
-        link.target = layout.destinations[std::size_t(link.destination)];
-        const int k = facts.rowBand[row];
-        const int bandSize = std::max<int>(1, int(layout.incoming[link.destination].size()));
+        link.destination = destination;
+        link.target = layout.destinations[std::size_t(destination)];
+        const int bandSize = std::max<int>(1, int(layout.incoming[destination].size()));
         link.off = isRule && !rules[row].enabled;
         link.shadowed = isRule && facts.rules[row].shadowed;
         link.key = isRule ? rules[row].id : fallbackKey;
@@ -398,6 +433,7 @@ ChartLayout ChartLayout::make(
             link.key += "-off";
         if (link.shadowed)
             link.key += "-shadowed";
+        link.key += suffix;
         if (link.off) {
             link.color = Theme::faint;
             link.dashed = true;
@@ -405,13 +441,19 @@ ChartLayout ChartLayout::make(
             link.color = Theme::amber;
             link.dashed = true;
         } else {
-            link.color = facts.destinationFacts[link.destination].color;
+            link.color = destinationFacts[destination].color;
         }
         link.start = QPointF(FlowChart::leading + layout.nodeWidth, m.top0 + m.step * row + m.nodeH / 2);
         link.end = QPointF(layout.destinationX,
-            layout.destinationTops[link.destination] + 8.0 + (k + 0.5) * (m.nodeH - 16.0) / bandSize);
+            layout.destinationTops[destination] + 8.0 + (band + 0.5) * (m.nodeH - 16.0) / bandSize);
         layout.links.push_back(std::move(link));
-    }
+    };
+    layout.links.reserve(std::size_t(n) + layout.elsewhere.size());
+    for (int row = 0; row < n; ++row)
+        makeLink(row, facts.rowDestination[row], facts.rowBand[row], {});
+    for (std::size_t e = 0; e < layout.elsewhere.size(); ++e)
+        makeLink(layout.elsewhere[e].first, elsewhereEnds[e].first, elsewhereEnds[e].second,
+            "@" + layout.elsewhere[e].second.app);
     layout.restyle(input, facts, lookups);
     layout.place(input.drag, input.pressedID, m);
     return layout;
@@ -444,7 +486,13 @@ void ChartLayout::restyle(
                 = input.counting ? std::optional<std::int64_t>(lookups.count(node.target, input.counts)) : std::nullopt;
         }
         for (ChartLink& link : links) {
-            const std::int64_t count = counts[link.row];
+            // A row on the system browser's stand-in shares its links among
+            // the browsers it stood for.
+            const Target& open = link.row < c ? file[link.row].open : input.rules.fallback;
+            const std::string key = link.row < c ? file[link.row].id : std::string(LinkCounts::fallbackKey);
+            const std::int64_t count = open.app == Target::safari().app
+                ? LinkCounts::linksTo(input.counts, key, open, link.target, lookups.standIn)
+                : counts[link.row];
             if (link.dashed)
                 link.width = 2.0;
             else
@@ -497,7 +545,10 @@ void ChartLayout::place(
         node.lifted = drag && drag->id == node.id;
         node.pressed = pressedID && *pressedID == node.id;
         node.frame.moveTop(y);
-        links[i].start.setY(y + metrics.nodeH / 2);
+    }
+    for (ChartLink& link : links) {
+        if (link.row < c)
+            link.start.setY(rules[link.row].frame.top() + metrics.nodeH / 2);
     }
 }
 

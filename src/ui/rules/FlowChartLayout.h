@@ -126,7 +126,10 @@ struct ChartInput {
 
 struct ChartLink {
     int row = 0; // the source row; the fallback's is the rule count
-    std::string key; // the rule's id or "fallback", then "-off" and "-shadowed"
+    // The rule's id or "fallback", then "-off" and "-shadowed"; for the
+    // links of a row on the system browser that went to a browser it stood
+    // for before, then "@" and that browser.
+    std::string key;
     Target target; // its destination's
     int destination = 0;
     QPointF start;
@@ -280,7 +283,20 @@ struct ChartLayout {
     std::vector<RuleNode> rules;
     FallbackNode fallback;
     std::vector<DestinationNode> destinationNodes;
+    // One link per source row, in row order; then one for each row on the
+    // system browser's stand-in and each browser it stood for before, in
+    // `elsewhere`'s order.
     std::vector<ChartLink> links;
+    // The rows on the stand-in whose links in the counted range went to a
+    // browser it stood for before, with that destination: the chart draws
+    // each such browser, and a link to it, beside the rules' destinations.
+    std::vector<std::pair<int, Target>> elsewhere;
+
+    // The rows and destinations of `elsewhere` for these rules and counts
+    // (none while not counting), `standIn` being the browser the stand-in
+    // stands for now.
+    static std::vector<std::pair<int, Target>> elsewhereOf(const RulesFile& rules, bool counting,
+        const LinkCounts::Table& counts, const std::optional<std::string>& standIn);
 
     static ChartLayout make(const ChartInput& input, double width, const ChartLookups& lookups);
     // The same from facts worked out earlier for `input.rules`; `lookups`

@@ -321,6 +321,8 @@ FlowChartView::FlowChartView(Theme& theme, AppModel& model, QWidget* parent)
     connect(&m_model, &AppModel::rulesChanged, this, [relayout] { relayout(false); });
     connect(&m_model, &AppModel::browsersChanged, this, [this, relayout] {
         m_tiles.clear();
+        // The system browser may stand for another browser now.
+        m_lookups = ChartLookups::of(m_model, m_theme);
         relayout(true);
     });
     connect(&m_model, &AppModel::profilesChanged, this, [relayout] { relayout(true); });
@@ -354,10 +356,18 @@ void FlowChartView::setQuery(std::string query)
 int FlowChartView::chartHeight() const
 {
     if (m_layoutStale) {
-        // The height follows from the rules alone: no layout needed.
+        // The height follows from the rules (and the counts of the system
+        // browser's links): no layout needed.
         const_cast<FlowChartView*>(this)->takeFacts();
-        return int(std::ceil(
-            ChartLayout::heightFor(int(m_input.rules.rules.size()), int(m_facts.destinations.size()), m_metrics)));
+        // The browsers the system browser stood for before count among the destinations.
+        std::vector<Target> destinations = m_facts.destinations;
+        for (const auto& [row, target] :
+            ChartLayout::elsewhereOf(m_input.rules, m_values.counting, m_values.counts, m_lookups.standIn)) {
+            if (std::find(destinations.begin(), destinations.end(), target) == destinations.end())
+                destinations.push_back(target);
+        }
+        return int(
+            std::ceil(ChartLayout::heightFor(int(m_input.rules.rules.size()), int(destinations.size()), m_metrics)));
     }
     return int(std::ceil(m_chart.height));
 }
@@ -565,7 +575,12 @@ void FlowChartView::layOut(bool animate)
 
 void FlowChartView::restyle(bool countsChanged)
 {
-    if (!m_built || m_layoutStale || m_factsStale || m_chart.width != width()) {
+    // Counts that send the system browser's links to another browser it
+    // stood for, or no longer, add or take away a destination.
+    const bool elsewhereChanged = countsChanged
+        && ChartLayout::elsewhereOf(m_input.rules, m_values.counting, m_values.counts, m_lookups.standIn)
+            != m_chart.elsewhere;
+    if (!m_built || m_layoutStale || m_factsStale || m_chart.width != width() || elsewhereChanged) {
         rebuild();
         return;
     }
@@ -635,9 +650,12 @@ void FlowChartView::followGesture()
         motion.rule.frame = node.frame;
         motion.rule.lifted = node.lifted;
         motion.rule.pressed = node.pressed;
-
-        const ChartLink& link = m_chart.links[i];
-        LinkMotion& linkMotion = *m_linkRows[i];
+    }
+    for (std::size_t l = 0; l < m_chart.links.size(); ++l) {
+        const ChartLink& link = m_chart.links[l];
+        if (link.row >= int(m_chart.rules.size()))
+            continue;
+        LinkMotion& linkMotion = *m_linkRows[l];
         const bool followsPointer = dragged && dragged->from == link.row;
         if (retarget(linkMotion.y1, link.start.y(), moveSpring(), now, animate && !followsPointer))
             follow(linkMotion, m_busyLinks);

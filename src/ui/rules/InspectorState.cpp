@@ -63,24 +63,28 @@ DestinationSummary DestinationSummary::of(
     summary.total = model.count(target, counts);
     summary.caption = linksCaption(summary.total, period);
     const double scale = static_cast<double>(std::max<std::int64_t>(summary.total, 1));
-    // The system browser's stand-in and the browser it stands for are one.
+    // The system browser's stand-in and the browser it stands for are one;
+    // a rule that opened this browser through the system browser before it
+    // stood for another is listed with the links it sent here then.
     const std::optional<std::string> standIn = standsFor(model.platform(), Target::safari().app);
-    const auto opens
-        = [&](const Target& open) { return throughStandIn(open, standIn) == throughStandIn(target, standIn); };
+    const Target to = throughStandIn(target, standIn);
+    const auto opens = [&](const Target& open) { return throughStandIn(open, standIn) == to; };
     const auto& rules = model.rules().rules;
     for (std::size_t position = 0; position < rules.size(); ++position) {
         const Rule& rule = rules[position];
-        if (!opens(rule.open))
+        const std::int64_t count = LinkCounts::linksTo(counts, rule.id, rule.open, to, standIn);
+        if (!opens(rule.open) && count == 0)
             continue;
-        const std::int64_t count = countOf(counts, rule.id);
         summary.rows.push_back({ChartSelection::rule(rule.id), rule.from,
             appName(model.platform(), rule.from) + " · rule " + std::to_string(position + 1), count,
             static_cast<double>(count) / scale});
     }
-    if (opens(model.rules().fallback)) {
-        const std::int64_t count = countOf(counts, std::string(LinkCounts::fallbackKey));
-        summary.rows.push_back({ChartSelection::fallback(), AppTile::everythingElse, "Everything else", count,
-            static_cast<double>(count) / scale});
+    const Target& fallback = model.rules().fallback;
+    const std::int64_t fallbackCount
+        = LinkCounts::linksTo(counts, std::string(LinkCounts::fallbackKey), fallback, to, standIn);
+    if (opens(fallback) || fallbackCount > 0) {
+        summary.rows.push_back({ChartSelection::fallback(), AppTile::everythingElse, "Everything else", fallbackCount,
+            static_cast<double>(fallbackCount) / scale});
     }
     return summary;
 }
@@ -90,16 +94,18 @@ FallbackSummary FallbackSummary::of(const AppModel& model, std::int64_t count, c
     return {"Everything else to " + appName(model.platform(), model.rules().fallback.app), linksCaption(count, period)};
 }
 
-std::vector<FallbackChoice> fallbackChoices(const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles)
+std::vector<FallbackChoice> fallbackChoices(const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles,
+    const std::optional<std::string>& standIn)
 {
     std::vector<FallbackChoice> choices;
     for (const BrowserApp& browser : browsers) {
         choices.push_back({browser.name, {browser.id, std::nullopt}});
-        const auto list = profiles.find(browser.id);
-        if (list == profiles.end())
-            continue;
-        for (const BrowserProfile& profile : list->second)
-            choices.push_back({browser.name + " · " + profile.name, {browser.id, profile.id}});
+        if (const auto list = profiles.find(browser.id); list != profiles.end()) {
+            for (const BrowserProfile& profile : list->second)
+                choices.push_back({browser.name + " · " + profile.name, {browser.id, profile.id}});
+        }
+        if (standIn && browser.id == *standIn)
+            choices.push_back({std::string(systemBrowserName) + " · " + browser.name, Target::safari()});
     }
     return choices;
 }

@@ -92,8 +92,10 @@ struct FallbackChoice {
 };
 
 // Every browser in the order given, each followed by its profiles:
-// "Firefox", "Firefox · Work", ...
-std::vector<FallbackChoice> fallbackChoices(const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles);
+// "Firefox", "Firefox · Work", ...; the browser the system browser stands
+// for (`standIn`) then by the system browser: "System browser · Firefox".
+std::vector<FallbackChoice> fallbackChoices(const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles,
+    const std::optional<std::string>& standIn = std::nullopt);
 
 // How an inspector's icon button is drawn: a disabled one never shows the
 // pointer; a destructive one turns red only under it.

@@ -2,6 +2,7 @@
 
 #include "app/AppLookup.h"
 #include "app/AppModel.h"
+#include "app/TargetTexts.h"
 #include "ui/rules/TargetColor.h"
 
 #include <algorithm>
@@ -29,35 +30,51 @@ namespace OpenIn {
 std::vector<std::string> targetApps(const std::vector<BrowserApp>& browsers, const std::vector<Rule>& rules,
     const Rule& rule, const std::optional<std::string>& standIn)
 {
+    const std::string& system = Target::safari().app;
     std::vector<std::string> apps;
-    const auto add = [&](const std::string& given) {
-        const std::string& id = standIn && given == Target::safari().app ? *standIn : given;
+    const auto add = [&](const std::string& id) {
         if (std::find(apps.begin(), apps.end(), id) == apps.end())
             apps.push_back(id);
     };
-    for (const BrowserApp& browser : browsers)
+    for (const BrowserApp& browser : browsers) {
         add(browser.id);
+        if (standIn && browser.id == *standIn)
+            add(system);
+    }
+    if (standIn)
+        add(system);
     for (const Rule& each : rules)
         add(each.open.app);
     add(rule.open.app);
     return apps;
 }
 
-std::string targetSub(const std::string& id, const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles)
+std::string targetSub(
+    const std::string& id, const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles, bool installed)
 {
     if (const auto& list = profilesOf(id, profiles); !list.empty())
         return std::to_string(list.size()) + (list.size() == 1 ? " profile" : " profiles");
-    return isBrowser(id, browsers) ? "Last used profile" : "Opens in the app";
+    if (!installed)
+        return id == Target::safari().app ? "None is installed" : "Not installed";
+    return isBrowser(id, browsers) || id == Target::safari().app ? "Last used profile" : "Opens in the app";
 }
 
-std::optional<std::string> targetNote(
-    const std::string& app, const std::vector<BrowserApp>& browsers, const std::string& appName)
+std::optional<std::string> targetNote(const NoteFacts& facts, const std::vector<BrowserApp>& browsers)
 {
-    if (app == Target::safari().app)
+    if (facts.app == Target::safari().app) {
+        if (facts.standIn)
+            return "The system browser is " + facts.appName
+                + " for now. These links open in the profile it used last, and follow the system browser when it "
+                  "changes.";
+        if (!facts.installed)
+            return std::string("No web browser is installed, so these links don’t open. Once one is, they open in it.");
         return "Apple gives other apps no way to choose a Safari profile, so links open in the one used last.";
-    if (isBrowser(app, browsers))
+    }
+    if (!facts.installed)
+        return facts.appName + " isn’t installed, so " + facts.instead;
+    if (isBrowser(facts.app, browsers))
         return std::nullopt;
-    return appName + " takes these links itself, so they open in the app instead of a tab.";
+    return facts.appName + " takes these links itself, so they open in the app instead of a tab.";
 }
 
 Target chosenTarget(const std::string& id, const std::vector<BrowserProfile>& profiles)
@@ -74,37 +91,43 @@ OpenInChoices OpenInChoices::of(const AppModel& model, const Rule& rule, const T
     const auto& browsers = model.browsers();
     const auto& profiles = model.profiles();
     const Platform& platform = model.platform();
-    // The system browser's stand-in shows as the browser it stands for: in
-    // that browser's row, which is checked for a rule that opens the
-    // stand-in. The rule keeps the stand-in until the user picks otherwise.
+    // The system browser's stand-in is a row of its own, named for the
+    // browser it stands for, beside that browser's row: a rule keeps to the
+    // one the user picks.
     const std::optional<std::string> standIn = standsFor(platform, Target::safari().app);
-    const bool opensStandIn = standIn && rule.open.app == Target::safari().app;
-    const std::string& ruleApp = opensStandIn ? *standIn : rule.open.app;
     OpenInChoices choices;
     bool first = true;
     for (const std::string& id : OpenIn::targetApps(browsers, model.rules().rules, rule, standIn)) {
         TargetChoice row;
         row.id = id;
-        row.name = appName(platform, id);
-        row.current = id == ruleApp;
+        row.name = model.targetLabel(Target{id, std::nullopt});
+        row.current = id == rule.open.app;
         row.divider = !first;
         first = false;
         const auto& list = profilesOf(id, profiles);
-        row.target = row.current && opensStandIn ? rule.open : OpenIn::chosenTarget(id, list);
+        row.target = OpenIn::chosenTarget(id, list);
         if (row.current) {
             for (const BrowserProfile& profile : list) {
                 const Target target{id, profile.id};
-                const bool selected = rule.open.app == id && rule.open.profile == profile.id;
-                row.profiles.push_back({profile, selected, targetColor(target, model, theme)});
+                const bool selected = rule.open.profile == profile.id;
+                row.profiles.push_back({profile, selected, targetColor(target, model, theme),
+                    profile.id == profile.name ? std::string() : profile.id});
             }
         } else {
-            row.sub = OpenIn::targetSub(id, browsers, profiles);
+            row.sub = OpenIn::targetSub(id, browsers, profiles, appURL(platform, id).has_value());
         }
         choices.rows.push_back(std::move(row));
     }
-    // With no browser installed, the stand-in's name says so already.
-    if (rule.open.app != Target::safari().app || opensStandIn || appURL(platform, rule.open.app))
-        choices.note = OpenIn::targetNote(ruleApp, browsers, appName(platform, ruleApp));
+    const std::string& app = rule.open.app;
+    OpenIn::NoteFacts facts{
+        .app = app,
+        .appName = appName(platform, app),
+        .installed = appURL(platform, app).has_value(),
+        .standIn = app == Target::safari().app ? standIn : std::nullopt,
+    };
+    if (!facts.installed)
+        facts.instead = linksOfGoneApp(model, rule.open);
+    choices.note = OpenIn::targetNote(facts, browsers);
     return choices;
 }
 

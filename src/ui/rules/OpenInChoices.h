@@ -24,6 +24,9 @@ struct ProfileChoice {
     BrowserProfile profile;
     bool selected = false; // the rule opens this profile
     DynamicColor color{}; // its dot
+    // The profile's identifier beside its name, unless it only repeats the
+    // name (as Firefox's profiles have it).
+    std::string shownID{};
 
     bool operator==(const ProfileChoice&) const = default;
 };
@@ -63,20 +66,31 @@ inline constexpr const char* bringForward = "Bring the browser forward";
 
 // The installed browsers, then every other app the rules open, in rule
 // order, then the rule's own app; each once. The system browser's stand-in
-// is listed as the browser it stands for (`standIn`), where there is one.
+// is a row of its own beside the browser it stands for (`standIn`), so that
+// a rule can follow the system browser or keep to that browser.
 std::vector<std::string> targetApps(const std::vector<BrowserApp>& browsers, const std::vector<Rule>& rules,
     const Rule& rule, const std::optional<std::string>& standIn = std::nullopt);
 
 // "2 profiles" for a browser with known profiles, "Last used profile" for
-// another browser, "Opens in the app" for anything else.
-std::string targetSub(
-    const std::string& id, const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles);
+// another browser, "Not installed" for an app that is not (the system
+// browser's stand-in: "None is installed"), "Opens in the app" for anything
+// else.
+std::string targetSub(const std::string& id, const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles,
+    bool installed = true);
 
-// Why links open as they do: for the system's own browser, that it opens
-// its last used profile; for an app that is no browser, that the app takes
-// the links itself (named `appName`); none for another browser.
-std::optional<std::string> targetNote(
-    const std::string& app, const std::vector<BrowserApp>& browsers, const std::string& appName);
+// Why links open as they do: for the system browser, which browser that is
+// now (`appName`, none while no browser is installed) and that the links
+// follow it; for an app that is not installed, where its links go instead
+// (`instead`: "Firefox ESR", or how the picker asks); for an app that is no
+// browser, that it takes the links itself; none for another browser.
+struct NoteFacts {
+    std::string app;
+    std::string appName;
+    bool installed = true;
+    std::optional<std::string> standIn{};
+    std::string instead{};
+};
+std::optional<std::string> targetNote(const NoteFacts& facts, const std::vector<BrowserApp>& browsers);
 
 // The target a click on an app's row makes: the app with its first profile,
 // or with none when it has no profiles.

@@ -33,22 +33,21 @@ void drawDivider(QPainter& painter, const QWidget* widget, const Theme& theme)
 
 // A check mark fading in over `checked` (0 to 1) as a secondary text fades
 // out, at the trailing end of a row, ending at `right`; gives where the
-// row's name must stop.
-double drawTrailing(
-    QPainter& painter, const Theme& theme, double checked, const QString& sub, double right, double height)
+// row's name must stop. The text takes at most half of the room from
+// `nameLeft` on, cut short beyond it, so that the name always has the rest.
+double drawTrailing(QPainter& painter, const Theme& theme, double checked, const QString& sub, double nameLeft,
+    double right, double height)
 {
     checked = std::clamp(checked, 0.0, 1.0);
     double left = right;
     const double opacity = painter.opacity();
     if (checked < 1.0 && !sub.isEmpty()) {
-        const QFont font = Fonts::system(12);
-        const double width = std::ceil(QFontMetricsF(font).horizontalAdvance(sub));
+        const TrailingText shown = TrailingText::of(sub, nameLeft, right, height);
         painter.setOpacity(opacity * (1.0 - checked));
-        painter.setFont(font);
+        painter.setFont(Fonts::system(12));
         painter.setPen(theme.color(Theme::tertiary));
-        const QRectF box(right - width, 0, width, height);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, sub);
-        left = std::min(left, box.left());
+        painter.drawText(shown.box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shown.text);
+        left = std::min(left, shown.box.left());
     }
     if (checked > 0.0) {
         const double side = Symbols::side(11);
@@ -122,6 +121,18 @@ const Rule* ruleWithID(const AppModel& model, const std::string& id)
 
 } // namespace
 
+TrailingText TrailingText::of(const QString& sub, double nameLeft, double right, double height)
+{
+    const QFontMetricsF metrics(Fonts::system(12));
+    const double room = std::max(0.0, std::floor((right - nameLeft) / 2.0));
+    QString shown = metrics.elidedText(sub, Qt::ElideMiddle, room);
+    // Not even an ellipsis fits: nothing.
+    if (shown == QStringLiteral("…") && sub != shown)
+        shown.clear();
+    const double width = std::min(room, std::ceil(metrics.horizontalAdvance(shown)));
+    return {shown, QRectF(right - width, 0, width, height)};
+}
+
 TargetRowButton::TargetRowButton(Theme& theme, AppModel& model, const TargetChoice& choice, QWidget* parent)
     : QAbstractButton(parent)
     , m_theme(theme)
@@ -171,9 +182,10 @@ void TargetRowButton::paintEvent(QPaintEvent*)
     if (m_choice.divider)
         drawDivider(painter, this, m_theme);
     const double current = m_current.value();
-    const double trailing = drawTrailing(painter, m_theme, current, toQString(m_sub), width() - padX, height());
-    drawName(painter, toQString(m_choice.name), nameColor(m_theme, current), padX + tileSize + spacing,
-        trailing - spacing, height());
+    const double nameLeft = padX + tileSize + spacing;
+    const double trailing
+        = drawTrailing(painter, m_theme, current, toQString(m_sub), nameLeft, width() - padX, height());
+    drawName(painter, toQString(m_choice.name), nameColor(m_theme, current), nameLeft, trailing - spacing, height());
 }
 
 ProfileRowButton::ProfileRowButton(Theme& theme, const ProfileChoice& choice, QWidget* parent)
@@ -226,10 +238,11 @@ void ProfileRowButton::paintEvent(QPaintEvent*)
     constexpr double dotFrame = 20.0;
     constexpr double spacing = 10.0;
     QNDot::paint(painter, QPointF(leading + dotFrame / 2.0, height() / 2.0), 8, m_theme.color(m_choice.color));
-    const double trailing
-        = drawTrailing(painter, m_theme, selected, toQString(m_choice.profile.id), width() - trailingPad, height());
-    drawName(painter, toQString(m_choice.profile.name), nameColor(m_theme, selected), leading + dotFrame + spacing,
-        trailing - spacing, height());
+    const double nameLeft = leading + dotFrame + spacing;
+    const double trailing = drawTrailing(
+        painter, m_theme, selected, toQString(m_choice.shownID), nameLeft, width() - trailingPad, height());
+    drawName(painter, toQString(m_choice.profile.name), nameColor(m_theme, selected), nameLeft, trailing - spacing,
+        height());
 }
 
 ProfilePanel::ProfilePanel(Theme& theme, std::function<void(const BrowserProfile&)> choose, QWidget* parent)
@@ -424,8 +437,7 @@ Reveal* OpenInSection::slotOf(QWidget* part)
 
 void OpenInSection::chooseTarget(const std::string& id)
 {
-    // The row knows what it makes, as the model is now: the row of the
-    // browser the system browser's stand-in stands for keeps the stand-in.
+    // The row knows what it makes, as the model is now.
     const OpenInChoices now = OpenInChoices::of(m_model, m_rule, m_theme);
     const auto row
         = std::find_if(now.rows.begin(), now.rows.end(), [&id](const TargetChoice& choice) { return choice.id == id; });

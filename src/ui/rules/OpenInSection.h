@@ -13,6 +13,8 @@
 #include "ui/theme/Animated.h"
 
 #include <QAbstractButton>
+#include <QRectF>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -30,6 +32,16 @@ class QNNote;
 class QNSwitch;
 class Reveal;
 class Theme;
+
+// The secondary text at the trailing end of a row as it is drawn: in at
+// most half of the room from the name's start `nameLeft` to `right`, cut
+// in its middle where it is longer, ending at `right`; the name has the rest.
+struct TrailingText {
+    QString text;
+    QRectF box;
+
+    static TrailingText of(const QString& sub, double nameLeft, double right, double height);
+};
 
 // An app of the list: its tile and name, and a check mark when the rule
 // opens it, else what it offers ("2 profiles", "Opens in the app").
