@@ -87,11 +87,17 @@ TEST(BrowsersPageStateTest, UnderTheHeaderComeProfilesANoteOrNothing)
         = "Apple gives other apps no way to choose a Safari profile, so links open in the one used last.";
     const std::string appNote
         = "An app, not a browser. It takes web links, so a rule can open them here instead of in a tab.";
-    EXPECT_EQ(Texts::tileBody(chrome, profiles), (Texts::TileBody{Kind::profiles}));
-    EXPECT_EQ(Texts::tileBody(firefox, profiles), (Texts::TileBody{Kind::nothing})) << "known, no profiles read";
-    EXPECT_EQ(Texts::tileBody("com.brave.Browser", profiles), (Texts::TileBody{Kind::nothing}));
-    EXPECT_EQ(Texts::tileBody(Target::safari().app, profiles), (Texts::TileBody{Kind::note, safariNote}));
-    EXPECT_EQ(Texts::tileBody("com.example.chat", profiles), (Texts::TileBody{Kind::note, appNote}));
+    const auto app = [](const std::string& id, bool webBrowser = false) {
+        return BrowserApp{
+            .id = id, .name = id, .url = "/Applications/" + id + ".app", .version = "", .webBrowser = webBrowser};
+    };
+    EXPECT_EQ(Texts::tileBody(app(chrome), profiles), (Texts::TileBody{Kind::profiles}));
+    EXPECT_EQ(Texts::tileBody(app(firefox), profiles), (Texts::TileBody{Kind::nothing})) << "known, no profiles read";
+    EXPECT_EQ(Texts::tileBody(app("com.brave.Browser"), profiles), (Texts::TileBody{Kind::nothing}));
+    EXPECT_EQ(Texts::tileBody(app(Target::safari().app), profiles), (Texts::TileBody{Kind::note, safariNote}));
+    EXPECT_EQ(Texts::tileBody(app("com.example.chat"), profiles), (Texts::TileBody{Kind::note, appNote}));
+    // A browser whose desktop entry says so is one, known or not.
+    EXPECT_EQ(Texts::tileBody(app("org.kde.falkon", true), profiles), (Texts::TileBody{Kind::nothing}));
 }
 
 TEST(BrowsersPageStateTest, ProfileRowsReadPickerHiddenAndColourTheirDots)

@@ -13,6 +13,7 @@
 #include "ui/BrowsersPageFixture.h"
 #include "ui/PageMenus.h"
 #include "ui/pages/PickerPage.h"
+#include "ui/picker/PickerController.h"
 #include "ui/rules/FallbackPicker.h"
 #include "ui/settings/PageChrome.h"
 #include "ui/settings/SettingsChrome.h"
@@ -302,6 +303,57 @@ TEST_F(BrowsersPageTest, WithoutABrowserWhoseProfilesCanBeReadThereIsNoProfileFa
     BrowsersPage alone(ui.theme, *bare, nullptr);
     ASSERT_EQ(alone.tiles().size(), 1u);
     EXPECT_TRUE(alone.profileFailureBlock()->isHidden());
+}
+
+// With no web browser installed the page says so where the browsers would
+// be, and its fallback reads no browser; the first one installed takes the
+// note's place.
+TEST_F(BrowsersPageTest, WithNoBrowserThePageSaysSo)
+{
+    test::ModelHarness harness;
+    auto bare = harness.makeModel();
+    bare->start();
+    BrowsersPage alone(ui.theme, *bare, nullptr);
+    alone.resize(760, 900);
+    alone.show();
+    EXPECT_TRUE(alone.tiles().empty());
+    ASSERT_FALSE(alone.noBrowserCard()->isHidden());
+    const auto* note = alone.noBrowserCard()->findChild<QNLabel*>();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->title().toStdString(), BrowsersPageTexts::noBrowser);
+    EXPECT_EQ(alone.fallbackPicker()->label()->text(), "No browser");
+
+    harness.makeBrowser("Firefox ESR", test::firefoxID);
+    emit harness.apps.installedAppsChanged();
+    ASSERT_EQ(alone.tiles().size(), 1u);
+    EXPECT_TRUE(alone.noBrowserCard()->isHidden());
+    EXPECT_EQ(alone.fallbackPicker()->label()->text(), "System browser · Firefox ESR");
+}
+
+// A browser the program reads no profiles of, but whose desktop entry says
+// it is a web browser, is one: no note calls it an app.
+TEST_F(BrowsersPageTest, ADesktopEntryThatSaysItIsABrowserIsOne)
+{
+    test::ModelHarness harness;
+    const auto program = harness.machine.writeRecordingProgram(harness.machine.root() / "usr/bin/falkon");
+    harness.machine.installDesktopEntry("org.kde.falkon.desktop",
+        "[Desktop Entry]\nType=Application\nName=Falkon\nExec=" + program.string()
+            + " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nCategories=Network;WebBrowser;\n");
+    harness.machine.installDesktopEntry("org.example.reader.desktop",
+        "[Desktop Entry]\nType=Application\nName=Reader\nExec=" + program.string()
+            + " %u\nMimeType=x-scheme-handler/https;\nCategories=Office;\n");
+    auto browsers = harness.makeModel();
+    browsers->start();
+    BrowsersPage alone(ui.theme, *browsers, nullptr);
+    std::map<std::string, Kind> bodies;
+    for (BrowserTile* each : alone.tiles())
+        bodies[each->id()] = each->body().kind;
+    EXPECT_EQ(
+        bodies, (std::map<std::string, Kind>{{"org.kde.falkon", Kind::nothing}, {"org.example.reader", Kind::note}}));
+    std::vector<std::string> subs;
+    for (const PickerEntry& entry : PickerController::entries(*browsers))
+        subs.push_back(entry.name + ": " + entry.sub);
+    EXPECT_EQ(subs, (std::vector<std::string>{"Falkon: Last used profile", "Reader: App"}));
 }
 
 } // namespace

@@ -165,6 +165,33 @@ TEST_F(GeneralPageTest, ALongFallbackNameGivesWayToTheLabel)
     EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing());
 }
 
+// The fallback on the system browser names the browser it stands for, and
+// follows at once when that changes (Quarn made the default again notes the
+// desktop's browser from before), icon and name together.
+TEST_F(GeneralPageTest, TheFallbackFollowsTheSystemBrowserAtOnce)
+{
+    fs::remove_all(machine.harness.machine.applications() / "Safari.app");
+    std::optional<std::string> before;
+    machine.harness.apps.setPreviousDefaultBrowser([&] { return before; });
+    const auto program
+        = machine.harness.machine.writeRecordingProgram(machine.harness.machine.root() / "usr/bin/chromium");
+    machine.harness.machine.installDesktopEntry("chromium.desktop",
+        "[Desktop Entry]\nType=Application\nName=Chromium Web Browser\nExec=" + program.string()
+            + " %U\nMimeType=x-scheme-handler/https;\n");
+    GeneralPage& shown = show();
+    FallbackPicker* picker = shown.fallbackPicker();
+    EXPECT_EQ(picker->label()->text(), "System browser · Firefox");
+
+    for (int round = 0; round < 2; ++round) {
+        before = "chromium.desktop";
+        model->checkDefault();
+        EXPECT_EQ(picker->label()->text(), "System browser · Chromium Web Browser") << round;
+        before.reset();
+        model->checkDefault();
+        EXPECT_EQ(picker->label()->text(), "System browser · Firefox") << round;
+    }
+}
+
 // Make Default is hidden while Quarn is the default browser, and the
 // Updates row's other buttons are hidden before the row is first laid out.
 TEST_F(GeneralPageTest, NoShadowLiesWhereNoControlIs)

@@ -217,6 +217,32 @@ TEST_F(MenuBarViewTest, OneRecentRowIsOpenAtATimeAndKeepsItsLinkWhenNewOnesArriv
     EXPECT_TRUE(view.recentRows()[5]->isOpen());
 }
 
+// A link closed in the picker without a choice never opened: its row has
+// no arrow to the browser, and its caption says so.
+TEST_F(MenuBarViewTest, ALinkThatNeverOpenedIsMarkedSo)
+{
+    machine.send("https://other.example/a", test::chatApp);
+    machine.harness.keyboard.hold(Modifier::shift);
+    machine.send("https://other.example/b", test::chatApp);
+    machine.harness.keyboard.releaseAll();
+    machine.harness.windows.picker.answer(std::nullopt);
+    window->popUp(QRect(), {});
+    const auto rows = view.recentRows();
+    ASSERT_GE(rows.size(), 2u);
+    const RecentLine* closed = rows[0]->line();
+    EXPECT_TRUE(closed->arrow()->isHidden());
+    EXPECT_FALSE(closed->cross()->isHidden());
+    EXPECT_TRUE(closed->targetFaded());
+    EXPECT_TRUE(closed->accessibleName().endsWith(", not opened"));
+    test::click(rows[0]->line());
+    EXPECT_TRUE(rows[0]->caption()->text().endsWith("but not opened: the picker was closed without a choice"))
+        << rows[0]->caption()->text().toStdString();
+    const RecentLine* opened = rows[1]->line();
+    EXPECT_FALSE(opened->arrow()->isHidden());
+    EXPECT_TRUE(opened->cross()->isHidden());
+    EXPECT_FALSE(opened->targetFaded());
+}
+
 TEST_F(MenuBarViewTest, TheOpenRowReopensTheLinkInThePickersEntriesAndMakesARule)
 {
     machine.sendFive();

@@ -45,6 +45,20 @@ TEST(MenuRecentRowContentTest, TheCaptionSaysWhereTheLinkWentAndWhy)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RecentRowContent::captionText("Firefox · Work", c.picked, c.reason), c.expected);
+
+    // A link that never opened says why after where it was to go.
+    using NotOpened = RecentLink::NotOpened;
+    const struct {
+        std::optional<NotOpened> why;
+        std::string expected;
+    } notOpened[] = {
+        {std::nullopt, "Firefox, by rule 1"},
+        {NotOpened::pickerClosed, "Firefox, by rule 1, but not opened: the picker was closed without a choice"},
+        {NotOpened::nothingTookIt, "Firefox, by rule 1, but not opened: no browser took it"},
+        {NotOpened::noBrowser, "Firefox, by rule 1, but not opened: no web browser is installed"},
+    };
+    for (const auto& c : notOpened)
+        EXPECT_EQ(RecentRowContent::captionText("Firefox", false, Reason::rule(0, "a"), c.why), c.expected);
 }
 
 TEST(MenuRecentRowContentTest, TimesAreHoursAndMinutesInTheLocalesShortForm)

@@ -79,6 +79,9 @@ public:
     // with no rule matching (a local server with a port), and while paused.
     void sendFive()
     {
+        // This machine has no program that starts a browser with a profile:
+        // the browser opens without it.
+        harness.defaults.set("profileFailure", "anyway");
         send("https://docs.example/design/review?id=42", chatApp);
         pick("https://shop.example/cart", mailApp, chromePersonal);
         send("https://news.example/2026/01/story-of-the-day-that-goes-on", std::nullopt, 12);
@@ -86,7 +89,6 @@ public:
         model->pause(std::nullopt);
         send("https://video.example/watch", chatApp, 3);
         model->resume();
-        // This machine has no program that starts a browser with a profile.
         model->clearProblems(ProblemSelector::profileFailures());
     }
 

@@ -10,6 +10,7 @@
 #include "ui/theme/Theme.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -176,7 +177,10 @@ RecentLine::RecentLine(Theme& theme, AppModel& model, QWidget* parent)
     : QAbstractButton(parent)
     , m_source(new AppTile(theme, model, AppTile::everythingElse, tileSize))
     , m_link(new RecentLinkText(theme))
+    , m_arrow(new SymbolMark(theme, "arrow.right", 8, Theme::faint, QFont::Bold))
+    , m_cross(new SymbolMark(theme, "xmark", 8, Theme::faint, QFont::Bold))
     , m_target(new AppTile(theme, model, AppTile::everythingElse, tileSize))
+    , m_targetFade(new QGraphicsOpacityEffect(m_target))
     , m_time(new RecentTime(theme))
 {
     setFocusPolicy(Qt::NoFocus);
@@ -187,14 +191,23 @@ RecentLine::RecentLine(Theme& theme, AppModel& model, QWidget* parent)
     layout->setSpacing(lineSpacing);
     layout->addWidget(m_source, 0, Qt::AlignVCenter);
     layout->addWidget(m_link, 1, Qt::AlignVCenter);
-    // The arrow between the tiles.
-    auto* arrow = new SymbolMark(theme, "arrow.right", 8, Theme::faint, QFont::Bold);
-    layout->addWidget(arrow, 0, Qt::AlignVCenter);
+    // The arrow between the tiles, or the cross in its place.
+    layout->addWidget(m_arrow, 0, Qt::AlignVCenter);
+    layout->addWidget(m_cross, 0, Qt::AlignVCenter);
+    m_cross->hide();
     layout->addWidget(m_target, 0, Qt::AlignVCenter);
+    m_targetFade->setOpacity(0.4);
+    m_targetFade->setEnabled(false);
+    m_target->setGraphicsEffect(m_targetFade);
     layout->addWidget(m_time, 0, Qt::AlignVCenter);
     // Every part leaves its clicks to the line.
-    for (QWidget* part : std::initializer_list<QWidget*>{m_source, arrow, m_target})
+    for (QWidget* part : std::initializer_list<QWidget*>{m_source, m_arrow, m_cross, m_target})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+bool RecentLine::targetFaded() const
+{
+    return m_targetFade->isEnabled();
 }
 
 void RecentLine::setContent(const RecentRowContent& content)
@@ -202,8 +215,12 @@ void RecentLine::setContent(const RecentRowContent& content)
     m_source->setId(content.sourceTile);
     m_link->setText(content.link);
     m_target->setId(content.targetTile);
+    m_arrow->setVisible(!content.notOpened);
+    m_cross->setVisible(content.notOpened);
+    m_targetFade->setEnabled(content.notOpened);
     m_time->setText(content.time);
-    setAccessibleName(content.link.host + content.link.path);
+    setAccessibleName(
+        content.link.host + content.link.path + (content.notOpened ? QStringLiteral(", not opened") : QString()));
 }
 
 void RecentLine::paintEvent(QPaintEvent*)

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 
 namespace quarn {
@@ -88,6 +89,11 @@ public:
     RecentLinkText* linkText() const { return m_link; }
     AppTile* targetTile() const { return m_target; }
     RecentTime* time() const { return m_time; }
+    // Between the tiles: an arrow to where the link opened, or a cross and
+    // the target faded where it never did.
+    QWidget* arrow() const { return m_arrow; }
+    QWidget* cross() const { return m_cross; }
+    bool targetFaded() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -95,7 +101,10 @@ protected:
 private:
     AppTile* m_source;
     RecentLinkText* m_link;
+    QWidget* m_arrow;
+    QWidget* m_cross;
     AppTile* m_target;
+    QGraphicsOpacityEffect* m_targetFade;
     RecentTime* m_time;
 };
 

@@ -31,6 +31,23 @@ std::string RecentRowContent::captionText(const std::string& targetLabel, bool p
     return targetLabel;
 }
 
+std::string RecentRowContent::captionText(const std::string& targetLabel, bool picked, const Decision::Reason& reason,
+    const std::optional<RecentLink::NotOpened>& notOpened)
+{
+    const std::string routed = captionText(targetLabel, picked, reason);
+    if (!notOpened)
+        return routed;
+    switch (*notOpened) {
+    case RecentLink::NotOpened::pickerClosed:
+        return routed + ", but not opened: the picker was closed without a choice";
+    case RecentLink::NotOpened::nothingTookIt:
+        return routed + ", but not opened: no browser took it";
+    case RecentLink::NotOpened::noBrowser:
+        return routed + ", but not opened: no web browser is installed";
+    }
+    return routed;
+}
+
 QString RecentRowContent::timeText(Date at, const QLocale& locale, const QTimeZone& zone)
 {
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
@@ -60,8 +77,9 @@ RecentRowContent RecentRowContent::of(
         .sourceTile = link.source.bundleID().value_or(AppTile::everythingElse),
         .link = linkText(link.url),
         .targetTile = link.target.app,
+        .notOpened = link.notOpened.has_value(),
         .time = timeText(link.at, locale, zone),
-        .caption = captionText(model.targetLabel(link.target), link.picked, link.reason),
+        .caption = captionText(model.targetLabel(link.target), link.picked, link.reason, link.notOpened),
     };
 }
 

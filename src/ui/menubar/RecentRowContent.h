@@ -42,6 +42,8 @@ struct RecentRowContent {
     std::string sourceTile; // the source app, or the everything-else tile for an unknown source
     LinkText link;
     std::string targetTile;
+    // The link never opened: no arrow leads to the target, and the caption says why.
+    bool notOpened = false;
     QString time;
     std::string caption;
 
@@ -50,6 +52,9 @@ struct RecentRowContent {
     // rule N (counted from 1), because no rule matched, while paused, or
     // sent back by that browser.
     static std::string captionText(const std::string& targetLabel, bool picked, const Decision::Reason& reason);
+    // The same, then why the link did not open, where it did not.
+    static std::string captionText(const std::string& targetLabel, bool picked, const Decision::Reason& reason,
+        const std::optional<RecentLink::NotOpened>& notOpened);
     // The time of day of `at` in `zone`, in the locale's short form: hours
     // and minutes.
     static QString timeText(Date at, const QLocale& locale, const QTimeZone& zone);

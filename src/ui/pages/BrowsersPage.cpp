@@ -283,6 +283,7 @@ void ProfileRowView::setRow(const Texts::ProfileRow& row)
     m_dot->setColor(row.dot);
     m_name->setText(QString::fromStdString(row.name));
     m_id->setText(QString::fromStdString(row.id));
+    m_id->setVisible(!row.id.empty());
     m_status->setText(QString::fromStdString(row.status));
     m_switch->setChecked(row.shown);
     m_switch->setAccessibleName(QString::fromStdString(row.accessibleName));
@@ -313,7 +314,7 @@ BrowserTile::BrowserTile(Theme& theme, AppModel& model, const BrowserApp& app, Q
     , m_model(model)
     , m_app(app)
     , m_version(QString::fromStdString(Texts::shortVersion(app.version)))
-    , m_body(Texts::tileBody(app.id, model.profiles()))
+    , m_body(Texts::tileBody(app, model.profiles()))
     , m_tile(new AppTile(theme, model, app.id, 32))
     , m_name(new QNElidedText(QString::fromStdString(app.name)))
     , m_versionLabel(makeLabel())
@@ -434,6 +435,15 @@ BrowsersPage::BrowsersPage(Theme& theme, AppModel& model, WindowEnvironment* env
     m_tileLayout->setContentsMargins(0, 0, 0, 0);
     m_tileLayout->setSpacing(points(PageColumn::spacing));
     m_column->addWidget(m_tileBlock);
+    auto* empty = new QNGroup(theme, 0.0);
+    auto* emptyRow = new QNRow(theme, true);
+    auto* emptyText = new QNLabel(theme, qtext(Texts::noBrowser));
+    emptyText->titleLabel()->setWordWrap(true);
+    emptyText->setContentsMargins(0, 8, 0, 8);
+    emptyRow->addWidget(emptyText, 1);
+    empty->addWidget(emptyRow);
+    m_noBrowser = empty;
+    m_column->addWidget(m_noBrowser);
     buildTiles();
     buildProfileFailure();
 
@@ -487,6 +497,7 @@ void BrowsersPage::buildTiles()
         m_tileLayout->addWidget(tile);
     }
     m_tileBlock->setVisible(!m_tiles.empty());
+    m_noBrowser->setVisible(m_tiles.empty());
     refresh();
 }
 

@@ -197,6 +197,8 @@ public:
     DefaultStatusRow* statusRow() const { return m_status; }
     FallbackPicker* fallbackPicker() const { return m_fallback; }
     const std::vector<BrowserTile*>& tiles() const { return m_tiles; }
+    // In the tiles' place while no web browser is installed: what that means.
+    QWidget* noBrowserCard() const { return m_noBrowser; }
     // The profile-failure choice and its note; none without a browser whose
     // profiles can be read.
     QWidget* profileFailureBlock() const { return m_failureBlock; }
@@ -221,6 +223,7 @@ private:
     DefaultStatusRow* m_status = nullptr;
     FallbackPicker* m_fallback = nullptr;
     QWidget* m_tileBlock = nullptr;
+    QWidget* m_noBrowser = nullptr;
     QVBoxLayout* m_tileLayout = nullptr;
     std::vector<BrowserTile*> m_tiles;
     QWidget* m_failureBlock = nullptr;

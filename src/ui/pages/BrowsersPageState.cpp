@@ -46,14 +46,14 @@ DefaultStatus defaultStatus(bool isDefault)
     return {false, "exclamationmark", "Quarn isn’t the default browser", "Links skip your rules until it is.", true};
 }
 
-TileBody tileBody(const std::string& app, const ProfilesByBrowser& profiles)
+TileBody tileBody(const BrowserApp& app, const ProfilesByBrowser& profiles)
 {
-    if (const auto found = profiles.find(app); found != profiles.end() && !found->second.empty())
+    if (const auto found = profiles.find(app.id); found != profiles.end() && !found->second.empty())
         return {TileBody::Kind::profiles};
-    if (app == Target::safari().app)
+    if (app.id == Target::safari().app)
         return {TileBody::Kind::note,
             "Apple gives other apps no way to choose a Safari profile, so links open in the one used last."};
-    if (Browsers::known().contains(app))
+    if (app.isWebBrowser())
         return {TileBody::Kind::nothing};
     return {TileBody::Kind::note,
         "An app, not a browser. It takes web links, so a rule can open them here instead of in a tab."};
@@ -72,7 +72,8 @@ ProfileRow profileRow(
     ProfileRow row;
     row.key = PickerEntry{Target{app, profile.id}, {}, {}}.key();
     row.name = profile.name;
-    row.id = profile.id;
+    // Firefox's profiles go by their names: the identifier would only say it again.
+    row.id = profile.id == profile.name ? std::string() : profile.id;
     row.dot = profileDot(profile, position);
     row.shown = PickerLists::isShown(hidden, row.key);
     row.status = row.shown ? "In picker" : "Hidden";

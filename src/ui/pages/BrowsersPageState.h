@@ -28,6 +28,9 @@ inline constexpr std::string_view title = "Browsers";
 inline constexpr std::string_view subtitle = "Found on this computer just now";
 inline constexpr std::string_view fallbackRow = "When no rule matches, open";
 inline constexpr std::string_view profileFailureRow = "When a rule’s profile can’t be used";
+// In the place of the browsers while there is none.
+inline constexpr std::string_view noBrowser
+    = "No web browser is installed, so links don’t open. Once you install one, it shows here and links open in it.";
 
 // The first number of a version with three or more parts ("128.0.6613.120"
 // is "128"); any other version as it stands. Empty parts do not count.
@@ -53,7 +56,8 @@ struct DefaultStatus {
 DefaultStatus defaultStatus(bool isDefault);
 
 // What an app's tile shows under its header: one row per profile, a note,
-// or nothing.
+// or nothing. A web browser whose profiles are not read shows nothing; an
+// app that only takes web links says so.
 struct TileBody {
     enum class Kind { profiles, note, nothing };
 
@@ -62,13 +66,13 @@ struct TileBody {
 
     bool operator==(const TileBody&) const = default;
 };
-TileBody tileBody(const std::string& app, const ProfilesByBrowser& profiles);
+TileBody tileBody(const BrowserApp& app, const ProfilesByBrowser& profiles);
 
 // One profile row of an app's tile.
 struct ProfileRow {
     std::string key; // the picker entry key: app, "/", profile id
     std::string name;
-    std::string id;
+    std::string id; // empty where it is the name again
     DynamicColor dot;
     bool shown = true;
     std::string status; // "In picker" or "Hidden"
