@@ -45,6 +45,7 @@
 #include "ui/pages/UpdatesSection.h"
 #include "ui/picker/PickerController.h"
 #include "ui/picker/PickerControls.h"
+#include "ui/picker/PickerEntries.h"
 #include "ui/picker/PickerView.h"
 #include "ui/rules/FallbackInspector.h"
 #include "ui/rules/FallbackPicker.h"
@@ -1211,6 +1212,238 @@ TEST_F(GalleryTest, PickerCardsInLightAndDark)
         QApplication::processEvents();
         save(pickerWindow, "picker-" + suffix);
         EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/picker-" + suffix + ".png"));
+    }
+}
+
+// The data folders of `machine` and, of this machine's, only the icon
+// themes: the apps installed here stay out of what is shown.
+void withHostIconsOnly(test::ThrowawayMachine& machine)
+{
+    std::string dirs = machine.dataDir().string();
+    int n = 0;
+    std::size_t start = 0;
+    while (start <= systemDataDirs.size()) {
+        const std::size_t end = std::min(systemDataDirs.find(':', start), systemDataDirs.size());
+        const std::filesystem::path icons = std::filesystem::path(systemDataDirs.substr(start, end - start)) / "icons";
+        start = end + 1;
+        if (!std::filesystem::is_directory(icons))
+            continue;
+        const auto folder = machine.root() / "host-icons" / std::to_string(n++);
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directory_symlink(icons, folder / "icons");
+        dirs += ":" + folder.string();
+    }
+    machine.setEnv("XDG_DATA_DIRS", dirs);
+}
+
+// Where links open as the user chose, in every view that says so. The
+// picker on the profile a browser opens by itself, badged, for a rule that
+// names the browser alone; a row of the browser itself where no profile is
+// its default; a picker with no browser installed. The rule inspector with
+// the system browser checked as a row of its own beside its browser, a rule
+// to an app that is not installed, and a long Firefox profile. The chart
+// with links the system browser sent to the browser it stood for before,
+// and with no browser at all. The Browsers page with no browser, and a link
+// that never opened in the tray window.
+TEST_F(GalleryTest, RendersWhereLinksOpen)
+{
+    using test::makeRule;
+    const std::string longProfile = "firstname.middlename.lastname.department-of-examples.default-esr";
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = appearance == Appearance::light ? "light" : "dark";
+        {
+            GalleryTheme ui(appearance);
+            test::ModelHarness harness;
+            withHostIconsOnly(harness.machine);
+            for (const auto& [name, id, top, bottom] :
+                {std::tuple{"Brave", "com.brave.Browser", QColor(0xFB, 0x54, 0x2B), QColor(0xC8, 0x2E, 0x10)},
+                    std::tuple{
+                        "Firefox ESR", "org.mozilla.firefox", QColor(0xFF, 0x98, 0x3A), QColor(0xD3, 0x54, 0x00)},
+                    std::tuple{
+                        "Chromium", "org.chromium.Chromium", QColor(0x4C, 0x8B, 0xF5), QColor(0x1A, 0x5F, 0xD0)}}) {
+                const auto bundle = harness.machine.makeApp(
+                    {.name = name, .identifier = id, .schemes = {"http", "https"}, .iconFile = "Icon"});
+                writeIcon(bundle / "Contents/Resources/Icon.png", top, bottom, QString(name).left(1));
+            }
+            const auto chat
+                = harness.machine.makeApp({.name = "Chat", .identifier = "com.example.chat", .iconFile = "Icon"});
+            writeIcon(chat / "Contents/Resources/Icon.png", QColor(0x6C, 0xD0, 0x8C), QColor(0x2F, 0x8A, 0x5F), "C");
+            harness.writeInAppSupport("Firefox/profiles.ini",
+                "[Profile0]\nName=work\nPath=w\n[Profile1]\nName=default-esr\nPath=d\nDefault=1\n");
+            const auto model = harness.makeModel();
+            model->refreshBrowsers();
+
+            std::vector<std::shared_ptr<PickerState>> states;
+            const auto card = [&](AppModel& on, const Target& route) {
+                const auto rows = PickerEntries::withRouteRow(PickerController::entries(on), route, on.profiles());
+                auto state
+                    = std::make_shared<PickerState>(on, std::vector<Url>{*Url::parse("https://github.com/quarn")},
+                        std::optional<std::string>("com.example.chat"), rows, 1,
+                        std::vector<PickerState::Completion>{[](std::optional<Target>, bool) {}},
+                        [](const std::string&) {});
+                state->setSuggested(route);
+                state->setRuleIndex(0);
+                state->setSelected(int(PickerEntries::routeRow(rows, route, on.profiles()).value_or(0)));
+                states.push_back(state);
+                return new PickerView(ui.theme, state, false);
+            };
+            const auto shoot = [&](const std::vector<PickerView*>& shown, const QString& name) {
+                Surface window(ui.theme, Theme::backdrop);
+                auto* cards = new QHBoxLayout(&window);
+                cards->setContentsMargins(32, 32, 32, 32);
+                cards->setSpacing(32);
+                for (PickerView* each : shown)
+                    cards->addWidget(each, 0, Qt::AlignTop);
+                window.show();
+                window.resize(window.sizeHint());
+                ui.advance(1s);
+                QApplication::processEvents();
+                save(window, name + suffix);
+            };
+            PickerView* onDefault = card(*model, {"org.mozilla.firefox", std::nullopt});
+            harness.writeInAppSupport(
+                "Firefox/profiles.ini", "[Profile0]\nName=work\nPath=w\n[Profile1]\nName=home\nPath=h\n");
+            model->refreshProfiles();
+            PickerView* itself = card(*model, {"org.mozilla.firefox", std::nullopt});
+            shoot({onDefault, itself}, "picker-route-");
+        }
+        {
+            GalleryTheme ui(appearance);
+            // Only this machine's own folders: the browsers of the machine the
+            // tests run on stay out.
+            test::ModelHarness bareHarness;
+            const auto bare = bareHarness.makeModel();
+            bare->refreshBrowsers();
+            auto state = std::make_shared<PickerState>(*bare, std::vector<Url>{*Url::parse("https://github.com/quarn")},
+                std::nullopt, PickerController::entries(*bare), 1,
+                std::vector<PickerState::Completion>{[](std::optional<Target>, bool) {}}, [](const std::string&) {});
+            Surface window(ui.theme, Theme::backdrop);
+            auto* cards = new QHBoxLayout(&window);
+            cards->setContentsMargins(32, 32, 32, 32);
+            cards->addWidget(new PickerView(ui.theme, state, false), 0, Qt::AlignTop);
+            window.show();
+            window.resize(window.sizeHint());
+            ui.advance(1s);
+            QApplication::processEvents();
+            save(window, "picker-no-browser-" + suffix);
+        }
+        {
+            // The rule inspector of each rule, beside the chart as the wide window has it.
+            const std::vector<std::pair<QString, std::string>> rules{{"open-in-system-browser", "system"},
+                {"open-in-not-installed", "gone"}, {"open-in-long-profile", "long"}};
+            for (const auto& [name, id] : rules) {
+                GalleryTheme ui(appearance);
+                test::RulesMachine machine;
+                withHostIconsOnly(machine.harness.machine);
+                std::filesystem::remove_all(machine.harness.machine.applications() / "Safari.app");
+                machine.harness.writeInAppSupport("Firefox/profiles.ini",
+                    "[Profile0]\nName=" + longProfile + "\nPath=l\n[Profile1]\nName=default-esr\nPath=d\nDefault=1\n");
+                AppModel& model = machine.start(
+                    {makeRule("system", "com.example.mail", Target::safari(), Match::domains({"github.com"})),
+                        makeRule(
+                            "gone", "*", {"org.chromium.Chromium", std::nullopt}, Match::domains({"docs.example.com"})),
+                        makeRule("long", "com.example.chat", {test::firefox.app, longProfile})});
+                Surface window(ui.theme, Theme::page);
+                auto* layout = new QVBoxLayout(&window);
+                layout->setContentsMargins(0, 0, 0, 0);
+                auto* inspector = new Inspector(ui.theme, model);
+                layout->addWidget(inspector);
+                inspector->setValues(ChartSelection::rule(id), {}, "in the last 7 days");
+                window.resize(360, 1700);
+                window.show();
+                ui.advance(1s);
+                for (int pass = 0; pass < 2; ++pass)
+                    QApplication::processEvents();
+                if (RuleInspector* rule = inspector->ruleInspector()) {
+                    const int bottom = rule->sections()->mapTo(&window, QPoint(0, rule->sections()->height())).y();
+                    window.resize(360, bottom + 24);
+                }
+                for (int pass = 0; pass < 2; ++pass)
+                    QApplication::processEvents();
+                save(window, "inspector-" + name + "-" + suffix);
+            }
+        }
+        {
+            // The chart: the system browser stands for Firefox now and stood
+            // for Red before; and a machine with no browser, a rule to an app
+            // that is gone.
+            for (const bool none : {false, true}) {
+                GalleryTheme ui(appearance);
+                test::RulesMachine machine;
+                withHostIconsOnly(machine.harness.machine);
+                std::filesystem::remove_all(machine.harness.machine.applications() / "Safari.app");
+                if (none) {
+                    std::filesystem::remove_all(machine.harness.machine.applications() / "Red.app");
+                    std::filesystem::remove_all(machine.harness.machine.applications() / "Firefox.app");
+                }
+                LinkCounts counts;
+                const Calendar calendar = Calendar::current();
+                const Date now = machine.harness.clock.now();
+                for (int i = 0; i < 11; ++i)
+                    counts.add("fallback", now, calendar, none ? std::nullopt : std::optional(test::redBrowser.app));
+                for (int i = 0; i < 3; ++i)
+                    counts.add("fallback", now, calendar, none ? std::nullopt : std::optional(test::firefox.app));
+                for (int i = 0; i < 6; ++i)
+                    counts.add("a", now, calendar);
+                for (int i = 0; i < 2; ++i)
+                    counts.add("gone", now, calendar);
+                machine.harness.writeInState("counts.json", counts.encode());
+                AppModel& model = machine.start(
+                    {makeRule("a", "com.example.mail", test::firefox, Match::domains({"docs.example.com"})),
+                        makeRule("gone", "com.example.chat", {"org.chromium.Chromium", std::nullopt},
+                            Match::domains({"github.com"}))});
+                Surface window(ui.theme, Theme::page);
+                auto* layout = new QVBoxLayout(&window);
+                layout->setContentsMargins(0, 0, 0, 0);
+                SettingsChrome chrome;
+                WindowEnvironment environment(chrome);
+                environment.setLayout(WindowLayout{true, false});
+                auto* page = new RulesPage(ui.theme, model, &environment);
+                layout->addWidget(page);
+                window.resize(1000, 560);
+                window.show();
+                ui.advance(1s);
+                page->select(none ? ChartSelection::fallback()
+                                  : ChartSelection::destination({test::redBrowser.app, std::nullopt}));
+                ui.advance(1s);
+                page->relayout();
+                QApplication::processEvents();
+                page->relayout();
+                save(window, QString(none ? "rules-no-browser-" : "rules-system-browser-before-") + suffix);
+            }
+        }
+        {
+            GalleryTheme ui(appearance);
+            test::ModelHarness harness;
+            withHostIconsOnly(harness.machine);
+            auto bare = harness.makeModel();
+            bare->start();
+            Surface window(ui.theme, Theme::page);
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new BrowsersPage(ui.theme, *bare, nullptr));
+            window.resize(760, 520);
+            window.show();
+            ui.advance(1s);
+            QApplication::processEvents();
+            save(window, "browsers-no-browser-" + suffix);
+        }
+        {
+            test::MenuMachine machine(appearance);
+            auto window = machine.makeWindow(true);
+            machine.send("https://github.com/quarn/issues/42", test::chatApp);
+            machine.harness.keyboard.hold(Modifier::shift);
+            machine.send("https://news.example/2026/01/story", test::mailApp);
+            machine.harness.keyboard.releaseAll();
+            machine.harness.windows.picker.answer(std::nullopt);
+            MenuBarView& view = *window->view();
+            view.refresh();
+            view.toggleOpen(view.recentRows().at(0)->link());
+            window->popUp(QRect(), {});
+            machine.ui.advance(1s);
+            test::drawFrame(*window);
+            save(*window, "tray-window-not-opened-" + suffix);
+        }
     }
 }
 
