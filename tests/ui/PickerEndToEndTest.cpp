@@ -232,9 +232,10 @@ TEST_F(PickerEndToEndTest, ReturnOpensWhatTheRuleWouldWhereTheBrowserHasProfiles
     ASSERT_TRUE(opened) << "Chrome did not open; Alpha: " << test::ThrowawayMachine::record(alpha).has_value();
     ASSERT_FALSE(opened->arguments.empty());
     EXPECT_EQ(opened->arguments.back(), "https://chrome.example/a");
-    EXPECT_NE(std::find(opened->arguments.begin(), opened->arguments.end(), "--profile-directory=Default"),
-        opened->arguments.end())
-        << ::testing::PrintToString(opened->arguments);
+    // The profile Chrome opens by itself ("Default": none is named last used).
+    const auto texts = journalTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Picked com.google.Chrome · Default"), texts.end())
+        << ::testing::PrintToString(texts);
     EXPECT_FALSE(test::ThrowawayMachine::record(alpha));
     EXPECT_TRUE(waitForGone(*shown));
 }

@@ -120,7 +120,7 @@ TEST(OpenInTest, ListsBrowsersThenTheRulesAppsWithTheirTexts)
     // An app that is not installed says so, as a rule's source app does.
     EXPECT_EQ(OpenIn::targetSub("com.example.gone", browsers, profiles, false), "Not installed");
     EXPECT_EQ(OpenIn::targetSub(Target::safari().app, browsers, profiles, false), "None is installed");
-    EXPECT_EQ(OpenIn::targetSub(Target::safari().app, browsers, profiles), "Last used profile");
+    EXPECT_EQ(OpenIn::targetSub(Target::safari().app, browsers, profiles), "") << "its name says which browser";
 
     const auto note = [&](const std::string& app, const std::string& name, bool installed = true,
                           std::optional<std::string> standIn = std::nullopt, std::string instead = {}) {
@@ -222,13 +222,19 @@ TEST_F(RuleSectionsTextsTest, ALongProfileNameKeepsItsRow)
     EXPECT_EQ(firefox->profiles[0].shownID, "") << "the name again";
     EXPECT_EQ(firefox->profiles[1].shownID, "");
 
-    // A row 300 wide whose name starts at 40.
-    const TrailingText id = TrailingText::of(QString::fromStdString("Profile " + longName), 40, 292, 32);
-    EXPECT_GE(id.box.left(), 40 + (292 - 40) / 2.0 - 1);
-    EXPECT_EQ(id.box.right(), 292);
-    EXPECT_TRUE(id.text.contains(QChar(0x2026))) << id.text.toStdString();
-    EXPECT_EQ(TrailingText::of("Default", 40, 292, 32).text, "Default");
-    EXPECT_TRUE(TrailingText::of("Default", 40, 44, 32).text.isEmpty()) << "no room: no lone ellipsis";
+    // A row 300 wide whose name starts at 40: a name that fills it leaves
+    // an identifier of its own a third, cut in its middle; a short name
+    // leaves it the rest, and where not even a few letters fit, none.
+    const QString id = QString::fromStdString("Profile " + longName);
+    const TrailingText cut = TrailingText::of(id, 400, 40, 292, 32);
+    EXPECT_GE(cut.box.left(), 40 + (292 - 40) * 2.0 / 3.0 - 1);
+    EXPECT_EQ(cut.box.right(), 292);
+    EXPECT_TRUE(cut.text.contains(QChar(0x2026))) << cut.text.toStdString();
+    EXPECT_TRUE(cut.text.startsWith("Prof")) << cut.text.toStdString();
+    const TrailingText roomy = TrailingText::of(id, 60, 40, 292, 32);
+    EXPECT_GE(roomy.box.left(), 40 + 60 + TrailingText::gap - 1);
+    EXPECT_EQ(TrailingText::of("Default", 400, 40, 292, 32).text, "Default");
+    EXPECT_TRUE(TrailingText::of("Last used profile", 400, 40, 80, 32).text.isEmpty()) << "no lone ellipsis";
 
     // Drawn, the row's name shows where the identifier would have covered it.
     ProfileRowButton row(ui.theme, firefox->profiles[0]);
@@ -305,7 +311,7 @@ TEST_F(StandInTest, TheSystemBrowserIsARowOfItsOwnBesideTheBrowserItStandsFor)
     // For a rule that opens another app, both are there to choose.
     const auto notes = OpenInChoices::of(*model, model->rules().rules[1], ui.theme);
     EXPECT_EQ(names(notes), listed);
-    EXPECT_EQ(row(notes, Target::safari().app).sub, "Last used profile");
+    EXPECT_EQ(row(notes, Target::safari().app).sub, "");
     EXPECT_EQ(row(notes, Target::safari().app).target, Target::safari());
 
     // The fallback offers it too, beside its browser.

@@ -56,7 +56,10 @@ std::string targetSub(
         return std::to_string(list.size()) + (list.size() == 1 ? " profile" : " profiles");
     if (!installed)
         return id == Target::safari().app ? "None is installed" : "Not installed";
-    return isBrowser(id, browsers) || id == Target::safari().app ? "Last used profile" : "Opens in the app";
+    // The system browser's name says which browser it is: nothing to add.
+    if (id == Target::safari().app && !isBrowser(id, browsers))
+        return {};
+    return isBrowser(id, browsers) ? "Last used profile" : "Opens in the app";
 }
 
 std::optional<std::string> targetNote(const NoteFacts& facts, const std::vector<BrowserApp>& browsers)

@@ -74,7 +74,7 @@ std::vector<std::string> targetApps(const std::vector<BrowserApp>& browsers, con
 // "2 profiles" for a browser with known profiles, "Last used profile" for
 // another browser, "Not installed" for an app that is not (the system
 // browser's stand-in: "None is installed"), "Opens in the app" for anything
-// else.
+// else; nothing for the stand-in, whose name says which browser it is.
 std::string targetSub(const std::string& id, const std::vector<BrowserApp>& browsers, const ProfilesByBrowser& profiles,
     bool installed = true);
 

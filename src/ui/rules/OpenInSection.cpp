@@ -31,18 +31,24 @@ void drawDivider(QPainter& painter, const QWidget* widget, const Theme& theme)
     painter.fillRect(QRectF(0, 0, widget->width(), 0.5), theme.color(Theme::divider));
 }
 
+QFont nameFont()
+{
+    return Fonts::system(13);
+}
+
 // A check mark fading in over `checked` (0 to 1) as a secondary text fades
 // out, at the trailing end of a row, ending at `right`; gives where the
-// row's name must stop. The text takes at most half of the room from
-// `nameLeft` on, cut short beyond it, so that the name always has the rest.
-double drawTrailing(QPainter& painter, const Theme& theme, double checked, const QString& sub, double nameLeft,
-    double right, double height)
+// row's name must stop. The name (`name`, from `nameLeft`) comes first: the
+// text has what it leaves (TrailingText).
+double drawTrailing(QPainter& painter, const Theme& theme, double checked, const QString& sub, const QString& name,
+    double nameLeft, double right, double height)
 {
     checked = std::clamp(checked, 0.0, 1.0);
     double left = right;
     const double opacity = painter.opacity();
     if (checked < 1.0 && !sub.isEmpty()) {
-        const TrailingText shown = TrailingText::of(sub, nameLeft, right, height);
+        const double nameWidth = std::ceil(QFontMetricsF(nameFont()).horizontalAdvance(name));
+        const TrailingText shown = TrailingText::of(sub, nameWidth, nameLeft, right, height);
         painter.setOpacity(opacity * (1.0 - checked));
         painter.setFont(Fonts::system(12));
         painter.setPen(theme.color(Theme::tertiary));
@@ -68,7 +74,7 @@ QColor nameColor(const Theme& theme, double chosen)
 
 void drawName(QPainter& painter, const QString& name, const QColor& color, double left, double right, double height)
 {
-    const QFont font = Fonts::system(13);
+    const QFont font = nameFont();
     painter.setFont(font);
     painter.setPen(color);
     const double width = std::max(0.0, right - left);
@@ -121,13 +127,14 @@ const Rule* ruleWithID(const AppModel& model, const std::string& id)
 
 } // namespace
 
-TrailingText TrailingText::of(const QString& sub, double nameLeft, double right, double height)
+TrailingText TrailingText::of(const QString& sub, double nameWidth, double nameLeft, double right, double height)
 {
     const QFontMetricsF metrics(Fonts::system(12));
-    const double room = std::max(0.0, std::floor((right - nameLeft) / 2.0));
+    const double all = std::max(0.0, right - nameLeft);
+    const double room = std::floor(std::max(all - nameWidth - gap, all / 3.0));
     QString shown = metrics.elidedText(sub, Qt::ElideMiddle, room);
-    // Not even an ellipsis fits: nothing.
-    if (shown == QStringLiteral("…") && sub != shown)
+    // A text cut to a few letters says nothing: none.
+    if (shown != sub && shown.size() < 6)
         shown.clear();
     const double width = std::min(room, std::ceil(metrics.horizontalAdvance(shown)));
     return {shown, QRectF(right - width, 0, width, height)};
@@ -183,8 +190,8 @@ void TargetRowButton::paintEvent(QPaintEvent*)
         drawDivider(painter, this, m_theme);
     const double current = m_current.value();
     const double nameLeft = padX + tileSize + spacing;
-    const double trailing
-        = drawTrailing(painter, m_theme, current, toQString(m_sub), nameLeft, width() - padX, height());
+    const double trailing = drawTrailing(
+        painter, m_theme, current, toQString(m_sub), toQString(m_choice.name), nameLeft, width() - padX, height());
     drawName(painter, toQString(m_choice.name), nameColor(m_theme, current), nameLeft, trailing - spacing, height());
 }
 
@@ -239,8 +246,8 @@ void ProfileRowButton::paintEvent(QPaintEvent*)
     constexpr double spacing = 10.0;
     QNDot::paint(painter, QPointF(leading + dotFrame / 2.0, height() / 2.0), 8, m_theme.color(m_choice.color));
     const double nameLeft = leading + dotFrame + spacing;
-    const double trailing = drawTrailing(
-        painter, m_theme, selected, toQString(m_choice.shownID), nameLeft, width() - trailingPad, height());
+    const double trailing = drawTrailing(painter, m_theme, selected, toQString(m_choice.shownID),
+        toQString(m_choice.profile.name), nameLeft, width() - trailingPad, height());
     drawName(painter, toQString(m_choice.profile.name), nameColor(m_theme, selected), nameLeft, trailing - spacing,
         height());
 }

@@ -33,14 +33,18 @@ class QNSwitch;
 class Reveal;
 class Theme;
 
-// The secondary text at the trailing end of a row as it is drawn: in at
-// most half of the room from the name's start `nameLeft` to `right`, cut
-// in its middle where it is longer, ending at `right`; the name has the rest.
+// The secondary text at the trailing end of a row as it is drawn, ending at
+// `right`: the name, `nameWidth` wide from `nameLeft`, comes first, and
+// the text has what the name leaves, a third of the room at least; longer,
+// it is cut in its middle, and where not even that fits it is left out.
 struct TrailingText {
+    // Between the name and the text.
+    static constexpr double gap = 10.0;
+
     QString text;
     QRectF box;
 
-    static TrailingText of(const QString& sub, double nameLeft, double right, double height);
+    static TrailingText of(const QString& sub, double nameWidth, double nameLeft, double right, double height);
 };
 
 // An app of the list: its tile and name, and a check mark when the rule
