@@ -742,6 +742,13 @@ TEST_F(LinuxDesktopAppsTest, SafariStandsForTheSystemsBrowser)
         "[Desktop Entry]\nType=Application\nName=Example\nExec=flatpak %u\nMimeType=x-scheme-handler/https;\n");
     const auto example = (madeFolder() / "org.example.Browser.app").string();
     EXPECT_EQ(safari(), Shown({"Example", example}));
+    // One that says it is a web browser before one that only takes the links.
+    machine.installDesktopEntry("org.example.Web.desktop",
+        "[Desktop Entry]\nType=Application\nName=Web\nExec=flatpak %u\nMimeType=x-scheme-handler/https;\n"
+        "Categories=Network;WebBrowser;\n");
+    EXPECT_EQ(safari(), Shown({"Web", (madeFolder() / "org.example.Web.app").string()}));
+    std::filesystem::remove(machine.dataHome() / "applications/org.example.Web.desktop");
+    EXPECT_EQ(safari(), Shown({"Example", example}));
 
     // The first installed of Firefox ESR, Firefox, Chromium and Chrome goes first.
     desktop.install("chromium.desktop", machine.dataDir());

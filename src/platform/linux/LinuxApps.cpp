@@ -1198,9 +1198,14 @@ std::optional<BundleInfo> LinuxApps::systemBrowser(const Index& index) const
             break;
         browser = index.bundle(index.byIdentifier, id);
     }
-    for (std::size_t at = 0; !browser && at < index.apps.size(); ++at) {
-        if (index.handles(at, "https") && !isThisProgram(index.apps[at].identifier))
-            browser = index.bundle(at);
+    // Else an app for https links, one that says it is a web browser first.
+    for (const bool webBrowser : {true, false}) {
+        for (std::size_t at = 0; !browser && at < index.apps.size(); ++at) {
+            if (!index.handles(at, "https") || isThisProgram(index.apps[at].identifier))
+                continue;
+            if (auto app = index.bundle(at); app.webBrowser || !webBrowser)
+                browser = std::move(app);
+        }
     }
     if (browser)
         browser->identifier = safariID;
