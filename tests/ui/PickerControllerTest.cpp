@@ -626,6 +626,25 @@ TEST_F(PickerControllerTest, WithNoBrowserTheCardSaysWhyThereIsNothingToPick)
     EXPECT_TRUE(view()->emptyNote()->isHidden());
 }
 
+// A panel kept from a picker with fewer rows (none, while every browser
+// was hidden or none installed) shows every row of the next one.
+TEST_F(PickerControllerTest, APanelKeptFromFewerRowsShowsEveryRowOfTheNext)
+{
+    h.defaults.set("pickerHidden", "com.example.alpha\ncom.example.beta\ncom.example.gamma");
+    show("https://a.example/x", 1);
+    ASSERT_TRUE(view()->rows().empty());
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(controller->readyPanel());
+    h.defaults.remove("pickerHidden");
+    show("https://a.example/y", 2);
+    ASSERT_EQ(view()->rows().size(), 3u);
+    QApplication::processEvents();
+    for (PickerRow* row : view()->rows())
+        EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(panel()->height(), view()->sizeHint().height());
+    EXPECT_GE(view()->rowsArea()->height(), 3 * int(PickerRow::rowHeight));
+}
+
 TEST_F(PickerControllerTest, WhoWaitsForThePanelGoesOnOnceItIsDrawnOrHasGone)
 {
     int ran = 0;

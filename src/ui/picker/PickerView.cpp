@@ -438,6 +438,10 @@ void PickerView::matchRows(const std::vector<PickerContent::Row>& rows)
         m_rows.push_back(row);
         m_rowsLayout->addWidget(row);
     }
+    // The card measures the rows' area anew: a card kept from a picker with
+    // another number of rows is fitted to this one before it shows.
+    if (m_rowsArea)
+        m_rowsArea->updateGeometry();
 }
 
 bool PickerView::setState(std::shared_ptr<PickerState> state)

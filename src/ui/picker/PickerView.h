@@ -220,7 +220,7 @@ private:
     QLabel* m_emptyNote;
     std::vector<PickerRow*> m_rows;
     QVBoxLayout* m_rowsLayout;
-    QScrollArea* m_rowsArea;
+    QScrollArea* m_rowsArea = nullptr;
     SmallCheck* m_remember;
     FooterHint* m_open;
     FooterHint* m_copy;
