@@ -636,13 +636,32 @@ TEST_F(PickerControllerTest, APanelKeptFromFewerRowsShowsEveryRowOfTheNext)
     press(Qt::Key_Escape);
     ASSERT_TRUE(controller->readyPanel());
     h.defaults.remove("pickerHidden");
+    const auto fitsEveryRow = [&](const char* what) {
+        ASSERT_EQ(view()->rows().size(), 3u) << what;
+        QApplication::processEvents();
+        for (PickerRow* row : view()->rows())
+            EXPECT_TRUE(row->isVisible()) << what;
+        EXPECT_EQ(panel()->height(), view()->sizeHint().height()) << what;
+        EXPECT_GE(view()->rowsArea()->height(), 3 * int(PickerRow::rowHeight)) << what;
+    };
     show("https://a.example/y", 2);
-    ASSERT_EQ(view()->rows().size(), 3u);
-    QApplication::processEvents();
-    for (PickerRow* row : view()->rows())
-        EXPECT_TRUE(row->isVisible());
-    EXPECT_EQ(panel()->height(), view()->sizeHint().height());
-    EXPECT_GE(view()->rowsArea()->height(), 3 * int(PickerRow::rowHeight));
+    fitsEveryRow("after a picker of none");
+
+    // Made ready at the start, before the browsers were listed.
+    press(Qt::Key_Escape);
+    controller.reset();
+    flushDeletes();
+    test::ModelHarness fresh;
+    for (const Target& each : {alpha, beta, gamma})
+        fresh.makeBrowser(each.app.substr(12), each.app);
+    model = fresh.makeModel();
+    controller = std::make_unique<PickerController>(
+        ui.theme, fresh.defaults, false, [this] { return screens; }, [](const std::string&) {});
+    controller->prepare(*model);
+    ASSERT_TRUE(controller->readyPanel());
+    model->refreshBrowsers();
+    show("https://a.example/z", 3);
+    fitsEveryRow("made ready before the browsers were listed");
 }
 
 TEST_F(PickerControllerTest, WhoWaitsForThePanelGoesOnOnceItIsDrawnOrHasGone)
