@@ -165,6 +165,22 @@ TEST_F(ChartViewTest, FollowsTheModelsRules)
     EXPECT_EQ(chart.chartHeight(), 44 + 66 * 4 - 12 + 20);
 }
 
+// Counts that send the system browser's links to a browser it stood for
+// before bring that browser's node in, and take it away again.
+TEST_F(ChartViewTest, CountsOfTheSystemBrowsersEarlierLinksAddTheirBrowser)
+{
+    const std::size_t before = chart.chart().destinations.size();
+    FlowChartView::Values values;
+    values.counts = {{"d", 3}, {LinkCounts::openedKey("d", "org.example.earlier"), 2}};
+    chart.setValues(values);
+    ASSERT_EQ(chart.chart().destinations.size(), before + 1);
+    EXPECT_EQ(chart.chart().destinations.back(), (Target{"org.example.earlier", std::nullopt}));
+    EXPECT_EQ(chart.chart().links.back().key, "d@org.example.earlier");
+    values.counts = {{"d", 3}};
+    chart.setValues(values);
+    EXPECT_EQ(chart.chart().destinations.size(), before);
+}
+
 // Sixty rules over five sources and four destinations, some off, in a
 // short scroll area scrolled to the middle of the chart, where the links of
 // most rules pass through the part in view.
