@@ -114,6 +114,8 @@ TEST(BrowsersPageStateTest, ProfileRowsReadPickerHiddenAndColourTheirDots)
     EXPECT_EQ(work.accessibleName, "Hide Work in the picker");
     EXPECT_EQ(work.opacity, 1.0);
     EXPECT_TRUE(Texts::profileRow("b", list[1], 1, hidden).shown) << "b/2 is not b/1";
+    // A Firefox profile goes by its name: its identifier would say it twice.
+    EXPECT_EQ(Texts::profileRow("f", {"default-esr", "default-esr"}, 0, hidden).id, "");
 
     EXPECT_EQ(Texts::profileDot(list[2], 2), Theme::faint) << "guest in any letter case";
     EXPECT_EQ(Texts::profileDot(list[3], 3), Theme::profileColors[0]) << "the fourth starts the colours again";
