@@ -116,7 +116,10 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QString::fromStdString(bundleID));
     QApplication::setQuitOnLastWindowClosed(false);
     limitPaintThreads();
-    QuitSignals quitSignals([] { QCoreApplication::quit(); });
+    // Every quit of the program leaves the event loop at once: a quit that
+    // asked its windows first would be refused by a window that hides
+    // rather than closes, and the program would run on.
+    QuitSignals quitSignals([] { QCoreApplication::exit(0); });
     // The picker, the tray window, menus and popovers stay out of taskbars.
     TransientWindowHints transientHints;
 

@@ -137,7 +137,7 @@ void QuarnApp::styleWindows()
         return;
     m_style.emplace(m_theme);
     m_keyboardFocus.emplace(m_theme);
-    m_windowKeys.emplace([] { QCoreApplication::quit(); });
+    m_windowKeys.emplace([] { QCoreApplication::exit(0); });
 }
 
 void QuarnApp::setAppearance(Appearance appearance)

@@ -630,6 +630,23 @@ TEST_F(MenuBarExtraOnAPanelTest, TheIconAndTheWindowsGoByTheProgramsDesktopEntry
     EXPECT_TRUE(test::quit(program.pid()));
 }
 
+// A quit asked of the program (SIGTERM, as at logout) while its settings
+// window shows beside its icon in the tray ends it, whichever of its windows
+// the quit comes to first: none keeps it running by refusing to close.
+TEST_F(MenuBarExtraOnAPanelTest, ItQuitsWhileItsSettingsWindowShowsBesideTheIcon)
+{
+    startPanel(QColor(0xE8, 0xE8, 0xE8));
+    // The windows are asked in an order of their own each run: a few runs.
+    for (int run = 0; run < 4; ++run) {
+        test::ChildProcess program(test::builtLauncher, {});
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            const auto found = test::xdotool({"search", "--onlyvisible", "--pid", QString::number(program.pid())});
+            return probe->embeddedWindowOf(program.pid()) && found && found->split('\n').size() >= 2;
+        })) << "the icon and the settings window did not both come up";
+        EXPECT_TRUE(test::quit(program.pid())) << "run " << run << ": still running, or not ended well";
+    }
+}
+
 // The built program's tray window on a real panel and window manager: a
 // click on the icon in the tray opens it above the icon and gives it the
 // keyboard; another click on the icon, or another window taking the

@@ -57,7 +57,7 @@ bool LinuxWorkspace::openWithDefaultApp(const std::string& url)
 
 void LinuxWorkspace::terminate()
 {
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 void LinuxWorkspace::revealFile(const std::string& path)

@@ -112,7 +112,7 @@ void MenuBarExtra::chosen(const QString& id)
         if (m_quit)
             m_quit();
         else
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
     }
 }
 

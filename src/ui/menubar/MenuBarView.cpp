@@ -225,7 +225,7 @@ MenuBarView::MenuBarView(Theme& theme, AppModel& model, std::function<void()> qu
     , m_quitItem(new MenuItem(theme, QStringLiteral("Quit Quarn"), QStringLiteral("Ctrl+Q")))
 {
     if (!m_quit)
-        m_quit = [] { QCoreApplication::quit(); };
+        m_quit = [] { QCoreApplication::exit(0); };
     setFixedWidth(contentWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(margin, margin, margin, margin);
