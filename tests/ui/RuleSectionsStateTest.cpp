@@ -360,13 +360,36 @@ TEST_F(StandInTest, ClickingABrowsersRowPinsThatBrowser)
     EXPECT_EQ(model->rules().rules[0].open, Target::safari());
 }
 
-TEST(TryTest, OnlyFullWebLinksAreTried)
+TEST(TryTest, OnlyWebLinksAreTriedAsTheBrowserWouldVisitThem)
 {
-    for (const char* link : {"https://example.com/", "HTTP://Example.com", "http://localhost:3000/x"})
-        EXPECT_TRUE(Try::checkedLink(link)) << link;
-    for (const char* link : {"", "example.com", "ftp://example.com/", "https:/path", "https:///path",
-             " https://example.com/", "mailto:me@example.com"})
-        EXPECT_FALSE(Try::checkedLink(link)) << link;
+    const struct {
+        const char* typed;
+        const char* host; // none: not tried
+    } cases[] = {
+        {"https://example.com/", "example.com"},
+        {"HTTP://Example.com", "example.com"},
+        {"http://localhost:3000/x", "localhost"},
+        // The host the browser visits, however it is written.
+        {"http://127.1/", "127.0.0.1"},
+        {"http://0x7f.0.0.1/", "127.0.0.1"},
+        {"https://ex%61mple.com/", "example.com"},
+        {" https://example.com/", "example.com"},
+        {"https:///path", "path"},
+        {"", nullptr},
+        {"example.com", nullptr},
+        {"ftp://example.com/", nullptr},
+        {"mailto:me@example.com", nullptr},
+        {"http://256.256.256.256/", nullptr},
+    };
+    for (const auto& tried : cases) {
+        const auto link = Try::checkedLink(tried.typed);
+        if (!tried.host) {
+            EXPECT_FALSE(link) << tried.typed;
+            continue;
+        }
+        ASSERT_TRUE(link) << tried.typed;
+        EXPECT_EQ(link->host, tried.host) << tried.typed;
+    }
     EXPECT_EQ(Try::source("unknown"), Source::unknown());
     EXPECT_EQ(Try::source(""), Source::app(""));
 }

@@ -597,7 +597,8 @@ TEST_F(RuleSectionsTest, TheTrySectionFollowsItsLinkSourceAndTheRules)
     EXPECT_TRUE(trying->gateList()->gates()[1].hit);
 
     // Half a link: nothing is tried.
-    type(trying->linkField(), " ");
+    trying->linkField()->clear();
+    type(trying->linkField(), "https://");
     EXPECT_EQ(trying->resultTitle()->text(), "Type a full link");
     EXPECT_EQ(trying->gateList()->gates()[0].pill, "Waiting");
 }

@@ -3,6 +3,7 @@
 #include "app/AppLookup.h"
 #include "app/AppModel.h"
 #include "app/TargetTexts.h"
+#include "core/UrlStandard.h"
 #include "platform/MainBundle.h"
 #include "platform/Processes.h"
 #include "ui/theme/AppTile.h"
@@ -16,7 +17,11 @@ namespace Try {
 
 std::optional<Url> checkedLink(const std::string& text)
 {
-    auto url = Url::parse(text);
+    // Tried as the link the browser would visit, as links from apps are.
+    const auto href = UrlStandard::href(text);
+    if (!href)
+        return std::nullopt;
+    auto url = Url::parse(*href);
     if (!url || !url->host || url->host->empty())
         return std::nullopt;
     const std::string scheme = url->lowercaseScheme();

@@ -57,8 +57,8 @@ namespace Try {
 // The source of a link without a source app.
 inline constexpr const char* unknown = "unknown";
 
-// The link typed, when it parses as written and is an http or https link
-// with a host; none otherwise.
+// The link typed as a browser reads it (the link it would visit), when
+// that is an http or https link with a host; none otherwise.
 std::optional<Url> checkedLink(const std::string& text);
 
 // "unknown" is the unknown source; anything else an app's identifier.
