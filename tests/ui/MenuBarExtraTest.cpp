@@ -824,20 +824,30 @@ TEST_F(TrayAltClickOnAPanelTest, AnAltClickPausesOrResumesWithoutOpeningTheWindo
 // test's own, where a panel's StatusNotifier host comes after the program
 // started (the panel's watcher runs already, its host not yet), ends and
 // starts again, as at a login where the panel starts late or restarts.
-class TrayIconWithALatePanelTest : public test::WidgetTest { };
+class TrayIconWithALatePanelTest : public test::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        display = std::make_unique<test::VirtualDisplay>(screenSize());
+        if (!display->problem().empty())
+            GTEST_SKIP() << "No X server for the test: " << display->problem();
+        if (!bus.problem().empty())
+            GTEST_SKIP() << "No message bus for the test: " << bus.problem();
+        test::withoutDesktopSession(machine, display->name());
+        machine.setEnv("DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString());
+        test::writeBuiltCopySettings(machine, true);
+    }
+
+    // The screen, as Xvfb takes it.
+    virtual std::string screenSize() const { return "320x240x24"; }
+
+    test::ThrowawayMachine machine;
+    const test::PrivateBus bus;
+    std::unique_ptr<test::VirtualDisplay> display;
+};
 
 TEST_F(TrayIconWithALatePanelTest, RegistersWhenTheHostComesAndAgainWhenThePanelIsBack)
 {
-    test::ThrowawayMachine machine;
-    const test::VirtualDisplay display("320x240x24");
-    if (!display.problem().empty())
-        GTEST_SKIP() << "No X server for the test: " << display.problem();
-    const test::PrivateBus bus;
-    if (!bus.problem().empty())
-        GTEST_SKIP() << "No message bus for the test: " << bus.problem();
-    test::withoutDesktopSession(machine, display.name());
-    machine.setEnv("DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString());
-    test::writeBuiltCopySettings(machine, true);
     auto ours = QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-late-panel"));
     ASSERT_TRUE(ours.isConnected());
 
@@ -886,16 +896,6 @@ TEST_F(TrayIconWithALatePanelTest, RegistersWhenTheHostComesAndAgainWhenThePanel
 // host lists one item of the program's, in whichever order the two come.
 TEST_F(TrayIconWithALatePanelTest, APanelThatBringsATrayAndAHostAtOnceGetsOneItem)
 {
-    test::ThrowawayMachine machine;
-    const test::VirtualDisplay display("320x240x24");
-    if (!display.problem().empty())
-        GTEST_SKIP() << "No X server for the test: " << display.problem();
-    const test::PrivateBus bus;
-    if (!bus.problem().empty())
-        GTEST_SKIP() << "No message bus for the test: " << bus.problem();
-    test::withoutDesktopSession(machine, display.name());
-    machine.setEnv("DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString());
-    test::writeBuiltCopySettings(machine, true);
     auto ours = QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-tray-and-host"));
     ASSERT_TRUE(ours.isConnected());
 
@@ -905,7 +905,7 @@ TEST_F(TrayIconWithALatePanelTest, APanelThatBringsATrayAndAHostAtOnceGetsOneIte
     test::processEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
     for (const bool trayFirst : {false, true, false, true}) {
         SCOPED_TRACE(trayFirst ? "the tray first" : "the host first");
-        test::FakeTray tray(display.name(), QRect(0, 210, 320, 30), QColor(0x30, 0x30, 0x30));
+        test::FakeTray tray(display->name(), QRect(0, 210, 320, 30), QColor(0x30, 0x30, 0x30));
         ASSERT_TRUE(tray.isConnected());
         std::unique_ptr<test::StandInTrayWatcher> watcher;
         if (trayFirst)
@@ -932,22 +932,17 @@ TEST_F(TrayIconWithALatePanelTest, APanelThatBringsATrayAndAHostAtOnceGetsOneIte
 // of GNOME and KDE call it: every Activate opens the tray window at the
 // place it gives, or takes it away, however many clicks come; the item's
 // menu opens the window too, and quits.
-TEST_F(TrayIconWithALatePanelTest, EveryActivateOpensTheWindowAtItsPlaceAndTheMenuHasTheCommands)
+class TrayItemOnAHostTest : public TrayIconWithALatePanelTest {
+protected:
+    std::string screenSize() const override { return "1024x600x24"; }
+};
+
+TEST_F(TrayItemOnAHostTest, EveryActivateOpensTheWindowAtItsPlaceAndTheMenuHasTheCommands)
 {
-    test::ThrowawayMachine machine;
-    const test::VirtualDisplay display("1024x600x24");
-    if (!display.problem().empty())
-        GTEST_SKIP() << "No X server for the test: " << display.problem();
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
-    const test::PrivateBus bus;
-    if (!bus.problem().empty())
-        GTEST_SKIP() << "No message bus for the test: " << bus.problem();
-    test::withoutDesktopSession(machine, display.name());
-    const test::Openbox windowManager(display.name());
+    const test::Openbox windowManager(display->name());
     ASSERT_EQ(windowManager.problem(), "");
-    machine.setEnv("DBUS_SESSION_BUS_ADDRESS", bus.address().toStdString());
-    test::writeBuiltCopySettings(machine, true);
     auto ours = QDBusConnection::connectToBus(bus.address(), QStringLiteral("quarn-test-item-clicks"));
     ASSERT_TRUE(ours.isConnected());
 
