@@ -189,6 +189,33 @@ protected:
         EXPECT_TRUE(sharp.save(path));
     }
 
+    // The inspector of `selection` alone, as wide as it stands beside the
+    // chart and just tall enough for a rule's sections, saved as `name`.
+    static void saveInspector(GalleryTheme& ui, AppModel& model, const ChartSelection& selection,
+        const LinkCounts::Table& counts, const QString& name)
+    {
+        Surface window(ui.theme, Theme::page);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* inspector = new Inspector(ui.theme, model);
+        layout->addWidget(inspector);
+        inspector->setValues(selection, counts, "in the last 7 days");
+        window.resize(360, 1700);
+        window.show();
+        ui.advance(1s);
+        for (int pass = 0; pass < 2; ++pass)
+            QApplication::processEvents();
+        if (RuleInspector* rule = inspector->ruleInspector()) {
+            const int bottom = rule->sections()->mapTo(&window, QPoint(0, rule->sections()->height())).y();
+            window.resize(360, bottom + 24);
+        } else {
+            window.resize(360, 520);
+        }
+        for (int pass = 0; pass < 2; ++pass)
+            QApplication::processEvents();
+        save(window, name);
+    }
+
     // A window that shows what lies behind it, or is cut to a shape (its
     // mask), drawn over `backdrop` as the desktop would show it.
     static void saveOnBackdrop(QWidget& widget, const QColor& backdrop, const QString& name)
@@ -929,27 +956,7 @@ TEST_F(GalleryTest, RendersTheInspectorsWithLongNames)
                 {makeRule("suite", "com.example.suite", work, Match::domains({"docs.example.com", "wiki.example.com"})),
                     makeRule("any", "*", work, Match::domains({"example.org"}))},
                 work, {{"suite", 12}, {"any", 3}, {"fallback", 5}});
-            Surface window(ui.theme, Theme::page);
-            auto* layout = new QVBoxLayout(&window);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto* inspector = new Inspector(ui.theme, model);
-            layout->addWidget(inspector);
-            inspector->setValues(selection, {{"suite", 12}, {"any", 3}, {"fallback", 5}}, "in the last 7 days");
-            window.resize(360, 1700);
-            window.show();
-            ui.advance(1s);
-            for (int pass = 0; pass < 2; ++pass)
-                QApplication::processEvents();
-            if (RuleInspector* rule = inspector->ruleInspector()) {
-                // Just tall enough for everything.
-                const int bottom = rule->sections()->mapTo(&window, QPoint(0, rule->sections()->height())).y();
-                window.resize(360, bottom + 24);
-            } else {
-                window.resize(360, 520);
-            }
-            for (int pass = 0; pass < 2; ++pass)
-                QApplication::processEvents();
-            save(window, name + "-" + suffix);
+            saveInspector(ui, model, selection, {{"suite", 12}, {"any", 3}, {"fallback", 5}}, name + "-" + suffix);
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + "-" + suffix + ".png"));
         }
     }
@@ -1343,24 +1350,7 @@ TEST_F(GalleryTest, RendersWhereLinksOpen)
                         makeRule(
                             "gone", "*", {"org.chromium.Chromium", std::nullopt}, Match::domains({"docs.example.com"})),
                         makeRule("long", "com.example.chat", {test::firefox.app, longProfile})});
-                Surface window(ui.theme, Theme::page);
-                auto* layout = new QVBoxLayout(&window);
-                layout->setContentsMargins(0, 0, 0, 0);
-                auto* inspector = new Inspector(ui.theme, model);
-                layout->addWidget(inspector);
-                inspector->setValues(ChartSelection::rule(id), {}, "in the last 7 days");
-                window.resize(360, 1700);
-                window.show();
-                ui.advance(1s);
-                for (int pass = 0; pass < 2; ++pass)
-                    QApplication::processEvents();
-                if (RuleInspector* rule = inspector->ruleInspector()) {
-                    const int bottom = rule->sections()->mapTo(&window, QPoint(0, rule->sections()->height())).y();
-                    window.resize(360, bottom + 24);
-                }
-                for (int pass = 0; pass < 2; ++pass)
-                    QApplication::processEvents();
-                save(window, "inspector-" + name + "-" + suffix);
+                saveInspector(ui, model, ChartSelection::rule(id), {}, "inspector-" + name + "-" + suffix);
             }
         }
         {
