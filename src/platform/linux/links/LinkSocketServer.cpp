@@ -149,18 +149,32 @@ void LinkSocketServer::takeOver(const std::vector<PendingLinks::Entry>& left)
 {
     if (left.empty())
         return;
-    m_log.notice("The last run ended before it opened %ld of the links it took", {std::int64_t(left.size())});
     const Date now = m_clock->now();
     Request request;
-    std::vector<std::uint64_t> dropped;
+    std::vector<const PendingLinks::Entry*> notOpened;
+    std::int64_t asking = 0;
     for (const auto& entry : left) {
-        if (!entry.asking && now - entry.at < pendingLifetime) {
+        // Answered for within the last minute; a time ahead of now by more
+        // than that is no time this program wrote, and as good as old.
+        const auto age = now - entry.at;
+        if (!entry.asking && age < pendingLifetime && age > -pendingLifetime) {
             request.items.push_back({.kind = LinkMessages::Item::Kind::url, .link = entry.link, .pendingID = entry.id});
             continue;
         }
+        asking += entry.asking ? 1 : 0;
+        notOpened.push_back(&entry);
+    }
+    // One line for them all, however many: an old file may hold hundreds of
+    // thousands. The handler journals each link that is not opened.
+    m_log.notice("The last run ended before it opened %ld of the links it took: %ld open now; %ld were taken "
+                 "longer ago and %ld waited in the picker, and are not opened",
+        {std::int64_t(left.size()), std::int64_t(request.items.size()), std::int64_t(notOpened.size()) - asking,
+            asking});
+    std::vector<std::uint64_t> dropped;
+    for (const PendingLinks::Entry* entry : notOpened) {
         if (m_handler->dropped)
-            m_handler->dropped(entry.link, entry.asking ? Dropped::inPicker : Dropped::tooLate);
-        dropped.push_back(entry.id);
+            m_handler->dropped(entry->link, entry->asking ? Dropped::inPicker : Dropped::tooLate);
+        dropped.push_back(entry->id);
     }
     m_pending->handled(dropped);
     if (request.items.empty())
