@@ -106,9 +106,11 @@ bool makeFolders(const fs::path& folder, bool ownerOnly)
             break;
     }
     constexpr auto ownerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    constexpr auto readable
+        = ownerAll | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         // Made meanwhile by someone else is as good.
-        if (!QDir().mkdir(qPath(*it), ownerAll) && !fs::is_directory(*it, error))
+        if (!QDir().mkdir(qPath(*it), ownerOnly ? ownerAll : readable) && !fs::is_directory(*it, error))
             return false;
     }
     return fs::is_directory(folder, error);
@@ -138,7 +140,13 @@ bool writeAtomically(const fs::path& path, QByteArrayView bytes, const AtomicWri
     };
     if (!file.open(QIODevice::WriteOnly))
         return failed();
-    if ((options.ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // A new file of the desktop's gets what the umask lets it have, but
+    // never may another user write to it: the desktop runs what its entries
+    // say. One that was there keeps what it had, but that.
+    constexpr auto othersWrite = QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const auto permissions
+        = options.ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : file.permissions() & ~othersWrite;
+    if ((permissions != file.permissions() && !file.setPermissions(permissions))
         || file.write(bytes.data(), bytes.size()) != bytes.size()) {
         failed();
         file.cancelWriting();

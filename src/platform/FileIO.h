@@ -47,7 +47,9 @@ struct AtomicWrite {
     // file it replaces was not: every file of the program's own is private.
     // The desktop's files (desktop entries, the list of default apps) are
     // written with this off: they keep the permissions they had, and a new
-    // one gets the usual ones, so that the desktop can read them.
+    // one gets the usual ones, so that the desktop can read them; but
+    // neither is ever writable by others, whatever the umask (0644 at most).
+    // Folders made for them are 0755 at most.
     bool ownerOnly = true;
     // When given, receives Qt's description of the step that failed.
     QString* error = nullptr;
@@ -59,8 +61,9 @@ struct AtomicWrite {
 bool writeAtomically(const std::filesystem::path& path, QByteArrayView bytes, const AtomicWrite& options = {});
 
 // Makes `folder` and the folders above it that are missing. With
-// `ownerOnly` those it makes are for their owner only. False when `folder`
-// is not a folder afterwards.
+// `ownerOnly` those it makes are for their owner only, else 0755 at most:
+// never open to others' writes, whatever the umask. False when `folder` is
+// not a folder afterwards.
 bool makeFolders(const std::filesystem::path& folder, bool ownerOnly);
 
 // Makes the program's own folder at `folder` (and the missing ones above

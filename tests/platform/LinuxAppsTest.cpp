@@ -683,6 +683,28 @@ TEST_F(LinuxDesktopAppsTest, DesktopAppsAreAppsThroughBundlesMadeForThem)
     EXPECT_TRUE(test::namesIn(madeFolder()).empty());
 }
 
+// The workspace runs the command a bundle holds: whatever the umask, the
+// bundles made for the desktop's apps, and the folders they are in, are
+// their user's alone. An earlier run's folder open to others is closed.
+TEST_F(LinuxDesktopAppsTest, TheBundlesMadeAreTheUsersAloneWhateverTheUmask)
+{
+    desktop.installBrowsers();
+    const test::UsualFileModeMask open(0);
+    const auto own = madeFolder().parent_path();
+    fs::create_directories(own);
+    fs::permissions(own, fs::perms::all);
+    test::FakeFileEvents events;
+    LinuxApps watching(&events, "app.quarn.Quarn");
+    ASSERT_TRUE(watching.appWithBundleID("org.chromium.Chromium"));
+
+    const auto bundle = madeFolder() / "org.chromium.Chromium.app";
+    for (const auto& folder :
+        {own, madeFolder(), bundle, bundle / "Contents", bundle / "Contents/MacOS", bundle / "Contents/Resources"})
+        EXPECT_EQ(test::modeOf(folder), fs::perms::owner_all) << folder;
+    EXPECT_EQ(test::modeOf(bundle / "Contents/Info.plist"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::modeOf(bundle / "Contents/MacOS/chromium"), fs::perms::owner_all);
+}
+
 TEST_F(LinuxDesktopAppsTest, ADesktopAppStartsWithItsCommand)
 {
     desktop.installBrowsers();

@@ -1004,8 +1004,7 @@ void LinuxApps::refresh(bool atStart)
     // their folder; were it missing, the loop of a link through the data
     // folder would see it made.
     const fs::path madeFolder = DesktopAppBundles::folder(m_bundleID);
-    std::error_code error;
-    fs::create_directories(madeFolder, error);
+    DesktopAppBundles::makeFolder(madeFolder);
 
     // Watched before reading, so that nothing changes unseen in between.
     // One watch for each real folder, under the first path that leads to

@@ -452,9 +452,16 @@ bool writeEntry(const BundleInfo& bundle)
     const fs::path path = LinuxLaunchServices::desktopEntryPath(*bundle.identifier);
     // Registered at every start, before the first link goes out: an entry
     // that already says this stays as it is, so the start waits for no disk
-    // and the desktop's watchers see no change.
-    if (FileIO::readAll(path) == entry)
+    // and the desktop's watchers see no change. But as the desktop runs its
+    // Exec for every web link, no other user may write to it: one an earlier
+    // run made under a loose umask is closed to them.
+    if (FileIO::readAll(path) == entry) {
+        constexpr auto othersWrite = fs::perms::group_write | fs::perms::others_write;
+        std::error_code error;
+        if ((fs::status(path, error).permissions() & othersWrite) != fs::perms::none && !error)
+            fs::permissions(path, othersWrite, fs::perm_options::remove, error);
         return true;
+    }
     // The desktop's file, readable as the desktop's other entries are.
     return FileIO::writeAtomically(path, entry, {.makeFolder = true, .ownerOnly = false});
 }
