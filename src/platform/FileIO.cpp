@@ -26,10 +26,6 @@ fs::path stdPath(const QString& path)
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
-namespace {
-
-// Says in `log` that the file at `path` was left alone for not being a
-// regular file, and what it is instead.
 void sayNotRegular(Log* log, const fs::path& path)
 {
     if (!log)
@@ -56,8 +52,6 @@ void sayNotRegular(Log* log, const fs::path& path)
     Logger(log, "files")
         .error("Left %{public}s alone: it is %{public}s", {ProgramFolders::shown(path, ProgramFolders::home()), what});
 }
-
-} // namespace
 
 std::optional<std::string> readAll(const fs::path& path, Log* log)
 {
@@ -94,10 +88,9 @@ std::optional<FileFailure> append(Appender& file, QByteArrayView bytes, Log* log
 
 bool makeFolders(const fs::path& folder, bool ownerOnly)
 {
-    if (!ownerOnly)
-        return QDir().mkpath(qPath(folder));
     // The missing ones, outermost first. Each is made with its mode at
-    // once, so none is ever open to others.
+    // once, so none is ever open to others; whatever the umask allows,
+    // no other user may ever add to one or take from it.
     std::vector<fs::path> missing;
     std::error_code error;
     for (fs::path at = folder; !at.empty() && !fs::exists(at, error); at = at.parent_path()) {

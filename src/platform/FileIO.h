@@ -30,6 +30,10 @@ std::filesystem::path stdPath(const QString& path);
 std::optional<QByteArray> readBytes(const std::filesystem::path& path, Log* log = nullptr);
 std::optional<std::string> readAll(const std::filesystem::path& path, Log* log = nullptr);
 
+// Says in `log` that the file at `path` was left alone for not being a
+// regular file, and what it is instead (a link is followed).
+void sayNotRegular(Log* log, const std::filesystem::path& path);
+
 // Adds `bytes` at the end of the regular file at `path`, which must be there
 // already (appendStream() in StreamFile.h); a file that is not a regular one
 // is refused at once, as by readBytes(), and said in `log`. None when all of

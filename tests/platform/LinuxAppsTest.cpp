@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <fcntl.h>
@@ -549,6 +550,53 @@ TEST_F(LinuxAppsTest, AnIndexFileThatDoesNotReadWholeIsNoAnswer)
         test::FakeScheduler scheduler;
         LinuxApps next(&events, bundleID, &scheduler, &reader);
         EXPECT_EQ(next.appWithBundleID("org.example.Editor")->displayName, c.name);
+    }
+}
+
+// Something other than a file of its own in the index's place (a folder, a
+// link to elsewhere, a named pipe, a socket) is neither read nor written
+// over, and the log says so, once a run.
+TEST_F(LinuxAppsTest, AnIndexThatIsNoFileOfItsOwnIsLeftAloneAndSaidSo)
+{
+    machine.installDesktopEntry(
+        "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true\n");
+    const std::string bundleID = "app.quarn.Quarn";
+    const auto file = LinuxApps::indexFile(bundleID);
+    const auto elsewhere = machine.scratch() / "index";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        fs::file_type type;
+        std::string said;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directories(file / "inside"); }, fs::file_type::directory,
+            "a folder, not a regular file"},
+        {"a link", [&] { fs::create_symlink(elsewhere, file); }, fs::file_type::symlink,
+            "a symbolic link, not a regular file"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, fs::file_type::fifo,
+            "a named pipe, not a regular file"},
+        {"a socket", [&] { ASSERT_TRUE(test::makeSocketFile(file)); }, fs::file_type::socket,
+            "a socket, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        fs::remove(elsewhere);
+        fs::create_directories(file.parent_path());
+        c.make();
+        test::RecordingLog log;
+        test::FakeFileEvents events;
+        test::FakeScheduler scheduler;
+        {
+            LinuxApps logged(&events, bundleID, &scheduler, nullptr, &log);
+            EXPECT_EQ(logged.appWithBundleID("org.example.Editor")->displayName, "Editor");
+            scheduler.advance(std::chrono::seconds(5)); // the reading after the start
+        }
+        EXPECT_EQ(fs::symlink_status(file).type(), c.type);
+        EXPECT_FALSE(fs::exists(elsewhere));
+        const std::vector<test::RecordingLog::Line> said{
+            {LogLevel::error, "files", "Left ~/.cache/quarn/apps-index alone: it is " + c.said}};
+        EXPECT_EQ(log.lines(), said);
     }
 }
 

@@ -418,11 +418,11 @@ bool isOwnEntry(const std::string& id, const Associations::Entry& entry, const s
 // neither its own registration nor a desktop that already answers with it
 // can take the place of the browser from before. Once one of this
 // program's entries is the default, the earlier record stays.
-void rememberPreviousDefault(const std::string& ownID)
+void rememberPreviousDefault(const std::string& ownID, Log* log)
 {
     Associations lookup;
     const std::string type = "x-scheme-handler/https";
-    const auto previous = LinuxLaunchServices::previousDefaultBrowser();
+    const auto previous = LinuxLaunchServices::previousDefaultBrowser(log);
     if (const auto current = lookup.defaultFor(type); current && previous) {
         if (const auto entry = lookup.entry(*current); entry && isOwnEntry(*current, *entry, ownID))
             return;
@@ -431,7 +431,14 @@ void rememberPreviousDefault(const std::string& ownID)
         type, [&](const std::string& id, const Associations::Entry& entry) { return isOwnEntry(id, entry, ownID); });
     if (!before || before == previous)
         return;
-    FileIO::writeAtomically(LinuxLaunchServices::previousDefaultPath(), *before + "\n", {.makeFolder = true});
+    // What is not a regular file (nor a link to one) was said when it was
+    // read, and stays: a write would replace it, or what a link leads to.
+    const auto path = LinuxLaunchServices::previousDefaultPath();
+    std::error_code error;
+    const auto there = fs::status(path, error).type();
+    if (there != fs::file_type::regular && there != fs::file_type::not_found)
+        return;
+    FileIO::writeAtomically(path, *before + "\n", {.makeFolder = true});
 }
 
 // Writes the desktop entry of a readable bundle with a usable identifier.
@@ -554,8 +561,9 @@ bool setKdeBrowser(const std::string& ownID, QDBusConnection& sessionBus)
 
 } // namespace
 
-LinuxLaunchServices::LinuxLaunchServices(QDBusConnection sessionBus)
+LinuxLaunchServices::LinuxLaunchServices(QDBusConnection sessionBus, Log* log)
     : m_sessionBus(std::move(sessionBus))
+    , m_log(log)
 {
 }
 
@@ -581,9 +589,9 @@ std::optional<std::string> LinuxLaunchServices::defaultDesktopID(const std::stri
     return Associations().defaultFor("x-scheme-handler/" + lowercased(scheme));
 }
 
-std::optional<std::string> LinuxLaunchServices::previousDefaultBrowser()
+std::optional<std::string> LinuxLaunchServices::previousDefaultBrowser(Log* log)
 {
-    const auto text = FileIO::readAll(previousDefaultPath());
+    const auto text = FileIO::readAll(previousDefaultPath(), log);
     if (!text)
         return std::nullopt;
     const auto end = text->find('\n');
@@ -624,7 +632,7 @@ bool LinuxLaunchServices::registerBundle(const std::string& location)
     // Before the entry is there: a bundle that takes web links may take
     // over from the desktop's browser, which is noted while it is known.
     if (std::any_of(bundle->urlSchemes.begin(), bundle->urlSchemes.end(), isWebScheme))
-        rememberPreviousDefault(*bundle->identifier + ".desktop");
+        rememberPreviousDefault(*bundle->identifier + ".desktop", m_log);
     return writeEntry(*bundle);
 }
 
@@ -651,7 +659,7 @@ bool LinuxLaunchServices::setDefaultApplication(const std::string& location, con
         return false;
     const std::string ownID = *bundle->identifier + ".desktop";
     if (isWebScheme(scheme))
-        rememberPreviousDefault(ownID);
+        rememberPreviousDefault(ownID, m_log);
     if (!writeEntry(*bundle))
         return false;
 
