@@ -232,20 +232,24 @@ public:
     // The installed entry of a desktop file ID: the first file of that ID in
     // the applications folders, unless it is hidden (deleted) or its TryExec
     // program is missing.
+    // Looked up once per lookup, however often the lists name it.
     std::optional<Entry> entry(std::string_view id) const
     {
         if (!isDesktopID(id))
             return std::nullopt;
+        const auto known = m_entries.find(id);
+        if (known != m_entries.end())
+            return known->second;
+        std::optional<Entry> found;
         for (std::size_t i = m_firstApplications; i < m_folders.size(); ++i) {
             const auto file = DesktopEntry::fileIn(m_folders[i], id);
             if (!file)
                 continue;
-            auto keys = DesktopEntry::read(*file);
-            if (!keys || !isUsable(*keys))
-                return std::nullopt;
-            return Entry{i, std::move(*keys)};
+            if (auto keys = DesktopEntry::read(*file); keys && isUsable(*keys))
+                found = Entry{i, std::move(*keys)};
+            break;
         }
-        return std::nullopt;
+        return m_entries.emplace(std::string(id), std::move(found)).first->second;
     }
 
     // The first entry listed as a default for the type that is installed and
@@ -255,7 +259,7 @@ public:
         const auto names = listNames(m_desktops);
         for (std::size_t i = 0; i < m_folders.size(); ++i) {
             for (const auto& name : names) {
-                for (const auto& id : MimeAppsList::defaults(text(m_folders[i] / name), mimeType)) {
+                for (const auto& id : values(m_folders[i] / name).listed(MimeAppsList::defaultApplications, mimeType)) {
                     const auto found = entry(id);
                     if (found && isAssociated(id, *found, mimeType) && !(leftOut && leftOut(id, *found)))
                         return id;
@@ -289,7 +293,7 @@ public:
             for (const auto& prefix : prefixes) {
                 for (const auto& [name, group] : {std::pair{"defaults.list", MimeAppsList::defaultApplications},
                          std::pair{"mimeinfo.cache", MimeAppsList::mimeCache}}) {
-                    for (const auto& id : MimeAppsList::listed(text(m_folders[i] / (prefix + name)), group, mimeType)) {
+                    for (const auto& id : values(m_folders[i] / (prefix + name)).listed(group, mimeType)) {
                         if (const auto found = entry(id); found && wanted(id, *found))
                             return id;
                     }
@@ -332,9 +336,9 @@ private:
     bool isAssociated(const std::string& id, const Entry& entry, const std::string& mimeType)
     {
         for (std::size_t i = 0; i <= entry.folder; ++i) {
-            const auto& list = text(m_folders[i] / "mimeapps.list");
+            const auto& list = values(m_folders[i] / "mimeapps.list");
             const auto names = [&](std::string_view group) {
-                const auto ids = MimeAppsList::listed(list, group, mimeType);
+                const auto ids = list.listed(group, mimeType);
                 return std::find(ids.begin(), ids.end(), id) != ids.end();
             };
             if (names(MimeAppsList::addedAssociations))
@@ -384,19 +388,20 @@ private:
             collectEntries(folder, subfolder, relative / subfolder.filename(), depth + 1, seen, found);
     }
 
-    // The file's text; empty when it is missing or cannot be read.
-    const std::string& text(const fs::path& path)
+    // The file's values, read once; none when it is missing or cannot be read.
+    const MimeAppsList::Values& values(const fs::path& path)
     {
-        auto it = m_texts.find(path);
-        if (it == m_texts.end())
-            it = m_texts.emplace(path, FileIO::readAll(path).value_or(std::string())).first;
+        auto it = m_values.find(path);
+        if (it == m_values.end())
+            it = m_values.emplace(path, MimeAppsList::Values(FileIO::readAll(path).value_or(std::string()))).first;
         return it->second;
     }
 
     std::vector<fs::path> m_folders;
     std::size_t m_firstApplications = 0;
     std::vector<std::string> m_desktops;
-    std::map<fs::path, std::string> m_texts;
+    std::map<fs::path, MimeAppsList::Values> m_values;
+    mutable std::map<std::string, std::optional<Entry>, std::less<>> m_entries;
 };
 
 // Whether an entry is one of this program's: the entry of the bundle being
