@@ -41,6 +41,13 @@ std::optional<std::string> readStream(
 // says why). The descriptor stays open.
 std::optional<std::string> readDescriptor(int descriptor, std::size_t limit);
 
+// The file's text without its lines longer than `longestLine` bytes (line
+// feed included), read in pieces, so that such a line is never held whole:
+// for files read for a few short lines, that anyone may swell. None as for
+// readStream.
+std::optional<std::string> readShortLines(
+    const std::filesystem::path& path, std::size_t longestLine, FileFailure* failure = nullptr);
+
 // The whole file, read to its end; none when it cannot be opened, is not a
 // regular file, or a read fails.
 inline std::optional<std::string> readStream(const std::filesystem::path& path)

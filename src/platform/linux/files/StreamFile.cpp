@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace quarn::FileIO {
@@ -126,6 +127,57 @@ std::optional<std::string> readStream(const std::filesystem::path& path, std::si
     if (!content && failure)
         *failure = FileFailure::failed;
     return content;
+}
+
+std::optional<std::string> readShortLines(
+    const std::filesystem::path& path, std::size_t longestLine, FileFailure* failure)
+{
+    FileFailure why = FileFailure::failed;
+    const int descriptor = openRegular(path, O_RDONLY, why);
+    if (descriptor < 0) {
+        if (failure)
+            *failure = why;
+        return std::nullopt;
+    }
+    std::string text;
+    std::string line; // the one read so far, unless it is too long
+    bool tooLong = false;
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, piece, sizeof piece);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            ::close(descriptor);
+            if (failure)
+                *failure = FileFailure::failed;
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        std::string_view rest(piece, std::size_t(count));
+        while (!rest.empty()) {
+            const auto end = rest.find('\n');
+            const auto length = end == std::string_view::npos ? rest.size() : end + 1;
+            if (!tooLong) {
+                line.append(rest.substr(0, length));
+                tooLong = line.size() > longestLine;
+            }
+            if (end != std::string_view::npos) {
+                if (!tooLong)
+                    text += line;
+                line.clear();
+                tooLong = false;
+            } else if (tooLong) {
+                line.clear();
+            }
+            rest.remove_prefix(length);
+        }
+    }
+    ::close(descriptor);
+    if (!tooLong)
+        text += line;
+    return text;
 }
 
 std::optional<FileFailure> appendStream(const std::filesystem::path& path, std::string_view bytes)

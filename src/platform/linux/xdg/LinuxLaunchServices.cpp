@@ -388,12 +388,15 @@ private:
             collectEntries(folder, subfolder, relative / subfolder.filename(), depth + 1, seen, found);
     }
 
-    // The file's values, read once; none when it is missing or cannot be read.
+    // The file's values, read once; none when it is missing or cannot be
+    // read. Lines no tool writes are left unread.
     const MimeAppsList::Values& values(const fs::path& path)
     {
         auto it = m_values.find(path);
-        if (it == m_values.end())
-            it = m_values.emplace(path, MimeAppsList::Values(FileIO::readAll(path).value_or(std::string()))).first;
+        if (it == m_values.end()) {
+            const auto text = FileIO::readShortLines(path, MimeAppsList::longestLine);
+            it = m_values.emplace(path, MimeAppsList::Values(text.value_or(std::string()))).first;
+        }
         return it->second;
     }
 
