@@ -114,7 +114,7 @@ std::string Problem::title(const AppModel& model) const
     case Kind::triggerUnseen:
         return (value == "option" ? "Alt" : "Shift") + std::string("-click can’t show the picker here");
     case Kind::journalUnwritable:
-        return "quarn-log.jsonl can’t be written";
+        return "Can’t write the journal";
     }
     return {};
 }

@@ -60,7 +60,7 @@ TEST_F(ProblemsTest, IdsPagesAndTexts)
         {Problem::notDefault(), "notDefault", SettingsPage::general, "Quarn isn’t the default browser",
             "Links skip your rules until Quarn is the default again."},
         {Problem::journalUnwritable("No space left on device"), "journalUnwritable", SettingsPage::general,
-            "quarn-log.jsonl can’t be written",
+            "Can’t write the journal",
             "No space left on device. Links still open as your rules say; the journal misses them until it can be "
             "written."},
     };
