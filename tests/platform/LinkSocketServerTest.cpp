@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -753,6 +754,31 @@ TEST_F(KeptLinksTest, OnlyATimeWithinAMinuteOfNowOpensAndOneLineSaysWhatDoesNot)
                   "and 0 waited in the picker, and are not opened"),
         messages.end())
         << ::testing::PrintToString(messages);
+}
+
+// Links that cannot be kept for a next start (a full disk, or something
+// that is no file in the file's place) are opened all the same; the log
+// says so once while that lasts, not for every request, and once it is over.
+TEST_F(KeptLinksTest, LinksThatCannotBeKeptAreSaidSoOnceWhileThatLasts)
+{
+    install();
+    fs::create_directories(programFolder);
+    ASSERT_EQ(mkfifo(keptFile().c_str(), 0600), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(runLauncher({QString("https://a.example/%1").arg(i)}).exitCode, 0);
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 3; }));
+    const auto said = [&](std::string_view start) {
+        const auto messages = log.messages();
+        return std::count_if(
+            messages.begin(), messages.end(), [&](const std::string& message) { return message.starts_with(start); });
+    };
+    EXPECT_EQ(said("Couldn’t keep the links for the next start"), 1);
+
+    fs::remove(keptFile());
+    EXPECT_EQ(runLauncher({"https://b.example/"}).exitCode, 0);
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 4; }));
+    EXPECT_EQ(said("Keeping the links for the next start again"), 1);
+    EXPECT_EQ(keptTexts(), std::vector<std::string>{"https://b.example/"});
 }
 
 TEST_F(LinkSocketServerTest, QuittingHandsOnEveryAnsweredLinkAtOnceAndTakesNoMoreRequests)

@@ -378,8 +378,13 @@ void LinkSocketServer::take(Connection* connection)
         bool kept = true;
         for (const auto& entry : m_pending->add(links, m_clock->now(), &kept))
             ids.push_back(entry.id);
-        if (!kept)
-            m_log.error("Couldn’t keep the links for the next start in %{public}s", {m_pending->file().string()});
+        // Said once while it lasts (a full disk would say it for every
+        // request), and once it is over.
+        if (!kept && !std::exchange(m_notKeeping, true))
+            m_log.error("Couldn’t keep the links for the next start in %{public}s; they are opened all the same",
+                {m_pending->file().string()});
+        else if (kept && std::exchange(m_notKeeping, false))
+            m_log.notice("Keeping the links for the next start again in %{public}s", {m_pending->file().string()});
         std::size_t next = 0;
         for (auto& item : request.items) {
             if (item.kind == LinkMessages::Item::Kind::url)
