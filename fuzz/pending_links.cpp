@@ -17,10 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     quarn::PendingLinks::Left left(::dup(file), off_t(size), 0, 0);
     const auto now = std::chrono::system_clock::now();
-    for (const auto& entry : quarn::PendingLinks::read(left)) {
-        // As the next start judges them: how long ago each was answered for.
-        const auto age = now - entry.at;
-        static_cast<void>(age < std::chrono::seconds(60));
-    }
+    // As the next start judges them: whether each was answered for lately.
+    for (const auto& entry : quarn::PendingLinks::read(left))
+        static_cast<void>(entry.answeredWithin(now, std::chrono::seconds(60)));
     return 0;
 }

@@ -156,8 +156,7 @@ void LinkSocketServer::takeOver(const std::vector<PendingLinks::Entry>& left)
     for (const auto& entry : left) {
         // Answered for within the last minute; a time ahead of now by more
         // than that is no time this program wrote, and as good as old.
-        const auto age = now - entry.at;
-        if (!entry.asking && age < pendingLifetime && age > -pendingLifetime) {
+        if (!entry.asking && entry.answeredWithin(now, pendingLifetime)) {
             request.items.push_back({.kind = LinkMessages::Item::Kind::url, .link = entry.link, .pendingID = entry.id});
             continue;
         }

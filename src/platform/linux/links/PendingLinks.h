@@ -52,6 +52,11 @@ public:
         IncomingLinks::Link link;
         bool asking = false; // its picker was asking where to open it
 
+        // Whether it was answered for within `span` of `now`, either way.
+        // Dates are compared, never subtracted: the difference of a far-off
+        // one and now may be more than a duration holds.
+        bool answeredWithin(Date now, std::chrono::seconds span) const { return at > now - span && at < now + span; }
+
         bool operator==(const Entry&) const = default;
     };
 
