@@ -205,12 +205,21 @@ void AppDelegate::linkDropped(const IncomingLinks::Link& link, IncomingLinks::Dr
     assertMainThread();
     const std::string source = link.source.value_or("unknown app");
     const Date now = m_platform.clock->now();
+    // One that an earlier run left: logged one by one only while few are.
+    const bool left = why == IncomingLinks::Dropped::tooLate || why == IncomingLinks::Dropped::inPicker;
+    const bool logged = !left || m_leftLinksLogged < leftLinksLogged;
+    if (left && logged)
+        ++m_leftLinksLogged;
+    const auto url = left ? Url::parse(link.text) : std::nullopt;
+    if (left && !url)
+        why = IncomingLinks::Dropped::notALink;
     switch (why) {
     case IncomingLinks::Dropped::notALink: {
         const std::string text = excerpt(link.text);
         m_model.journal().append(
             LogEntry{.t = now, .text = "Not a link, so not opened: “" + text + "” from " + source});
-        m_log.error("Not a link from %{public}s: %{private}s", {source, text});
+        if (logged)
+            m_log.error("Not a link from %{public}s: %{private}s", {source, text});
         m_model.logDetail([&] { return "Not a link: “" + text + "”"; });
         return;
     }
@@ -223,11 +232,6 @@ void AppDelegate::linkDropped(const IncomingLinks::Link& link, IncomingLinks::Dr
     }
     case IncomingLinks::Dropped::tooLate:
     case IncomingLinks::Dropped::inPicker: {
-        const auto url = Url::parse(link.text);
-        if (!url) {
-            linkDropped(link, IncomingLinks::Dropped::notALink);
-            return;
-        }
         const std::string reason = why == IncomingLinks::Dropped::tooLate
             ? "the program ended before it could open it"
             : "the program ended while the picker asked where to open it";
@@ -238,8 +242,9 @@ void AppDelegate::linkDropped(const IncomingLinks::Link& link, IncomingLinks::Dr
             path += "?" + *query;
         m_model.journal().append(
             LogEntry{.t = now, .text = "Link from " + source + " not opened: " + reason, .host = host, .path = path});
-        m_log.error("Link from %{public}s not opened: %{public}s: %{public}s%{private}s",
-            {source, reason, host.value_or(""), url->path});
+        if (logged)
+            m_log.error("Link from %{public}s not opened: %{public}s: %{public}s%{private}s",
+                {source, reason, host.value_or(""), url->path});
         return;
     }
     }

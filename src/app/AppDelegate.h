@@ -68,8 +68,13 @@ public:
     // its fate. A text that is no link is journaled and logged as such.
     void handleGetURL(const IncomingLinks::Link& link, IncomingLinks::Fate fate = {});
     // A link that is not opened: journaled and logged, so that none goes
-    // without a trace.
+    // without a trace. Of the links an earlier run left, which come all at
+    // once at the start and may be many, the intake logs how many, and only
+    // the first few are logged here one by one.
     void linkDropped(const IncomingLinks::Link& link, IncomingLinks::Dropped why);
+
+    // How many of the links an earlier run left, not opened, are logged one by one.
+    static constexpr int leftLinksLogged = 3;
 
 private:
     void continueLaunch();
@@ -83,6 +88,7 @@ private:
     Launcher m_launcher;
     AppModel m_model;
     Start m_start = Start::links;
+    int m_leftLinksLogged = 0;
 };
 
 } // namespace quarn

@@ -322,11 +322,14 @@ void AppModel::addProblem(const Problem& problem, bool notify)
         emit problemsChanged();
         emit changed();
         // Named as the journal names apps: the system browser's stand-in
-        // by the browser it stands for.
+        // by the browser it stands for. A journal that cannot be written is
+        // not noted there: a disk with a few bytes left takes a short line
+        // and no long one, and that line would say the trouble was over.
         std::string text = "Problem: " + problem.id();
         if (problem.kind == Problem::Kind::profileFailed || problem.kind == Problem::Kind::browserGone)
             text.replace(text.size() - problem.value.size(), std::string::npos, loggedApp(m_platform, problem.value));
-        journal().append(LogEntry{.t = m_platform.clock->now(), .text = text});
+        if (problem.kind != Problem::Kind::journalUnwritable)
+            journal().append(LogEntry{.t = m_platform.clock->now(), .text = text});
     }
     if (notify)
         m_notifier->post(problem, *this);
@@ -375,8 +378,31 @@ const fs::path& AppModel::countsURL() const
 
 Journal& AppModel::journal() const
 {
-    if (!m_journal)
-        m_journal = std::make_unique<Journal>(m_folders.state, m_platform.log);
+    if (m_journal)
+        return *m_journal;
+    m_journal = std::make_unique<Journal>(m_folders.state, m_platform.log);
+    // The journal is the model's own: what becomes of it changes the model's problems.
+    const QPointer<AppModel> weak(const_cast<AppModel*>(this));
+    m_journal->onFailure = [weak](const std::optional<std::string>& failure) {
+        if (!weak)
+            return;
+        AppModel& model = *weak;
+        const auto isJournals = [](const Problem& problem) { return problem.kind == Problem::Kind::journalUnwritable; };
+        model.m_journalTrouble.cancel();
+        if (!failure) {
+            model.clearProblems(ProblemSelector::matching(isJournals));
+            return;
+        }
+        // A moment's trouble is not worth a problem: shown once it has lasted.
+        model.m_journalTrouble = model.m_platform.scheduler->after(journalTroubleShownAfter, [weak, isJournals] {
+            if (!weak || !weak->m_journal || !weak->m_journal->failure())
+                return;
+            const auto problem = Problem::journalUnwritable(*weak->m_journal->failure());
+            weak->clearProblems(
+                ProblemSelector::matching([&](const Problem& held) { return isJournals(held) && !(held == problem); }));
+            weak->addProblem(problem, false);
+        });
+    };
     return *m_journal;
 }
 

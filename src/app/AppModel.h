@@ -162,8 +162,9 @@ public:
     // this program (`ownID`).
     std::optional<BrowserApp> browserApp(const std::string& location, const std::optional<std::string>& ownID) const;
 
-    // Holds `problem` once (journaling it when new) and, when `notify` is
-    // set, asks the notifier to post it, held before or not.
+    // Holds `problem` once (journaling it when new, unless it is that the
+    // journal cannot be written) and, when `notify` is set, asks the
+    // notifier to post it, held before or not.
     void addProblem(const Problem& problem, bool notify);
     void clearProblems(const ProblemSelector& selector);
 
@@ -243,8 +244,11 @@ public:
 
     // counts.json in the program's state folder.
     const std::filesystem::path& countsURL() const;
-    // The journal in the program's state folder, made on first use.
+    // The journal in the program's state folder, made on first use. While
+    // it cannot be written for longer than journalTroubleShownAfter, that is
+    // a problem (not notified: links still open as the rules say).
     Journal& journal() const;
+    static constexpr Scheduler::Duration journalTroubleShownAfter = std::chrono::minutes(1);
     // The updater, made on first use with isIdle as its idle test.
     Updater& updater();
 
@@ -316,6 +320,8 @@ public:
     void setOpensAtLogin(bool on);
     // Shows rules.json in the file manager.
     void revealRulesFile();
+    // Shows the journal in the file manager.
+    void revealJournal();
     // Opens the system settings pane for the desktop, the Dock and the default browser.
     void openDesktopSettings();
 
@@ -433,6 +439,7 @@ private:
     ProgramFolders m_folders;
     RulesStore m_store;
     mutable std::unique_ptr<Journal> m_journal;
+    Scheduler::Handle m_journalTrouble; // shows the journal's failure once it has lasted
     std::unique_ptr<Updater> m_updater;
     std::optional<PendingImport> m_pendingImport;
     std::vector<RecentOpen> m_recent; // the loop guard's memory

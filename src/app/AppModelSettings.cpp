@@ -141,6 +141,11 @@ void AppModel::revealRulesFile()
     m_platform.workspace->revealFile(m_store.url().string());
 }
 
+void AppModel::revealJournal()
+{
+    m_platform.workspace->revealFile(journal().url().string());
+}
+
 void AppModel::openDesktopSettings()
 {
     m_platform.workspace->openSystemSettings(desktopSettingsAddress);

@@ -2,14 +2,18 @@
 
 #include "core/Text.h"
 #include "platform/FileIO.h"
+#include "platform/ProgramFolders.h"
 
 #include <QByteArray>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace quarn {
 
@@ -18,7 +22,7 @@ namespace fs = std::filesystem;
 Journal::Journal(const fs::path& directory, Log* log)
     : m_url(directory / "quarn-log.jsonl")
     , m_log(log)
-    , m_file(m_url)
+    , m_file(m_url, FileIO::Appender::Missing::stays, FileIO::Appender::Tail::tornCut)
 {
 }
 
@@ -31,20 +35,66 @@ void Journal::append(const LogEntry& entry)
     // Never waits: a named pipe or a device in the journal's place is
     // refused at once (and said in the log), and the entry is lost.
     std::uintmax_t size = 0;
-    const auto failure = FileIO::append(m_file, bytes, m_log, &size);
+    auto failure = FileIO::append(m_file, bytes, m_log, &size);
+    std::error_code error;
+    if (failure == FileIO::FileFailure::linked) {
+        // Whoever may read the other name would read the user's links.
+        // That file stays as it is, with what it holds.
+        Logger(m_log, "files")
+            .error("Started a new journal: %{public}s was a file with another name too (a hard link), which "
+                   "keeps what it held",
+                {ProgramFolders::shown(m_url, ProgramFolders::home())});
+        fs::remove(m_url, error);
+        failure = FileIO::FileFailure::missing;
+    }
     if (failure) {
-        std::error_code error;
         const auto status = fs::symlink_status(m_url, error);
-        if (failure != FileIO::FileFailure::missing || status.type() != fs::file_type::not_found)
-            return; // there but not writable: its history is kept, this entry is lost
+        if (failure != FileIO::FileFailure::missing || status.type() != fs::file_type::not_found) {
+            // There but not writable: its history is kept, this entry is
+            // lost. (Something else than a file is said by the append.)
+            if (failure != FileIO::FileFailure::notRegular)
+                failed(m_file.error());
+            return;
+        }
         // A missing journal is made whole, never by an append. It holds the
         // user's links: owner only from its first byte. A journal another
         // write made meanwhile is kept.
-        FileIO::writePrivately(m_url, bytes, FileIO::Existing::keep);
+        errno = 0;
+        if (FileIO::writePrivately(m_url, bytes, FileIO::Existing::keep))
+            written();
+        else
+            failed(errno);
         return;
     }
+    written();
     if (size > sizeLimit)
         trim();
+}
+
+void Journal::failed(int error)
+{
+    ++m_lost;
+    if (m_failure)
+        return; // said when it began
+    m_failure = error ? std::strerror(error) : "the file can’t be written";
+    Logger(m_log, "files")
+        .error("Couldn’t write the journal %{public}s: %{public}s. Links are still handled; the journal misses "
+               "them until it can be written again",
+            {ProgramFolders::shown(m_url, ProgramFolders::home()), *m_failure});
+    if (onFailure)
+        onFailure(m_failure);
+}
+
+void Journal::written()
+{
+    if (!m_failure)
+        return;
+    Logger(m_log, "files")
+        .notice("The journal %{public}s is written again; it misses %ld entries",
+            {ProgramFolders::shown(m_url, ProgramFolders::home()), std::exchange(m_lost, 0)});
+    m_failure.reset();
+    if (onFailure)
+        onFailure(m_failure);
 }
 
 void Journal::trim()

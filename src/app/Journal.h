@@ -2,9 +2,11 @@
 
 // The user-visible history of what happened to each link: quarn-log.jsonl,
 // one compact JSON record a line, oldest first, kept under a size cap by
-// cutting off its oldest lines. Housekeeping only: no failure is reported
-// and none stops the handling of a link. The file is kept open between
-// appends. Main thread only.
+// cutting off its oldest lines. Housekeeping only: no failure stops the
+// handling of a link. A journal that cannot be written (a full disk) is
+// logged once, when that begins, and its owner is told, so that it can show
+// the trouble if it lasts; its lines are always whole. The file is kept
+// open between appends. Main thread only.
 
 #include "core/Date.h"
 #include "core/LogEntry.h"
@@ -13,6 +15,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace quarn {
@@ -33,8 +38,17 @@ public:
 
     // Adds one line. A new file is readable by its owner only. When the
     // existing file cannot be written the entry is dropped, and the history
-    // in it stays as it is.
+    // in it stays as it is. A file with another name besides this one (a
+    // hard link) is never written to: the name goes, a new journal takes its
+    // place, and the log says so.
     void append(const LogEntry& entry);
+
+    // Why the latest entry could not be written (the system's words, "No
+    // space left on device"); none while entries are written.
+    const std::optional<std::string>& failure() const { return m_failure; }
+    // Told when entries can no longer be written, with why, and with none
+    // when one is written again.
+    std::function<void(const std::optional<std::string>& failure)> onFailure;
 
     // Removes the file.
     void clear();
@@ -51,9 +65,14 @@ public:
     void trim();
 
 private:
+    void failed(int error);
+    void written();
+
     std::filesystem::path m_url;
     Log* m_log;
     FileIO::Appender m_file;
+    std::optional<std::string> m_failure;
+    std::int64_t m_lost = 0; // entries not written since the failure began
 };
 
 } // namespace quarn

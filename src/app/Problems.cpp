@@ -74,6 +74,8 @@ std::string Problem::id() const
         return "notDefault";
     case Kind::triggerUnseen:
         return "triggerUnseen:" + value;
+    case Kind::journalUnwritable:
+        return "journalUnwritable";
     }
     return {};
 }
@@ -87,6 +89,7 @@ SettingsPage Problem::settingsPage() const
     case Kind::rulesError:
         return SettingsPage::rules;
     case Kind::notDefault:
+    case Kind::journalUnwritable:
         return SettingsPage::general;
     case Kind::triggerUnseen:
         return SettingsPage::picker;
@@ -110,6 +113,8 @@ std::string Problem::title(const AppModel& model) const
         return "Quarn isn’t the default browser";
     case Kind::triggerUnseen:
         return (value == "option" ? "Alt" : "Shift") + std::string("-click can’t show the picker here");
+    case Kind::journalUnwritable:
+        return "Can’t write the journal";
     }
     return {};
 }
@@ -132,6 +137,8 @@ std::string Problem::body(const AppModel& model) const
     case Kind::triggerUnseen:
         return "This desktop doesn’t let programs see held keys, so links open as your rules say. Choose when the "
                "picker shows.";
+    case Kind::journalUnwritable:
+        return value + ". Links still open as your rules say; the journal misses them until it can be written.";
     }
     return {};
 }

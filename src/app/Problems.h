@@ -3,7 +3,8 @@
 // What keeps links from going where the user wants (a browser profile that
 // cannot be used, a browser that is gone, a rules file with an error, not
 // being the default browser, a picker trigger the desktop keeps from
-// working), and the one object that posts such a problem
+// working) or from being journalled (a journal that cannot be written), and
+// the one object that posts such a problem
 // as a notification and brings a click on it to the settings page that
 // fixes it.
 
@@ -25,12 +26,13 @@ namespace quarn {
 class AppModel;
 
 struct Problem {
-    enum class Kind { profileFailed, browserGone, rulesError, notDefault, triggerUnseen };
+    enum class Kind { profileFailed, browserGone, rulesError, notDefault, triggerUnseen, journalUnwritable };
 
     Kind kind = Kind::notDefault;
     // The browser's bundle identifier for profileFailed and browserGone, the
     // error message for rulesError, empty for notDefault, the stored picker
-    // trigger's raw text ("shift", "option") for triggerUnseen.
+    // trigger's raw text ("shift", "option") for triggerUnseen, why the
+    // journal cannot be written for journalUnwritable.
     std::string value{};
 
     bool operator==(const Problem&) const = default;
@@ -41,10 +43,14 @@ struct Problem {
     static Problem notDefault() { return {Kind::notDefault, {}}; }
     // The picker waits for a held key on a desktop that lets no program see one.
     static Problem triggerUnseen(std::string trigger) { return {Kind::triggerUnseen, std::move(trigger)}; }
+    // The journal has not been written for a while (a full disk, a
+    // read-only folder): the system's words for why.
+    static Problem journalUnwritable(std::string failure) { return {Kind::journalUnwritable, std::move(failure)}; }
 
     // Names the problem's notifications: "profileFailed:<id>",
     // "browserGone:<id>", "rulesError" (whatever the message, so all rules
-    // errors share one hourly limit), "notDefault" or "triggerUnseen:<trigger>".
+    // errors share one hourly limit), "notDefault", "triggerUnseen:<trigger>"
+    // or "journalUnwritable" (whatever the failure).
     std::string id() const;
     // The page that fixes it.
     SettingsPage settingsPage() const;

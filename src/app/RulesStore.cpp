@@ -273,16 +273,23 @@ std::unique_ptr<FileEvents::Watch> RulesStore::makeSource(
 std::unique_ptr<FileEvents::Watch> RulesStore::makeEntrySource(const fs::path& folder, std::string name)
 {
     const std::weak_ptr<RulesStore*> weak = m_self;
-    return m_fileEvents.watchFolder(folder, FileEvents::written,
-        [weak, name = std::move(name)](FileEvents::Events, const FileEvents::Entries& entries) {
+    // Edits in place and a change of the file's mode are heard through the
+    // folder too: a file the user may not read cannot be watched itself,
+    // and once it may be, nothing else would tell.
+    return m_fileEvents.watchFolder(folder, FileEvents::written | FileEvents::entryChanged,
+        [weak, name = std::move(name)](FileEvents::Events events, const FileEvents::Entries& entries) {
             // The preferences live in the same folder: their saves are no
             // change of the rules.
             if (!entries.empty() && std::find(entries.begin(), entries.end(), name) == entries.end())
                 return;
-            if (const auto self = weak.lock()) {
-                (*self)->watchFile();
-                (*self)->scheduleReload();
-            }
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            RulesStore& store = **self;
+            // Replaced, or readable now: the file watch follows what is there.
+            if ((events & FileEvents::written) || !store.m_fileSource || !store.m_fileSource->isActive())
+                store.watchFile();
+            store.scheduleReload();
         });
 }
 

@@ -13,14 +13,6 @@ namespace {
 
 using json = nlohmann::json;
 
-// Times a JSON number may give: the range of Date, less a margin for the
-// rounding of the conversion.
-bool representable(double secondsFrom2001)
-{
-    constexpr double limit = 9.0e9; // seconds: Date spans about ±9.2e9 s around 1970
-    return std::isfinite(secondsFrom2001) && std::fabs(secondsFrom2001 + referenceDateOffset) < limit;
-}
-
 std::optional<std::optional<std::string>> optionalText(const json& object, const char* key)
 {
     const auto found = object.find(key);
@@ -92,14 +84,14 @@ std::optional<LogEntry> LogEntry::decode(std::string_view text)
     const auto words = object.find("text");
     if (time == object.end() || !time->is_number() || words == object.end() || !words->is_string())
         return std::nullopt;
-    const double seconds = time->get<double>();
-    if (!representable(seconds))
+    const auto t = dateIfRepresentable(time->get<double>() + referenceDateOffset);
+    if (!t)
         return std::nullopt;
     auto host = optionalText(object, "host");
     auto path = optionalText(object, "path");
     if (!host || !path)
         return std::nullopt;
-    return LogEntry{dateFromSeconds2001(seconds), words->get<std::string>(), std::move(*host), std::move(*path)};
+    return LogEntry{*t, words->get<std::string>(), std::move(*host), std::move(*path)};
 }
 
 } // namespace quarn

@@ -20,6 +20,10 @@ public:
         extended = 1u << 1, // a file grew
         deleted = 1u << 2, // unlinked, or replaced by another file renamed over its name
         renamed = 1u << 3, // moved or renamed; the watch goes on following it
+        // Of a folder: an entry was written to in place, or its mode, owner
+        // or times changed. Heard through the folder, so also of an entry
+        // that cannot be watched itself (one its user may not read).
+        entryChanged = 1u << 4,
     };
     using Events = unsigned;
 
@@ -39,9 +43,9 @@ public:
     using Handler = std::function<void(Events)>;
 
     // The names of the entries of a watched folder that were added, removed
-    // or renamed (both names of a rename inside it), each once. Empty when
-    // the system lost track of what happened, so that any entry may have
-    // changed.
+    // or renamed (both names of a rename inside it), or changed, each once.
+    // Empty when the system lost track of what happened, so that any entry
+    // may have changed.
     using Entries = std::vector<std::string>;
     using FolderHandler = std::function<void(Events, const Entries& entries)>;
 

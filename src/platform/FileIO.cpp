@@ -26,10 +26,6 @@ fs::path stdPath(const QString& path)
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
-namespace {
-
-// Says in `log` that the file at `path` was left alone for not being a
-// regular file, and what it is instead.
 void sayNotRegular(Log* log, const fs::path& path)
 {
     if (!log)
@@ -56,8 +52,6 @@ void sayNotRegular(Log* log, const fs::path& path)
     Logger(log, "files")
         .error("Left %{public}s alone: it is %{public}s", {ProgramFolders::shown(path, ProgramFolders::home()), what});
 }
-
-} // namespace
 
 std::optional<std::string> readAll(const fs::path& path, Log* log)
 {
@@ -94,10 +88,9 @@ std::optional<FileFailure> append(Appender& file, QByteArrayView bytes, Log* log
 
 bool makeFolders(const fs::path& folder, bool ownerOnly)
 {
-    if (!ownerOnly)
-        return QDir().mkpath(qPath(folder));
     // The missing ones, outermost first. Each is made with its mode at
-    // once, so none is ever open to others.
+    // once, so none is ever open to others; whatever the umask allows,
+    // no other user may ever add to one or take from it.
     std::vector<fs::path> missing;
     std::error_code error;
     for (fs::path at = folder; !at.empty() && !fs::exists(at, error); at = at.parent_path()) {
@@ -106,9 +99,11 @@ bool makeFolders(const fs::path& folder, bool ownerOnly)
             break;
     }
     constexpr auto ownerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    constexpr auto readable
+        = ownerAll | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         // Made meanwhile by someone else is as good.
-        if (!QDir().mkdir(qPath(*it), ownerAll) && !fs::is_directory(*it, error))
+        if (!QDir().mkdir(qPath(*it), ownerOnly ? ownerAll : readable) && !fs::is_directory(*it, error))
             return false;
     }
     return fs::is_directory(folder, error);
@@ -138,7 +133,13 @@ bool writeAtomically(const fs::path& path, QByteArrayView bytes, const AtomicWri
     };
     if (!file.open(QIODevice::WriteOnly))
         return failed();
-    if ((options.ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // A new file of the desktop's gets what the umask lets it have, but
+    // never may another user write to it: the desktop runs what its entries
+    // say. One that was there keeps what it had, but that.
+    constexpr auto othersWrite = QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const auto permissions
+        = options.ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : file.permissions() & ~othersWrite;
+    if ((permissions != file.permissions() && !file.setPermissions(permissions))
         || file.write(bytes.data(), bytes.size()) != bytes.size()) {
         failed();
         file.cancelWriting();

@@ -30,6 +30,10 @@ std::filesystem::path stdPath(const QString& path);
 std::optional<QByteArray> readBytes(const std::filesystem::path& path, Log* log = nullptr);
 std::optional<std::string> readAll(const std::filesystem::path& path, Log* log = nullptr);
 
+// Says in `log` that the file at `path` was left alone for not being a
+// regular file, and what it is instead (a link is followed).
+void sayNotRegular(Log* log, const std::filesystem::path& path);
+
 // Adds `bytes` at the end of the regular file at `path`, which must be there
 // already (appendStream() in StreamFile.h); a file that is not a regular one
 // is refused at once, as by readBytes(), and said in `log`. None when all of
@@ -47,7 +51,9 @@ struct AtomicWrite {
     // file it replaces was not: every file of the program's own is private.
     // The desktop's files (desktop entries, the list of default apps) are
     // written with this off: they keep the permissions they had, and a new
-    // one gets the usual ones, so that the desktop can read them.
+    // one gets the usual ones, so that the desktop can read them; but
+    // neither is ever writable by others, whatever the umask (0644 at most).
+    // Folders made for them are 0755 at most.
     bool ownerOnly = true;
     // When given, receives Qt's description of the step that failed.
     QString* error = nullptr;
@@ -59,8 +65,9 @@ struct AtomicWrite {
 bool writeAtomically(const std::filesystem::path& path, QByteArrayView bytes, const AtomicWrite& options = {});
 
 // Makes `folder` and the folders above it that are missing. With
-// `ownerOnly` those it makes are for their owner only. False when `folder`
-// is not a folder afterwards.
+// `ownerOnly` those it makes are for their owner only, else 0755 at most:
+// never open to others' writes, whatever the umask. False when `folder` is
+// not a folder afterwards.
 bool makeFolders(const std::filesystem::path& folder, bool ownerOnly);
 
 // Makes the program's own folder at `folder` (and the missing ones above

@@ -24,6 +24,7 @@ namespace quarn::FileIO {
 enum class FileFailure {
     missing, // nothing at the path, or a link that leads nowhere
     notRegular, // a named pipe, a device, a socket or a folder
+    linked, // a regular file with other names too (hard links): what is added would show under them
     failed, // not allowed, or the read or write failed
 };
 
@@ -40,6 +41,13 @@ std::optional<std::string> readStream(
 // says why). The descriptor stays open.
 std::optional<std::string> readDescriptor(int descriptor, std::size_t limit);
 
+// The file's text without its lines longer than `longestLine` bytes (line
+// feed included), read in pieces, so that such a line is never held whole:
+// for files read for a few short lines, that anyone may swell. None as for
+// readStream.
+std::optional<std::string> readShortLines(
+    const std::filesystem::path& path, std::size_t longestLine, FileFailure* failure = nullptr);
+
 // The whole file, read to its end; none when it cannot be opened, is not a
 // regular file, or a read fails.
 inline std::optional<std::string> readStream(const std::filesystem::path& path)
@@ -53,9 +61,18 @@ inline std::optional<std::string> readStream(const std::filesystem::path& path)
 // short leaves what it wrote).
 std::optional<FileFailure> appendStream(const std::filesystem::path& path, std::string_view bytes);
 
+// Makes `folder` and the missing folders above it, for their owner only
+// (0700, whatever the umask). False, with errno set, when one cannot be
+// made. (FileIO::makeFolders does as much through Qt.)
+bool makePrivateFolders(const std::filesystem::path& folder);
+
 // appendStream for a file that gets one line after another: the file is
 // kept open from the first append on, and opened again when it was removed
-// or replaced meanwhile (by a rename onto its path). Not for several
+// or replaced meanwhile (by a rename onto its path). Each append lands whole
+// or not at all: a write cut short (a full disk) is taken back, so no line
+// is left half written to run into the next. A file with another name
+// besides its own (a hard link) is never added to: what it holds would
+// show under that name, which may be anyone's to read. Not for several
 // threads at once.
 class Appender {
 public:
@@ -64,15 +81,23 @@ public:
     // by its owner only, in folders made for the owner only where they are
     // missing, and never through a link in its place.
     enum class Missing { stays, madePrivately };
+    // What an append does with a file whose last line has no line feed,
+    // found when it opens the file: adds after it, or cuts that line off
+    // first (what a process that died or a machine that stopped in the
+    // middle of a write leaves; it would swallow the next line).
+    enum class Tail { kept, tornCut };
 
-    explicit Appender(std::filesystem::path path, Missing missing = Missing::stays);
+    explicit Appender(std::filesystem::path path, Missing missing = Missing::stays, Tail tail = Tail::kept);
     ~Appender();
     Appender(const Appender&) = delete;
     Appender& operator=(const Appender&) = delete;
 
     // As appendStream; `size`, when given, receives the file's size after
-    // the write when all of it was written.
+    // the write when all of it was written. On a failure, error() says why.
     std::optional<FileFailure> append(std::string_view bytes, std::uintmax_t* size = nullptr);
+    // The errno of the latest failed append (0 when it had none, as for a
+    // file that is not a regular one or has other names).
+    int error() const { return m_error; }
     // Empties the file kept open; false when none is, or it cannot be.
     bool empty();
     // Whether a file is kept open.
@@ -83,9 +108,13 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
 private:
+    std::optional<FileFailure> failure(FileFailure why, int error);
+
     std::filesystem::path m_path;
     Missing m_missing;
+    Tail m_tail;
     int m_descriptor = -1;
+    int m_error = 0;
 };
 
 } // namespace quarn::FileIO

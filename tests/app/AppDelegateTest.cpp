@@ -222,6 +222,26 @@ TEST_F(AppDelegateTest, ALinkAnEarlierRunDidNotSeeThroughIsJournaledAsNotOpened)
     EXPECT_TRUE(h.workspace.opens.empty());
 }
 
+// An old file may leave hundreds of thousands: each is journaled, but the
+// log, which the intake tells how many there were, names only the first few.
+TEST_F(AppDelegateTest, ManyLinksAnEarlierRunLeftAreLoggedOnlyAFewByName)
+{
+    delegate->applicationWillFinishLaunching();
+    const std::size_t before = journalSize();
+    const auto errors = [&] {
+        const auto lines = h.log.lines();
+        return std::count_if(
+            lines.begin(), lines.end(), [](const auto& line) { return line.level == LogLevel::error; });
+    };
+    const auto errorsBefore = errors();
+    for (int i = 0; i < 20; ++i)
+        links.handler->dropped(fromMail("https://example.com/" + std::to_string(i)),
+            i % 2 ? IncomingLinks::Dropped::tooLate : IncomingLinks::Dropped::inPicker);
+    links.handler->dropped(fromMail("not a link"), IncomingLinks::Dropped::tooLate);
+    EXPECT_EQ(journalSize(), before + 21);
+    EXPECT_EQ(errors() - errorsBefore, AppDelegate::leftLinksLogged);
+}
+
 TEST_F(AppDelegateTest, TheRestOfTheLaunchWaitsForTheMoveOffer)
 {
     h.windows.moveOffer.offers = true;

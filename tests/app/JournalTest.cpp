@@ -3,6 +3,7 @@
 #include "support/DiskFiles.h"
 #include "support/NamedPipe.h"
 #include "support/RecordingLog.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,93 @@ TEST(JournalPipeTest, ANamedPipeInItsPlaceIsRefusedAtOnce)
         "Left " + ProgramFolders::shown(journal.url(), ProgramFolders::home())
             + " alone: it is a named pipe, not a regular file"};
     EXPECT_EQ(log.lines(), std::vector<test::RecordingLog::Line>(3, said));
+}
+
+// Whoever may read the file's other name (a hard link: the user's notes,
+// readable by all) would read the links the journal holds: nothing is
+// written there, and a new journal takes the name.
+TEST(JournalLinkTest, AFileWithAnotherNameIsNotWrittenToAndANewJournalBegins)
+{
+    test::TempDir dir;
+    test::RecordingLog log;
+    Journal journal(dir.path(), &log);
+    const auto notes = dir.path() / "notes.txt";
+    std::ofstream(notes) << "my notes\n";
+    fs::permissions(
+        notes, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::create_hard_link(notes, journal.url());
+
+    journal.append(entryAt(1));
+    journal.append(entryAt(2));
+    EXPECT_EQ(readFile(notes), "my notes\n");
+    EXPECT_EQ(fs::hard_link_count(journal.url()), 1u);
+    EXPECT_EQ(modeOf(journal.url()), ownerReadWrite);
+    EXPECT_EQ(readFile(journal.url()), lineOf(entryAt(1)) + lineOf(entryAt(2)));
+    const std::vector<test::RecordingLog::Line> said{{LogLevel::error, "files",
+        "Started a new journal: " + ProgramFolders::shown(journal.url(), ProgramFolders::home())
+            + " was a file with another name too (a hard link), which keeps what it held"}};
+    EXPECT_EQ(log.lines(), said);
+}
+
+// A line a write left cut short (the process or the machine stopped) would
+// swallow the next entry: it is cut off when the journal is next opened.
+TEST_F(JournalTest, ATornLastLineIsCutOffBeforeTheNextEntry)
+{
+    appendRaw(journal.url(), lineOf(entryAt(1)) + R"({"t":2,"text":"Opened in Bro)");
+    journal.append(entryAt(3));
+    EXPECT_EQ(readFile(journal.url()), lineOf(entryAt(1)) + lineOf(entryAt(3)));
+    EXPECT_EQ(journal.entries(Date{}), (std::vector<LogEntry>{entryAt(1), entryAt(3)}));
+}
+
+// On a full disk (a real one: a tmpfs of a few pages) entries are lost, but
+// never half written, and the log says so once, not once an entry. Once
+// there is room again, the next entry is written whole after the others.
+TEST(JournalFullDiskTest, AFullDiskLosesWholeEntriesAndSaysSoOnce)
+{
+    test::TempDir dir;
+    test::SmallDisk disk(dir.path() / "state", 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    test::RecordingLog log;
+    Journal journal(dir.path() / "state", &log);
+    std::vector<std::optional<std::string>> told;
+    journal.onFailure = [&](const std::optional<std::string>& failure) { told.push_back(failure); };
+    journal.append(entryAt(0));
+    disk.fill(4096);
+
+    const std::string padding(150, 'p');
+    std::size_t lost = 0;
+    for (int i = 1; i <= 50; ++i) {
+        const auto before = fs::file_size(journal.url());
+        journal.append(entryAt(i, padding));
+        lost += fs::file_size(journal.url()) == before ? 1 : 0;
+        // Always whole lines: each one an entry.
+        const std::string text = readFile(journal.url());
+        ASSERT_TRUE(text.ends_with('\n')) << i;
+        EXPECT_EQ(journal.entries(Date{}).size(), std::size_t(std::count(text.begin(), text.end(), '\n'))) << i;
+    }
+    ASSERT_GT(lost, 0u);
+    EXPECT_LT(lost, 50u);
+    const std::string shown = ProgramFolders::shown(journal.url(), ProgramFolders::home());
+    const std::vector<test::RecordingLog::Line> said{{LogLevel::error, "files",
+        "Couldn’t write the journal " + shown
+            + ": No space left on device. Links are still handled; the journal misses them until it can be "
+              "written again"}};
+    EXPECT_EQ(log.lines(), said);
+    EXPECT_EQ(journal.failure(), "No space left on device");
+    EXPECT_EQ(told, (std::vector<std::optional<std::string>>{"No space left on device"}));
+
+    disk.give();
+    journal.append(entryAt(51));
+    const auto entries = journal.entries(Date{});
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), entryAt(51));
+    EXPECT_EQ(entries.size(), 1 + 50 - lost + 1);
+    EXPECT_EQ(journal.failure(), std::nullopt);
+    EXPECT_EQ(told.back(), std::nullopt);
+    EXPECT_EQ(log.lines().back(),
+        (test::RecordingLog::Line{LogLevel::notice, "files",
+            "The journal " + shown + " is written again; it misses " + std::to_string(lost) + " entries"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/Problems.h"
 #include "support/ModelHarness.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,10 @@ TEST_F(ProblemsTest, IdsPagesAndTexts)
             "Line 3: Expected a value. Quarn keeps using your last good rules."},
         {Problem::notDefault(), "notDefault", SettingsPage::general, "Quarn isn’t the default browser",
             "Links skip your rules until Quarn is the default again."},
+        {Problem::journalUnwritable("No space left on device"), "journalUnwritable", SettingsPage::general,
+            "Can’t write the journal",
+            "No space left on device. Links still open as your rules say; the journal misses them until it can be "
+            "written."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.problem.id(), c.id);
@@ -69,6 +74,49 @@ TEST_F(ProblemsTest, IdsPagesAndTexts)
     EXPECT_NE(Problem::rulesError("a"), Problem::rulesError("b"));
     EXPECT_NE(Problem::profileFailed("a"), Problem::browserGone("a"));
     EXPECT_EQ(Problem::rulesError("a").id(), Problem::rulesError("b").id());
+}
+
+// A journal the model cannot write (a real full disk) is a problem once it
+// has lasted, shown but not notified: links still open. It goes with the
+// first entry written again.
+TEST(JournalProblemTest, AJournalThatCannotBeWrittenForAWhileIsAProblemUntilItIsWrittenAgain)
+{
+    test::ModelHarness h;
+    test::SmallDisk disk(h.stateFolder(), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const auto model = h.makeModel();
+    model->start();
+    const auto journalProblems = [&] {
+        std::vector<Problem> found;
+        for (const auto& problem : model->problems()) {
+            if (problem.kind == Problem::Kind::journalUnwritable)
+                found.push_back(problem);
+        }
+        return found;
+    };
+    // Larger than a page: each one wants room of its own.
+    const auto entry = [&] { model->journal().append(LogEntry{.t = h.clock.now(), .text = std::string(5000, 'x')}); };
+    disk.fill(0);
+    entry();
+    ASSERT_EQ(model->journal().failure(), "No space left on device");
+    h.scheduler.advance(AppModel::journalTroubleShownAfter - 1ms);
+    entry();
+    EXPECT_TRUE(journalProblems().empty()); // a moment's trouble
+    h.scheduler.advance(1ms);
+    EXPECT_EQ(journalProblems(), std::vector<Problem>{Problem::journalUnwritable("No space left on device")});
+    EXPECT_TRUE(h.notifications.posted.empty());
+
+    disk.give();
+    entry();
+    EXPECT_TRUE(journalProblems().empty());
+    // A short trouble after that shows nothing.
+    disk.fill(0);
+    entry();
+    disk.give();
+    entry();
+    h.scheduler.advance(AppModel::journalTroubleShownAfter);
+    EXPECT_TRUE(journalProblems().empty());
 }
 
 TEST_F(ProblemsTest, TheBrowserGoneBodyNamesTheFallbackOfTheMoment)

@@ -11,6 +11,7 @@
 #include "support/FakeTime.h"
 #include "support/HeldExecutor.h"
 #include "support/NamedPipe.h"
+#include "support/OrdinaryUser.h"
 #include "support/QtApp.h"
 #include "support/RecordingLog.h"
 #include "support/TempDir.h"
@@ -271,6 +272,35 @@ TEST_F(RulesStoreTest, ADeletedFileIsReportedAndFollowedAgainWhenItComesBack)
     EXPECT_EQ(changes, 3);
     ASSERT_TRUE(*lastLoad);
     EXPECT_EQ(**lastLoad, edited);
+}
+
+// A file that cannot be watched itself (its user may not read it) is
+// still heard of through its folder: written to in place, or its mode
+// changed, it is read again, and the file watch is tried again. Changes of
+// the folder's other files lead to nothing.
+TEST_F(RulesStoreTest, AChangeOfTheFileHeardThroughItsFolderIsReadAgain)
+{
+    ASSERT_TRUE(store.load());
+    events.refuse(url());
+    store.watch();
+    EXPECT_EQ(events.watchCount(url()), 0);
+
+    EXPECT_EQ(events.fire(folder(), FileEvents::entryChanged, {"preferences.plist"}), 1);
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 0);
+
+    // Its mode changed, so that it can be watched now; then edited in place.
+    events.allow(url());
+    EXPECT_EQ(events.fire(folder(), FileEvents::entryChanged, {"rules.json"}), 1);
+    EXPECT_EQ(events.watchCount(url()), 1);
+    const auto edited = withRule("edited", "org.example.Browser");
+    writeFile(url(), encoded(edited));
+    events.fire(folder(), FileEvents::entryChanged, {"rules.json"});
+    scheduler.advance(200ms);
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(lastLoad && *lastLoad);
+    EXPECT_EQ(**lastLoad, edited);
+    EXPECT_EQ(events.openedCount(url()), 1); // a watch that works is kept
 }
 
 TEST_F(RulesStoreTest, TheStoresOwnSavesAreNotReloaded)
@@ -726,6 +756,40 @@ TEST(RulesStoreLiveTest, EachOutsideEditIsReportedOnce)
     ASSERT_TRUE(test::processEventsUntil([&] { return changes >= 2; }));
     settle();
     EXPECT_EQ(changes, 2);
+}
+
+// The real watches and timers, as a user whom the file's mode keeps out at
+// the start (root reads anything): once the mode lets them read it, the
+// rules are read, and so are later edits in place.
+TEST(RulesStoreLiveTest, AFileItsUserCouldNotReadAtTheStartIsReadOnceItsModeAllows)
+{
+    test::coreApplication();
+    test::TempDir dir;
+    const test::OrdinaryUser user;
+    user.give(dir.path());
+    EXPECT_TRUE(user.run([&] {
+        LinuxFileEvents fileEvents;
+        TimerScheduler scheduler;
+        RulesStore store(dir.path() / "quarn", fileEvents, scheduler);
+        fs::create_directories(store.url().parent_path());
+        writeFile(store.url(), encoded(withRule("first", "org.example.Browser")));
+        fs::permissions(store.url(), fs::perms::none);
+        std::optional<Expected<RulesFile, RulesFileError>> loaded;
+        store.onChange = [&] { loaded = store.load(); };
+        ASSERT_FALSE(store.load());
+        store.watch();
+
+        fs::permissions(store.url(), fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_TRUE(test::processEventsUntil([&] { return loaded.has_value(); }));
+        ASSERT_TRUE(*loaded);
+        EXPECT_EQ(**loaded, withRule("first", "org.example.Browser"));
+
+        loaded.reset();
+        writeFile(store.url(), encoded(withRule("edited", "org.example.Browser")));
+        ASSERT_TRUE(test::processEventsUntil([&] { return loaded.has_value(); }));
+        ASSERT_TRUE(*loaded);
+        EXPECT_EQ(**loaded, withRule("edited", "org.example.Browser"));
+    }));
 }
 
 // The real watches and timers: the program's counts and journal, saved in

@@ -359,6 +359,40 @@ TEST_F(LinuxFileEventsTest, AFolderWatchTellsWhichEntriesChanged)
     EXPECT_GE(calls, 1);
 }
 
+// Asked for, a folder watch also tells of writes inside its files and of
+// their modes changing, by name: heard of through the folder, a file need
+// not be readable to be followed. Its own attributes are none of that.
+TEST_F(LinuxFileEventsTest, AFolderWatchTellsOfItsEntriesContentAndModeWhenAsked)
+{
+    const auto rules = dir.write("rules.json", "{}");
+    const auto other = dir.write("preferences.plist", "");
+    FileEvents::Events seen = 0;
+    std::set<std::string> entries;
+    auto watch = service.watchFolder(dir.path(), FileEvents::written | FileEvents::entryChanged,
+        [&](FileEvents::Events happened, const FileEvents::Entries& changed) {
+            seen |= happened;
+            entries.insert(changed.begin(), changed.end());
+        });
+    Seen plain;
+    auto plainWatch
+        = service.watchFolder(dir.path(), FileEvents::written, [&](FileEvents::Events happened, const auto&) {
+              plain.events |= happened;
+              ++plain.calls;
+          });
+    ASSERT_TRUE(watch && plainWatch);
+
+    fs::permissions(rules, fs::perms::none);
+    ASSERT_TRUE(test::processEventsUntil([&] { return entries.contains("rules.json"); }));
+    EXPECT_EQ(seen, FileEvents::entryChanged);
+    append(other, "x");
+    ASSERT_TRUE(test::processEventsUntil([&] { return entries.contains("preferences.plist"); }));
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, FileEvents::entryChanged);
+    EXPECT_EQ(entries, (std::set<std::string>{"rules.json", "preferences.plist"}));
+    EXPECT_EQ(plain.calls, 0); // it did not ask
+}
+
 // A process out of descriptors cannot open the instance that every watch
 // needs; that is said, and a later watch tries again.
 TEST_F(LinuxFileEventsTest, AWatchTheSystemRefusesIsLogged)

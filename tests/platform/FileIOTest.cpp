@@ -51,5 +51,29 @@ TEST(FileIOTest, ANamedPipeIsRefusedAtOnceAndAWholeWriteReplacesIt)
     EXPECT_EQ(FileIO::readAll(dir.path() / "rules.json", &log), "rules");
 }
 
+// Whatever the umask, no other user may ever write to what is written or
+// made: the desktop's files (whose entries it runs) keep their readers but
+// lose others' writes, the program's own are its owner's alone.
+TEST(FileIOTest, NothingWrittenIsOpenToOthersWritesWhateverTheUmask)
+{
+    test::TempDir dir;
+    const test::UsualFileModeMask open(0);
+    const auto entry = dir.path() / "share/applications/x.desktop";
+    ASSERT_TRUE(FileIO::writeAtomically(entry, "a", {.makeFolder = true, .ownerOnly = false}));
+    EXPECT_EQ(test::modeOf(entry), fs::perms(0644));
+    EXPECT_EQ(test::modeOf(entry.parent_path()), fs::perms(0755));
+    EXPECT_EQ(test::modeOf(dir.path() / "share"), fs::perms(0755));
+    for (const auto& [before, after] : {std::pair{0664, 0644}, std::pair{0640, 0640}, std::pair{0600, 0600}}) {
+        fs::permissions(entry, fs::perms(before), fs::perm_options::replace);
+        ASSERT_TRUE(FileIO::writeAtomically(entry, "b", {.ownerOnly = false}));
+        EXPECT_EQ(test::modeOf(entry), fs::perms(after)) << std::oct << before;
+    }
+
+    const auto own = dir.path() / "state/quarn/counts.json";
+    ASSERT_TRUE(FileIO::writeAtomically(own, "{}", {.makeFolder = true}));
+    EXPECT_EQ(test::modeOf(own), ownerReadWrite);
+    EXPECT_EQ(test::modeOf(own.parent_path()), fs::perms::owner_all);
+}
+
 } // namespace
 } // namespace quarn

@@ -18,9 +18,11 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -721,6 +723,64 @@ TEST_F(KeptLinksTest, AnEarlierRunsFileIsReadOffTheMainThreadAndWhatComesMeanwhi
     fates[2].settled();
     fates[1].settled();
     EXPECT_TRUE(keptTexts().empty());
+}
+
+// Only a link answered for within the last minute opens: not one whose
+// time no date can hold, nor one dated ahead of now by more than that (no
+// clock of this program wrote it), nor one so far from now that the time
+// between is more than a duration holds. However many are not opened, the
+// log says so in one line.
+TEST_F(KeptLinksTest, OnlyATimeWithinAMinuteOfNowOpensAndOneLineSaysWhatDoesNot)
+{
+    fs::create_directories(programFolder);
+    std::ofstream out(keptFile());
+    int id = 1;
+    for (const std::string& t : {std::string("17689880000"), std::string("1e308"), std::string("-1e308"),
+             std::string("1.7e19"), std::string("-1.7e19"), std::string("1e30"), std::string("-8.9e9"),
+             std::string("8.9e9"), ago(-3600), ago(61)})
+        out << R"({"id":)" << id++ << R"(,"t":)" << t << R"(,"text":"https://far.example/","sender":0})"
+            << "\n";
+    out << R"({"id":)" << id << R"(,"t":)" << ago(1) << R"(,"text":"https://near.example/","sender":0})"
+        << "\n";
+    out.close();
+    install();
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received, (std::vector<Received>{{"https://near.example/", 0}}));
+    EXPECT_EQ(dropped.size(), 10u);
+    const auto messages = log.messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                  [](const std::string& message) { return message.starts_with("The last run ended"); }),
+        1);
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                  "The last run ended before it opened 11 of the links it took: 1 open now; 10 were taken longer ago "
+                  "and 0 waited in the picker, and are not opened"),
+        messages.end())
+        << ::testing::PrintToString(messages);
+}
+
+// Links that cannot be kept for a next start (a full disk, or something
+// that is no file in the file's place) are opened all the same; the log
+// says so once while that lasts, not for every request, and once it is over.
+TEST_F(KeptLinksTest, LinksThatCannotBeKeptAreSaidSoOnceWhileThatLasts)
+{
+    install();
+    fs::create_directories(programFolder);
+    ASSERT_EQ(mkfifo(keptFile().c_str(), 0600), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(runLauncher({QString("https://a.example/%1").arg(i)}).exitCode, 0);
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 3; }));
+    const auto said = [&](std::string_view start) {
+        const auto messages = log.messages();
+        return std::count_if(
+            messages.begin(), messages.end(), [&](const std::string& message) { return message.starts_with(start); });
+    };
+    EXPECT_EQ(said("Couldn’t keep the links for the next start"), 1);
+
+    fs::remove(keptFile());
+    EXPECT_EQ(runLauncher({"https://b.example/"}).exitCode, 0);
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 4; }));
+    EXPECT_EQ(said("Keeping the links for the next start again"), 1);
+    EXPECT_EQ(keptTexts(), std::vector<std::string>{"https://b.example/"});
 }
 
 TEST_F(LinkSocketServerTest, QuittingHandsOnEveryAnsweredLinkAtOnceAndTakesNoMoreRequests)

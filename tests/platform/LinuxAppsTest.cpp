@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <fcntl.h>
@@ -552,6 +553,53 @@ TEST_F(LinuxAppsTest, AnIndexFileThatDoesNotReadWholeIsNoAnswer)
     }
 }
 
+// Something other than a file of its own in the index's place (a folder, a
+// link to elsewhere, a named pipe, a socket) is neither read nor written
+// over, and the log says so, once a run.
+TEST_F(LinuxAppsTest, AnIndexThatIsNoFileOfItsOwnIsLeftAloneAndSaidSo)
+{
+    machine.installDesktopEntry(
+        "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true\n");
+    const std::string bundleID = "app.quarn.Quarn";
+    const auto file = LinuxApps::indexFile(bundleID);
+    const auto elsewhere = machine.scratch() / "index";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        fs::file_type type;
+        std::string said;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directories(file / "inside"); }, fs::file_type::directory,
+            "a folder, not a regular file"},
+        {"a link", [&] { fs::create_symlink(elsewhere, file); }, fs::file_type::symlink,
+            "a symbolic link, not a regular file"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, fs::file_type::fifo,
+            "a named pipe, not a regular file"},
+        {"a socket", [&] { ASSERT_TRUE(test::makeSocketFile(file)); }, fs::file_type::socket,
+            "a socket, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        fs::remove(elsewhere);
+        fs::create_directories(file.parent_path());
+        c.make();
+        test::RecordingLog log;
+        test::FakeFileEvents events;
+        test::FakeScheduler scheduler;
+        {
+            LinuxApps logged(&events, bundleID, &scheduler, nullptr, &log);
+            EXPECT_EQ(logged.appWithBundleID("org.example.Editor")->displayName, "Editor");
+            scheduler.advance(std::chrono::seconds(5)); // the reading after the start
+        }
+        EXPECT_EQ(fs::symlink_status(file).type(), c.type);
+        EXPECT_FALSE(fs::exists(elsewhere));
+        const std::vector<test::RecordingLog::Line> said{
+            {LogLevel::error, "files", "Left ~/.cache/quarn/apps-index alone: it is " + c.said}};
+        EXPECT_EQ(log.lines(), said);
+    }
+}
+
 TEST_F(LinuxAppsTest, SeesAppsInstalledAndRemovedWhileRunning)
 {
     test::coreApplication();
@@ -681,6 +729,28 @@ TEST_F(LinuxDesktopAppsTest, DesktopAppsAreAppsThroughBundlesMadeForThem)
     fs::remove(machine.dataDir() / "applications/firefox-esr.desktop");
     EXPECT_EQ(apps.appWithBundleID("org.mozilla.firefox"), std::nullopt);
     EXPECT_TRUE(test::namesIn(madeFolder()).empty());
+}
+
+// The workspace runs the command a bundle holds: whatever the umask, the
+// bundles made for the desktop's apps, and the folders they are in, are
+// their user's alone. An earlier run's folder open to others is closed.
+TEST_F(LinuxDesktopAppsTest, TheBundlesMadeAreTheUsersAloneWhateverTheUmask)
+{
+    desktop.installBrowsers();
+    const test::UsualFileModeMask open(0);
+    const auto own = madeFolder().parent_path();
+    fs::create_directories(own);
+    fs::permissions(own, fs::perms::all);
+    test::FakeFileEvents events;
+    LinuxApps watching(&events, "app.quarn.Quarn");
+    ASSERT_TRUE(watching.appWithBundleID("org.chromium.Chromium"));
+
+    const auto bundle = madeFolder() / "org.chromium.Chromium.app";
+    for (const auto& folder :
+        {own, madeFolder(), bundle, bundle / "Contents", bundle / "Contents/MacOS", bundle / "Contents/Resources"})
+        EXPECT_EQ(test::modeOf(folder), fs::perms::owner_all) << folder;
+    EXPECT_EQ(test::modeOf(bundle / "Contents/Info.plist"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::modeOf(bundle / "Contents/MacOS/chromium"), fs::perms::owner_all);
 }
 
 TEST_F(LinuxDesktopAppsTest, ADesktopAppStartsWithItsCommand)

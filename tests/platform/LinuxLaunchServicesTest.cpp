@@ -4,6 +4,7 @@
 #include "support/DiskFiles.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"
+#include "support/RecordingLog.h"
 #include "support/ThrowawayMachine.h"
 
 #include <QByteArrayList>
@@ -15,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <tuple>
 
@@ -508,6 +511,74 @@ TEST_F(LinuxLaunchServicesTest, TheDesktopsFilesStayReadableAndTheRecordIsPrivat
     // The record is the program's own.
     EXPECT_EQ(test::modeOf(LinuxLaunchServices::previousDefaultPath()), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(test::modeOf(LinuxLaunchServices::previousDefaultPath().parent_path()), fs::perms::owner_all);
+}
+
+// Whatever the umask: the desktop runs the entry's Exec for every web link,
+// so no other user may write to it, nor to the folder made for it. An entry
+// an earlier run made open to their writes is closed to them.
+TEST_F(LinuxLaunchServicesTest, NoOtherUserMayWriteTheEntryWhateverTheUmask)
+{
+    const test::UsualFileModeMask open(0);
+    const auto quarn
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+    const auto entry = LinuxLaunchServices::desktopEntryPath("app.quarn.Quarn");
+    fs::remove_all(entry.parent_path());
+    ASSERT_TRUE(services.registerBundle(quarn.string()));
+    EXPECT_EQ(test::modeOf(entry), fs::perms(0644));
+    EXPECT_EQ(test::modeOf(entry.parent_path()), fs::perms(0755));
+    ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "https"));
+    EXPECT_EQ(test::modeOf(mimeApps()), fs::perms(0644));
+
+    fs::permissions(entry, fs::perms(0666), fs::perm_options::replace);
+    ASSERT_TRUE(services.registerBundle(quarn.string()));
+    EXPECT_EQ(test::modeOf(entry), fs::perms(0644));
+}
+
+// A named pipe, a device, a socket or a folder in the place of the record
+// of the browser from before is left alone, and the log says so.
+TEST_F(LinuxLaunchServicesTest, ARecordThatIsNoFileIsLeftAloneAndSaidSo)
+{
+    const auto quarn
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+    writeFile(systemApplications() / "chromium.desktop", chromiumEntry);
+    const auto record = LinuxLaunchServices::previousDefaultPath();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        fs::file_type type;
+        const char* said;
+    } cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(record.c_str(), 0600), 0); }, fs::file_type::fifo,
+            "a named pipe, not a regular file"},
+        {"a folder", [&] { fs::create_directory(record); }, fs::file_type::directory, "a folder, not a regular file"},
+        {"a socket", [&] { ASSERT_TRUE(test::makeSocketFile(record)); }, fs::file_type::socket,
+            "a socket, not a regular file"},
+        // A device of its own, in the test's folder (only root may make one).
+        {"a device",
+            [&] {
+                if (mknod(record.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                    fs::create_symlink("/dev/null", record);
+            },
+            fs::file_type::unknown, "a device, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(record);
+        fs::create_directories(record.parent_path());
+        c.make();
+        const auto type = fs::symlink_status(record).type();
+        test::RecordingLog log;
+        LinuxLaunchServices logged(QDBusConnection(QString()), &log);
+        ASSERT_TRUE(logged.registerBundle(quarn.string()));
+        EXPECT_EQ(fs::symlink_status(record).type(), type);
+        if (c.type != fs::file_type::unknown) {
+            EXPECT_EQ(type, c.type);
+        }
+        EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), std::nullopt);
+        const std::vector<test::RecordingLog::Line> said{{LogLevel::error, "files",
+            "Left ~/.config/quarn/previous-default-browser alone: it is " + std::string(c.said)}};
+        EXPECT_EQ(log.lines(), said);
+    }
 }
 
 // A fresh home: the desktop sends web links to Chromium by its own order of

@@ -79,5 +79,29 @@ TEST(MimeAppsListTest, ReadsAndSetsAKeyOfAnyGroup)
         EXPECT_EQ(MimeAppsList::withValue(c.before, "General", "BrowserApplication", "q.desktop"), c.after) << c.before;
 }
 
+// A line longer than any tool writes says nothing: its key is not read,
+// nor taken for a group's header, and a change leaves it as it is. The
+// values read at once for many lookups are those read one by one.
+TEST(MimeAppsListTest, ALineLongerThanAnyToolWritesIsPassedOver)
+{
+    const std::string type = "x-scheme-handler/https";
+    const std::string longList = type + "=" + std::string(MimeAppsList::longestLine, 'x') + ".desktop;\n";
+    const std::string longHeader = "[Default Applications]" + std::string(MimeAppsList::longestLine, ' ') + "\n";
+    const std::string text = "[Default Applications]\n" + longList + "text/html=web.desktop\n" + longHeader + type
+        + "=second.desktop\n[General]\nBrowserApplication[$e]=kde.desktop\n";
+    EXPECT_EQ(MimeAppsList::defaults(text, type), std::vector<std::string>{"second.desktop"});
+    const MimeAppsList::Values values(text);
+    EXPECT_EQ(values.listed(MimeAppsList::defaultApplications, type), std::vector<std::string>{"second.desktop"});
+    EXPECT_EQ(values.value(MimeAppsList::defaultApplications, "text/html"), "web.desktop");
+    EXPECT_EQ(values.value("General", "BrowserApplication"), "kde.desktop");
+    EXPECT_EQ(values.value("General", "text/html"), std::nullopt);
+
+    const std::string written = MimeAppsList::withDefault(text, type, "quarn.desktop");
+    EXPECT_EQ(written,
+        "[Default Applications]\n" + longList + "text/html=web.desktop\n" + longHeader + type
+            + "=quarn.desktop;\n[General]\nBrowserApplication[$e]=kde.desktop\n");
+    EXPECT_EQ(MimeAppsList::defaults(written, type), std::vector<std::string>{"quarn.desktop"});
+}
+
 } // namespace
 } // namespace quarn

@@ -2,6 +2,7 @@
 
 #include "support/DiskFiles.h"
 #include "support/HangBound.h"
+#include "support/OrdinaryUser.h"
 #include "support/RecordingLog.h"
 #include "support/TempDir.h"
 
@@ -206,6 +207,9 @@ TEST(PendingLinksTest, OnlyARegularFileOfItsOwnIsTakenOverAndAnythingElseIsSetAs
             fs::file_type::fifo},
         {"a folder", [](const fs::path& file, const fs::path&) { fs::create_directory(file); },
             fs::file_type::directory},
+        // Opening it fails (ENXIO) rather than giving a descriptor to refuse.
+        {"a UNIX socket", [](const fs::path& file, const fs::path&) { ASSERT_TRUE(test::makeSocketFile(file)); },
+            fs::file_type::socket},
         {"a file larger than any run leaves",
             [](const fs::path& file, const fs::path&) {
                 std::ofstream(file) << R"({"id":1,"t":1,"text":"https://huge.example/","sender":0})"
@@ -253,6 +257,100 @@ TEST(PendingLinksTest, OnlyARegularFileOfItsOwnIsTakenOverAndAnythingElseIsSetAs
         EXPECT_TRUE(written);
         EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
     }
+}
+
+// A file its user may not read (as root, any file can be read: the check
+// runs as an ordinary user): it is set aside as anything else that cannot
+// be taken over, so this run's links and the next ones' are kept again.
+TEST(PendingLinksTest, AFileItsUserMayNotReadIsSetAside)
+{
+    test::TempDir dir;
+    const test::OrdinaryUser user;
+    user.give(dir.path());
+    EXPECT_TRUE(user.run([&] {
+        const fs::path folder = dir.path() / "quarn";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const fs::path file = folder / PendingLinks::fileName;
+        std::ofstream(file) << R"({"id":1,"t":1,"text":"https://locked.example/","sender":0})"
+                               "\n";
+        ASSERT_EQ(chmod(file.c_str(), 0), 0);
+
+        test::RecordingLog log;
+        PendingLinks kept(folder, Logger(&log, "links"));
+        EXPECT_TRUE(kept.takeOver().empty());
+        EXPECT_EQ(fs::symlink_status(folder / PendingLinks::setAsideName).type(), fs::file_type::regular);
+        ASSERT_EQ(log.messages().size(), 1u);
+        EXPECT_TRUE(log.messages()[0].ends_with("; set aside as " + (folder / PendingLinks::setAsideName).string()))
+            << log.messages()[0];
+        bool written = false;
+        const auto entries = kept.add({{"https://new.example/", 0, {}}}, answered, &written);
+        EXPECT_TRUE(written);
+        EXPECT_EQ(test::modeOf(file), fs::perms::owner_read | fs::perms::owner_write);
+
+        // Killed now: the next start finds this run's link.
+        const auto left = PendingLinks(folder).takeOver();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].link.text, "https://new.example/");
+    }));
+}
+
+// Whoever may read another name of the file would read the links: none is
+// written there, and the file starts anew under its own name.
+TEST(PendingLinksTest, AFileWithAnotherNameGetsNoLinks)
+{
+    test::TempDir dir;
+    const fs::path folder = dir.path() / "quarn";
+    const fs::path notes = dir.path() / "notes.txt";
+    std::ofstream(notes) << "my notes\n";
+    test::RecordingLog log;
+    PendingLinks kept(folder, Logger(&log, "links"));
+    kept.add({{"https://first.example/", 0, {}}}, answered);
+    // The user's notes under the file's name.
+    fs::remove(kept.file());
+    fs::create_hard_link(notes, kept.file());
+
+    bool written = false;
+    kept.add({{"https://second.example/", 0, {}}}, answered, &written);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(test::readFile(notes), "my notes\n");
+    EXPECT_EQ(fs::hard_link_count(kept.file()), 1u);
+    EXPECT_EQ(test::modeOf(kept.file()), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_TRUE(log.messages()[0].starts_with("Started " + kept.file().string() + " anew")) << log.messages()[0];
+    const auto left = PendingLinks(folder).takeOver();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].link.text, "https://second.example/");
+}
+
+// A time no date can hold (a damaged file, or one not written by this
+// program) is read, never taken for recent: no conversion of it is
+// undefined, and the entry is there to be journaled as not opened.
+TEST(PendingLinksTest, ATimeNoDateCanHoldIsReadAsLongAgo)
+{
+    test::TempDir dir;
+    std::ofstream out(dir.path() / PendingLinks::fileName);
+    const char* times[] = {"17689880000", "1e308", "-1e308", "1.7e19", "-1.7e19", "1e30", "9.3e9", "-9.3e9"};
+    int id = 1;
+    for (const char* t : times)
+        out << R"({"id":)" << id++ << R"(,"t":)" << t << R"(,"text":"https://far.example/"})"
+            << "\n";
+    out << R"({"id":)" << id << R"(,"t":1767225600.25,"text":"https://near.example/"})"
+        << "\n";
+    out.close();
+    const auto left = PendingLinks(dir.path()).takeOver();
+    ASSERT_EQ(left.size(), std::size(times) + 1);
+    for (std::size_t i = 0; i < std::size(times); ++i)
+        EXPECT_EQ(left[i].at, Date{}) << times[i];
+    EXPECT_EQ(left.back().at, answered);
+
+    // As the fuzz target's regression input has it.
+    const fs::path input = fs::path(QUARN_TEST_SOURCE_DIR) / "fuzz/corpus/pending_links/out-of-range-time";
+    const fs::path folder = dir.path() / "again";
+    fs::create_directories(folder);
+    fs::copy_file(input, folder / PendingLinks::fileName);
+    const auto again = PendingLinks(folder).takeOver();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].at, Date{});
 }
 
 } // namespace

@@ -22,6 +22,22 @@ TEST(StreamFileTest, ReadsWholeFilesAndUpToALimit)
     EXPECT_EQ(FileIO::readStream(dir.path() / "missing"), std::nullopt);
 }
 
+// Lines longer than the bound are left out, however the pieces of the read
+// cut them, and the others come whole, the last one with or without its
+// line feed.
+TEST(StreamFileTest, ShortLinesAreReadAndLongerOnesLeftOut)
+{
+    test::TempDir dir;
+    const std::string huge(300000, 'x');
+    const std::string text = "a=1\n" + huge + "\nb=2\n" + std::string(10, 'y') + "\n" + huge + "z\nc=3";
+    const auto file = dir.write("list", text);
+    EXPECT_EQ(FileIO::readShortLines(file, 11), "a=1\nb=2\n" + std::string(10, 'y') + "\nc=3");
+    EXPECT_EQ(FileIO::readShortLines(file, 10), "a=1\nb=2\nc=3");
+    EXPECT_EQ(FileIO::readShortLines(dir.write("cut", "a\n" + huge), 100), "a\n");
+    EXPECT_EQ(FileIO::readShortLines(file, text.size()), text);
+    EXPECT_EQ(FileIO::readShortLines(dir.path() / "missing", 10), std::nullopt);
+}
+
 // A read that fails after the file opened, as a process's /proc file does
 // once the process has gone, is no file rather than an exception.
 TEST(StreamFileTest, AReadThatFailsIsNone)

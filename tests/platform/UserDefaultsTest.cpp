@@ -335,6 +335,44 @@ TEST_F(PlistDefaultsTest, AnUnreadableFileIsMovedAsideNeverWrittenOver)
     EXPECT_EQ(found, setAside);
 }
 
+// A settings file far larger than any the program writes (5 MB, swelled by
+// other values) keeps the program's own settings: it is read an entry at a
+// time, the smallest first, as many as the bounds of a whole file hold;
+// what is kept is saved at once, and the whole file goes aside for the rest.
+TEST_F(PlistDefaultsTest, ALargeFileKeepsTheProgramsSettings)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                       "\t<key>onboarded</key>\n\t<true/>\n";
+    for (int i = 0; i < 12000; ++i)
+        text += "\t<key>filler" + std::to_string(i) + "</key>\n\t<string>" + std::string(200, 'f') + "</string>\n";
+    text += "\t<key>big</key>\n\t<data>" + std::string(std::size_t(2) << 20, 'A') + "</data>\n";
+    text += "\t<key>notifiedAt</key>\n\t<dict><key>notDefault</key><real>1767225600.5</real></dict>\n"
+            "\t<key>accent</key>\n\t<string>Pink</string>\n</dict>\n</plist>\n";
+    ASSERT_GT(text.size(), 5u * 1000 * 1000);
+    home.write(file().lexically_relative(home.path()), text);
+
+    test::RecordingLog log;
+    PlistDefaults defaults(file(), &log);
+    EXPECT_EQ(defaults.object("onboarded"), DefaultsValue(true));
+    EXPECT_EQ(defaults.object("accent"), DefaultsValue("Pink"));
+    EXPECT_EQ(defaults.object("notifiedAt"), DefaultsValue(DefaultsValue::Dictionary{{"notDefault", 1767225600.5}}));
+    EXPECT_EQ(defaults.object("big"), std::nullopt);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.lines()[0].message.starts_with("The settings file is larger than the program reads: kept "))
+        << log.lines()[0].message;
+
+    // The next start finds them, in a file the program reads whole.
+    EXPECT_LE(std::filesystem::file_size(file()), BundleFiles::maxPlistSize);
+    EXPECT_EQ(PlistDefaults(file()).object("onboarded"), DefaultsValue(true));
+    std::vector<std::string> aside;
+    for (const auto& name : folderContents()) {
+        if (name != file().filename().string())
+            aside.push_back(name);
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(home.read(folder() / aside[0]), text);
+}
+
 // Opening a named pipe in the file's place would hold the start for good,
 // waiting for a writer. It is refused at once and moved aside as an
 // unreadable file is, the log naming it; the settings start from the

@@ -1,8 +1,12 @@
 #include "support/DiskFiles.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -30,8 +34,23 @@ std::vector<std::string> namesIn(const fs::path& folder)
     return names;
 }
 
-UsualFileModeMask::UsualFileModeMask()
-    : m_old(::umask(022))
+bool makeSocketFile(const std::filesystem::path& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+UsualFileModeMask::UsualFileModeMask(unsigned mask)
+    : m_old(::umask(static_cast<mode_t>(mask)))
 {
 }
 

@@ -68,7 +68,7 @@ int FakeFileEvents::fire(const std::filesystem::path& path, Events events, const
             entry->active = false;
         const Events reported = entry->events & events;
         const FolderHandler handler = entry->handler;
-        handler(reported, (reported & written) ? entries : Entries{});
+        handler(reported, (reported & (written | entryChanged)) ? entries : Entries{});
         ++ran;
     }
     return ran;

@@ -22,7 +22,8 @@ public:
 
     // Delivers `events` to every live watch of `path` that asked for at least
     // one of them (each gets the ones it asked for); folder watches hear of
-    // `entries` with a `written` (none: the system lost track of which).
+    // `entries` with a `written` or an `entryChanged` (none: the system lost
+    // track of which).
     // Returns how many handlers ran.
     int fire(const std::filesystem::path& path, Events events, const Entries& entries = {});
 
@@ -33,6 +34,8 @@ public:
 
     // Makes watches on `path` fail from now on, even where it exists.
     void refuse(const std::filesystem::path& path) { m_refused.insert(path.lexically_normal()); }
+    // Lets watches on `path` open again.
+    void allow(const std::filesystem::path& path) { m_refused.erase(path.lexically_normal()); }
 
 private:
     struct Entry;

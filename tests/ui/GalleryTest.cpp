@@ -1688,6 +1688,12 @@ TEST_F(GalleryTest, TrayWindowInEachState)
                 machine.sendFive();
                 machine.model->addProblem(Problem::triggerUnseen("shift"), false);
             }},
+        // The journal's disk is full.
+        {"journal-unwritable",
+            [](test::MenuMachine& machine, MenuWindow&) {
+                machine.sendFive();
+                machine.model->addProblem(Problem::journalUnwritable("No space left on device"), false);
+            }},
     };
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = appearance == Appearance::light ? "light" : "dark";

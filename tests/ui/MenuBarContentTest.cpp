@@ -98,6 +98,7 @@ TEST(MenuBarContentTest, EachProblemHasItsFix)
         {Problem::rulesError("rules.json: line 3, Not valid JSON"), {"Show Error", SettingsPage::rules}},
         {Problem::notDefault(), {"Make Default", std::nullopt}},
         {Problem::triggerUnseen("shift"), {"Choose…", SettingsPage::picker}},
+        {Problem::journalUnwritable("No space left on device"), {"Show File", std::nullopt, true}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProblemFix::of(c.problem), c.fix) << c.problem.id();
@@ -162,6 +163,9 @@ TEST_F(MenuBarContentModelTest, CommandsAreTheModelsOperations)
     ProblemFix::of(Problem::profileFailed("org.mozilla.firefox")).run(*model);
     EXPECT_EQ(h.windows.settings.shown,
         (std::vector<std::optional<SettingsPage>>{SettingsPage::rules, SettingsPage::browsers}));
+    // The journal that cannot be written is shown where it is, on its disk.
+    ProblemFix::of(Problem::journalUnwritable("No space left on device")).run(*model);
+    EXPECT_EQ(h.workspace.revealed, std::vector<std::string>{model->journal().url().string()});
 
     // Making the program the default clears the problem once the model has looked again.
     h.setDefaultBrowser(false);

@@ -737,12 +737,15 @@ std::shared_ptr<LinuxApps::Index> LinuxApps::Index::read(
 // What the readings share with the object that asks for them; they may
 // still run when it has gone.
 struct LinuxApps::Shared {
-    explicit Shared(std::string bundle)
+    Shared(std::string bundle, Log* logTo)
         : bundleID(std::move(bundle))
+        , log(logTo)
     {
     }
 
     const std::string bundleID;
+    Log* const log;
+    bool saidLeftAlone = false; // (with readMutex) the index file's place holds no file, and the log says so
     std::atomic<bool> ending = false; // the object has gone: a reading still running may stop
     std::mutex readMutex; // one reading at a time: it writes the bundles it makes
     mutable std::mutex mutex; // for the members below up to `saved`
@@ -940,11 +943,27 @@ void LinuxApps::Shared::save(const std::shared_ptr<const Index>& fresh, const St
         out.text(path);
         out.number(time ? std::uint64_t(*time) + 1 : 0);
     }
+    // Only a regular file of its own is read (a link to anywhere else is
+    // not), nor is anything else written over.
+    const fs::path file = indexFile(bundleID);
+    std::error_code error;
+    const auto type = fs::symlink_status(file, error).type();
+    if (type != fs::file_type::regular && type != fs::file_type::not_found) {
+        if (!std::exchange(saidLeftAlone, true)) {
+            if (type == fs::file_type::symlink)
+                Logger(log, "files")
+                    .error("Left %{public}s alone: it is a symbolic link, not a regular file",
+                        {ProgramFolders::shown(file, ProgramFolders::home())});
+            else
+                FileIO::sayNotRegular(log, file);
+        }
+        return;
+    }
     std::string text(indexFormat);
     text += out.take();
     text += fresh->encode();
     const QByteArrayView bytes(text.data(), qsizetype(text.size()));
-    if (!FileIO::writeAtomically(indexFile(bundleID), bytes, {.makeFolder = true}))
+    if (!FileIO::writeAtomically(file, bytes, {.makeFolder = true}))
         return;
     saved = fresh;
     savedStamps = stamps;
@@ -958,8 +977,8 @@ LinuxApps::LinuxApps(
     , m_reader(reader)
     , m_log(log, "apps")
     , m_bundleID(std::move(bundleID))
-    , m_previousDefault(&LinuxLaunchServices::previousDefaultBrowser)
-    , m_shared(std::make_shared<Shared>(m_bundleID))
+    , m_previousDefault([] { return LinuxLaunchServices::previousDefaultBrowser(); })
+    , m_shared(std::make_shared<Shared>(m_bundleID, log))
 {
     if (!m_fileEvents)
         return;
@@ -1004,8 +1023,7 @@ void LinuxApps::refresh(bool atStart)
     // their folder; were it missing, the loop of a link through the data
     // folder would see it made.
     const fs::path madeFolder = DesktopAppBundles::folder(m_bundleID);
-    std::error_code error;
-    fs::create_directories(madeFolder, error);
+    DesktopAppBundles::makeFolder(madeFolder);
 
     // Watched before reading, so that nothing changes unseen in between.
     // One watch for each real folder, under the first path that leads to

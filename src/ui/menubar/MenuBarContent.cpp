@@ -61,12 +61,18 @@ ProblemFix ProblemFix::of(const Problem& problem)
         return {"Make Default", std::nullopt};
     case Problem::Kind::triggerUnseen:
         return {"Choose…", SettingsPage::picker};
+    case Problem::Kind::journalUnwritable:
+        return {"Show File", std::nullopt, true};
     }
     return {"Make Default", std::nullopt};
 }
 
 void ProblemFix::run(AppModel& model) const
 {
+    if (revealsJournal) {
+        model.revealJournal();
+        return;
+    }
     if (!page) {
         model.makeDefault();
         return;

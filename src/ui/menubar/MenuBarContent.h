@@ -59,10 +59,12 @@ struct PauseCommand {
 
 // The fix button of a problem row: its label and what it does, showing the
 // settings page that fixes it or, for not being the default browser,
-// making the program the default.
+// making the program the default; for a journal that cannot be written,
+// showing the file in the file manager, whose disk wants room.
 struct ProblemFix {
     std::string label;
     std::optional<SettingsPage> page; // none: make the program the default browser
+    bool revealsJournal = false; // instead of either
 
     static ProblemFix of(const Problem& problem);
     // Does the fix with the model's settings window.

@@ -343,15 +343,97 @@ public:
                 depth += empty ? 0 : 1;
                 continue;
             }
-            constexpr std::string_view withText[]{"key", "string", "data", "date", "integer", "real", "true", "false"};
-            if (std::find(std::begin(withText), std::end(withText), name) == std::end(withText))
+            if (!isTextValue(name))
                 return false;
             if (!empty && !skipText(name))
                 return false;
         }
     }
 
+    // Where each entry of the dictionary at the top begins and ends, from
+    // its key to the end of its value, in order; none when the text is no
+    // such property list, as far as its structure tells. Any size: nothing
+    // is counted.
+    std::optional<std::vector<std::string_view>> topEntries()
+    {
+        m_counting = false;
+        std::vector<std::string_view> entries;
+        std::size_t depth = 0; // of arrays and dictionaries, the top dictionary's included
+        bool rootSeen = false;
+        std::optional<std::size_t> entryStart;
+        const auto endEntry = [&] {
+            entries.push_back(m_text.substr(*entryStart, m_pos - *entryStart));
+            entryStart.reset();
+        };
+        while (true) {
+            skipSpace();
+            if (atEnd())
+                return rootSeen && depth == 0 ? std::optional(entries) : std::nullopt;
+            const std::size_t tagStart = m_pos;
+            if (m_text[m_pos] != '<' || ++m_pos >= m_text.size())
+                return std::nullopt;
+            if (m_text[m_pos] == '?') {
+                if (!skipPast("?>", true))
+                    return std::nullopt;
+                continue;
+            }
+            if (m_text[m_pos] == '!') {
+                if (!skipSpecial())
+                    return std::nullopt;
+                continue;
+            }
+            const auto tag = readTag();
+            if (!tag)
+                return std::nullopt;
+            const auto& [name, empty] = *tag;
+            if (name == "plist" || name == "/plist")
+                continue;
+            if (name == "/array" || name == "/dict") {
+                if (depth == 0)
+                    return std::nullopt;
+                --depth;
+                if (depth == 1 && entryStart)
+                    endEntry();
+                continue;
+            }
+            if (depth == 0) {
+                if (name != "dict" || rootSeen)
+                    return std::nullopt;
+                rootSeen = true;
+                depth = empty ? 0 : 1;
+                continue;
+            }
+            const bool container = name == "array" || name == "dict";
+            if (!container && !isTextValue(name))
+                return std::nullopt;
+            if (depth == 1) {
+                // A key, then its value.
+                if ((name == "key") == entryStart.has_value())
+                    return std::nullopt;
+                if (name == "key")
+                    entryStart = tagStart;
+            }
+            if (container) {
+                if (!empty)
+                    ++depth;
+                else if (depth == 1)
+                    endEntry();
+                continue;
+            }
+            if (!empty && !skipText(name))
+                return std::nullopt;
+            if (depth == 1 && name != "key")
+                endEntry();
+        }
+    }
+
 private:
+    static bool isTextValue(std::string_view name)
+    {
+        constexpr std::string_view withText[]{"key", "string", "data", "date", "integer", "real", "true", "false"};
+        return std::find(std::begin(withText), std::end(withText), name) != std::end(withText);
+    }
+
     bool atEnd() const { return m_pos >= m_text.size(); }
     bool at(std::string_view what) const { return m_text.substr(m_pos).starts_with(what); }
 
@@ -441,9 +523,11 @@ private:
             const auto open = m_text.find('<', m_pos);
             if (open == std::string_view::npos || open + 1 >= m_text.size())
                 return false;
-            m_escapes += std::size_t(std::count(m_text.begin() + m_pos, m_text.begin() + open, '&'));
-            if (m_escapes > maxPlistEscapes)
-                return false;
+            if (m_counting) {
+                m_escapes += std::size_t(std::count(m_text.begin() + m_pos, m_text.begin() + open, '&'));
+                if (m_escapes > maxPlistEscapes)
+                    return false;
+            }
             m_pos = open + 1;
             if (at("!--")) {
                 m_pos += 3;
@@ -473,6 +557,7 @@ private:
     std::string_view m_text;
     std::size_t m_pos = 0;
     std::size_t m_escapes = 0;
+    bool m_counting = true;
 };
 
 std::optional<std::string> stringValue(plist_t node)
@@ -758,6 +843,13 @@ Plist parsePlist(std::string_view bytes)
     plist_t root = nullptr;
     plist_from_memory(read.data(), static_cast<uint32_t>(read.size()), &root);
     return Plist(root);
+}
+
+std::optional<std::vector<std::string_view>> plistDictionaryEntries(std::string_view bytes)
+{
+    if (isBinary(bytes) || bytes.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    return XmlShape(bytes).topEntries();
 }
 
 std::vector<void*> plistItems(void* node)

@@ -120,6 +120,13 @@ Plist parsePlist(std::string_view bytes);
 // tells; says nothing of whether the library can read them.
 bool withinPlistBounds(std::string_view bytes);
 
+// The entries of the dictionary at the top of the XML property list
+// `bytes`, each from its <key> to the end of its value, in order, however
+// large the file: a file beyond the bounds above can be read an entry at a
+// time. None when `bytes` are no XML property list with a dictionary at its
+// top, as far as their structure tells (a binary one included).
+std::optional<std::vector<std::string_view>> plistDictionaryEntries(std::string_view bytes);
+
 // The items of an array node (a plist_t) in order; none for any other node.
 // Asking the library for each item by its index would count from the first
 // every time.

@@ -29,8 +29,12 @@ struct Pending {
     std::uint32_t mask = 0;
     bool lost = false; // events were dropped: anything may have happened
     bool ended = false; // the kernel let the watch go
+    bool entryChanged = false; // an entry of a folder was written to, or its attributes set
     FileEvents::Entries entries;
 };
+
+// What a folder's watch hears of its entries' content and attributes.
+constexpr std::uint32_t entryContent = IN_MODIFY | IN_ATTRIB;
 
 struct WatchState {
     int descriptor; // the kernel's watch; -1 once it let it go
@@ -182,12 +186,21 @@ private:
             return; // a watch let go of, whose last events were still queued
         const std::string_view name = event.len > 0 ? std::string_view(event.name) : std::string_view();
         for (const auto& state : found->second) {
-            const std::uint32_t mask = event.mask & (state->mask | IN_IGNORED | IN_UNMOUNT);
-            if (mask == 0)
-                continue;
+            std::uint32_t mask = event.mask & (state->mask | IN_IGNORED | IN_UNMOUNT);
             Pending& pending = state->pending;
+            // An entry's content or attributes, told with its name: heard
+            // only by the watches that asked, and never taken for the
+            // folder's own.
+            bool entryChanged = false;
+            if (!name.empty() && (mask & entryContent)) {
+                mask &= ~entryContent;
+                entryChanged = (state->events & FileEvents::entryChanged) != 0;
+            }
+            if (mask == 0 && !entryChanged)
+                continue;
             pending.mask |= mask;
-            if ((mask & entryChanges) && !name.empty()
+            pending.entryChanged = pending.entryChanged || entryChanged;
+            if (((mask & entryChanges) || entryChanged) && !name.empty()
                 && std::find(pending.entries.begin(), pending.entries.end(), name) == pending.entries.end())
                 pending.entries.emplace_back(name);
             if (mask & IN_IGNORED)
@@ -225,9 +238,11 @@ private:
         bool checkSize = false;
         const std::uint32_t mask = pending.mask;
         if (pending.lost) {
-            happened |= FileEvents::written | FileEvents::extended;
+            happened |= FileEvents::written | FileEvents::extended | FileEvents::entryChanged;
             checkIdentity = true;
         }
+        if (pending.entryChanged)
+            happened |= FileEvents::entryChanged;
         if (mask & (IN_MODIFY | entryChanges))
             happened |= FileEvents::written;
         if (mask & IN_MODIFY)
@@ -265,6 +280,8 @@ private:
         }
         if (state.folder)
             happened &= ~FileEvents::extended;
+        else
+            happened &= ~FileEvents::entryChanged;
 
         if (happened & FileEvents::deleted)
             ended = true;
@@ -275,7 +292,7 @@ private:
         if (reported == 0)
             return;
         FileEvents::Entries entries;
-        if ((reported & FileEvents::written) && state.folder && !pending.lost)
+        if ((reported & (FileEvents::written | FileEvents::entryChanged)) && state.folder && !pending.lost)
             entries = std::move(pending.entries);
         // The handler may destroy the watch: nothing of it is touched after.
         const FileEvents::FolderHandler handler = state.handler;
@@ -365,6 +382,8 @@ std::unique_ptr<FileEvents::Watch> LinuxFileEvents::open(
     if (folder) {
         if (events & written)
             mask |= entryChanges;
+        if (events & entryChanged)
+            mask |= entryContent;
     } else if (events & (written | extended)) {
         mask |= IN_MODIFY;
     }

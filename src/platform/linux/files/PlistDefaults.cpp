@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -156,10 +157,78 @@ plist_t toNode(const DefaultsValue& value)
 // cannot be read as them (a named pipe or a device among them: it is refused
 // at once, never waited on).
 struct Loaded {
-    enum class State { missing, read, unreadable } state;
+    // `salvaged`: the file lies beyond the bounds of what is read whole, and
+    // `values` are the entries read one by one.
+    enum class State { missing, read, salvaged, unreadable } state;
     UserDefaults::Dictionary values;
     bool notRegular = false;
+    std::size_t entries = 0; // of a salvaged file
 };
+
+// The values of a dictionary's entry (BundleFiles::plistDictionaryEntries),
+// read as a property list of its own; none when they cannot be.
+std::optional<UserDefaults::Dictionary> entryValues(std::string_view entry)
+{
+    std::string one = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+    one += entry;
+    one += "</dict></plist>\n";
+    const BundleFiles::Plist root = BundleFiles::parsePlist(one);
+    if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
+        return std::nullopt;
+    auto values = fromNode(root.get());
+    return values ? values->asDictionary() : std::nullopt;
+}
+
+// The values `value` makes, itself included.
+std::size_t countOf(const DefaultsValue& value)
+{
+    std::size_t count = 1;
+    if (const auto list = value.asList()) {
+        for (const auto& item : *list)
+            count += countOf(item);
+    } else if (const auto dictionary = value.asDictionary()) {
+        for (const auto& [key, item] : *dictionary)
+            count += 1 + countOf(item);
+    }
+    return count;
+}
+
+// A file that lies beyond the bounds of what is read whole (written
+// larger by something else): its entries are read one by one, the smallest
+// first, for as long as they stay within half those bounds together, so
+// that the file they are saved as is read whole at the next start. The
+// program's own settings are a few dozen small values: they are kept,
+// whatever else swelled the file.
+Loaded salvage(std::string_view bytes)
+{
+    auto entries = BundleFiles::plistDictionaryEntries(bytes);
+    if (!entries)
+        return {Loaded::State::unreadable, {}};
+    Loaded loaded{Loaded::State::salvaged, {}, false, entries->size()};
+    std::stable_sort(entries->begin(), entries->end(), [](auto a, auto b) { return a.size() < b.size(); });
+    std::size_t size = 0;
+    std::size_t count = 0;
+    for (const std::string_view entry : *entries) {
+        if (size + entry.size() > BundleFiles::maxPlistSize / 2)
+            break;
+        auto values = entryValues(entry);
+        if (!values)
+            continue;
+        std::size_t entryCount = 0;
+        for (const auto& [key, value] : *values)
+            entryCount += 1 + countOf(value);
+        if (count + entryCount > BundleFiles::maxPlistValues / 2)
+            continue;
+        size += entry.size();
+        count += entryCount;
+        for (auto& [key, value] : *values)
+            loaded.values.try_emplace(key, std::move(value));
+    }
+    // Nothing to keep: as any file that cannot be read.
+    if (loaded.values.empty())
+        return {Loaded::State::unreadable, {}};
+    return loaded;
+}
 
 Loaded readFile(const std::filesystem::path& path)
 {
@@ -167,9 +236,13 @@ Loaded readFile(const std::filesystem::path& path)
     if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found)
         return {Loaded::State::missing, {}};
     FileIO::FileFailure failure = FileIO::FileFailure::failed;
-    const auto bytes = FileIO::readStream(path, BundleFiles::maxPlistSize, &failure);
+    const auto bytes = FileIO::readStream(path, PlistDefaults::largestSalvaged, &failure);
     if (!bytes)
         return {Loaded::State::unreadable, {}, failure == FileIO::FileFailure::notRegular};
+    if (bytes->size() > PlistDefaults::largestSalvaged)
+        return {Loaded::State::unreadable, {}};
+    if (!BundleFiles::withinPlistBounds(*bytes))
+        return salvage(*bytes);
     const BundleFiles::Plist root = BundleFiles::parsePlist(*bytes);
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
         return {Loaded::State::unreadable, {}};
@@ -222,12 +295,12 @@ PlistDefaults::PlistDefaults(const std::filesystem::path& path, Log* log)
     : m_path(path)
 {
     auto loaded = readFile(m_path);
+    const Logger logger(log, "defaults");
     if (loaded.state == Loaded::State::unreadable) {
         // Whatever is there may be the user's settings all the same, written
         // by something else or damaged: it is kept for them, never written over.
         const auto aside = moveAside(m_path);
         const int failure = errno;
-        const Logger logger(log, "defaults");
         if (loaded.notRegular)
             logger.error("The settings file %{public}s is not a regular file",
                 {ProgramFolders::shown(m_path, ProgramFolders::home())});
@@ -237,6 +310,22 @@ PlistDefaults::PlistDefaults(const std::filesystem::path& path, Log* log)
         } else {
             logger.error("Couldn’t read the settings nor move them aside (%{public}s): changes won’t be saved",
                 {std::strerror(failure)});
+            m_writable = false;
+        }
+    } else if (loaded.state == Loaded::State::salvaged) {
+        // The whole file is kept aside for whatever was not taken; what was
+        // taken is saved at once, so that the next start finds it.
+        const auto aside = moveAside(m_path);
+        const int failure = errno;
+        if (aside) {
+            logger.error("The settings file is larger than the program reads: kept %ld of its %ld settings and moved "
+                         "it aside as %{public}s",
+                {std::int64_t(loaded.values.size()), std::int64_t(loaded.entries), aside->filename().string()});
+            save(loaded.values);
+        } else {
+            logger.error("The settings file is larger than the program reads: kept %ld of its %ld settings, but "
+                         "couldn’t move it aside (%{public}s): changes won’t be saved",
+                {std::int64_t(loaded.values.size()), std::int64_t(loaded.entries), std::strerror(failure)});
             m_writable = false;
         }
     }

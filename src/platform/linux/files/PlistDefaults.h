@@ -8,6 +8,7 @@
 #include "platform/ProgramFolders.h"
 #include "platform/UserDefaults.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -18,10 +19,14 @@ class PlistDefaults : public UserDefaults {
 
 public:
     // A missing file is made at the first change. Something that cannot be
-    // read as a property list with a dictionary at its top (or lies beyond
-    // the bounds of BundleFiles::parsePlist()) is moved aside as
-    // "<name>.unreadable-<date>.plist", said so in `log`, and the store
+    // read as a property list with a dictionary at its top is moved aside
+    // as "<name>.unreadable-<date>.plist", said so in `log`, and the store
     // starts empty; when it cannot be moved, nothing is ever saved over it.
+    // An XML file beyond the bounds of BundleFiles::parsePlist() (but not
+    // larger than largestSalvaged) is read an entry at a time instead, the
+    // smallest first, as many as those bounds hold (the program's own
+    // settings are few and small); it is moved aside all the same, for what
+    // was not taken, and what was is saved at once.
     // Entries whose key or text holds a NUL are left out. The file's folder
     // is made, for its owner only, when the file is first written.
     explicit PlistDefaults(const std::filesystem::path& path, Log* log = nullptr);
@@ -29,6 +34,8 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
     static constexpr const char* fileName = "preferences.plist";
+    // A larger file is not read at all.
+    static constexpr std::size_t largestSalvaged = std::size_t(64) << 20;
     // The file of the program's folders `folders`.
     static std::filesystem::path filePath(const ProgramFolders& folders);
 

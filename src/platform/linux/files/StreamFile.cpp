@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace quarn::FileIO {
@@ -30,24 +31,55 @@ FileFailure failureOf(int error)
 // makes the open of a named pipe return at once instead of waiting for the
 // other end; on a regular file it changes nothing. O_NOCTTY keeps a
 // terminal in the file's place from becoming the process's.
-int openRegular(const std::filesystem::path& path, int flags, FileFailure& failure, mode_t mode = 0)
+int openRegular(
+    const std::filesystem::path& path, int flags, FileFailure& failure, mode_t mode = 0, int* error = nullptr)
 {
     int descriptor = -1;
     do
         descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
+        if (error)
+            *error = errno;
         failure = failureOf(errno);
         return -1;
     }
     struct stat status { };
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (error)
+            *error = S_ISREG(status.st_mode) ? errno : 0;
         failure = S_ISREG(status.st_mode) ? FileFailure::failed : FileFailure::notRegular;
         ::close(descriptor);
         return -1;
     }
     return descriptor;
 }
+
+// Cuts off the last line of the file open at `descriptor` (`size` bytes)
+// when it has no line feed; false when that cannot be done. Read back from
+// the end, so a whole file costs one byte.
+bool cutTornTail(int descriptor, off_t size)
+{
+    char piece[4096];
+    for (off_t end = size; end > 0;) {
+        const off_t start = std::max<off_t>(0, end - off_t(sizeof piece));
+        const auto wanted = std::size_t(end - start);
+        ssize_t count = -1;
+        do
+            count = ::pread(descriptor, piece, wanted, start);
+        while (count < 0 && errno == EINTR);
+        if (count != ssize_t(wanted))
+            return false;
+        for (std::size_t at = wanted; at > 0; --at) {
+            if (piece[at - 1] == '\n')
+                return end == size && at == wanted ? true : ::ftruncate(descriptor, start + off_t(at)) == 0;
+        }
+        end = start;
+    }
+    return size == 0 || ::ftruncate(descriptor, 0) == 0;
+}
+
+} // namespace
 
 // Folders missing on the way are made for their owner only, as the
 // program's folder is. (FileIO::makeFolders does as much through Qt, which
@@ -62,8 +94,6 @@ bool makePrivateFolders(const std::filesystem::path& folder)
     }
     return true;
 }
-
-} // namespace
 
 std::optional<std::string> readDescriptor(int descriptor, std::size_t limit)
 {
@@ -99,15 +129,67 @@ std::optional<std::string> readStream(const std::filesystem::path& path, std::si
     return content;
 }
 
+std::optional<std::string> readShortLines(
+    const std::filesystem::path& path, std::size_t longestLine, FileFailure* failure)
+{
+    FileFailure why = FileFailure::failed;
+    const int descriptor = openRegular(path, O_RDONLY, why);
+    if (descriptor < 0) {
+        if (failure)
+            *failure = why;
+        return std::nullopt;
+    }
+    std::string text;
+    std::string line; // the one read so far, unless it is too long
+    bool tooLong = false;
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, piece, sizeof piece);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            ::close(descriptor);
+            if (failure)
+                *failure = FileFailure::failed;
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        std::string_view rest(piece, std::size_t(count));
+        while (!rest.empty()) {
+            const auto end = rest.find('\n');
+            const auto length = end == std::string_view::npos ? rest.size() : end + 1;
+            if (!tooLong) {
+                line.append(rest.substr(0, length));
+                tooLong = line.size() > longestLine;
+            }
+            if (end != std::string_view::npos) {
+                if (!tooLong)
+                    text += line;
+                line.clear();
+                tooLong = false;
+            } else if (tooLong) {
+                line.clear();
+            }
+            rest.remove_prefix(length);
+        }
+    }
+    ::close(descriptor);
+    if (!tooLong)
+        text += line;
+    return text;
+}
+
 std::optional<FileFailure> appendStream(const std::filesystem::path& path, std::string_view bytes)
 {
     Appender appender(path);
     return appender.append(bytes);
 }
 
-Appender::Appender(std::filesystem::path path, Missing missing)
+Appender::Appender(std::filesystem::path path, Missing missing, Tail tail)
     : m_path(std::move(path))
     , m_missing(missing)
+    , m_tail(tail)
 {
 }
 
@@ -127,6 +209,13 @@ bool Appender::empty()
     return m_descriptor >= 0 && ::ftruncate(m_descriptor, 0) == 0;
 }
 
+std::optional<FileFailure> Appender::failure(FileFailure why, int error)
+{
+    close();
+    m_error = error;
+    return why;
+}
+
 std::optional<FileFailure> Appender::append(std::string_view bytes, std::uintmax_t* size)
 {
     // Removed or replaced since: the file at the path is the one to add to.
@@ -135,11 +224,14 @@ std::optional<FileFailure> Appender::append(std::string_view bytes, std::uintmax
         close();
     if (m_descriptor < 0) {
         FileFailure why = FileFailure::failed;
+        int error = 0;
+        // A torn line is read back to be found.
+        const int access = m_tail == Tail::tornCut ? O_RDWR : O_WRONLY;
         if (m_missing == Missing::stays) {
-            m_descriptor = openRegular(m_path, O_WRONLY | O_APPEND, why);
+            m_descriptor = openRegular(m_path, access | O_APPEND, why, 0, &error);
         } else {
             const auto openIt = [&] {
-                return openRegular(m_path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, why, S_IRUSR | S_IWUSR);
+                return openRegular(m_path, access | O_APPEND | O_CREAT | O_NOFOLLOW, why, S_IRUSR | S_IWUSR, &error);
             };
             // The folder is there but for the first line in a new home: it
             // is made, for its owner only, when the file cannot be for want
@@ -149,25 +241,38 @@ std::optional<FileFailure> Appender::append(std::string_view bytes, std::uintmax
                 m_descriptor = openIt();
         }
         if (m_descriptor < 0)
-            return why;
-        if (::fstat(m_descriptor, &status) != 0) {
-            close();
-            return FileFailure::failed;
+            return failure(why, error);
+        if (::fstat(m_descriptor, &status) != 0)
+            return failure(FileFailure::failed, errno);
+        if (m_tail == Tail::tornCut && status.st_nlink <= 1) {
+            if (!cutTornTail(m_descriptor, status.st_size) || ::fstat(m_descriptor, &status) != 0)
+                return failure(FileFailure::failed, errno);
         }
     }
+    // Checked at every append: a name can be added while the file is open.
+    if (status.st_nlink > 1)
+        return failure(FileFailure::linked, 0);
     std::size_t written = 0;
+    int error = 0;
     while (written < bytes.size()) {
         const ssize_t count = ::write(m_descriptor, bytes.data() + written, bytes.size() - written);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
+        if (count <= 0) {
+            error = count < 0 ? errno : EIO;
             break;
+        }
         written += std::size_t(count);
     }
     if (written < bytes.size()) {
-        close();
-        return FileFailure::failed;
+        // What did land is taken back: a line cut short would run into the
+        // next one. Giving back space wants none; should it fail all the
+        // same, the error told is the write's.
+        const bool takenBack = written == 0 || ::ftruncate(m_descriptor, status.st_size) == 0;
+        static_cast<void>(takenBack);
+        return failure(FileFailure::failed, error);
     }
+    m_error = 0;
     if (size)
         *size = std::uintmax_t(status.st_size) + written;
     return std::nullopt;

@@ -149,18 +149,31 @@ void LinkSocketServer::takeOver(const std::vector<PendingLinks::Entry>& left)
 {
     if (left.empty())
         return;
-    m_log.notice("The last run ended before it opened %ld of the links it took", {std::int64_t(left.size())});
     const Date now = m_clock->now();
     Request request;
-    std::vector<std::uint64_t> dropped;
+    std::vector<const PendingLinks::Entry*> notOpened;
+    std::int64_t asking = 0;
     for (const auto& entry : left) {
-        if (!entry.asking && now - entry.at < pendingLifetime) {
+        // Answered for within the last minute; a time ahead of now by more
+        // than that is no time this program wrote, and as good as old.
+        if (!entry.asking && entry.answeredWithin(now, pendingLifetime)) {
             request.items.push_back({.kind = LinkMessages::Item::Kind::url, .link = entry.link, .pendingID = entry.id});
             continue;
         }
+        asking += entry.asking ? 1 : 0;
+        notOpened.push_back(&entry);
+    }
+    // One line for them all, however many: an old file may hold hundreds of
+    // thousands. The handler journals each link that is not opened.
+    m_log.notice("The last run ended before it opened %ld of the links it took: %ld open now; %ld were taken "
+                 "longer ago and %ld waited in the picker, and are not opened",
+        {std::int64_t(left.size()), std::int64_t(request.items.size()), std::int64_t(notOpened.size()) - asking,
+            asking});
+    std::vector<std::uint64_t> dropped;
+    for (const PendingLinks::Entry* entry : notOpened) {
         if (m_handler->dropped)
-            m_handler->dropped(entry.link, entry.asking ? Dropped::inPicker : Dropped::tooLate);
-        dropped.push_back(entry.id);
+            m_handler->dropped(entry->link, entry->asking ? Dropped::inPicker : Dropped::tooLate);
+        dropped.push_back(entry->id);
     }
     m_pending->handled(dropped);
     if (request.items.empty())
@@ -364,8 +377,13 @@ void LinkSocketServer::take(Connection* connection)
         bool kept = true;
         for (const auto& entry : m_pending->add(links, m_clock->now(), &kept))
             ids.push_back(entry.id);
-        if (!kept)
-            m_log.error("Couldn’t keep the links for the next start in %{public}s", {m_pending->file().string()});
+        // Said once while it lasts (a full disk would say it for every
+        // request), and once it is over.
+        if (!kept && !std::exchange(m_notKeeping, true))
+            m_log.error("Couldn’t keep the links for the next start in %{public}s; they are opened all the same",
+                {m_pending->file().string()});
+        else if (kept && std::exchange(m_notKeeping, false))
+            m_log.notice("Keeping the links for the next start again in %{public}s", {m_pending->file().string()});
         std::size_t next = 0;
         for (auto& item : request.items) {
             if (item.kind == LinkMessages::Item::Kind::url)

@@ -178,6 +178,7 @@ private:
     // Shared with the fates of the links it keeps, which may be settled on
     // another thread.
     std::shared_ptr<PendingLinks> m_pending;
+    bool m_notKeeping = false; // the latest links could not be kept
     Executor* m_executor = nullptr;
     std::unique_ptr<Clock> m_ownClock;
     const Clock* m_clock;

@@ -149,14 +149,33 @@ std::optional<PendingLinks::Left> PendingLinks::openLeft()
 {
     const std::lock_guard lock(m_mutex);
     // Never blocks: a FIFO opens at once, and is no regular file.
-    const int fd = open(m_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(m_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (error == ELOOP)
+        switch (error) {
+        case ENOENT:
+            break;
+        case ELOOP:
             setAside("it is a symbolic link");
-        else if (error != ENOENT)
+            break;
+        // What stands there can't be opened as a file of this user's (a
+        // socket, a device without its driver, a file not readable by
+        // them): left there, it would keep every later run from keeping
+        // its links too.
+        case ENXIO:
+        case ENODEV:
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            setAside(std::string("it can’t be opened: ") + std::strerror(error));
+            break;
+        default:
+            // A passing shortage (of descriptors, of memory): it stays for
+            // the next start.
             m_log.error("Couldn’t read the links an earlier run left in %{public}s: %{public}s",
                 {m_file.string(), std::strerror(error)});
+            break;
+        }
         return std::nullopt;
     }
     struct stat status { };
@@ -213,7 +232,10 @@ std::vector<PendingLinks::Entry> PendingLinks::read(Left& left)
         if (!id || positions.contains(*id) || t == value.end() || !t->is_number() || text == value.end()
             || !text->is_string())
             continue;
-        Entry entry{.id = *id, .at = dateFromSeconds1970(t->get<double>()), .link = {}};
+        // A time no date can hold is no time this program wrote: the link
+        // is taken as answered for long ago, never as recent.
+        const Date at = dateIfRepresentable(t->get<double>()).value_or(Date{});
+        Entry entry{.id = *id, .at = at, .link = {}};
         entry.link.text = text->get<std::string>();
         if (const auto sender = value.find("sender"); sender != value.end() && sender->is_number_integer())
             entry.link.sender = sender->get<ProcessID>();
@@ -317,7 +339,18 @@ void PendingLinks::handled(const std::vector<std::uint64_t>& ids)
 bool PendingLinks::append(const std::string& lines)
 {
     std::uintmax_t size = 0;
-    if (m_appender.append(lines, &size))
+    auto failure = m_appender.append(lines, &size);
+    if (failure == FileIO::FileFailure::linked) {
+        // Whoever may read its other name would read the links. That one
+        // keeps what it held; the links still waiting are handled all the
+        // same, only what this run kept of them before is not in the new file.
+        m_log.error("Started %{public}s anew: it had another name too (a hard link), which keeps what it held",
+            {m_file.string()});
+        std::error_code ignored;
+        fs::remove(m_file, ignored);
+        failure = m_appender.append(lines, &size);
+    }
+    if (failure)
         return false;
     m_size = off_t(size);
     return true;

@@ -52,6 +52,11 @@ public:
         IncomingLinks::Link link;
         bool asking = false; // its picker was asking where to open it
 
+        // Whether it was answered for within `span` of `now`, either way.
+        // Dates are compared, never subtracted: the difference of a far-off
+        // one and now may be more than a duration holds.
+        bool answeredWithin(Date now, std::chrono::seconds span) const { return at > now - span && at < now + span; }
+
         bool operator==(const Entry&) const = default;
     };
 
@@ -86,12 +91,14 @@ public:
     const std::filesystem::path& file() const { return m_file; }
 
     // What an earlier run left, opened: none when it left nothing, or what
-    // it left is no regular file, is a link or is larger than maxFileSize
-    // (then it is set aside, and logged). Called once; until adopt(), the
+    // it left is no regular file, is a link, cannot be opened by this user
+    // or is larger than maxFileSize (then it is set aside, and logged). Called once; until adopt(), the
     // file stays even when none of this run's links waits.
     std::optional<Left> openLeft();
     // The entries not settled in `left`, in the order they were kept; lines
-    // a dying process cut off or mangled are skipped. Any thread.
+    // a dying process cut off or mangled are skipped. An entry whose time no
+    // Date can hold is read as answered at the start of 1970: long ago. Any
+    // thread.
     static std::vector<Entry> read(Left& left);
     // Keeps `entries` (what read() found in `left`) under their ids until
     // handled() says otherwise, with what this run kept meanwhile.

@@ -1,5 +1,6 @@
 #include "platform/linux/xdg/DesktopAppBundles.h"
 
+#include "platform/FileIO.h"
 #include "platform/linux/files/BundleFiles.h"
 #include "platform/linux/xdg/XdgPaths.h"
 
@@ -91,17 +92,18 @@ bool failed(const fs::path& path)
 }
 
 // Puts `content` at `path` unless it is there already, through a file
-// beside it renamed into place, so a reader never sees half a file.
+// beside it renamed into place, so a reader never sees half a file. Owner
+// only, as every folder on the way that it makes, whatever the umask: the
+// workspace runs the command the bundle holds.
 bool writeFile(const fs::path& path, const std::string& content, bool executable)
 {
     std::error_code error;
     if (BundleFiles::readFile(path, content.size()) == content)
         return true;
-    fs::create_directories(path.parent_path(), error);
-    if (error)
-        return failed(path.parent_path(), error);
+    if (!FileIO::makePrivateFolders(path.parent_path()))
+        return failed(path.parent_path());
     const fs::path part = path.string() + ".part-" + std::to_string(::getpid());
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, executable ? 0755 : 0666);
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, executable ? 0700 : 0600);
     if (fd < 0)
         return failed(part);
     bool written = true;
@@ -116,8 +118,9 @@ bool writeFile(const fs::path& path, const std::string& content, bool executable
     }
     if (::close(fd) != 0 && written)
         written = failed(part);
-    if (written && executable)
-        written = ::chmod(part.c_str(), 0755) == 0 || failed(part);
+    // A part left by an earlier try keeps its mode through O_TRUNC.
+    if (written)
+        written = ::chmod(part.c_str(), executable ? 0700 : 0600) == 0 || failed(part);
     if (written)
         fs::rename(part, path, error);
     if (!written || error) {
@@ -162,6 +165,12 @@ fs::path folder(const std::string& bundleID)
     return XdgPaths::dataHome() / bundleID / "Desktop Apps";
 }
 
+bool makeFolder(const fs::path& folder)
+{
+    // One an earlier run made under a loose umask closes to others.
+    return FileIO::makePrivateFolder(folder.parent_path()) && FileIO::makeFolders(folder, true);
+}
+
 std::optional<BundleInfo> make(const fs::path& folder, const DesktopApp& app)
 {
     const std::string name = app.identifier + ".app";
@@ -189,12 +198,8 @@ std::optional<BundleInfo> make(const fs::path& folder, const DesktopApp& app)
     // What an earlier bundle of this identifier had apart goes.
     removeAllButOne(location / "Contents" / "MacOS", *bundle.executable);
     removeAllButOne(resources, icon);
-    std::error_code error;
-    if (app.icon) {
-        fs::create_directories(resources, error);
-        if (linkTo(resources / icon, *app.icon))
-            bundle.iconFile = icon;
-    }
+    if (app.icon && FileIO::makePrivateFolders(resources) && linkTo(resources / icon, *app.icon))
+        bundle.iconFile = icon;
 
     if (!writeFile(location / "Contents" / "MacOS" / *bundle.executable, script(bundle), true)
         || !writeFile(location / "Contents" / "Info.plist", infoPlist(bundle, app.file), false))

@@ -20,8 +20,14 @@
 namespace quarn::DesktopAppBundles {
 
 // Where the bundles are kept: "Desktop Apps" in the program's folder of
-// $XDG_DATA_HOME, named by its bundle identifier.
+// $XDG_DATA_HOME, named by its bundle identifier. Both are for their owner
+// only, as everything in them.
 std::filesystem::path folder(const std::string& bundleID);
+
+// Makes the folder of the bundles, for its owner only; the program's folder
+// above it loses whatever others could do in it. False when it is no folder
+// afterwards.
+bool makeFolder(const std::filesystem::path& folder);
 
 // Makes `folder` hold the bundle of `app`, writing only what differs from
 // what is there. None when the bundle could not be written.

@@ -232,20 +232,24 @@ public:
     // The installed entry of a desktop file ID: the first file of that ID in
     // the applications folders, unless it is hidden (deleted) or its TryExec
     // program is missing.
+    // Looked up once per lookup, however often the lists name it.
     std::optional<Entry> entry(std::string_view id) const
     {
         if (!isDesktopID(id))
             return std::nullopt;
+        const auto known = m_entries.find(id);
+        if (known != m_entries.end())
+            return known->second;
+        std::optional<Entry> found;
         for (std::size_t i = m_firstApplications; i < m_folders.size(); ++i) {
             const auto file = DesktopEntry::fileIn(m_folders[i], id);
             if (!file)
                 continue;
-            auto keys = DesktopEntry::read(*file);
-            if (!keys || !isUsable(*keys))
-                return std::nullopt;
-            return Entry{i, std::move(*keys)};
+            if (auto keys = DesktopEntry::read(*file); keys && isUsable(*keys))
+                found = Entry{i, std::move(*keys)};
+            break;
         }
-        return std::nullopt;
+        return m_entries.emplace(std::string(id), std::move(found)).first->second;
     }
 
     // The first entry listed as a default for the type that is installed and
@@ -255,7 +259,7 @@ public:
         const auto names = listNames(m_desktops);
         for (std::size_t i = 0; i < m_folders.size(); ++i) {
             for (const auto& name : names) {
-                for (const auto& id : MimeAppsList::defaults(text(m_folders[i] / name), mimeType)) {
+                for (const auto& id : values(m_folders[i] / name).listed(MimeAppsList::defaultApplications, mimeType)) {
                     const auto found = entry(id);
                     if (found && isAssociated(id, *found, mimeType) && !(leftOut && leftOut(id, *found)))
                         return id;
@@ -289,7 +293,7 @@ public:
             for (const auto& prefix : prefixes) {
                 for (const auto& [name, group] : {std::pair{"defaults.list", MimeAppsList::defaultApplications},
                          std::pair{"mimeinfo.cache", MimeAppsList::mimeCache}}) {
-                    for (const auto& id : MimeAppsList::listed(text(m_folders[i] / (prefix + name)), group, mimeType)) {
+                    for (const auto& id : values(m_folders[i] / (prefix + name)).listed(group, mimeType)) {
                         if (const auto found = entry(id); found && wanted(id, *found))
                             return id;
                     }
@@ -332,9 +336,9 @@ private:
     bool isAssociated(const std::string& id, const Entry& entry, const std::string& mimeType)
     {
         for (std::size_t i = 0; i <= entry.folder; ++i) {
-            const auto& list = text(m_folders[i] / "mimeapps.list");
+            const auto& list = values(m_folders[i] / "mimeapps.list");
             const auto names = [&](std::string_view group) {
-                const auto ids = MimeAppsList::listed(list, group, mimeType);
+                const auto ids = list.listed(group, mimeType);
                 return std::find(ids.begin(), ids.end(), id) != ids.end();
             };
             if (names(MimeAppsList::addedAssociations))
@@ -384,19 +388,23 @@ private:
             collectEntries(folder, subfolder, relative / subfolder.filename(), depth + 1, seen, found);
     }
 
-    // The file's text; empty when it is missing or cannot be read.
-    const std::string& text(const fs::path& path)
+    // The file's values, read once; none when it is missing or cannot be
+    // read. Lines no tool writes are left unread.
+    const MimeAppsList::Values& values(const fs::path& path)
     {
-        auto it = m_texts.find(path);
-        if (it == m_texts.end())
-            it = m_texts.emplace(path, FileIO::readAll(path).value_or(std::string())).first;
+        auto it = m_values.find(path);
+        if (it == m_values.end()) {
+            const auto text = FileIO::readShortLines(path, MimeAppsList::longestLine);
+            it = m_values.emplace(path, MimeAppsList::Values(text.value_or(std::string()))).first;
+        }
         return it->second;
     }
 
     std::vector<fs::path> m_folders;
     std::size_t m_firstApplications = 0;
     std::vector<std::string> m_desktops;
-    std::map<fs::path, std::string> m_texts;
+    std::map<fs::path, MimeAppsList::Values> m_values;
+    mutable std::map<std::string, std::optional<Entry>, std::less<>> m_entries;
 };
 
 // Whether an entry is one of this program's: the entry of the bundle being
@@ -418,11 +426,11 @@ bool isOwnEntry(const std::string& id, const Associations::Entry& entry, const s
 // neither its own registration nor a desktop that already answers with it
 // can take the place of the browser from before. Once one of this
 // program's entries is the default, the earlier record stays.
-void rememberPreviousDefault(const std::string& ownID)
+void rememberPreviousDefault(const std::string& ownID, Log* log)
 {
     Associations lookup;
     const std::string type = "x-scheme-handler/https";
-    const auto previous = LinuxLaunchServices::previousDefaultBrowser();
+    const auto previous = LinuxLaunchServices::previousDefaultBrowser(log);
     if (const auto current = lookup.defaultFor(type); current && previous) {
         if (const auto entry = lookup.entry(*current); entry && isOwnEntry(*current, *entry, ownID))
             return;
@@ -431,7 +439,14 @@ void rememberPreviousDefault(const std::string& ownID)
         type, [&](const std::string& id, const Associations::Entry& entry) { return isOwnEntry(id, entry, ownID); });
     if (!before || before == previous)
         return;
-    FileIO::writeAtomically(LinuxLaunchServices::previousDefaultPath(), *before + "\n", {.makeFolder = true});
+    // What is not a regular file (nor a link to one) was said when it was
+    // read, and stays: a write would replace it, or what a link leads to.
+    const auto path = LinuxLaunchServices::previousDefaultPath();
+    std::error_code error;
+    const auto there = fs::status(path, error).type();
+    if (there != fs::file_type::regular && there != fs::file_type::not_found)
+        return;
+    FileIO::writeAtomically(path, *before + "\n", {.makeFolder = true});
 }
 
 // Writes the desktop entry of a readable bundle with a usable identifier.
@@ -452,9 +467,16 @@ bool writeEntry(const BundleInfo& bundle)
     const fs::path path = LinuxLaunchServices::desktopEntryPath(*bundle.identifier);
     // Registered at every start, before the first link goes out: an entry
     // that already says this stays as it is, so the start waits for no disk
-    // and the desktop's watchers see no change.
-    if (FileIO::readAll(path) == entry)
+    // and the desktop's watchers see no change. But as the desktop runs its
+    // Exec for every web link, no other user may write to it: one an earlier
+    // run made under a loose umask is closed to them.
+    if (FileIO::readAll(path) == entry) {
+        constexpr auto othersWrite = fs::perms::group_write | fs::perms::others_write;
+        std::error_code error;
+        if ((fs::status(path, error).permissions() & othersWrite) != fs::perms::none && !error)
+            fs::permissions(path, othersWrite, fs::perm_options::remove, error);
         return true;
+    }
     // The desktop's file, readable as the desktop's other entries are.
     return FileIO::writeAtomically(path, entry, {.makeFolder = true, .ownerOnly = false});
 }
@@ -547,8 +569,9 @@ bool setKdeBrowser(const std::string& ownID, QDBusConnection& sessionBus)
 
 } // namespace
 
-LinuxLaunchServices::LinuxLaunchServices(QDBusConnection sessionBus)
+LinuxLaunchServices::LinuxLaunchServices(QDBusConnection sessionBus, Log* log)
     : m_sessionBus(std::move(sessionBus))
+    , m_log(log)
 {
 }
 
@@ -574,9 +597,9 @@ std::optional<std::string> LinuxLaunchServices::defaultDesktopID(const std::stri
     return Associations().defaultFor("x-scheme-handler/" + lowercased(scheme));
 }
 
-std::optional<std::string> LinuxLaunchServices::previousDefaultBrowser()
+std::optional<std::string> LinuxLaunchServices::previousDefaultBrowser(Log* log)
 {
-    const auto text = FileIO::readAll(previousDefaultPath());
+    const auto text = FileIO::readAll(previousDefaultPath(), log);
     if (!text)
         return std::nullopt;
     const auto end = text->find('\n');
@@ -617,7 +640,7 @@ bool LinuxLaunchServices::registerBundle(const std::string& location)
     // Before the entry is there: a bundle that takes web links may take
     // over from the desktop's browser, which is noted while it is known.
     if (std::any_of(bundle->urlSchemes.begin(), bundle->urlSchemes.end(), isWebScheme))
-        rememberPreviousDefault(*bundle->identifier + ".desktop");
+        rememberPreviousDefault(*bundle->identifier + ".desktop", m_log);
     return writeEntry(*bundle);
 }
 
@@ -644,7 +667,7 @@ bool LinuxLaunchServices::setDefaultApplication(const std::string& location, con
         return false;
     const std::string ownID = *bundle->identifier + ".desktop";
     if (isWebScheme(scheme))
-        rememberPreviousDefault(ownID);
+        rememberPreviousDefault(ownID, m_log);
     if (!writeEntry(*bundle))
         return false;
 

@@ -17,6 +17,7 @@
 // registrations and defaults as the program.
 
 #include "platform/LaunchServices.h"
+#include "platform/Log.h"
 
 #include <QDBusConnection>
 
@@ -30,8 +31,9 @@ namespace quarn {
 class LinuxLaunchServices : public LaunchServices {
 public:
     // Changes of KDE's settings are announced on `sessionBus`; without one
-    // they are only written.
-    explicit LinuxLaunchServices(QDBusConnection sessionBus = QDBusConnection(QString()));
+    // they are only written. `log` hears of the program's own files that
+    // are left alone for not being regular files.
+    explicit LinuxLaunchServices(QDBusConnection sessionBus = QDBusConnection(QString()), Log* log = nullptr);
 
     bool registerBundle(const std::string& location) override;
     std::optional<BundleInfo> defaultApplication(const std::string& scheme) const override;
@@ -71,7 +73,9 @@ public:
     // folders' defaults.list and mimeinfo.cache, else the entry declaring
     // the type with the highest InitialPreference, else the entry of the
     // x-www-browser alternative. This program's own entries are never noted.
-    static std::optional<std::string> previousDefaultBrowser();
+    // A record that is not a regular file (a named pipe, a device, a socket,
+    // a folder) is none, left alone, and said in `log`.
+    static std::optional<std::string> previousDefaultBrowser(Log* log = nullptr);
     // Where that record is kept: a file in the release build's folder of the
     // configuration home ("quarn"), shared by every build, so a build taking
     // over from another keeps the browser from before either.
@@ -82,6 +86,7 @@ public:
 
 private:
     QDBusConnection m_sessionBus;
+    Log* m_log;
 };
 
 } // namespace quarn

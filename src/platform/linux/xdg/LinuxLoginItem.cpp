@@ -6,6 +6,8 @@
 #include "platform/linux/xdg/DesktopEntry.h"
 #include "platform/linux/xdg/XdgPaths.h"
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -30,10 +32,11 @@ std::string olderExecLine(const std::string& executable)
 // `bundle` has an executable.
 std::optional<std::string> writeEntry(const fs::path& path, const BundleInfo& bundle)
 {
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    if (error)
-        return "Couldn’t create " + path.parent_path().string() + ": " + error.message();
+    // Never open to others' writes, whatever the umask: what is added
+    // there runs at the user's login.
+    errno = 0;
+    if (!FileIO::makeFolders(path.parent_path(), false))
+        return "Couldn’t create " + path.parent_path().string() + ": " + std::strerror(errno ? errno : EIO);
 
     const std::string text = "[Desktop Entry]\n"
                              "Type=Application\n"

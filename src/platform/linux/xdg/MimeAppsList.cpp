@@ -42,41 +42,60 @@ std::optional<std::string_view> keyOf(std::string_view line)
     return Ascii::trimmed(text.substr(0, equals), blanks);
 }
 
-// Whether the line sets `key`: KDE writes flags after a key ("[$e]" to
-// expand it, "[$i]" to lock it), which leave it the same key.
-bool setsKey(std::string_view line, std::string_view key)
+// Whether a line's key `found` is `key`: KDE writes flags after a key
+// ("[$e]" to expand it, "[$i]" to lock it), which leave it the same key.
+bool isKey(std::string_view found, std::string_view key)
 {
-    const auto found = keyOf(line);
-    if (!found || !found->starts_with(key))
+    if (!found.starts_with(key))
         return false;
-    const auto flags = found->substr(key.size());
+    const auto flags = found.substr(key.size());
     return flags.empty() || (flags.starts_with("[$") && flags.ends_with(']'));
 }
 
-} // namespace
-
-std::optional<std::string> value(std::string_view text, std::string_view group, std::string_view key)
+bool setsKey(std::string_view line, std::string_view key)
 {
-    const std::string header = headerOf(group);
-    bool inGroup = false;
-    for (const auto line : linesOf(text)) {
-        if (isGroupHeader(line)) {
-            inGroup = Ascii::trimmed(line, blanks) == header;
-            continue;
-        }
-        if (inGroup && setsKey(line, key)) {
-            const std::string_view set = Ascii::trimmed(line, blanks);
-            return std::string(Ascii::trimmed(set.substr(set.find('=') + 1), blanks));
-        }
-    }
-    return std::nullopt;
+    const auto found = keyOf(line);
+    return found && isKey(*found, key);
 }
 
-std::vector<std::string> listed(std::string_view text, std::string_view group, std::string_view mimeType)
+// The key a line sets, without KDE's flags.
+std::string_view plainKey(std::string_view key)
 {
-    const auto list = value(text, group, mimeType);
+    const auto flags = key.find("[$");
+    return flags != std::string_view::npos && key.ends_with(']') ? key.substr(0, flags) : key;
+}
+
+// Calls `visit` with the group header (trimmed), the key and the trimmed
+// value of each line that sets a key, in order, until it returns false.
+// Lines longer than longestLine are passed over unread.
+void forEachValue(std::string_view text,
+    const std::function<bool(std::string_view header, std::string_view key, std::string_view value)>& visit)
+{
+    std::string_view header;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const auto length = end == std::string_view::npos ? text.size() : end + 1;
+        const auto line = text.substr(0, length);
+        text.remove_prefix(length);
+        if (line.size() > longestLine)
+            continue;
+        if (isGroupHeader(line)) {
+            header = Ascii::trimmed(line, blanks);
+            continue;
+        }
+        const auto key = keyOf(line);
+        if (!key)
+            continue;
+        const std::string_view set = Ascii::trimmed(line, blanks);
+        if (!visit(header, *key, Ascii::trimmed(set.substr(set.find('=') + 1), blanks)))
+            return;
+    }
+}
+
+std::vector<std::string> idsIn(std::string_view list)
+{
     std::vector<std::string> ids;
-    std::string_view rest = list ? std::string_view(*list) : std::string_view();
+    std::string_view rest = list;
     while (!rest.empty()) {
         const auto semicolon = rest.find(';');
         if (const auto id = Ascii::trimmed(rest.substr(0, semicolon), blanks); !id.empty())
@@ -84,6 +103,50 @@ std::vector<std::string> listed(std::string_view text, std::string_view group, s
         rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
     }
     return ids;
+}
+
+} // namespace
+
+std::optional<std::string> value(std::string_view text, std::string_view group, std::string_view key)
+{
+    const std::string header = headerOf(group);
+    std::optional<std::string> found;
+    forEachValue(text, [&](std::string_view inHeader, std::string_view setKey, std::string_view value) {
+        if (inHeader != header || !isKey(setKey, key))
+            return true;
+        found = std::string(value);
+        return false;
+    });
+    return found;
+}
+
+Values::Values(std::string_view text)
+{
+    forEachValue(text, [&](std::string_view header, std::string_view key, std::string_view value) {
+        // The first line for a key counts, as for value().
+        m_values.try_emplace(std::pair<std::string, std::string>{header, plainKey(key)}, value);
+        return true;
+    });
+}
+
+std::optional<std::string> Values::value(std::string_view group, std::string_view key) const
+{
+    const auto found = m_values.find(std::pair<std::string, std::string>{headerOf(group), key});
+    if (found == m_values.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::vector<std::string> Values::listed(std::string_view group, std::string_view mimeType) const
+{
+    const auto list = value(group, mimeType);
+    return list ? idsIn(*list) : std::vector<std::string>();
+}
+
+std::vector<std::string> listed(std::string_view text, std::string_view group, std::string_view mimeType)
+{
+    const auto list = value(text, group, mimeType);
+    return list ? idsIn(*list) : std::vector<std::string>();
 }
 
 std::vector<std::string> defaults(std::string_view text, std::string_view mimeType)
@@ -103,10 +166,17 @@ std::string withValue(std::string_view text, std::string_view group, std::string
     const auto lines = linesOf(text);
 
     // The new line takes the place of the first old one in the first group
-    // of that name, else follows that group's last line.
+    // of that name, else follows that group's last line. A line longer than
+    // any a reading takes in is kept as it is, and means nothing here either.
+    const auto isLong = [&](std::size_t i) { return lines[i].size() > longestLine; };
     std::optional<std::size_t> header, lastContent, replaced;
     bool inFirstGroup = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (isLong(i)) {
+            if (inFirstGroup)
+                lastContent = i;
+            continue;
+        }
         if (isGroupHeader(lines[i])) {
             inFirstGroup = !header && Ascii::trimmed(lines[i], blanks) == groupHeader;
             if (inFirstGroup)
@@ -125,11 +195,11 @@ std::string withValue(std::string_view text, std::string_view group, std::string
     out.reserve(text.size() + entry.size() + groupHeader.size() + 2);
     bool inGroup = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (isGroupHeader(lines[i]))
+        if (!isLong(i) && isGroupHeader(lines[i]))
             inGroup = Ascii::trimmed(lines[i], blanks) == groupHeader;
         // Every other copy of the key, in any group of that name, would
         // compete with the new one.
-        if (inGroup && setsKey(lines[i], key)) {
+        if (!isLong(i) && inGroup && setsKey(lines[i], key)) {
             if (replaced == i)
                 out += entry;
             continue;

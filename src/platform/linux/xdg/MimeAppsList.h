@@ -7,9 +7,13 @@
 // values of any file of that form (KDE's kdeglobals among them) are read
 // and changed the same way.
 
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quarn::MimeAppsList {
@@ -21,6 +25,11 @@ inline constexpr std::string_view removedAssociations = "Removed Associations";
 // The one group of mimeinfo.cache, the index update-desktop-database writes
 // of the types each folder's entries declare.
 inline constexpr std::string_view mimeCache = "MIME Cache";
+
+// A line longer than this is of no tool's making, and says nothing a
+// reading takes in: reading skips it (a change keeps it as it is). A desktop
+// file ID is at most 255 bytes; a list of them, a few hundred at most.
+inline constexpr std::size_t longestLine = 64 * 1024;
 
 // The desktop file IDs listed for `mimeType` in `group` (its first line for
 // the type), in order.
@@ -39,6 +48,20 @@ std::string withDefault(std::string_view text, std::string_view mimeType, std::s
 // ("BrowserApplication[$e]") is that key; one with a locale ("Name[de]") is
 // another.
 std::optional<std::string> value(std::string_view text, std::string_view group, std::string_view key);
+
+// A file's values read once, for the many lookups of one default: what
+// value() and listed() would find in the text, each found in one step.
+class Values {
+public:
+    explicit Values(std::string_view text);
+
+    std::optional<std::string> value(std::string_view group, std::string_view key) const;
+    std::vector<std::string> listed(std::string_view group, std::string_view mimeType) const;
+
+private:
+    // By group header ("[Default Applications]") and key without KDE's flags.
+    std::map<std::pair<std::string, std::string>, std::string, std::less<>> m_values;
+};
 
 // `text` with `key` in `group` set to `value`: the first line for the key in
 // the first such group takes the new value, every other line for it in a
