@@ -10,7 +10,9 @@
 #include "app/Preferences.h"
 #include "core/LogEntry.h"
 #include "core/ProfileLaunch.h"
+#include "platform/Apps.h"
 #include "platform/Clock.h"
+#include "platform/MainBundle.h"
 
 #include <algorithm>
 #include <chrono>
@@ -139,6 +141,25 @@ void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate&
         weak->m_launcher->openURLs(url, safari, true, lastAnswered, fate, activation);
     };
     m_launcher->openURLs(url, fallback.app, true, answered, fate, activation);
+}
+
+bool AppModel::canOpenLinks() const
+{
+    const Apps* apps = m_platform.apps;
+    if (!apps || !apps->hasIndex() || apps->readingOwed())
+        return true;
+    // A link is never handed to this program itself.
+    const auto* main = m_platform.mainBundle;
+    const auto installed = [&](const std::string& app) {
+        return !(main && main->identifier == app) && appURL(m_platform, app).has_value();
+    };
+    if (installed(Target::safari().app) || installed(m_rules.fallback.app))
+        return true;
+    for (const auto& rule : m_rules.rules) {
+        if (rule.enabled && installed(rule.open.app))
+            return true;
+    }
+    return std::any_of(m_recent.begin(), m_recent.end(), [&](const RecentOpen& open) { return installed(open.app); });
 }
 
 void AppModel::lastResortFailed(const Url& url, const std::string& recentID)
