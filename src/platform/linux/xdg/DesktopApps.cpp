@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,11 +141,11 @@ bool runsAnyApp(const fs::path& program)
     return generic.contains(name) || name.starts_with("python");
 }
 
-bool isScript(const fs::path& file)
-{
-    const auto start = BundleFiles::readFile(file, 1);
-    return start && start->starts_with("#!");
-}
+// The program a wrapper script whose text is `content` ends in.
+std::optional<fs::path> wrapperTargetIn(std::string_view content);
+
+// How much of a program is read to tell a script, and to read a short one whole.
+constexpr std::size_t scriptStart = 4096;
 
 // The programs of the entries being read, each looked up once: many
 // entries start the same few.
@@ -156,6 +157,25 @@ public:
         if (known != m_found.end())
             return known->second;
         return m_found[program] = findProgram(program);
+    }
+
+    // The path with every link followed, as fs::canonical gives it, with
+    // fewer calls: a program that is no link is in its folder's real path,
+    // and the programs of the entries are in a few folders.
+    std::optional<fs::path> real(const fs::path& path)
+    {
+        struct stat status { };
+        const bool plain = path.is_absolute() && path.has_filename()
+            && std::none_of(path.begin(), path.end(), [](const fs::path& part) { return part == "." || part == ".."; });
+        if (!plain || ::lstat(path.c_str(), &status) != 0 || S_ISLNK(status.st_mode))
+            return resolved(path);
+        const fs::path folder = path.parent_path();
+        auto known = m_realFolders.find(folder.native());
+        if (known == m_realFolders.end())
+            known = m_realFolders.emplace(folder.native(), resolved(folder)).first;
+        if (!known->second)
+            return std::nullopt;
+        return *known->second / path.filename();
     }
 
     // Exec's program and what it ends in, for telling its processes.
@@ -172,26 +192,32 @@ public:
         }
         if (!program)
             return {};
-        const auto known = m_behind.find(*program);
+        const auto known = m_behind.find(program->native());
         if (known != m_behind.end())
             return known->second;
         std::vector<fs::path> programs;
-        const auto add = [&](const fs::path& path) {
-            const auto real = resolved(path);
-            if (real && !runsAnyApp(*real) && std::find(programs.begin(), programs.end(), *real) == programs.end())
-                programs.push_back(*real);
+        const auto add = [&](const std::optional<fs::path>& path) {
+            if (path && !runsAnyApp(*path) && std::find(programs.begin(), programs.end(), *path) == programs.end())
+                programs.push_back(*path);
         };
-        add(*program);
-        if (const auto real = resolved(*program); real && isScript(*real)) {
-            if (const auto target = wrapperTarget(*real))
-                add(*target);
+        const auto itself = real(*program);
+        add(itself);
+        // Read once: most programs are no scripts, and most scripts are short.
+        if (const auto start = itself ? BundleFiles::readFile(*itself, scriptStart) : std::nullopt;
+            start && start->starts_with("#!")) {
+            const auto target = start->size() <= scriptStart ? wrapperTargetIn(*start) : wrapperTarget(*itself);
+            if (target)
+                add(real(*target));
         }
-        return m_behind[*program] = programs;
+        return m_behind[program->native()] = programs;
     }
 
 private:
-    std::map<std::string, std::optional<fs::path>> m_found;
-    std::map<fs::path, std::vector<fs::path>> m_behind;
+    // By the paths' texts: comparing paths part by part costs more than
+    // the rest of an entry.
+    std::unordered_map<std::string, std::optional<fs::path>> m_found;
+    std::unordered_map<std::string, std::vector<fs::path>> m_behind;
+    std::unordered_map<std::string, std::optional<fs::path>> m_realFolders;
 };
 
 std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, const std::vector<std::string>& locales,
@@ -476,13 +502,23 @@ std::optional<fs::path> findProgram(const std::string& program)
     return std::nullopt;
 }
 
+// A wrapper is short; anything longer is no wrapper.
+constexpr std::size_t longestWrapper = 64 * 1024;
+
 std::optional<fs::path> wrapperTarget(const fs::path& script)
 {
-    constexpr std::size_t longest = 64 * 1024; // a wrapper is short; anything longer is no wrapper
-    const auto content = BundleFiles::readFile(script, longest);
+    const auto content = BundleFiles::readFile(script, longestWrapper);
     if (!content)
         return std::nullopt;
-    std::string_view unread(*content);
+    return wrapperTargetIn(*content);
+}
+
+namespace {
+
+std::optional<fs::path> wrapperTargetIn(std::string_view content)
+{
+    constexpr std::size_t longest = longestWrapper;
+    std::string_view unread(content);
     const auto nextLine = [&](std::string_view& line) {
         if (unread.empty())
             return false;
@@ -521,5 +557,7 @@ std::optional<fs::path> wrapperTarget(const fs::path& script)
     }
     return std::nullopt;
 }
+
+} // namespace
 
 } // namespace quarn::DesktopApps
