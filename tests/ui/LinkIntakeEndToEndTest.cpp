@@ -325,8 +325,12 @@ TEST_F(LinkIntakeEndToEndTest, AnInstanceWhoseSocketIsRemovedFromTheRuntimeFolde
     EXPECT_EQ(test::run(notes.string(), {"https://after.example/1"}), 0);
     EXPECT_EQ(readerLinksOnceThere(1), std::vector<std::string>{"https://after.example/1"});
 
-    // And the whole folder, lock and all: still one instance, which takes them.
-    fs::remove_all(socketFile.parent_path());
+    // And the whole folder, lock and all: still one instance, which takes
+    // them. (Moved away at once: removed file by file, the instance puts its
+    // files back before the folder could go.)
+    const fs::path away = machine.scratch() / "removed";
+    fs::rename(socketFile.parent_path(), away);
+    fs::remove_all(away);
     EXPECT_TRUE(waitUntil([&] { return fs::exists(fs::symlink_status(socketFile)); }));
     EXPECT_EQ(test::run(notes.string(), {"https://after.example/2"}), 0);
     EXPECT_EQ(

@@ -1353,7 +1353,8 @@ void LinuxApps::changed(const fs::path& path)
 
 std::optional<BundleInfo> LinuxApps::bundleAt(const std::string& location) const
 {
-    if (const auto apps = m_shared->current()) {
+    // Apps of the desktop without a bundle made are known to the index alone.
+    if (const auto apps = m_fileEvents ? m_shared->current() : index()) {
         if (auto bundle = apps->bundle(apps->byLocation, location))
             return bundle;
     }

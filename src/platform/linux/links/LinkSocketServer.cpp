@@ -150,7 +150,7 @@ void LinkSocketServer::watchChannel()
                 || std::any_of(entries.begin(), entries.end(),
                     [&](const std::string& name) { return name == socketName || name == lockName; });
             if (folderGone || ((events & FileEvents::written) && ours))
-                restoreChannel();
+                restoreChannel(folderGone);
         });
     if (!m_channelWatch) {
         m_log.error("Can’t watch %{public}s: a link socket removed there would take no more links",
@@ -161,7 +161,7 @@ void LinkSocketServer::watchChannel()
     restoreChannel();
 }
 
-void LinkSocketServer::restoreChannel()
+void LinkSocketServer::restoreChannel(bool folderGone)
 {
     m_retryRestore.cancel();
     if (m_finished || !m_claim.isValid())
@@ -177,11 +177,12 @@ void LinkSocketServer::restoreChannel()
         if (!std::exchange(m_restoreFailed, true))
             m_log.error("Can’t put back the link socket: %{public}s; trying again every %d ms",
                 {failure->message, std::int64_t(pauseWhenOutOfDescriptors.count())});
-        m_retryRestore = m_scheduler->after(pauseWhenOutOfDescriptors, [this] { restoreChannel(); });
+        m_retryRestore
+            = m_scheduler->after(pauseWhenOutOfDescriptors, [this, folderGone] { restoreChannel(folderGone); });
         return;
     }
     m_restoreFailed = false;
-    const auto& done = std::get<LinkChannel::Claim::Restored>(restored);
+    const auto done = std::get<LinkChannel::Claim::Restored>(restored);
     if (done.lock)
         m_log.notice("The instance lock was removed: it is locked again");
     if (done.replacedListener >= 0) {
@@ -193,8 +194,9 @@ void LinkSocketServer::restoreChannel()
         acceptAll(false, done.replacedListener, std::numeric_limits<std::size_t>::max());
         close(done.replacedListener);
     }
-    // A folder made again is another folder to watch.
-    if (m_channelWatch && !m_channelWatch->isActive())
+    // A folder made again is another folder to watch; one moved away is
+    // followed by its watch no longer.
+    if (m_channelWatch && (folderGone || !m_channelWatch->isActive()))
         watchChannel();
 }
 

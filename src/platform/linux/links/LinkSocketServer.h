@@ -151,7 +151,8 @@ private:
     void acceptAll(bool turnHere = true, int listener = -1, std::size_t most = connectionsPerTurn);
     void listen();
     void watchChannel();
-    void restoreChannel();
+    // `folderGone`: the folder watched was removed or moved.
+    void restoreChannel(bool folderGone = false);
     void pauseListening(int error);
     // Reads what the connection has sent; `justAccepted` for its first read.
     void readFrom(Connection* connection, bool justAccepted = false);
