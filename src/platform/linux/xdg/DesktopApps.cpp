@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include <sys/stat.h>
@@ -402,6 +404,48 @@ void walk(const fs::path& folder, const fs::path& relative, int depth, std::set<
         walk(subfolder, relative / subfolder.filename(), depth + 1, visited, found);
 }
 
+// Reads the apps of `listed` (desktop ids and their entries) and hands them
+// to `found` in that order; false once `found` said to stop. Reading an
+// entry is mostly waiting for the system (the entry, its program, the
+// script that may be), so a few threads read a block of entries at once,
+// each with programs of its own, the first being this one.
+bool readEach(const std::vector<std::pair<std::string, fs::path>>& listed, const std::vector<std::string>& locales,
+    const IconFinder& icons, std::vector<Programs>& programs, const std::function<bool(DesktopApp&&)>& found)
+{
+    constexpr std::size_t block = 1024;
+    // Below this many entries a thread costs more than it saves.
+    constexpr std::size_t entriesPerThread = 64;
+    std::vector<std::optional<DesktopApp>> apps(std::min(block, listed.size()));
+    for (std::size_t first = 0; first < listed.size(); first += block) {
+        const std::size_t count = std::min(block, listed.size() - first);
+        std::atomic<std::size_t> next = 0;
+        std::vector<std::optional<BundleFiles::ReadFailures::Failure>> failed(programs.size());
+        const auto read = [&](std::size_t reader) {
+            const BundleFiles::ReadFailures failures;
+            for (std::size_t i = next++; i < count; i = next++)
+                apps[i] = appOf(listed[first + i].second, listed[first + i].first, locales, icons, programs[reader]);
+            failed[reader] = failures.first();
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (std::size_t reader = 1; reader < programs.size() && reader * entriesPerThread < count; ++reader)
+                helpers.emplace_back(read, reader);
+            read(0);
+        }
+        // What the other threads could not read is this reading's failure.
+        for (const auto& failure : failed) {
+            if (failure)
+                BundleFiles::ReadFailures::note(*failure);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (apps[i] && !found(std::move(*apps[i])))
+                return false;
+            apps[i].reset();
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<FolderIdentity> folderIdentity(const fs::path& path)
@@ -453,7 +497,7 @@ void scan(const std::vector<fs::path>& folders, const std::vector<std::string>& 
     const std::vector<fs::path>& excluded, const std::function<bool(DesktopApp&&)>& found)
 {
     const IconFinder icons(folders);
-    Programs programs;
+    std::vector<Programs> programs(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4));
     std::set<std::string> seen;
     for (const auto& folder : folders) {
         std::map<std::string, fs::path> entries; // by desktop id
@@ -468,13 +512,14 @@ void scan(const std::vector<fs::path>& folders, const std::vector<std::string>& 
             }
             BundleFiles::ReadFailures::note(entryFolder.path, error);
         }
-        for (const auto& [id, file] : entries) {
-            if (!seen.insert(id).second)
-                continue; // a more important folder has this desktop id
-            auto app = appOf(file, id, locales, icons, programs);
-            if (app && !found(std::move(*app)))
-                return;
+        std::vector<std::pair<std::string, fs::path>> listed;
+        for (auto& [id, file] : entries) {
+            // Not when a more important folder has this desktop id.
+            if (seen.insert(id).second)
+                listed.emplace_back(id, std::move(file));
         }
+        if (!readEach(listed, locales, icons, programs, found))
+            return;
     }
 }
 
