@@ -153,13 +153,17 @@ bool AppModel::canOpenLinks() const
     const auto installed = [&](const std::string& app) {
         return !(main && main->identifier == app) && appURL(m_platform, app).has_value();
     };
-    if (installed(Target::safari().app) || installed(m_rules.fallback.app))
+    // The system browser's stand-in costs the most to look up: last.
+    const std::string& safari = Target::safari().app;
+    const auto other = [&](const std::string& app) { return app != safari && installed(app); };
+    if (other(m_rules.fallback.app))
         return true;
     for (const auto& rule : m_rules.rules) {
-        if (rule.enabled && installed(rule.open.app))
+        if (rule.enabled && other(rule.open.app))
             return true;
     }
-    return std::any_of(m_recent.begin(), m_recent.end(), [&](const RecentOpen& open) { return installed(open.app); });
+    return std::any_of(m_recent.begin(), m_recent.end(), [&](const RecentOpen& open) { return other(open.app); })
+        || installed(safari);
 }
 
 void AppModel::lastResortFailed(const Url& url, const std::string& recentID)
