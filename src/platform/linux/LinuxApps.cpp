@@ -604,7 +604,7 @@ std::string environmentKey(const std::string& bundleID)
     return key;
 }
 
-constexpr std::string_view indexFormat = "quarn apps index 3\n";
+constexpr std::string_view indexFormat = "quarn apps index 4\n";
 // No index of any machine comes near this; a file beyond it is no index.
 constexpr std::size_t largestIndexFile = 256u << 20;
 
