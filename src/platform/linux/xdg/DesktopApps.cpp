@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -428,8 +429,14 @@ bool readEach(const std::vector<std::pair<std::string, fs::path>>& listed, const
         };
         {
             std::vector<std::jthread> helpers;
-            for (std::size_t reader = 1; reader < programs.size() && reader * entriesPerThread < count; ++reader)
-                helpers.emplace_back(read, reader);
+            for (std::size_t reader = 1; reader < programs.size() && reader * entriesPerThread < count; ++reader) {
+                // A thread the system will not start leaves its share to the others.
+                try {
+                    helpers.emplace_back(read, reader);
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
             read(0);
         }
         // What the other threads could not read is this reading's failure.
