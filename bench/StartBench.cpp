@@ -27,6 +27,13 @@
 //   standing still for a second).
 //   With QUARN_BENCH_COMPARE_DIR, the other build in the same rounds
 //   (`compare_...`).
+// - BM_ManyAppsFirstAndLater/<entries>: that many desktop entries, every
+//   other one a browser, beside none, in the same rounds, from starting the
+//   bundle's executable with one link to the browser running: a first start,
+//   with no index of the apps and no bundles made for them (`many_first`,
+//   `none_first`), and a later one, with the index the run before kept
+//   (`many_later`, `none_later`); `first_over_none_ms` and
+//   `later_over_none_ms` are the differences of the medians.
 // - BM_PickerOnScreen: on an X server of its own (Xvfb) with openbox, Shift
 //   held (xdotool), from starting the bundle's executable with one link to
 //   the picker's window mapped and drawn in (the X server's DAMAGE
@@ -249,10 +256,10 @@ public:
 
     // Desktop entries in the machine's /usr/share/applications, each with a
     // program of its own, as many names and comments as a real one has, and
-    // with `browsers`, taking web links. The program is the default
-    // browser, as where links come to it, and has remembered the one
-    // before it.
-    void addDesktopEntries(int count, bool browsers)
+    // with `browsers`, taking web links (with `everyOther`, every other
+    // one). The program is the default browser, as where links come to it,
+    // and has remembered the one before it.
+    void addDesktopEntries(int count, bool browsers, bool everyOther = false)
     {
         const fs::path usr = m_root / "system/usr";
         fs::create_directories(usr / "share/applications");
@@ -268,8 +275,9 @@ public:
                 entry += std::string("Comment[") + language + "]=An application of the machine\n";
             }
             entry += "Icon=app" + std::to_string(i) + "\nExec=" + program.string() + " %U\nCategories=Utility;\n";
-            entry += browsers ? "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n"
-                              : "MimeType=text/plain;x-scheme-handler/app" + std::to_string(i) + ";\n";
+            entry += browsers && (!everyOther || i % 2 == 0)
+                ? "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n"
+                : "MimeType=text/plain;x-scheme-handler/app" + std::to_string(i) + ";\n";
             writeFile(usr / "share/applications" / (id + ".desktop"), entry);
         }
         const fs::path config = m_root / "home/.config";
@@ -313,6 +321,15 @@ public:
 
     // Ends the instance, if one runs.
     void stop() { end(std::exchange(m_instance, -1)); }
+
+    // What a start keeps of the apps for the next: the index and the bundles
+    // made for the desktop's apps. Without them, a start is the first.
+    void forgetApps()
+    {
+        std::error_code ignored;
+        fs::remove(m_root / "home/.cache/quarn/apps-index", ignored);
+        fs::remove_all(m_root / "home/.local/share/app.quarn.Quarn/Desktop Apps", ignored);
+    }
 
     void waitForBrowser() { m_started->waitFor(1); }
 
@@ -498,6 +515,57 @@ BENCHMARK(BM_ManyApps)
     ->Args({10000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A machine with `entries` desktop entries, every other one a browser,
+// beside one with none, in the same rounds: a first start (no index of the
+// apps, no bundles made for them) and a later one (the index the run before
+// kept, its bundles made), each from starting the bundle's executable with
+// one link to the browser running.
+void BM_ManyAppsFirstAndLater(benchmark::State& state)
+{
+    const int entries = int(state.range(0));
+    Home none;
+    Home many;
+    none.addDesktopEntries(0, false);
+    many.addDesktopEntries(entries, true, true);
+    for (Home* each : {&none, &many}) {
+        each->click("https://warm.example/");
+        each->waitForBrowser();
+        each->quietPeakMegabytes();
+        each->stop();
+    }
+    enum Measurement { noneFirst, noneLater, manyFirst, manyLater };
+    std::array<std::vector<double>, 4> times;
+    std::mt19937 random(37);
+    const int count = rounds(5);
+    int link = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < count; ++round) {
+            std::vector<Measurement> order{noneFirst, noneLater, manyFirst, manyLater};
+            std::shuffle(order.begin(), order.end(), random);
+            for (const Measurement measurement : order) {
+                Home& where = measurement == noneFirst || measurement == noneLater ? none : many;
+                if (measurement == noneFirst || measurement == manyFirst)
+                    where.forgetApps();
+                const auto start = Clock::now();
+                where.click("https://many.example/" + std::to_string(++link));
+                where.waitForBrowser();
+                times[measurement].push_back(milliseconds(Clock::now() - start));
+                // The apps read again and their bundles made, as a start leaves them.
+                where.quietPeakMegabytes();
+                where.stop();
+            }
+        }
+    }
+    report(state, "none_first", times[noneFirst]);
+    report(state, "none_later", times[noneLater]);
+    report(state, "many_first", times[manyFirst]);
+    report(state, "many_later", times[manyLater]);
+    state.counters["first_over_none_ms"] = median(times[manyFirst]) - median(times[noneFirst]);
+    state.counters["later_over_none_ms"] = median(times[manyLater]) - median(times[noneLater]);
+    state.counters["rounds"] = count;
+}
+BENCHMARK(BM_ManyAppsFirstAndLater)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // An X server of its own with openbox managing it.
 class Display {

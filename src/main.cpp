@@ -139,6 +139,7 @@ int main(int argc, char** argv)
     LinkSocketServer links(std::move(std::get<LinkChannel::Claim>(claimed)), platform.log);
     links.setExecutor(platform.executor);
     links.setClock(platform.clock);
+    links.setFileEvents(platform.fileEvents);
     // Journaled too, once the program runs.
     for (const auto& refusal : LinkChannel::refusals(items, links.addOwnLinks(texts, sender, activation)))
         fail(refusal);

@@ -5,6 +5,7 @@
 #include "core/LogEntry.h"
 #include "core/Text.h"
 #include "core/Url.h"
+#include "platform/Apps.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
 #include "platform/LaunchServices.h"
@@ -106,6 +107,7 @@ void AppDelegate::applicationWillFinishLaunching()
                 if (weak)
                     weak->applicationShouldHandleReopen(false);
             },
+        .canOpen = [weak] { return !weak || weak->m_model.canOpenLinks(); },
     });
 }
 
@@ -151,7 +153,10 @@ bool AppDelegate::applicationShouldHandleReopen(bool)
 void AppDelegate::applicationWillTerminate()
 {
     assertMainThread();
-    // The senders were told these links were taken.
+    // The senders were told these links were taken: those waiting for the
+    // apps to be read go with the apps as they are, before the others.
+    m_quitting = true;
+    routeWaiting();
     const auto deadline = std::chrono::steady_clock::now() + quitBound;
     m_links.finish(deadline);
     if (!waitForOpening(deadline)) {
@@ -190,6 +195,29 @@ bool AppDelegate::waitForOpening(std::chrono::steady_clock::time_point deadline)
 void AppDelegate::handleGetURL(const IncomingLinks::Link& link, IncomingLinks::Fate fate)
 {
     assertMainThread();
+    Apps* apps = m_platform.apps;
+    if (!m_quitting && apps && (!m_waiting.empty() || apps->readingOwed())) {
+        m_waiting.emplace_back(link, std::move(fate));
+        if (m_waiting.size() == 1) {
+            const QPointer<AppDelegate> weak(this);
+            apps->whenRead([weak] {
+                if (weak)
+                    weak->routeWaiting();
+            });
+        }
+        return;
+    }
+    route(link, std::move(fate));
+}
+
+void AppDelegate::routeWaiting()
+{
+    for (auto& [link, fate] : std::exchange(m_waiting, {}))
+        route(link, std::move(fate));
+}
+
+void AppDelegate::route(const IncomingLinks::Link& link, IncomingLinks::Fate fate)
+{
     const auto url = Url::parse(link.text);
     if (!url) {
         linkDropped(link, IncomingLinks::Dropped::notALink);

@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quarn {
 
@@ -66,6 +68,9 @@ public:
 
     // One incoming link: it goes to the model from its sender's app, with
     // its fate. A text that is no link is journaled and logged as such.
+    // While the apps are owed a reading (something changed, or a reading
+    // failed, since they were last read), links wait for it, in their order,
+    // rather than go to an app that may be gone or changed.
     void handleGetURL(const IncomingLinks::Link& link, IncomingLinks::Fate fate = {});
     // A link that is not opened: journaled and logged, so that none goes
     // without a trace. Of the links an earlier run left, which come all at
@@ -78,6 +83,8 @@ public:
 
 private:
     void continueLaunch();
+    void route(const IncomingLinks::Link& link, IncomingLinks::Fate fate);
+    void routeWaiting();
     // Handles events until the work the links started is done, at most
     // until `deadline`; whether it is done.
     bool waitForOpening(std::chrono::steady_clock::time_point deadline);
@@ -89,6 +96,9 @@ private:
     AppModel m_model;
     Start m_start = Start::links;
     int m_leftLinksLogged = 0;
+    // Links waiting for the apps' reading owed, in their order.
+    std::vector<std::pair<IncomingLinks::Link, IncomingLinks::Fate>> m_waiting;
+    bool m_quitting = false;
 };
 
 } // namespace quarn

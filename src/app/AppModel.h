@@ -179,6 +179,11 @@ public:
     // without a choice. `activation` goes with the link to the browser it
     // opens in (Launcher::openURLs).
     void handle(const Url& url, const Source& from, IncomingLinks::Fate fate = {}, SharedActivation activation = {});
+    // False only when it is known now that no link taken could open: none
+    // of the apps a link may go to (the system browser, the fallback, the
+    // targets of the rules, the apps the loop guard sends back to) is
+    // installed. True while the apps are not read yet, or owed a reading.
+    bool canOpenLinks() const;
     // The picker trigger holds for a routed link (never for a paused or
     // loop-guarded one), with the modifier keys held now or those given.
     bool shouldShowPicker(const Decision& decision) const;

@@ -10,7 +10,9 @@
 #include "app/Preferences.h"
 #include "core/LogEntry.h"
 #include "core/ProfileLaunch.h"
+#include "platform/Apps.h"
 #include "platform/Clock.h"
+#include "platform/MainBundle.h"
 
 #include <algorithm>
 #include <chrono>
@@ -139,6 +141,29 @@ void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate&
         weak->m_launcher->openURLs(url, safari, true, lastAnswered, fate, activation);
     };
     m_launcher->openURLs(url, fallback.app, true, answered, fate, activation);
+}
+
+bool AppModel::canOpenLinks() const
+{
+    const Apps* apps = m_platform.apps;
+    if (!apps || !apps->hasIndex() || apps->readingOwed())
+        return true;
+    // A link is never handed to this program itself.
+    const auto* main = m_platform.mainBundle;
+    const auto installed = [&](const std::string& app) {
+        return !(main && main->identifier == app) && appURL(m_platform, app).has_value();
+    };
+    // The system browser's stand-in costs the most to look up: last.
+    const std::string& safari = Target::safari().app;
+    const auto other = [&](const std::string& app) { return app != safari && installed(app); };
+    if (other(m_rules.fallback.app))
+        return true;
+    for (const auto& rule : m_rules.rules) {
+        if (rule.enabled && other(rule.open.app))
+            return true;
+    }
+    return std::any_of(m_recent.begin(), m_recent.end(), [&](const RecentOpen& open) { return other(open.app); })
+        || installed(safari);
 }
 
 void AppModel::lastResortFailed(const Url& url, const std::string& recentID)

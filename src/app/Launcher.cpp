@@ -97,12 +97,15 @@ void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration ti
     if (!m_ownOpenCommand.empty() && m_openCommand == m_ownOpenCommand) {
         // None: stopped before it began.
         m_platform.executor->run<std::optional<std::int32_t>>(
-            [stopped = m_stopped, arguments = std::move(arguments), opened,
-                activation]() -> std::optional<std::int32_t> {
+            [stopped = m_stopped, arguments = std::move(arguments), opened, activation,
+                apps = m_platform.apps]() -> std::optional<std::int32_t> {
                 if (stopped->load())
                     return std::nullopt;
                 Activation taken = OpenCommand::staysBehind(arguments) ? Activation{} : activation.take();
-                const std::int32_t status = OpenCommand::run(arguments, taken).status;
+                // The apps index knows the apps whose bundles are not made yet.
+                const auto bundleAt
+                    = [apps](const std::string& location) { return apps ? apps->bundleAt(location) : std::nullopt; };
+                const std::int32_t status = OpenCommand::run(arguments, taken, bundleAt).status;
                 if (status == 0)
                     opened.settled();
                 else

@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,18 @@ public:
         }
         return names;
     }
+
+    // Whether the lookups answer at once: the apps have been read. Before
+    // that they wait for the first reading.
+    virtual bool hasIndex() const { return true; }
+    // Whether a reading of the apps is owed: something changed, or a
+    // reading failed, since they were last read whole, so that the lookups
+    // answer from an index known to be out of date. On the main thread.
+    virtual bool readingOwed() const { return false; }
+    // Calls `then` on the main thread once the reading owed now is done,
+    // whether or not it could read the apps; at once when none is owed. The
+    // reading starts now, not at the time it was set for. On the main thread.
+    virtual void whenRead(std::function<void()> then) { then(); }
 
 signals:
     // An app was installed, removed or changed; sent on the main thread once

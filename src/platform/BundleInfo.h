@@ -19,8 +19,10 @@ struct BundleInfo {
     std::optional<std::string> build{}; // CFBundleVersion
     std::optional<std::string> executable{}; // CFBundleExecutable: a plain file name in Contents/MacOS
     std::vector<std::string> urlSchemes{}; // every CFBundleURLSchemes entry of CFBundleURLTypes
-    std::optional<std::string>
-        iconFile{}; // CFBundleIconFile: a plain file name in Contents/Resources, maybe without extension
+    // CFBundleIconFile: a plain file name in Contents/Resources, maybe
+    // without extension; for an app of the desktop as the apps index holds
+    // it, the absolute path of the picture its entry names.
+    std::optional<std::string> iconFile{};
     // The bundle made for an app of the desktop runs the desktop entry's
     // command itself: the program and the arguments before those the app is
     // started with (QuarnCommand), and the arguments after them

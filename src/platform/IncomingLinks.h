@@ -97,6 +97,13 @@ public:
         std::function<void(const Link& link, Fate fate)> getURL;
         std::function<void(const Link& link, Dropped why)> dropped;
         std::function<void()> reopen;
+        // Whether links taken now can open at all: false only when it is
+        // known already that none can (no app is installed that one could
+        // open in), so that their senders hear it. Asked once a request is
+        // read, before its sender is answered: it answers at once, never
+        // waiting for the apps to be read. The links are handed on all the
+        // same. Without it, links are taken as able to open.
+        std::function<bool()> canOpen;
     };
 
     virtual ~IncomingLinks() = default;

@@ -17,7 +17,9 @@
 // environment's, or the ones given.
 
 #include "platform/Activation.h"
+#include "platform/BundleInfo.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +35,14 @@ struct Result {
     std::string problem; // why, when the status is not `started`
 };
 
+// Where the app a path names (-a) is looked up before its folder is read:
+// the program's apps index, which holds the apps of the desktop whose
+// bundles are not made.
+using BundleLookup = std::function<std::optional<BundleInfo>(const std::string& location)>;
+
 // `activation`, when given, in place of this process's own tokens.
-Result run(const std::vector<std::string>& arguments, std::optional<Activation> activation = std::nullopt);
+Result run(const std::vector<std::string>& arguments, std::optional<Activation> activation = std::nullopt,
+    const BundleLookup& bundleAt = {});
 
 // Whether the app is to stay in the background (-g).
 bool staysBehind(const std::vector<std::string>& arguments);

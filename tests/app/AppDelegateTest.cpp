@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include "support/DescriptorsUsedUp.h"
 #include "support/DiskFiles.h"
+#include "support/HeldExecutor.h"
 #include "support/ModelHarness.h"
 #include "support/QtApp.h"
 #include "support/RecordedFate.h"
@@ -240,6 +242,77 @@ TEST_F(AppDelegateTest, ManyLinksAnEarlierRunLeftAreLoggedOnlyAFewByName)
     links.handler->dropped(fromMail("not a link"), IncomingLinks::Dropped::tooLate);
     EXPECT_EQ(journalSize(), before + 21);
     EXPECT_EQ(errors() - errorsBefore, AppDelegate::leftLinksLogged);
+}
+
+TEST_F(AppDelegateTest, TheIntakeHearsWhenNoAppALinkCouldGoToIsInstalled)
+{
+    delegate->applicationWillFinishLaunching();
+    ASSERT_TRUE(links.handler->canOpen);
+    EXPECT_TRUE(links.handler->canOpen());
+
+    // A rule's target is enough, and so is the fallback.
+    fs::remove_all(h.machine.applications() / "Safari.app");
+    EXPECT_TRUE(links.handler->canOpen());
+    fs::remove_all(browser);
+    h.writeRules(R"({"version": 1, "fallback": {"app": "com.example.mail"}})");
+    delegate->model().reloadRules();
+    EXPECT_TRUE(links.handler->canOpen());
+
+    // Nothing but the program itself, which takes web links.
+    h.writeRules(R"({"version": 1, "rules": [{"id": "R1", "from": "*", "match": {"kind": "any"},
+        "open": {"app": "app.quarn.Quarn"}}]})");
+    delegate->model().reloadRules();
+    EXPECT_FALSE(links.handler->canOpen());
+    // The link is handled all the same, and journalled as not opened.
+    links.handler->getURL(fromMail("https://example.com/a"), {});
+    const auto texts = journalTexts();
+    EXPECT_EQ(texts.back(), "Link not opened: there is no browser to open it in");
+    EXPECT_EQ(delegate->model().recentLinks().size(), 1u);
+}
+
+TEST_F(AppDelegateTest, LinksWaitForTheAppsToBeReadAgainWhenTheirReadingFailedAndGoInOrder)
+{
+    // The apps as the running program keeps them: read again when a folder
+    // tells of a change, off the main thread.
+    test::FakeScheduler scheduler;
+    test::HeldExecutor reader;
+    LinuxApps kept(&h.fileEvents, "app.quarn.Quarn", &scheduler, &reader);
+    reader.runHeld();
+    h.platform.apps = &kept;
+    delegate = std::make_unique<AppDelegate>(h.platform, links, h.windows.windows, h.notifier);
+    delegate->applicationWillFinishLaunching();
+    ASSERT_TRUE(kept.appWithBundleID("com.example.browser"));
+
+    // The browser is installed anew elsewhere while the program is out of
+    // descriptors: the reading fails, and is tried again a second later.
+    fs::remove_all(browser);
+    const auto moved = h.makeBrowser("Browser", "com.example.browser", h.machine.homeApplications()).string();
+    {
+        const test::DescriptorsUsedUp used;
+        h.fileEvents.fire(h.machine.applications(), FileEvents::written);
+        scheduler.advance(LinuxApps::refreshDelay);
+        reader.runHeld();
+    }
+    EXPECT_EQ(kept.appWithBundleID("com.example.browser")->location, browser);
+    EXPECT_TRUE(kept.readingOwed());
+
+    // Descriptors are back: the next links read the apps at once, and wait
+    // for it rather than go to where the browser was.
+    links.handler->getURL(fromMail("https://example.com/a"), {});
+    links.handler->getURL(fromMail("https://example.com/b"), {});
+    EXPECT_TRUE(delegate->model().recentLinks().empty());
+    EXPECT_TRUE(h.workspace.opens.empty());
+    EXPECT_TRUE(links.handler->canOpen()); // not known while owed
+    reader.runHeld();
+    ASSERT_EQ(h.workspace.opens.size(), 2u);
+    EXPECT_EQ(h.workspace.opens[0].appLocation, moved);
+    EXPECT_EQ(h.workspace.opens[0].url, "https://example.com/a");
+    EXPECT_EQ(h.workspace.opens[1].url, "https://example.com/b");
+    EXPECT_FALSE(kept.readingOwed());
+
+    // With nothing owed, a link goes at once.
+    links.handler->getURL(fromMail("https://example.com/c"), {});
+    EXPECT_EQ(h.workspace.opens.size(), 3u);
 }
 
 TEST_F(AppDelegateTest, TheRestOfTheLaunchWaitsForTheMoveOffer)

@@ -410,6 +410,7 @@ protected:
             },
             .dropped = [](const IncomingLinks::Link&, IncomingLinks::Dropped) {},
             .reopen = [] {},
+            .canOpen = {},
         });
         writer = appProgram("Writer", "com.example.writer");
         notes = appProgram("Notes", "com.example.notes");

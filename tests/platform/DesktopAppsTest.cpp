@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -206,6 +207,60 @@ TEST_F(DesktopAppsTest, WrapperScriptsLeadToTheirProgram)
     ASSERT_EQ(apps.size(), 2u);
     EXPECT_EQ(apps[0].programs, std::vector<fs::path>{usr / "lib/firefox-esr/firefox-esr"});
     EXPECT_TRUE(apps[1].programs.empty());
+}
+
+TEST_F(DesktopAppsTest, ThousandsOfEntriesAreEachReadOnceInTheirOrder)
+{
+    // Enough entries to be read a block at a time by several threads, whose
+    // programs are each found anew: wrapper scripts of a few programs.
+    const fs::path bin = machine.scratch() / "bin";
+    std::vector<std::vector<fs::path>> programs;
+    for (int k = 0; k < 40; ++k) {
+        const auto real = machine.writeExecutable(machine.scratch() / "lib" / ("real" + std::to_string(k)),
+            "\x7f"
+            "ELF");
+        const auto wrapper = machine.writeExecutable(
+            bin / ("prog" + std::to_string(k)), "#!/bin/sh\nexec " + real.string() + " \"$@\"\n");
+        programs.push_back({fs::canonical(wrapper), fs::canonical(real)});
+    }
+    const auto entry = [&](int i, const std::string& name, const std::string& more = {}) {
+        return "[Desktop Entry]\nType=Application\nName=" + name
+            + "\nExec=" + (bin / ("prog" + std::to_string(i % 40))).string() + " %u\n" + more;
+    };
+    constexpr int count = 2600;
+    std::vector<std::pair<std::string, std::string>> expected;
+    std::vector<std::pair<std::string, std::string>> system;
+    for (int i = 0; i < count; ++i) {
+        char id[32];
+        std::snprintf(id, sizeof id, "app%04d.desktop", i);
+        const std::string name = "App " + std::to_string(i);
+        // The user's own entry of an id stands for the system's.
+        if (i % 10 == 0) {
+            machine.installDesktopEntry(id, entry(i, "Mine " + std::to_string(i)));
+            expected.emplace_back(id, "Mine " + std::to_string(i));
+        }
+        machine.installDesktopEntry(id, entry(i, name, i % 13 == 1 ? "Hidden=true\n" : ""), machine.dataDir());
+        if (i % 10 != 0 && i % 13 != 1)
+            system.emplace_back(id, name);
+    }
+    expected.insert(expected.end(), system.begin(), system.end());
+
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& app : scan()) {
+        found.emplace_back(app.desktopID, app.name);
+        const int i = std::stoi(app.desktopID.substr(3, 4));
+        EXPECT_EQ(app.programs, programs[std::size_t(i % 40)]) << app.desktopID;
+    }
+    EXPECT_EQ(found, expected);
+
+    // Told to stop, it hands on no more.
+    std::vector<std::string> first;
+    DesktopApps::scan(DesktopApps::folders(), DesktopEntry::localeNames(), {}, [&](DesktopApp&& app) {
+        first.push_back(app.desktopID);
+        return first.size() < 1500;
+    });
+    ASSERT_EQ(first.size(), 1500u);
+    EXPECT_EQ(first.back(), expected[1499].first);
 }
 
 } // namespace

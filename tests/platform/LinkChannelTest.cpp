@@ -147,7 +147,11 @@ TEST_F(LinkChannelTest, TheLockHolderIsTheInstanceAndAStaleSocketIsReplaced)
     const auto& claim = std::get<LinkChannel::Claim>(first);
     EXPECT_TRUE(claim.isValid());
     EXPECT_EQ(claim.socket(), socketFile);
-    EXPECT_EQ(test::modeOf(LinkChannel::lockPath(folder)), fs::perms::owner_read | fs::perms::owner_write);
+    // Kept from cleaners of the runtime folder, as the socket is.
+    EXPECT_EQ(test::modeOf(LinkChannel::lockPath(folder)),
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::sticky_bit);
+    EXPECT_NE(test::modeOf(socketFile) & fs::perms::sticky_bit, fs::perms::none);
+    EXPECT_EQ(test::modeOf(folder), fs::perms::owner_all | fs::perms::sticky_bit);
 
     // Someone now listens: sending no longer finds "no instance" (the
     // request waits for an answer that this test never gives).
@@ -255,13 +259,18 @@ TEST_F(LinkChannelTest, AnInstanceTooOldForTheActivationIsSentTheLinksWithoutIt)
     EXPECT_EQ(requests, (std::vector<std::string>{"quarn 2\n", "quarn 1\n"}));
 }
 
-TEST_F(LinkChannelTest, RefusedTextsAreNamedAsATerminalCanShowThem)
+TEST_F(LinkChannelTest, RefusedTextsAreNamedAsATerminalCanShowThemWithWhyTheyDoNotOpen)
 {
     using LinkMessages::Item;
-    const std::vector<Item> items{Item::url("https://a.example/"), Item::url("no link\x1b[2J"), Item::url("ünd")};
-    EXPECT_EQ(LinkChannel::refusals(items, {1, 2}),
+    using Why = LinkMessages::Refused::Why;
+    const std::vector<Item> items{Item::url("https://a.example/"), Item::url("no link\x1b[2J"), Item::url("ünd"),
+        Item::url("https://long.example/"), Item::url("https://b.example/")};
+    EXPECT_EQ(
+        LinkChannel::refusals(items, {{1, Why::notALink}, {2, Why::notALink}, {3, Why::tooLong}, {4, Why::noBrowser}}),
         (std::vector<std::string>{"not a link a browser can open, so not opened: “no link\\x1B[2J”",
-            "not a link a browser can open, so not opened: “ünd”"}));
+            "not a link a browser can open, so not opened: “ünd”",
+            "a link too long for a browser (over 128 KiB), so not opened: “https://long.example/”",
+            "no browser is installed to open it in, so not opened: “https://b.example/”"}));
     EXPECT_TRUE(LinkChannel::refusals(items, {}).empty());
 }
 

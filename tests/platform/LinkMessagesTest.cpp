@@ -96,6 +96,11 @@ TEST(LinkMessagesTest, TheSendersActivationTravelsBeforeItsItemsAsVersion2)
         {{std::string(LinkMessages::maxTokenLength, 't'), std::nullopt},
             "quarn 2\ntoken 4096\n" + std::string(LinkMessages::maxTokenLength, 't'),
             {std::string(LinkMessages::maxTokenLength, 't'), std::nullopt}},
+        // No desktop gives one holding a NUL, which no environment can hold
+        // whole: the links go without it.
+        {{std::string("a\0c", 3), "id"}, std::string("quarn 2\ntoken 3\na\0cstartup-id 2\nid", 34),
+            {std::nullopt, "id"}},
+        {{"a", std::string("b\0", 2)}, std::string("quarn 2\ntoken 1\nastartup-id 2\nb\0", 32), {"a", std::nullopt}},
     };
     for (const auto& c : cases) {
         const std::string request = LinkMessages::encode(items, c.activation);
@@ -184,15 +189,18 @@ TEST(LinkMessagesTest, Answers)
     EXPECT_EQ(refused->reason, "two lines");
     EXPECT_FALSE(LinkMessages::readAnswer("okay\n")->ok);
 
-    // Some items were not links: the others were taken.
+    // Some links will not open: each named with why.
+    using Why = LinkMessages::Refused::Why;
     EXPECT_EQ(LinkMessages::refusedAnswer({}), "ok\n");
-    EXPECT_EQ(LinkMessages::refusedAnswer({1, 4}), "refused 2 5\n");
-    const auto partly = LinkMessages::readAnswer("refused 2 5\n");
+    const std::vector<LinkMessages::Refused> refusals{{1, Why::notALink}, {4, Why::tooLong}, {5, Why::noBrowser}};
+    EXPECT_EQ(LinkMessages::refusedAnswer(refusals), "refused 2 5:too-long 6:no-browser\n");
+    const auto partly = LinkMessages::readAnswer("refused 2 5:too-long 6:no-browser\n");
     ASSERT_TRUE(partly);
     EXPECT_TRUE(partly->ok);
-    EXPECT_EQ(partly->refused, (std::vector<std::size_t>{1, 4}));
+    EXPECT_EQ(partly->refused, refusals);
     for (const char* garbled : {"refused\n", "refused \n", "refused 0\n", "refused 2 2\n", "refused 3 2\n",
-             "refused 2,5\n", "refused 2 \n", "refused x\n"}) {
+             "refused 2,5\n", "refused 2 \n", "refused x\n", "refused 2:\n", "refused 2:long\n", "refused :too-long\n",
+             "refused 2:too-long:no-browser\n"}) {
         const auto read = LinkMessages::readAnswer(garbled);
         ASSERT_TRUE(read) << garbled;
         EXPECT_FALSE(read->ok) << garbled;

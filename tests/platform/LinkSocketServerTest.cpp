@@ -1,5 +1,7 @@
 #include "platform/linux/links/LinkSocketServer.h"
 
+#include "platform/linux/files/LinuxFileEvents.h"
+
 #include "support/DescriptorsUsedUp.h"
 #include "support/DiskFiles.h"
 #include "support/FakeTime.h"
@@ -138,6 +140,7 @@ protected:
                     dropped.push_back({{link.text, link.sender, link.source}, why});
                 },
             .reopen = [this] { ++reopens; },
+            .canOpen = {},
         });
     }
 
@@ -196,7 +199,7 @@ TEST_F(LinkSocketServerTest, LinksFromALauncherArriveInOrderWithItsParentAsSende
 {
     sourceOf = [](ProcessID pid) { return std::optional<std::string>("app-of-" + std::to_string(pid)); };
     EXPECT_EQ(server->addOwnLinks({"https://own.example/", "https://own host/", " https://own.example/ü"}, 4242),
-        std::vector<std::size_t>{1});
+        (std::vector<LinkMessages::Refused>{{1, LinkMessages::Refused::Why::notALink}}));
     install();
     const std::string own = "app-of-4242";
     EXPECT_EQ(received,
@@ -273,6 +276,9 @@ TEST_F(LinkSocketServerTest, TextsThatAreNoLinksAreNamedInTheAnswerAndTheOthersT
     dropped.clear();
     const auto tooLong = runLauncher({QString::fromStdString(longLink)});
     EXPECT_EQ(tooLong.exitCode, 1);
+    EXPECT_TRUE(tooLong.errors.starts_with(
+        "Quarn: a link too long for a browser (over 128 KiB), so not opened: “https://long.example/ü"))
+        << tooLong.errors.substr(0, 200);
     EXPECT_TRUE(test::processEventsUntil([&] { return dropped.size() == 1; }));
     ASSERT_EQ(dropped.size(), 1u);
     EXPECT_EQ(dropped[0].second, IncomingLinks::Dropped::tooLong);
@@ -284,6 +290,90 @@ TEST_F(LinkSocketServerTest, TextsThatAreNoLinksAreNamedInTheAnswerAndTheOthersT
     socket.connectToServer(QString::fromStdString(LinkChannel::socketPath(folder).string()));
     ASSERT_TRUE(socket.waitForConnected(test::hangBoundMs));
     EXPECT_EQ(exchange(socket, "quarn 1\nurl 1\nxreopen\nurl 5\nhttp:url 0\nend\n"), "refused 1 3 4\n");
+}
+
+TEST_F(LinkSocketServerTest, WhereNoLinkCanOpenItsSenderHearsSoAndTheLinksAreHandedOnAllTheSame)
+{
+    int asked = 0;
+    bool canOpen = false;
+    server->install({
+        .identify = {},
+        .getURL =
+            [&](const IncomingLinks::Link& link, IncomingLinks::Fate) {
+                received.push_back({link.text, link.sender});
+            },
+        .dropped = {},
+        .reopen = {},
+        .canOpen =
+            [&] {
+                ++asked;
+                return canOpen;
+            },
+    });
+    const auto run = runLauncher({"https://a.example/", "not a link", "https://b.example/"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors,
+        "Quarn: no browser is installed to open it in, so not opened: “https://a.example/”\n"
+        "Quarn: not a link a browser can open, so not opened: “not a link”\n"
+        "Quarn: no browser is installed to open it in, so not opened: “https://b.example/”\n");
+    EXPECT_EQ(asked, 1); // once a request
+    // The program journals them, and says why where the user looks.
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 2; }));
+
+    // Nothing in the way: as ever. A reopen asks nothing.
+    canOpen = true;
+    EXPECT_EQ(runLauncher({"https://c.example/"}).exitCode, 0);
+    EXPECT_EQ(runLauncher({}).exitCode, 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 3; }));
+}
+
+TEST_F(LinkSocketServerTest, ATokenHoldingANulIsNoToken)
+{
+    install();
+    RawClient client(LinkChannel::socketPath(folder));
+    client.send(std::string("quarn 2\ntoken 3\na\0cstartup-id 2\nidurl 18\nhttps://a.example/end\n", 63));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(client.received(), "ok\n");
+    EXPECT_EQ(activations.at(0).take(), (Activation{std::nullopt, "id"}));
+}
+
+TEST_F(LinkSocketServerTest, ARunningInstanceWhoseSocketIsRemovedListensAgain)
+{
+    LinuxFileEvents events;
+    server->setFileEvents(&events);
+    install();
+    const fs::path socketFile = LinkChannel::socketPath(folder);
+    const auto listening
+        = [&] { return test::processEventsUntil([&] { return fs::exists(fs::symlink_status(socketFile)); }); };
+
+    // As a cleaner of the runtime folder removes a file untouched for hours.
+    ASSERT_TRUE(fs::remove(socketFile));
+    ASSERT_TRUE(listening());
+    EXPECT_NE(test::modeOf(socketFile) & fs::perms::sticky_bit, fs::perms::none);
+    const auto run = runLauncher({"https://after.example/"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 1; }));
+
+    // The lock too: no second instance can take it meanwhile.
+    ASSERT_TRUE(fs::remove(LinkChannel::lockPath(folder)));
+    EXPECT_TRUE(test::processEventsUntil([&] { return fs::exists(LinkChannel::lockPath(folder)); }));
+    EXPECT_TRUE(std::holds_alternative<LinkChannel::AnotherInstance>(LinkChannel::claim(folder)));
+
+    // The whole folder.
+    fs::remove_all(folder);
+    ASSERT_TRUE(listening());
+    EXPECT_TRUE(std::holds_alternative<LinkChannel::AnotherInstance>(LinkChannel::claim(folder)));
+    EXPECT_EQ(runLauncher({"https://again.example/"}).exitCode, 0);
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 2; }));
+    const ProcessID self = ProcessID(getpid());
+    EXPECT_EQ(received, (std::vector<Received>{{"https://after.example/", self}, {"https://again.example/", self}}));
+
+    // Quitting removes the socket for good.
+    server->finish(std::chrono::steady_clock::now());
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socketFile)));
 }
 
 TEST_F(LinkSocketServerTest, TheSendersAppIsAskedBeforeItsLauncherIsAnswered)
@@ -390,6 +480,7 @@ TEST_F(LinkSocketServerTest, ALauncherIsAnsweredBeforeItsLinksAreHandledAndTheyA
             },
         .dropped = {},
         .reopen = {},
+        .canOpen = {},
     });
     launcher.start(QStringLiteral(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn"), arguments);
     EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == expected.size(); }));
@@ -420,6 +511,7 @@ TEST_F(LinkSocketServerTest, RequestsAreAnsweredWhileEarlierLinksWaitAndLinksKee
             [&] {
                 received.push_back({"reopen", 0});
             },
+        .canOpen = {},
     });
     EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 4; }));
     EXPECT_EQ(answersAtFirstLink, (std::vector<std::string>{"ok\n", "ok\n"}));
@@ -589,6 +681,7 @@ TEST_F(KeptLinksTest, EachLinkIsKeptUntilItsFateIsSettledAndNoLonger)
             },
         .dropped = {},
         .reopen = {},
+        .canOpen = {},
     });
     const auto run = runLauncher({"https://a.example/", "https://b.example/", "https://c.example/"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;

@@ -336,8 +336,8 @@ TEST_F(LinuxAppsTest, TheBundlesItMakesNeverCallForAReading)
     const auto applications = machine.dataHome() / "applications";
     fs::create_directories(applications);
     fs::create_directory_symlink("..", applications / "data");
-    machine.installDesktopEntry(
-        "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true %F\n");
+    machine.installDesktopEntry("org.example.Editor.desktop",
+        "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true %U\nMimeType=x-scheme-handler/https;\n");
     test::coreApplication();
     LinuxFileEvents events;
     test::FakeScheduler scheduler;
@@ -352,11 +352,14 @@ TEST_F(LinuxAppsTest, TheBundlesItMakesNeverCallForAReading)
     EXPECT_TRUE(quiet());
 
     // A changed entry rewrites its bundle.
-    machine.installDesktopEntry(
-        "org.example.Editor.desktop", "[Desktop Entry]\nType=Application\nName=Writer\nExec=/bin/true %F\n");
+    machine.installDesktopEntry("org.example.Editor.desktop",
+        "[Desktop Entry]\nType=Application\nName=Writer\nExec=/bin/true %U\nMimeType=x-scheme-handler/https;\n");
     EXPECT_FALSE(quiet());
     scheduler.advance(LinuxApps::refreshDelay);
     EXPECT_EQ(kept.appWithBundleID("org.example.Editor")->displayName, "Writer");
+    EXPECT_EQ(
+        BundleFiles::read(machine.dataHome() / "app.quarn.Quarn/Desktop Apps/org.example.Editor.app")->displayName,
+        "Writer");
     EXPECT_TRUE(quiet());
 }
 
@@ -412,6 +415,58 @@ TEST_F(LinuxAppsTest, AReadingShortOfDescriptorsKeepsTheAppsAndIsTriedAgain)
     EXPECT_EQ(scheduler.pending(), 0u);
 }
 
+TEST_F(LinuxAppsTest, AReadingOwedIsReadAtOnceWhenAskedForAndThoseWaitingAreToldWhenItIsDone)
+{
+    const auto entry = [&](const std::string& name) {
+        machine.installDesktopEntry("org.example." + name + ".desktop",
+            "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true %u\n");
+    };
+    entry("Browser");
+    test::FakeFileEvents events;
+    test::FakeScheduler scheduler;
+    test::HeldExecutor reader;
+    LinuxApps kept(&events, "app.quarn.Quarn", &scheduler, &reader);
+    reader.runHeld();
+    reader.runHeld();
+    int told = 0;
+    const auto tell = [&] { ++told; };
+    EXPECT_FALSE(kept.readingOwed());
+    kept.whenRead(tell);
+    EXPECT_EQ(told, 1);
+
+    // A change told of is owed until it is read: asked for, it is read now,
+    // not when its burst is over, and once for all who wait.
+    entry("Notes");
+    events.fire(machine.dataHome() / "applications", FileEvents::written);
+    EXPECT_TRUE(kept.readingOwed());
+    kept.whenRead(tell);
+    kept.whenRead(tell);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(reader.held.size(), 1u);
+    reader.runHeld();
+    EXPECT_EQ(told, 3);
+    EXPECT_FALSE(kept.readingOwed());
+    EXPECT_TRUE(kept.appWithBundleID("org.example.Notes"));
+
+    // A reading that fails leaves it owed, and those waiting go on with the
+    // apps as they were; once descriptors are back, the next to ask has the
+    // apps read at once rather than at the next try.
+    entry("Mail");
+    {
+        const test::DescriptorsUsedUp used;
+        events.fire(machine.dataHome() / "applications", FileEvents::written);
+        kept.whenRead(tell);
+    }
+    EXPECT_EQ(told, 4);
+    EXPECT_TRUE(kept.readingOwed());
+    EXPECT_EQ(kept.appWithBundleID("org.example.Mail"), std::nullopt);
+    kept.whenRead(tell);
+    reader.runHeld();
+    EXPECT_EQ(told, 5);
+    EXPECT_FALSE(kept.readingOwed());
+    EXPECT_TRUE(kept.appWithBundleID("org.example.Mail"));
+}
+
 TEST_F(LinuxAppsTest, WatchesAtMostSoManyFoldersTheShallowOnesFirst)
 {
     // Twice as many folders as may be watched, half of them one further down.
@@ -442,6 +497,54 @@ TEST_F(LinuxAppsTest, WatchesAtMostSoManyFoldersTheShallowOnesFirst)
     EXPECT_EQ(kept.appWithBundleID("kde" + std::to_string(pairs - 1) + "-deep-org.example.Deep"), std::nullopt);
     events.fire(applications, FileEvents::written);
     EXPECT_TRUE(kept.appWithBundleID("kde" + std::to_string(pairs - 1) + "-deep-org.example.Deep"));
+}
+
+// A first start answers before it writes any bundle, and makes bundles
+// only for the apps that open web links: the others are known from the
+// index alone, their icons included.
+TEST_F(LinuxAppsTest, AFirstStartAnswersBeforeItMakesBundlesAndMakesThemOnlyForBrowsers)
+{
+    const auto entry = [&](const std::string& name, const std::string& more) {
+        machine.installDesktopEntry("org.example." + name + ".desktop",
+            "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true %u\n" + more);
+    };
+    const auto picture = machine.scratch() / "notes.png";
+    fs::create_directories(picture.parent_path());
+    std::ofstream(picture) << "picture";
+    entry("Browser", "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    entry("Notes", "Icon=" + picture.string() + "\n");
+    entry("Mailer", "MimeType=x-scheme-handler/mailto;\n");
+    const std::string bundleID = "app.quarn.Quarn";
+    const auto made = machine.dataHome() / bundleID / "Desktop Apps";
+    // What an earlier version made for an app that needs none goes.
+    fs::create_directories(made / "org.example.Notes.app/Contents");
+    std::ofstream(made / "org.example.Notes.app/Contents/Info.plist") << "<plist/>";
+
+    test::FakeFileEvents events;
+    test::FakeScheduler scheduler;
+    test::HeldExecutor reader;
+    LinuxApps kept(&events, bundleID, &scheduler, &reader);
+    reader.runHeld();
+    EXPECT_EQ(kept.appWithBundleID("org.example.Browser")->location, (made / "org.example.Browser.app").string());
+    EXPECT_EQ(kept.appWithBundleID("org.example.Notes")->iconFile, picture.string());
+    EXPECT_EQ(kept.appWithBundleID("org.example.Mailer")->urlSchemes, std::vector<std::string>{"mailto"});
+    EXPECT_FALSE(fs::exists(made / "org.example.Browser.app"));
+
+    // Once the links the program was started with are on their way.
+    scheduler.advance(LinuxApps::startReadingDelay);
+    reader.runHeld();
+    EXPECT_EQ(test::namesIn(made), std::vector<std::string>{"org.example.Browser.app"});
+    EXPECT_EQ(BundleFiles::read(made / "org.example.Browser.app")->displayName, "Browser");
+
+    // A browser installed while it runs has its bundle once it is read.
+    entry("Other", "MimeType=x-scheme-handler/https;\n");
+    events.fire(machine.dataHome() / "applications", FileEvents::written);
+    scheduler.advance(LinuxApps::refreshDelay);
+    reader.runHeld(); // the reading
+    EXPECT_TRUE(kept.appWithBundleID("org.example.Other"));
+    reader.runHeld(); // the bundles
+    EXPECT_EQ(test::namesIn(made), (std::vector<std::string>{"org.example.Browser.app", "org.example.Other.app"}));
+    EXPECT_EQ(scheduler.pending(), 0u);
 }
 
 // Thousands of desktop entries: a start answers from the index the run
@@ -692,15 +795,17 @@ TEST_F(LinuxDesktopAppsTest, DesktopAppsAreAppsThroughBundlesMadeForThem)
         .command = {(desktop.usr() / "bin/chromium").string()},
     };
     // The words the app is found by come from its entry, kept with the app
-    // in memory; its Info.plist says the rest.
+    // in memory, and so does the picture of its icon; its Info.plist says
+    // the rest.
+    const auto icon = desktop.usr() / "share/icons/hicolor/128x128/apps/chromium.png";
     BundleInfo found = chromium;
     found.genericName = "Webbrowser";
     found.keywords = {"browser"};
     found.webBrowser = true;
+    found.iconFile = icon.string();
     EXPECT_EQ(apps.appWithBundleID("org.chromium.Chromium"), found);
     EXPECT_EQ(BundleFiles::read(location), chromium);
-    EXPECT_EQ(fs::read_symlink(location / "Contents/Resources/Icon.png"),
-        desktop.usr() / "share/icons/hicolor/128x128/apps/chromium.png");
+    EXPECT_EQ(fs::read_symlink(location / "Contents/Resources/Icon.png"), icon);
 
     // Firefox ESR and Flatpak's Firefox are both Firefox: the entry of the
     // folder that comes first is.

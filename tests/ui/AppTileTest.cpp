@@ -117,6 +117,13 @@ TEST_F(AppIconsTest, IconComesFromTheBundleElseTheGenericApplicationIcon)
     writeSvg(bundle("plain", "Plain") / "Plain", "#00ff00");
     bundle("gone", "Gone");
     bundle("none", std::nullopt);
+    // An app of the desktop names the picture its entry names, whether or
+    // not its bundle is made.
+    const fs::path desktopPicture = dir.path() / "icons/desktop.png";
+    fs::create_directories(desktopPicture.parent_path());
+    writePng(desktopPicture, Qt::red);
+    bundle("desktop", desktopPicture.string());
+    bundle("desktopGone", (dir.path() / "icons/gone.png").string());
 
     const QString generic = AppIcons::genericIconFile();
     ASSERT_FALSE(generic.isEmpty()) << "the icon theme is installed";
@@ -131,6 +138,8 @@ TEST_F(AppIconsTest, IconComesFromTheBundleElseTheGenericApplicationIcon)
         {"plain", "plain.app/Contents/Resources/Plain", Qt::green},
         {"gone", generic, {}},
         {"none", generic, {}},
+        {"desktop", QString::fromStdString(desktopPicture.string()), Qt::red},
+        {"desktopGone", generic, {}},
     };
     for (const auto& c : cases) {
         const std::string location = (dir.path() / (c.name + ".app")).string();

@@ -310,6 +310,68 @@ std::vector<std::string> manyLinks()
     return links;
 }
 
+TEST_F(LinkIntakeEndToEndTest, AnInstanceWhoseSocketIsRemovedFromTheRuntimeFolderTakesLinksAgain)
+{
+    startInstance();
+    const fs::path socketFile = test::programSocket(machine);
+    struct stat before { };
+    ASSERT_EQ(::stat(socketFile.c_str(), &before), 0);
+    // Cleaners of the runtime folder leave alone what carries the sticky bit.
+    EXPECT_TRUE(before.st_mode & S_ISVTX);
+
+    // Removed all the same, as a file untouched for hours may be.
+    ASSERT_TRUE(fs::remove(socketFile));
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(fs::symlink_status(socketFile)); }));
+    EXPECT_EQ(test::run(notes.string(), {"https://after.example/1"}), 0);
+    EXPECT_EQ(readerLinksOnceThere(1), std::vector<std::string>{"https://after.example/1"});
+
+    // And the whole folder, lock and all: still one instance, which takes
+    // them. (Moved away at once: removed file by file, the instance puts its
+    // files back before the folder could go.)
+    const fs::path away = machine.scratch() / "removed";
+    fs::rename(socketFile.parent_path(), away);
+    fs::remove_all(away);
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(fs::symlink_status(socketFile)); }));
+    EXPECT_EQ(test::run(notes.string(), {"https://after.example/2"}), 0);
+    EXPECT_EQ(
+        readerLinksOnceThere(2), (std::vector<std::string>{"https://after.example/1", "https://after.example/2"}));
+    EXPECT_EQ(::kill(instance->pid(), 0), 0);
+}
+
+TEST_F(LinkIntakeEndToEndTest, WithNoBrowserInstalledTheSenderIsToldTheLinksDoNotOpen)
+{
+    fs::remove_all(reader);
+    fs::remove_all(fallback);
+    // A first start registers the program, which changes the apps; they
+    // are read again meanwhile, and until then nobody knows there is no
+    // browser. The next start finds nothing changed.
+    startInstance();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(machine.dataHome() / "applications/app.quarn.Quarn.desktop"); }));
+    ASSERT_TRUE(test::quit(instance->pid()));
+    instance.reset();
+    startInstance();
+    // Until it has read the apps, the links are taken.
+    ASSERT_TRUE(waitUntil([&] { return runCapturing(notes.string(), {"https://first.example/"}).exitCode == 1; }));
+    const auto notOpened = [&](const std::vector<std::string>& links) {
+        const auto sent = runCapturing(notes.string(), links);
+        EXPECT_EQ(sent.exitCode, 1);
+        std::size_t said = 0;
+        for (auto at = sent.errors.find("no browser is installed to open it in, so not opened: “");
+             at != std::string::npos; at = sent.errors.find("no browser is installed", at + 1))
+            ++said;
+        EXPECT_EQ(said, links.size()) << sent.errors.substr(0, 300);
+        EXPECT_NE(sent.errors.find("“" + links.front() + "”"), std::string::npos);
+    };
+    notOpened({"https://none.example/"});
+    notOpened(manyLinks());
+    // Journalled as not opened, each of them.
+    const auto notOpenedInJournal = [&] {
+        const auto texts = test::journalTexts(folder);
+        return std::count(texts.begin(), texts.end(), "Link not opened: there is no browser to open it in");
+    };
+    EXPECT_TRUE(waitUntil([&] { return notOpenedInJournal() >= 302; })) << notOpenedInJournal();
+}
+
 TEST_F(LinkIntakeEndToEndTest, QuittingRightAfterTheAnswerOpensEveryAnsweredLinkFirst)
 {
     startInstance();

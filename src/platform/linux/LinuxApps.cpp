@@ -10,6 +10,7 @@
 #include "platform/linux/xdg/XdgPaths.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
@@ -383,14 +384,24 @@ struct LinuxApps::Index {
         return in.ok() && in.atEnd() && firstMade <= apps.size();
     }
 
-    // Reads the apps. Bundles made before for apps that are still the same
-    // (`previous`) are taken as they are. None when `ending` stopped it.
-    static std::shared_ptr<Index> read(
-        const std::string& bundleID, const Index* previous, const std::atomic<bool>* ending = nullptr);
+    // A bundle of an app of the desktop that is to be on disk: the app at
+    // `at`, read from the entry `entry`, as `fingerprint` says it is.
+    struct Owed {
+        std::size_t at = 0;
+        fs::path entry;
+        std::uint64_t fingerprint = 0;
+    };
 
-    // The index as the index file holds it, and back; none for a text that
-    // does not read whole.
-    std::string encode() const
+    // Reads the apps, making no bundle: the apps of the desktop are in it
+    // as the bundles they would be, and those that need their bundle made
+    // go to `owed`. The apps of `previous` that are still the same are
+    // taken as they are. None when `ending` stopped it.
+    static std::shared_ptr<Index> read(const std::string& bundleID, const Index* previous, std::vector<Owed>& owed,
+        const std::atomic<bool>* ending = nullptr);
+
+    // The index as the index file holds it, with whether the bundles it
+    // owes were made, and back; none for a text that does not read whole.
+    std::string encode(bool bundlesMade) const
     {
         Writer out;
         out.text(text);
@@ -398,10 +409,12 @@ struct LinuxApps::Index {
         for (const std::size_t at : offMenus)
             out.number(at);
         out.texts(unfinished);
+        out.number(bundlesMade ? 1 : 0);
         return out.take();
     }
 
-    static std::shared_ptr<Index> decode(std::string_view encoded, std::shared_ptr<const void> holder)
+    static std::shared_ptr<Index> decode(
+        std::string_view encoded, std::shared_ptr<const void> holder, bool* bundlesMade)
     {
         Reader in(encoded);
         auto index = std::make_shared<Index>();
@@ -415,8 +428,10 @@ struct LinuxApps::Index {
         }
         for (const auto& path : in.texts())
             index->unfinished.emplace_back(path);
-        if (!in.ok() || !in.atEnd())
+        const std::uint64_t made = in.number();
+        if (!in.ok() || !in.atEnd() || made > 1)
             return nullptr;
+        *bundlesMade = made == 1;
         return index;
     }
 };
@@ -477,6 +492,15 @@ void bundlesIn(const fs::path& folder, int depth, std::set<DesktopApps::FolderId
             unreadable.push_back(entry);
         }
     }
+}
+
+// Whether an app of the desktop has its bundle made: one that opens web
+// links, so that the open command finds it where the rules and the picker
+// send links. The others are known from the index alone.
+bool needsBundle(const DesktopApp& app)
+{
+    return std::any_of(app.schemes.begin(), app.schemes.end(),
+        [](const std::string& scheme) { return scheme == "http" || scheme == "https"; });
 }
 
 // The program's own identifiers: its bundle is no browser to hand links to.
@@ -580,7 +604,7 @@ std::string environmentKey(const std::string& bundleID)
     return key;
 }
 
-constexpr std::string_view indexFormat = "quarn apps index 3\n";
+constexpr std::string_view indexFormat = "quarn apps index 4\n";
 // No index of any machine comes near this; a file beyond it is no index.
 constexpr std::size_t largestIndexFile = 256u << 20;
 
@@ -631,7 +655,7 @@ private:
 } // namespace
 
 std::shared_ptr<LinuxApps::Index> LinuxApps::Index::read(
-    const std::string& bundleID, const Index* previous, const std::atomic<bool>* ending)
+    const std::string& bundleID, const Index* previous, std::vector<Owed>& owed, const std::atomic<bool>* ending)
 {
     Writer apps;
     std::size_t count = 0;
@@ -666,16 +690,16 @@ std::shared_ptr<LinuxApps::Index> LinuxApps::Index::read(
     seen.clear();
 
     // The desktop's apps: each identifier once, and none a bundle has, each
-    // made a bundle as it is read. Made one per identifier in a folder of
-    // their own: none is another's copy.
+    // as the bundle it would be in a folder of their own, where none is
+    // another's copy. Reading thousands of entries writes nothing: the few
+    // bundles to make are made once the apps are known.
     const fs::path madeFolder = DesktopAppBundles::folder(bundleID);
     const std::size_t firstMade = count;
     const auto madeBefore = previous ? previous->made() : decltype(previous->made()){};
     std::set<std::string, std::less<>> inMenus;
-    std::set<std::string> kept;
     Writer desktop;
     std::size_t entries = 0;
-    const BundleFiles::ReadFailures failures;
+    owed.clear();
     const auto found = [&](DesktopApp&& app) {
         if (ending && *ending)
             return false;
@@ -684,19 +708,21 @@ std::shared_ptr<LinuxApps::Index> LinuxApps::Index::read(
             inMenus.insert(app.identifier);
         if (!identifiers.contains(app.identifier)) {
             const auto before = madeBefore.find(app.identifier);
-            if (before != madeBefore.end() && before->second.first == print
-                && DesktopAppBundles::isWhole(std::string(previous->apps[before->second.second].location))) {
+            bool described = true;
+            if (before != madeBefore.end() && before->second.first == print) {
                 const App& made = previous->apps[before->second.second];
                 apps.raw(std::string_view(previous->text).substr(made.record, made.end - made.record));
-                kept.emplace(made.location);
-                added(app.identifier);
-            } else if (const auto bundle = DesktopAppBundles::make(madeFolder, app)) {
+            } else if (const auto bundle = DesktopAppBundles::describe(madeFolder, app)) {
                 writeApp(apps, *bundle);
-                kept.insert(bundle->location);
-                added(app.identifier);
             } else {
+                described = false;
                 // Another entry of the identifier makes no bundle either.
                 identifiers.emplace(app.identifier, std::size_t(-1));
+            }
+            if (described) {
+                if (needsBundle(app))
+                    owed.push_back({count, app.file, print});
+                added(app.identifier);
             }
         }
         const auto it = identifiers.find(app.identifier);
@@ -714,8 +740,6 @@ std::shared_ptr<LinuxApps::Index> LinuxApps::Index::read(
     DesktopApps::scan(DesktopApps::folders(), DesktopEntry::localeNames(), {madeFolder}, found);
     if (ending && *ending)
         return nullptr;
-    if (!failures.first())
-        DesktopAppBundles::removeAllBut(madeFolder, kept);
 
     Writer text;
     text.number(count);
@@ -759,6 +783,17 @@ struct LinuxApps::Shared {
     // What the index file holds (with readMutex).
     std::shared_ptr<const Index> saved;
     Stamps savedStamps;
+    // The bundles the latest reading owes (with readMutex): of `owedFor`,
+    // made once makeBundles() has run. The bundles made in this run, by
+    // identifier, with the fingerprint of the app each was made for.
+    std::shared_ptr<const Index> owedFor;
+    std::vector<Index::Owed> owed;
+    bool bundlesOwed = false;
+    std::unordered_map<std::string, std::uint64_t> madeThisRun;
+    // Whether the index file says its bundles were made; the index of an
+    // earlier run whose file said so, whose bundles this run need not make again.
+    bool savedWithBundles = false;
+    std::shared_ptr<const Index> madeBefore;
 
     std::shared_ptr<const Index> current() const
     {
@@ -792,7 +827,13 @@ struct LinuxApps::Shared {
     // as `stamps` found them before (the first of them the folder of the
     // bundles made, which is stamped as the reading leaves it).
     Reading read(std::uint64_t asking, const Stamps& stamps);
-    void save(const std::shared_ptr<const Index>& index, const Stamps& stamps);
+    void save(const std::shared_ptr<const Index>& index, const Stamps& stamps, bool bundlesMade = false);
+    // Reads the apps with readMutex held, and keeps the bundles it owes.
+    std::shared_ptr<Index> readOwing(const Index* previous);
+    // Makes the bundles the latest reading owes, unless this run made them
+    // for apps as they are, and removes every other; the failure when some
+    // could not be written.
+    std::optional<BundleFiles::ReadFailures::Failure> makeBundles();
 };
 
 struct LinuxApps::Reading {
@@ -800,7 +841,59 @@ struct LinuxApps::Reading {
     std::shared_ptr<const Index> after; // none when it failed
     std::optional<BundleFiles::ReadFailures::Failure> failure{};
     bool later = false; // not read yet: the start answered from the index file
+    bool bundlesOwed = false; // the apps read owe bundles not made yet
 };
+
+std::shared_ptr<LinuxApps::Index> LinuxApps::Shared::readOwing(const Index* previous)
+{
+    std::vector<Index::Owed> owing;
+    const BundleFiles::ReadFailures failures;
+    auto fresh = Index::read(bundleID, previous, owing, &ending);
+    // Only a whole reading says which bundles are to be: one that missed
+    // some apps would have theirs removed.
+    if (fresh && !failures.first()) {
+        owedFor = fresh;
+        owed = std::move(owing);
+        bundlesOwed = true;
+    }
+    return fresh;
+}
+
+std::optional<BundleFiles::ReadFailures::Failure> LinuxApps::Shared::makeBundles()
+{
+    const std::lock_guard reading(readMutex);
+    if (!bundlesOwed || !owedFor)
+        return std::nullopt;
+    const fs::path folder = DesktopAppBundles::folder(bundleID);
+    const auto before = modified(folder);
+    const auto madeByEarlierRun = madeBefore ? madeBefore->made() : decltype(madeBefore->made()){};
+    const BundleFiles::ReadFailures failures;
+    std::set<std::string> kept;
+    for (const auto& each : owed) {
+        if (ending)
+            return std::nullopt;
+        const BundleInfo bundle = owedFor->bundle(each.at);
+        kept.insert(bundle.location);
+        auto& made = madeThisRun[*bundle.identifier];
+        if (made != each.fingerprint) {
+            const auto earlier = madeByEarlierRun.find(*bundle.identifier);
+            if (earlier != madeByEarlierRun.end() && earlier->second.first == each.fingerprint)
+                made = each.fingerprint;
+        }
+        if (made == each.fingerprint && DesktopAppBundles::isWhole(bundle.location))
+            continue;
+        made = DesktopAppBundles::write(bundle, each.entry) ? each.fingerprint : 0;
+    }
+    if (const auto failure = failures.first())
+        return failure;
+    DesktopAppBundles::removeAllBut(folder, kept);
+    bundlesOwed = false;
+    madeBefore = nullptr;
+    // The index file says so, and stamps the folder as the bundles leave it.
+    if (saved && *saved == *owedFor && (!savedWithBundles || modified(folder) != before))
+        save(saved, savedStamps, true);
+    return std::nullopt;
+}
 
 void LinuxApps::Shared::firstFromFile()
 {
@@ -845,7 +938,7 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::Shared::first()
         // Though some of the apps may be missing, it is all there is: the
         // reading that was asked for tries again.
         const BundleFiles::ReadFailures failures;
-        made = Index::read(bundleID, made.get(), &ending);
+        made = readOwing(made.get());
         whole = made && !failures.first();
         if (!made) {
             auto none = std::make_shared<Index>();
@@ -881,12 +974,16 @@ std::pair<std::shared_ptr<const LinuxApps::Index>, bool> LinuxApps::Shared::load
         stamps.emplace_back(std::move(path), stamp);
     }
     // What is left is the index.
-    std::shared_ptr<const Index> loaded = in.ok() ? Index::decode(in.rest(), file) : nullptr;
+    bool bundlesMade = false;
+    std::shared_ptr<const Index> loaded = in.ok() ? Index::decode(in.rest(), file, &bundlesMade) : nullptr;
     if (!loaded)
         return {};
     const std::lock_guard reading(readMutex);
     saved = loaded;
     savedStamps = std::move(stamps);
+    savedWithBundles = bundlesMade;
+    if (bundlesMade)
+        madeBefore = loaded;
     return {loaded, current};
 }
 
@@ -904,11 +1001,11 @@ LinuxApps::Reading LinuxApps::Shared::read(std::uint64_t asking, const Stamps& s
             // be in the file yet.
             if (index && index != saved)
                 save(index, stamps);
-            return {previous, previous};
+            return {previous, previous, std::nullopt, false, bundlesOwed};
         }
     }
     const BundleFiles::ReadFailures failures;
-    std::shared_ptr<const Index> fresh = Index::read(bundleID, previous.get(), &ending);
+    std::shared_ptr<const Index> fresh = readOwing(previous.get());
     if (!fresh)
         return {previous, nullptr, BundleFiles::ReadFailures::Failure{{}, "stopped"}};
     if (failures.first())
@@ -926,10 +1023,10 @@ LinuxApps::Reading LinuxApps::Shared::read(std::uint64_t asking, const Stamps& s
     };
     if (!saved || !(*saved == *fresh) || !sameFolders())
         save(fresh, stamps);
-    return {previous, fresh};
+    return {previous, fresh, std::nullopt, false, bundlesOwed};
 }
 
-void LinuxApps::Shared::save(const std::shared_ptr<const Index>& fresh, const Stamps& folders)
+void LinuxApps::Shared::save(const std::shared_ptr<const Index>& fresh, const Stamps& folders, bool bundlesMade)
 {
     // The folder of the bundles made is this program's own: as the readings
     // left it.
@@ -961,12 +1058,13 @@ void LinuxApps::Shared::save(const std::shared_ptr<const Index>& fresh, const St
     }
     std::string text(indexFormat);
     text += out.take();
-    text += fresh->encode();
+    text += fresh->encode(bundlesMade);
     const QByteArrayView bytes(text.data(), qsizetype(text.size()));
     if (!FileIO::writeAtomically(file, bytes, {.makeFolder = true}))
         return;
     saved = fresh;
     savedStamps = stamps;
+    savedWithBundles = bundlesMade;
 }
 
 LinuxApps::LinuxApps(
@@ -992,6 +1090,7 @@ LinuxApps::LinuxApps(
 LinuxApps::~LinuxApps()
 {
     m_pendingRefresh.cancel();
+    m_pendingBundles.cancel();
     m_shared->ending = true;
 }
 
@@ -1005,8 +1104,13 @@ std::shared_ptr<const LinuxApps::Index> LinuxApps::index() const
     if (auto kept = m_shared->current())
         return kept;
     if (!m_fileEvents) {
-        const std::lock_guard reading(m_shared->readMutex);
-        return Index::read(m_bundleID, nullptr);
+        std::shared_ptr<const Index> fresh;
+        {
+            const std::lock_guard reading(m_shared->readMutex);
+            fresh = m_shared->readOwing(nullptr);
+        }
+        m_shared->makeBundles();
+        return fresh;
     }
     return m_shared->first();
 }
@@ -1053,10 +1157,14 @@ void LinuxApps::refresh(bool atStart)
     if (const auto failure = failures.first()) {
         // The folders listed are not all there are: the watches stay as they are.
         retry(failure->reason);
+        readingDone();
         return;
     }
     watch(wanted);
     m_wanted = std::move(wanted);
+    const std::uint64_t through = m_changes;
+    m_startedThrough = through;
+    ++m_readingsRunning;
 
     // A start that answers from the index file reads the apps again once
     // the links it was started with are on their way.
@@ -1067,9 +1175,9 @@ void LinuxApps::refresh(bool atStart)
             return Reading{first, first, std::nullopt, true};
         return shared->read(asking, stamps);
     };
-    auto done = [weak = QPointer<LinuxApps>(this)](Reading reading) {
+    auto done = [weak = QPointer<LinuxApps>(this), through, atStart](Reading reading) {
         if (weak)
-            weak->finish(std::move(reading));
+            weak->finish(std::move(reading), through, atStart);
     };
     if (m_reader)
         m_reader->run<Reading>(std::move(work), std::move(done));
@@ -1077,14 +1185,19 @@ void LinuxApps::refresh(bool atStart)
         done(work());
 }
 
-void LinuxApps::finish(Reading reading)
+void LinuxApps::finish(Reading reading, std::uint64_t through, bool atStart)
 {
+    --m_readingsRunning;
+    const auto done = qScopeGuard([this] { readingDone(); });
     if (reading.failure) {
         retry(reading.failure->reason);
         return;
     }
     if (!reading.after)
         return;
+    m_readThrough = std::max(m_readThrough, through);
+    if (reading.bundlesOwed)
+        makeBundles(atStart ? startReadingDelay : Scheduler::Duration::zero());
     if (reading.later && !m_pendingRefresh.isActive())
         m_pendingRefresh = m_scheduler->after(startReadingDelay, [this] { refresh(); });
     if (m_failedReadings > 0)
@@ -1101,6 +1214,83 @@ void LinuxApps::finish(Reading reading)
     // Nobody saw the apps before the first index.
     if (reading.before && !(*reading.before == *reading.after))
         emit installedAppsChanged();
+}
+
+void LinuxApps::makeBundles(Scheduler::Duration delay)
+{
+    if (!m_reader || !m_scheduler) {
+        const auto failure = m_shared->makeBundles();
+        bundlesMade(failure ? std::optional(failure->reason) : std::nullopt);
+        return;
+    }
+    const auto run = [this] {
+        m_reader->run<std::optional<std::string>>(
+            [shared = m_shared]() -> std::optional<std::string> {
+                const auto failure = shared->makeBundles();
+                return failure ? std::optional(failure->reason) : std::nullopt;
+            },
+            [weak = QPointer<LinuxApps>(this)](const std::optional<std::string>& failure) {
+                if (weak)
+                    weak->bundlesMade(failure);
+            });
+    };
+    m_pendingBundles.cancel();
+    if (delay <= Scheduler::Duration::zero())
+        run();
+    else
+        m_pendingBundles = m_scheduler->after(delay, run);
+}
+
+void LinuxApps::bundlesMade(const std::optional<std::string>& failure)
+{
+    if (!failure) {
+        if (m_failedBundles > 0)
+            m_log.notice("The bundles of the apps made after %d failed tries", {m_failedBundles});
+        m_failedBundles = 0;
+        return;
+    }
+    // The apps are known all the same: only what looks for their bundles
+    // on disk misses them meanwhile.
+    ++m_failedBundles;
+    const auto delay
+        = std::min<Scheduler::Duration>(retryDelay * (1 << std::min(m_failedBundles - 1, 16)), longestRetryDelay);
+    if (m_failedBundles == 1)
+        m_log.error("Can’t make the bundles of the apps: %{public}s; trying again in %lld s",
+            {*failure, static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(delay).count())});
+    if (m_scheduler)
+        m_pendingBundles = m_scheduler->after(delay, [this] { makeBundles(Scheduler::Duration::zero()); });
+}
+
+bool LinuxApps::hasIndex() const
+{
+    return !m_fileEvents || m_shared->current() != nullptr;
+}
+
+bool LinuxApps::readingOwed() const
+{
+    return m_changes > m_readThrough || m_failedReadings > 0;
+}
+
+void LinuxApps::whenRead(std::function<void()> then)
+{
+    if (!readingOwed()) {
+        then();
+        return;
+    }
+    m_waiting.push_back(std::move(then));
+    // One already under way may have begun before the last change.
+    if (m_readingsRunning == 0 || m_startedThrough < m_changes)
+        refresh();
+}
+
+void LinuxApps::readingDone()
+{
+    // A reading that failed leaves the apps as they were: those waiting go
+    // on with them rather than wait for the next try.
+    if (m_waiting.empty() || (readingOwed() && m_readingsRunning > 0))
+        return;
+    for (auto& then : std::exchange(m_waiting, {}))
+        then();
 }
 
 void LinuxApps::retry(const std::string& failure)
@@ -1167,6 +1357,7 @@ void LinuxApps::changed(const fs::path& path)
         matters = matters || isDirectory(awaited);
     if (!matters)
         return;
+    ++m_changes;
     if (!m_scheduler) {
         refresh();
         return;
@@ -1180,7 +1371,8 @@ void LinuxApps::changed(const fs::path& path)
 
 std::optional<BundleInfo> LinuxApps::bundleAt(const std::string& location) const
 {
-    if (const auto apps = m_shared->current()) {
+    // Apps of the desktop without a bundle made are known to the index alone.
+    if (const auto apps = m_fileEvents ? m_shared->current() : index()) {
         if (auto bundle = apps->bundle(apps->byLocation, location))
             return bundle;
     }

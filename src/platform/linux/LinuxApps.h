@@ -27,11 +27,19 @@
 // the lookups answer from the index meanwhile; only lookups made before
 // there is any index (no usable file) wait for the first one.
 //
+// A reading writes nothing: the apps of the desktop are in the index as
+// the bundles made for them would be, and the bundles of those that open
+// web links (DesktopAppBundles) are made once the apps are known: after a
+// start's first reading, startReadingDelay later, so that the links the
+// program was started with go first; after a later reading, at once.
+//
 // A reading that could not open or read what is there for a reason that
 // passes (BundleFiles::ReadFailures: no descriptor or memory left, an I/O
 // error) is no account of the apps: the index stays as it was, and the
 // reading is tried again retryDelay later, each further time twice as late
-// up to longestRetryDelay.
+// up to longestRetryDelay. Until a reading is whole again, and while a
+// change told of waits to be read, a reading is owed: whoever must not act
+// on apps known to be out of date asks for it at once (whenRead).
 //
 // At most maxWatches folders are watched: the application folders first,
 // then their subfolders by depth. A change in a folder past that shows
@@ -85,6 +93,10 @@ public:
     // Where the index is kept between runs: in the program's cache folder.
     static std::filesystem::path indexFile(const std::string& bundleID);
 
+    bool hasIndex() const override;
+    bool readingOwed() const override;
+    void whenRead(std::function<void()> then) override;
+
     std::optional<BundleInfo> bundleAt(const std::string& location) const override;
     std::optional<BundleInfo> appWithBundleID(const std::string& bundleID) const override;
     std::vector<BundleInfo> appsForScheme(const std::string& scheme) const override;
@@ -124,8 +136,16 @@ private:
     // Reads the apps again, and tells when they changed; `atStart`, for the
     // first time.
     void refresh(bool atStart = false);
-    void finish(Reading reading);
+    // `through`: the changes told of before the reading began.
+    void finish(Reading reading, std::uint64_t through, bool atStart);
     void retry(const std::string& failure);
+    // Makes the bundles the latest reading owes, `delay` from now (on the
+    // reader, given one and a scheduler; else at once).
+    void makeBundles(Scheduler::Duration delay);
+    // `failure`: why some could not be made.
+    void bundlesMade(const std::optional<std::string>& failure);
+    // Tells those waiting for the reading owed, once it is done.
+    void readingDone();
 
     // What to watch so that no change to the installed apps goes unseen.
     struct Watched {
@@ -151,7 +171,16 @@ private:
     std::map<std::filesystem::path, std::unique_ptr<FileEvents::Watch>> m_watches;
     std::size_t m_unwatched = 0; // folders past maxWatches at the last count told of
     Scheduler::Handle m_pendingRefresh;
+    Scheduler::Handle m_pendingBundles;
     int m_failedReadings = 0; // one after the other
+    int m_failedBundles = 0; // tries to make the bundles, one after the other
+    // Changes told of so far, those read through by a whole reading, and
+    // those the latest reading began after.
+    std::uint64_t m_changes = 0;
+    std::uint64_t m_readThrough = 0;
+    std::uint64_t m_startedThrough = 0;
+    int m_readingsRunning = 0;
+    std::vector<std::function<void()>> m_waiting; // for the reading owed
 };
 
 } // namespace quarn

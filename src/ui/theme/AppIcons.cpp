@@ -85,6 +85,11 @@ QString bundleIconFile(const Apps& apps, const std::string& location)
     const auto bundle = apps.bundleAt(location);
     if (!bundle || !bundle->iconFile)
         return {};
+    // An app of the desktop names its picture itself, made bundle or not.
+    if (bundle->iconFile->starts_with('/')) {
+        const QFileInfo file(QString::fromStdString(*bundle->iconFile));
+        return file.isFile() ? file.filePath() : QString();
+    }
     const QString resources = QString::fromStdString(bundle->location) + QStringLiteral("/Contents/Resources/");
     const QString name = QString::fromStdString(*bundle->iconFile);
     for (const QString& candidate : {name, name + QStringLiteral(".png"), name + QStringLiteral(".svg")}) {

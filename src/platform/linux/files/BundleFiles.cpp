@@ -692,9 +692,14 @@ void ReadFailures::note(const fs::path& path, std::error_code error)
 {
     if (!isFailure(error))
         return;
+    note(Failure{path, error.message()});
+}
+
+void ReadFailures::note(const Failure& failure)
+{
     for (ReadFailures* failures = currentFailures; failures; failures = failures->m_outer) {
         if (!failures->m_first)
-            failures->m_first = Failure{path, error.message()};
+            failures->m_first = failure;
     }
 }
 

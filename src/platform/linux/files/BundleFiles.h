@@ -45,6 +45,8 @@ public:
     // Notes on every ReadFailures of this thread that `path` could not be
     // read for `error`, when that is a failure.
     static void note(const std::filesystem::path& path, std::error_code error);
+    // Notes a failure another thread met on every ReadFailures of this one.
+    static void note(const Failure& failure);
     static bool isFailure(std::error_code error);
 
 private:

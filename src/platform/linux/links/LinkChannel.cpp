@@ -180,14 +180,11 @@ fs::path folderPath(const std::string& bundleID, uid_t owner)
     return {};
 }
 
-std::variant<fs::path, Failure> folder(const std::string& bundleID, std::optional<uid_t> owner)
+namespace {
+
+// Makes the folder at `path` when missing and checks that it is private to `uid`.
+std::optional<Failure> prepareFolder(const fs::path& path, uid_t uid)
 {
-    const uid_t uid = owner.value_or(geteuid());
-    const fs::path path = folderPath(bundleID, uid);
-    if (path.empty())
-        return Failure{"no folder for the link socket: neither XDG_RUNTIME_DIR nor a home folder is known"};
-    if (!address(socketPath(path)))
-        return Failure{"the socket path is too long: " + socketPath(path).string()};
     // Folders on the way that are missing are made private, as base folders are.
     fs::path parent;
     for (const auto& part : path.parent_path()) {
@@ -206,6 +203,38 @@ std::variant<fs::path, Failure> folder(const std::string& bundleID, std::optiona
         return Failure{path.string() + " belongs to another user"};
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return Failure{path.string() + " is open to other users"};
+    return std::nullopt;
+}
+
+// Asks whoever cleans the runtime folder to leave this file or folder be,
+// as the XDG Base Directory Specification lets files there that nobody
+// touched for six hours be removed, unless they carry the sticky bit.
+void markKept(const fs::path& path)
+{
+    struct stat status { };
+    if (::stat(path.c_str(), &status) == 0 && !(status.st_mode & S_ISVTX))
+        ::chmod(path.c_str(), (status.st_mode & 07777) | S_ISVTX);
+}
+
+// Whether `path` names the file `status` was taken of.
+bool sameFile(const fs::path& path, dev_t device, ino_t inode)
+{
+    struct stat now { };
+    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode;
+}
+
+} // namespace
+
+std::variant<fs::path, Failure> folder(const std::string& bundleID, std::optional<uid_t> owner)
+{
+    const uid_t uid = owner.value_or(geteuid());
+    const fs::path path = folderPath(bundleID, uid);
+    if (path.empty())
+        return Failure{"no folder for the link socket: neither XDG_RUNTIME_DIR nor a home folder is known"};
+    if (!address(socketPath(path)))
+        return Failure{"the socket path is too long: " + socketPath(path).string()};
+    if (auto failure = prepareFolder(path, uid))
+        return *failure;
     return path;
 }
 
@@ -300,27 +329,72 @@ Sent send(const fs::path& folder, const std::vector<LinkMessages::Item>& items, 
 }
 
 std::vector<std::string> refusals(
-    const std::vector<LinkMessages::Item>& items, const std::vector<std::size_t>& positions)
+    const std::vector<LinkMessages::Item>& items, const std::vector<LinkMessages::Refused>& refused)
 {
+    using Why = LinkMessages::Refused::Why;
     std::vector<std::string> lines;
-    for (const std::size_t position : positions) {
+    for (const auto& [position, why] : refused) {
         const std::string text = position < items.size() ? items[position].text : std::string();
-        lines.push_back("not a link a browser can open, so not opened: “" + LinkMessages::printable(text) + "”");
+        std::string reason;
+        switch (why) {
+        case Why::notALink:
+            reason = "not a link a browser can open";
+            break;
+        case Why::tooLong:
+            reason = "a link too long for a browser (over 128 KiB)";
+            break;
+        case Why::noBrowser:
+            reason = "no browser is installed to open it in";
+            break;
+        }
+        lines.push_back(reason + ", so not opened: “" + LinkMessages::printable(text) + "”");
     }
     return lines;
 }
+
+namespace {
+
+// A new socket listening at `socketFile`, which must not exist; kept from
+// cleaners of the runtime folder.
+std::variant<int, Failure> listenAt(const fs::path& socketFile)
+{
+    const auto where = address(socketFile);
+    if (!where)
+        return Failure{"the socket path is too long: " + socketFile.string()};
+    FileDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener.get() < 0)
+        return Failure{describe("socket", errno)};
+    if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&*where), sizeof(*where)) != 0)
+        return Failure{describe("cannot listen on " + socketFile.string(), errno)};
+    if (listen(listener.get(), SOMAXCONN) != 0) {
+        const int error = errno;
+        unlink(socketFile.c_str());
+        return Failure{describe("cannot listen on " + socketFile.string(), error)};
+    }
+    markKept(socketFile);
+    return listener.take();
+}
+
+} // namespace
 
 Claim::Claim(int listener, int lock, fs::path socket)
     : m_listener(listener)
     , m_lock(lock)
     , m_socket(std::move(socket))
 {
+    struct stat status { };
+    if (::lstat(m_socket.c_str(), &status) == 0) {
+        m_socketDevice = status.st_dev;
+        m_socketInode = status.st_ino;
+    }
 }
 
 Claim::Claim(Claim&& other) noexcept
     : m_listener(std::exchange(other.m_listener, -1))
     , m_lock(std::exchange(other.m_lock, -1))
     , m_socket(std::move(other.m_socket))
+    , m_socketDevice(other.m_socketDevice)
+    , m_socketInode(other.m_socketInode)
 {
 }
 
@@ -331,8 +405,58 @@ Claim& Claim::operator=(Claim&& other) noexcept
         m_listener = std::exchange(other.m_listener, -1);
         m_lock = std::exchange(other.m_lock, -1);
         m_socket = std::move(other.m_socket);
+        m_socketDevice = other.m_socketDevice;
+        m_socketInode = other.m_socketInode;
     }
     return *this;
+}
+
+std::variant<Claim::Restored, AnotherInstance, Failure> Claim::restore()
+{
+    Restored restored;
+    if (m_listener < 0 || m_lock < 0)
+        return restored;
+    const fs::path folder = m_socket.parent_path();
+    if (auto failure = prepareFolder(folder, geteuid()))
+        return *failure;
+    markKept(folder);
+
+    // The lock first: while it is gone, a program starting now could take
+    // a lock of its own and become a second instance.
+    const fs::path lockFile = lockPath(folder);
+    struct stat held { };
+    if (::fstat(m_lock, &held) != 0)
+        return Failure{describe("cannot read " + lockFile.string(), errno)};
+    if (!sameFile(lockFile, held.st_dev, held.st_ino)) {
+        FileDescriptor lock(open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
+        if (lock.get() < 0)
+            return Failure{describe("cannot open " + lockFile.string(), errno)};
+        while (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                return AnotherInstance{};
+            if (errno != EINTR)
+                return Failure{describe("cannot lock " + lockFile.string(), errno)};
+        }
+        markKept(lockFile);
+        close(std::exchange(m_lock, lock.take()));
+        restored.lock = true;
+    }
+
+    if (sameFile(m_socket, m_socketDevice, m_socketInode))
+        return restored;
+    // Ours to replace: nobody else binds while we hold the lock.
+    if (unlink(m_socket.c_str()) != 0 && errno != ENOENT)
+        return Failure{describe("cannot remove " + m_socket.string(), errno)};
+    auto listener = listenAt(m_socket);
+    if (auto* failure = std::get_if<Failure>(&listener))
+        return *failure;
+    struct stat status { };
+    if (::lstat(m_socket.c_str(), &status) == 0) {
+        m_socketDevice = status.st_dev;
+        m_socketInode = status.st_ino;
+    }
+    restored.replacedListener = std::exchange(m_listener, std::get<int>(listener));
+    return restored;
 }
 
 Claim::~Claim()
@@ -345,15 +469,21 @@ void Claim::stopListening()
     if (m_listener < 0)
         return;
     close(std::exchange(m_listener, -1));
-    unlink(m_socket.c_str());
+    removeSocket();
+}
+
+void Claim::removeSocket()
+{
+    // Ours, unless another instance took over after it was removed once.
+    if (sameFile(m_socket, m_socketDevice, m_socketInode))
+        unlink(m_socket.c_str());
 }
 
 void Claim::release()
 {
     if (m_listener >= 0) {
         close(m_listener);
-        // Still ours: nobody else binds while we hold the lock.
-        unlink(m_socket.c_str());
+        removeSocket();
         m_listener = -1;
     }
     if (m_lock >= 0) {
@@ -379,20 +509,12 @@ std::variant<Claim, AnotherInstance, Failure> claim(const fs::path& folder)
     const fs::path socketFile = socketPath(folder);
     if (unlink(socketFile.c_str()) != 0 && errno != ENOENT)
         return Failure{describe("cannot remove the old " + socketFile.string(), errno)};
-    const auto where = address(socketFile);
-    if (!where)
-        return Failure{"the socket path is too long: " + socketFile.string()};
-    FileDescriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (listener.get() < 0)
-        return Failure{describe("socket", errno)};
-    if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&*where), sizeof(*where)) != 0)
-        return Failure{describe("cannot listen on " + socketFile.string(), errno)};
-    if (listen(listener.get(), SOMAXCONN) != 0) {
-        const int error = errno;
-        unlink(socketFile.c_str());
-        return Failure{describe("cannot listen on " + socketFile.string(), error)};
-    }
-    return Claim(listener.take(), lock.take(), socketFile);
+    auto listener = listenAt(socketFile);
+    if (auto* failure = std::get_if<Failure>(&listener))
+        return *failure;
+    markKept(folder);
+    markKept(lockFile);
+    return Claim(std::get<int>(listener), lock.take(), socketFile);
 }
 
 std::variant<Claim, Sent> claimOrSend(const fs::path& folder, const std::vector<LinkMessages::Item>& items,

@@ -12,7 +12,9 @@
 // not a folder, not owned by us or open to anyone else. It holds the socket "links.sock" and the lock
 // "instance.lock": whoever holds the lock is the instance, so two programs
 // starting at once end with one instance, and a socket left behind by one
-// that crashed is known to be stale and replaced.
+// that crashed is known to be stale and replaced. The instance gives the
+// folder, the lock and the socket the sticky bit, which asks cleaners of
+// the runtime folder to leave them be.
 
 #include "platform/linux/links/LinkMessages.h"
 
@@ -50,8 +52,8 @@ struct Sent {
     };
     Kind kind = Kind::failed;
     std::string message{};
-    // The positions of the items the instance could not read as links and did not take.
-    std::vector<std::size_t> refused{};
+    // The links the instance will not open, and why.
+    std::vector<LinkMessages::Refused> refused{};
 };
 
 // Connects to the socket in `folder`, sends `items` with `activation` and
@@ -60,10 +62,13 @@ struct Sent {
 Sent send(const std::filesystem::path& folder, const std::vector<LinkMessages::Item>& items,
     const Activation& activation = {}, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// What to tell the user, one line each, about the items of `items` at
-// these positions, which are no links (Sent::refused).
+// What to tell the user, one line each, about the links of `items` that
+// will not be opened (Sent::refused).
 std::vector<std::string> refusals(
-    const std::vector<LinkMessages::Item>& items, const std::vector<std::size_t>& positions);
+    const std::vector<LinkMessages::Item>& items, const std::vector<LinkMessages::Refused>& refused);
+
+// Someone else is the instance.
+struct AnotherInstance { };
 
 // The instance's hold on the channel: the listening socket and the lock.
 // Moves only. Going away stops listening, removes the socket file and then
@@ -79,6 +84,21 @@ public:
     ~Claim();
 
     bool isValid() const { return m_listener >= 0; }
+
+    // What restore() put back.
+    struct Restored {
+        bool lock = false; // the lock file was made again, and is locked
+        // The listening socket a new one at the socket file replaced, when
+        // the file was gone: the caller takes the connections that wait
+        // in it, and closes it. -1 when the file was still there.
+        int replacedListener = -1;
+    };
+    // Puts back what someone removed of the channel while the instance runs
+    // (cleaners of the runtime folder remove files nobody touched for
+    // hours): the folder, the lock file, locked again, and the socket file,
+    // a new socket listening at it. AnotherInstance when another process
+    // took the lock meanwhile; a failure when what is missing cannot be made.
+    std::variant<Restored, AnotherInstance, Failure> restore();
     // Stops listening and removes the socket file, but keeps the lock: a
     // program started meanwhile waits for this one to end, rather than
     // becoming a second instance or handing its links to one that quits.
@@ -89,13 +109,15 @@ public:
 
 private:
     void release();
+    void removeSocket();
 
     int m_listener = -1;
     int m_lock = -1;
     std::filesystem::path m_socket;
+    // The socket file the listener was bound to.
+    dev_t m_socketDevice = 0;
+    ino_t m_socketInode = 0;
 };
-
-struct AnotherInstance { };
 
 // Becomes the instance: takes the lock without waiting, removes any socket
 // file left behind and listens. AnotherInstance when some other process

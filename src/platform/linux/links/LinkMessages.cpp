@@ -99,13 +99,32 @@ std::string errorAnswer(std::string_view reason)
     return answer + "\n";
 }
 
-std::string refusedAnswer(const std::vector<std::size_t>& positions)
+namespace {
+
+// What follows a position in the answer, by why its link is not opened.
+constexpr struct {
+    Refused::Why why;
+    std::string_view suffix;
+} refusalSuffixes[] = {
+    {Refused::Why::notALink, ""},
+    {Refused::Why::tooLong, ":too-long"},
+    {Refused::Why::noBrowser, ":no-browser"},
+};
+
+} // namespace
+
+std::string refusedAnswer(const std::vector<Refused>& refused)
 {
-    if (positions.empty())
+    if (refused.empty())
         return std::string(okAnswer);
     std::string answer = "refused";
-    for (const std::size_t position : positions)
-        answer += " " + std::to_string(position + 1);
+    for (const auto& each : refused) {
+        answer += " " + std::to_string(each.position + 1);
+        for (const auto& [why, suffix] : refusalSuffixes) {
+            if (why == each.why)
+                answer += suffix;
+        }
+    }
     return answer + "\n";
 }
 
@@ -177,6 +196,13 @@ void RequestReader::takeLine(std::string_view line)
         return;
     }
     if (line == "end") {
+        // The tokens go into a browser's environment, where a NUL would cut
+        // them short: one holding it is no token a desktop gave, and the
+        // links go without it, as they would without any.
+        for (auto* value : {&m_activation.token, &m_activation.startupID}) {
+            if (*value && (*value)->find('\0') != std::string::npos)
+                value->reset();
+        }
         m_status = Status::complete;
         return;
     }
@@ -274,10 +300,16 @@ std::optional<Answer> readAnswer(std::string_view bytes)
         auto rest = line.substr(8);
         while (true) {
             const auto space = rest.find(' ');
-            const auto position = parseLength(rest.substr(0, space));
-            if (!position || *position == 0 || (!answer.refused.empty() && *position <= answer.refused.back() + 1))
+            const auto item = rest.substr(0, space);
+            const auto colon = item.find(':');
+            const auto position = parseLength(item.substr(0, colon));
+            const auto suffix = colon == std::string_view::npos ? std::string_view() : item.substr(colon);
+            const auto known = std::find_if(std::begin(refusalSuffixes), std::end(refusalSuffixes),
+                [&](const auto& each) { return each.suffix == suffix; });
+            if (!position || *position == 0 || known == std::end(refusalSuffixes)
+                || (!answer.refused.empty() && *position <= answer.refused.back().position + 1))
                 return Answer{false, "unreadable answer", {}};
-            answer.refused.push_back(*position - 1);
+            answer.refused.push_back({*position - 1, known->why});
             if (space == std::string_view::npos)
                 return answer;
             rest = rest.substr(space + 1);

@@ -20,12 +20,16 @@
 // Then any number of url and reopen items (at most `maxItems`, the request
 // at most `maxRequestLength` bytes), in the order to handle them. The
 // answer, as soon as the instance has read the whole request and its links
-// (it handles the items afterwards, in order): "ok\n" when it took them all;
-// "refused <position>...\n" when the items at these positions (counted
-// from 1, in ascending order) cannot be read as links and were not taken,
-// the others were; a request it cannot read, whose version it does not
-// speak or that is too large: "error <reason>\n", and nothing was taken.
-// After the answer the instance closes the connection.
+// (it handles the items afterwards, in order): "ok\n" when it took them all
+// and sees nothing in their way; "refused <position>...\n" when the links
+// at these positions (counted from 1, in ascending order) will not be
+// opened, each position followed by why: nothing when its text cannot be
+// read as a link, ":too-long" when the link is longer than a browser can be
+// started with (neither is taken, the others are), ":no-browser" when no
+// app is installed that a link could open in (the link is taken all the
+// same, and journalled as not opened); a request it cannot read, whose
+// version it does not speak or that is too large: "error <reason>\n", and
+// nothing was taken. After the answer the instance closes the connection.
 
 #include "platform/Activation.h"
 
@@ -69,9 +73,23 @@ struct Item {
 std::string encode(const std::vector<Item>& items, const Activation& activation = {});
 // "error <reason>\n"; line breaks in the reason become spaces.
 std::string errorAnswer(std::string_view reason);
-// "refused ...\n" for the items at these positions of the request (from 0,
-// ascending); "ok\n" for none.
-std::string refusedAnswer(const std::vector<std::size_t>& positions);
+
+// A link of a request that will not be opened, and why.
+struct Refused {
+    enum class Why {
+        notALink, // its text cannot be read as a link: not taken
+        tooLong, // longer than a browser can be started with: not taken
+        noBrowser, // no app is installed to open it in: taken, and journalled as not opened
+    };
+
+    std::size_t position = 0; // in the request, from 0
+    Why why = Why::notALink;
+
+    bool operator==(const Refused&) const = default;
+};
+// "refused ...\n" for these links of the request (ascending positions);
+// "ok\n" for none.
+std::string refusedAnswer(const std::vector<Refused>& refused);
 
 // Reads a request as its bytes arrive. Each byte is looked at once, and a
 // link's bytes go straight to its text: what the reader holds is the items
@@ -87,7 +105,8 @@ public:
     Status status() const { return m_status; }
     // The items so far; all of them once complete.
     const std::vector<Item>& items() const { return m_items; }
-    // What the sender's start let it bring forward, handed on with the request.
+    // What the sender's start let it bring forward, handed on with the
+    // request; a token or startup id holding a NUL byte is none.
     const Activation& activation() const { return m_activation; }
     // Hands the items over; the reader keeps none.
     std::vector<Item> takeItems();
@@ -120,12 +139,12 @@ private:
 };
 
 // Reads the instance's answer: none while it is incomplete (no line feed
-// yet). `ok` when the request was taken, all of it but the items at the
-// positions of `refused` (from 0); otherwise the reason.
+// yet). `ok` when the request was taken, all of it but the links of
+// `refused` that were not; otherwise the reason.
 struct Answer {
     bool ok = false;
     std::string reason{};
-    std::vector<std::size_t> refused{};
+    std::vector<Refused> refused{};
 };
 std::optional<Answer> readAnswer(std::string_view bytes);
 

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
+#include <variant>
 
 namespace quarn {
 
@@ -27,6 +29,12 @@ namespace {
 IncomingLinks::Dropped droppedFor(LinkText::Refusal why)
 {
     return why == LinkText::Refusal::tooLong ? IncomingLinks::Dropped::tooLong : IncomingLinks::Dropped::notALink;
+}
+
+LinkMessages::Refused::Why answeredFor(IncomingLinks::Dropped why)
+{
+    return why == IncomingLinks::Dropped::tooLong ? LinkMessages::Refused::Why::tooLong
+                                                  : LinkMessages::Refused::Why::notALink;
 }
 
 } // namespace
@@ -62,22 +70,24 @@ LinkSocketServer::LinkSocketServer(LinkChannel::Claim claim, Log* log, QObject* 
 
 LinkSocketServer::~LinkSocketServer()
 {
+    m_channelWatch.reset();
+    m_retryRestore.cancel();
     m_resumeListening.cancel();
     m_giveBack.cancel();
 }
 
-std::vector<std::size_t> LinkSocketServer::addOwnLinks(
+std::vector<LinkMessages::Refused> LinkSocketServer::addOwnLinks(
     const std::vector<std::string>& texts, ProcessID sender, const Activation& activation)
 {
     m_ownSender = sender;
     m_ownActivation = SharedActivation(activation);
-    std::vector<std::size_t> notLinks;
+    std::vector<LinkMessages::Refused> notLinks;
     for (const auto& text : texts) {
         LinkText::Refusal why = LinkText::Refusal::notALink;
         auto link = LinkText::read(text, &why);
         m_ownLinks.push_back({text, std::move(link), droppedFor(why)});
         if (!m_ownLinks.back().link)
-            notLinks.push_back(m_ownLinks.size() - 1);
+            notLinks.push_back({m_ownLinks.size() - 1, answeredFor(m_ownLinks.back().why)});
     }
     return notLinks;
 }
@@ -110,12 +120,84 @@ void LinkSocketServer::install(Handler handler)
     }
     if (!m_claim.isValid() || m_finished)
         return;
-    m_listening = std::make_unique<QSocketNotifier>(m_claim.listener(), QSocketNotifier::Read);
-    connect(m_listening.get(), &QSocketNotifier::activated, this, [this] { acceptAll(); });
+    listen();
+    watchChannel();
     // Connections made before now wait in the backlog; their links are
     // handled once control is back.
     acceptAll(false);
     scheduleHandling();
+}
+
+void LinkSocketServer::listen()
+{
+    m_listening = std::make_unique<QSocketNotifier>(m_claim.listener(), QSocketNotifier::Read);
+    connect(m_listening.get(), &QSocketNotifier::activated, this, [this] { acceptAll(); });
+}
+
+void LinkSocketServer::watchChannel()
+{
+    if (!m_fileEvents || m_finished || !m_claim.isValid())
+        return;
+    const std::string socketName = m_claim.socket().filename().string();
+    const std::string lockName = LinkChannel::lockPath({}).filename().string();
+    // Only a change of the socket's or the lock's name wakes the program:
+    // its own files elsewhere, and connections, are no change here.
+    m_channelWatch = m_fileEvents->watchFolder(m_claim.socket().parent_path(),
+        FileEvents::written | FileEvents::deleted | FileEvents::renamed,
+        [this, socketName, lockName](FileEvents::Events events, const FileEvents::Entries& entries) {
+            const bool folderGone = (events & (FileEvents::deleted | FileEvents::renamed)) != 0;
+            const bool ours = entries.empty()
+                || std::any_of(entries.begin(), entries.end(),
+                    [&](const std::string& name) { return name == socketName || name == lockName; });
+            if (folderGone || ((events & FileEvents::written) && ours))
+                restoreChannel(folderGone);
+        });
+    if (!m_channelWatch) {
+        m_log.error("Can’t watch %{public}s: a link socket removed there would take no more links",
+            {m_claim.socket().parent_path().string()});
+        return;
+    }
+    // What went before the watch began has told nothing.
+    restoreChannel();
+}
+
+void LinkSocketServer::restoreChannel(bool folderGone)
+{
+    m_retryRestore.cancel();
+    if (m_finished || !m_claim.isValid())
+        return;
+    auto restored = m_claim.restore();
+    if (std::holds_alternative<LinkChannel::AnotherInstance>(restored)) {
+        m_log.error("Another instance took over the link socket: this one takes no more links");
+        m_channelWatch.reset();
+        return;
+    }
+    if (const auto* failure = std::get_if<LinkChannel::Failure>(&restored)) {
+        // Once for the whole failure, however many tries it lasts.
+        if (!std::exchange(m_restoreFailed, true))
+            m_log.error("Can’t put back the link socket: %{public}s; trying again every %d ms",
+                {failure->message, std::int64_t(pauseWhenOutOfDescriptors.count())});
+        m_retryRestore
+            = m_scheduler->after(pauseWhenOutOfDescriptors, [this, folderGone] { restoreChannel(folderGone); });
+        return;
+    }
+    m_restoreFailed = false;
+    const auto done = std::get<LinkChannel::Claim::Restored>(restored);
+    if (done.lock)
+        m_log.notice("The instance lock was removed: it is locked again");
+    if (done.replacedListener >= 0) {
+        m_log.notice("The link socket was removed: listening again at %{public}s", {m_claim.socket().string()});
+        const bool paused = m_listening && !m_listening->isEnabled();
+        listen();
+        m_listening->setEnabled(!paused);
+        // Connections made before the file went wait in the old socket.
+        acceptAll(false, done.replacedListener, std::numeric_limits<std::size_t>::max());
+        close(done.replacedListener);
+    }
+    // A folder made again is another folder to watch; one moved away is
+    // followed by its watch no longer.
+    if (m_channelWatch && (folderGone || !m_channelWatch->isActive()))
+        watchChannel();
 }
 
 void LinkSocketServer::takeOverPendingLinks()
@@ -183,8 +265,10 @@ void LinkSocketServer::takeOver(const std::vector<PendingLinks::Entry>& left)
     scheduleHandling();
 }
 
-void LinkSocketServer::acceptAll(bool turnHere)
+void LinkSocketServer::acceptAll(bool turnHere, int listener, std::size_t most)
 {
+    if (listener < 0)
+        listener = m_claim.listener();
     // What was taken is handled in a turn of its own, unless the backlog
     // was emptied in a turn of the event loop: then every launcher waiting
     // now has its answer, as it would before that turn, and the turn is
@@ -202,8 +286,8 @@ void LinkSocketServer::acceptAll(bool turnHere)
     });
     // Those left in the backlog keep the listening socket readable: they
     // are taken in the next turns.
-    for (std::size_t taken = 0; taken < connectionsPerTurn && !m_finished;) {
-        const int fd = accept4(m_claim.listener(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    for (std::size_t taken = 0; taken < most && !m_finished;) {
+        const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
             if (error == EINTR || error == ECONNABORTED)
@@ -354,7 +438,9 @@ void LinkSocketServer::take(Connection* connection)
     Request request;
     std::vector<Link> links;
     std::vector<std::pair<Link, Dropped>> notLinks;
-    std::vector<std::size_t> refused;
+    std::vector<LinkMessages::Refused> refused;
+    // Whether the links taken can open at all, asked once for the request.
+    std::optional<bool> canOpen;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].kind == LinkMessages::Item::Kind::reopen) {
             request.items.push_back({.kind = LinkMessages::Item::Kind::reopen});
@@ -364,9 +450,15 @@ void LinkSocketServer::take(Connection* connection)
         if (auto link = LinkText::read(items[i].text, &why)) {
             links.push_back({std::move(*link), sender, source, activation});
             request.items.push_back({.kind = LinkMessages::Item::Kind::url, .link = links.back()});
+            if (!canOpen)
+                canOpen = !m_handler->canOpen || m_handler->canOpen();
+            // Taken all the same: the program journals it as not opened,
+            // and says why where the user looks.
+            if (!*canOpen)
+                refused.push_back({i, LinkMessages::Refused::Why::noBrowser});
         } else {
             notLinks.push_back({{items[i].text, sender, source}, droppedFor(why)});
-            refused.push_back(i);
+            refused.push_back({i, answeredFor(notLinks.back().second)});
         }
     }
 
@@ -548,6 +640,8 @@ void LinkSocketServer::finish(std::chrono::steady_clock::time_point deadline)
     m_finished = true;
     // Later launchers wait for the lock, and so for the next instance.
     m_resumeListening.cancel();
+    m_retryRestore.cancel();
+    m_channelWatch.reset();
     m_listening.reset();
     m_claim.stopListening();
     // A launcher cut off in the middle of its request says so to its sender.

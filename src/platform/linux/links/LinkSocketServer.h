@@ -7,10 +7,11 @@
 // the message), or the launcher itself where a double fork orphaned it
 // (LinuxProcesses::senderOf). Once the whole request is in, and before the
 // launcher is answered, while the sender still waits for it: the handler names the
-// sender's app, each text is read as a link (LinkText.h), and the links are
-// kept where a next start finds them (PendingLinks.h). Then the answer goes
-// out, naming the texts that are no links, however many links the request
-// carries. Only once it is out are the request's items queued, so a
+// sender's app, each text is read as a link (LinkText.h), the handler tells
+// whether links can open at all, and the links are kept where a next start
+// finds them (PendingLinks.h). Then the answer goes out, naming the texts
+// that are no links and the links that cannot open, however many links the
+// request carries. Only once it is out are the request's items queued, so a
 // launcher that gave up waiting has not had its links opened behind its
 // back. Queued items are handed to the handler one per turn of the event
 // loop, each request's in order, the requests taking turns so that a large
@@ -21,6 +22,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Executor.h"
+#include "platform/FileEvents.h"
 #include "platform/IncomingLinks.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
@@ -89,9 +91,9 @@ public:
 
     // The links this process was started with, sent by `sender`, with the
     // activation of this start: handed to the handler first when it is
-    // installed. The positions of the texts that cannot be read as links;
-    // the handler learns of them as dropped.
-    std::vector<std::size_t> addOwnLinks(
+    // installed. The texts that cannot be read as links, or not as links a
+    // browser can be started with; the handler learns of them as dropped.
+    std::vector<LinkMessages::Refused> addOwnLinks(
         const std::vector<std::string>& texts, ProcessID sender, const Activation& activation = {});
 
     // Keeps the links answered for in the program's folder `folder` until
@@ -112,6 +114,11 @@ public:
     void setSenderLookup(std::function<std::optional<ProcessID>(ProcessID)> lookup) { m_senderOf = std::move(lookup); }
     // What times the pause when descriptors run out (Qt's timers by default).
     void setScheduler(Scheduler* scheduler) { m_scheduler = scheduler; }
+    // Watches the channel's folder with `events` while listening, and puts
+    // back what someone removes of it: the socket file, listening anew, the
+    // lock, the folder itself (LinkChannel::Claim::restore). Without it a
+    // socket file that goes takes every later link with it.
+    void setFileEvents(FileEvents* events) { m_fileEvents = events; }
 
     void install(Handler handler) override;
     void finish(std::chrono::steady_clock::time_point deadline) override;
@@ -139,8 +146,13 @@ private:
     // Queues what an earlier run left, first; drops what is not to be opened.
     void takeOver(const std::vector<PendingLinks::Entry>& left);
     // `turnHere` when called by the event loop: the next item may be
-    // handled before it returns.
-    void acceptAll(bool turnHere = true);
+    // handled before it returns. From `listener` (the claim's by default),
+    // at most `most` connections.
+    void acceptAll(bool turnHere = true, int listener = -1, std::size_t most = connectionsPerTurn);
+    void listen();
+    void watchChannel();
+    // `folderGone`: the folder watched was removed or moved.
+    void restoreChannel(bool folderGone = false);
     void pauseListening(int error);
     // Reads what the connection has sent; `justAccepted` for its first read.
     void readFrom(Connection* connection, bool justAccepted = false);
@@ -185,6 +197,10 @@ private:
     std::unique_ptr<Scheduler> m_ownScheduler;
     Scheduler* m_scheduler;
     Scheduler::Handle m_resumeListening;
+    FileEvents* m_fileEvents = nullptr;
+    std::unique_ptr<FileEvents::Watch> m_channelWatch;
+    Scheduler::Handle m_retryRestore;
+    bool m_restoreFailed = false; // the current failure is logged already
     bool m_outOfDescriptors = false; // the current shortage is logged already
     std::unique_ptr<QSocketNotifier> m_listening;
     std::deque<Request> m_requests;

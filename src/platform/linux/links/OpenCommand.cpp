@@ -60,7 +60,8 @@ std::variant<CommandLine, Result> read(const std::vector<std::string>& arguments
 
 } // namespace
 
-Result run(const std::vector<std::string>& arguments, std::optional<Activation> activation)
+Result run(
+    const std::vector<std::string>& arguments, std::optional<Activation> activation, const BundleLookup& bundleAt)
 {
     auto read = OpenCommand::read(arguments);
     if (auto* result = std::get_if<Result>(&read))
@@ -69,7 +70,9 @@ Result run(const std::vector<std::string>& arguments, std::optional<Activation> 
     const auto& appPath = line.appPath;
     const auto& bundleID = line.bundleID;
 
-    const auto bundle = appPath ? BundleFiles::read(*appPath) : BundleFiles::find(*bundleID);
+    auto bundle = appPath && bundleAt ? bundleAt(*appPath) : std::nullopt;
+    if (!bundle)
+        bundle = appPath ? BundleFiles::read(*appPath) : BundleFiles::find(*bundleID);
     if (!bundle) {
         return {failed,
             appPath ? "no application at " + *appPath : "no application with the bundle identifier " + *bundleID};

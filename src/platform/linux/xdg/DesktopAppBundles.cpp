@@ -171,40 +171,48 @@ bool makeFolder(const fs::path& folder)
     return FileIO::makePrivateFolder(folder.parent_path()) && FileIO::makeFolders(folder, true);
 }
 
-std::optional<BundleInfo> make(const fs::path& folder, const DesktopApp& app)
+std::optional<BundleInfo> describe(const fs::path& folder, const DesktopApp& app)
 {
     const std::string name = app.identifier + ".app";
     if (app.identifier.starts_with(".") || !BundleFiles::isPlainFileName(name))
         return std::nullopt;
-    const fs::path location = folder / name;
     const std::string stem = app.desktopID.substr(0, app.desktopID.size() - std::string_view(".desktop").size());
-    BundleInfo bundle{
-        .location = location.string(),
+    return BundleInfo{
+        .location = (folder / name).string(),
         .identifier = app.identifier,
         .displayName = app.name,
         .executable = BundleFiles::isPlainFileName(stem) ? stem : "run",
         .urlSchemes = app.schemes,
+        .iconFile = app.icon ? std::optional(app.icon->string()) : std::nullopt,
         .command = app.command.head,
         .commandTail = app.command.tail,
         .genericName = app.genericName,
         .keywords = app.keywords,
         .webBrowser = app.webBrowser,
     };
+}
 
+bool write(const BundleInfo& described, const fs::path& entry)
+{
+    if (!described.identifier || !described.executable)
+        return false;
+    BundleInfo bundle = described;
+    const fs::path location = bundle.location;
     const fs::path resources = location / "Contents" / "Resources";
+    std::optional<fs::path> picture;
     std::string icon;
-    if (app.icon)
-        icon = "Icon" + app.icon->extension().string();
+    if (bundle.iconFile) {
+        picture = *bundle.iconFile;
+        icon = "Icon" + picture->extension().string();
+    }
+    bundle.iconFile.reset();
     // What an earlier bundle of this identifier had apart goes.
     removeAllButOne(location / "Contents" / "MacOS", *bundle.executable);
     removeAllButOne(resources, icon);
-    if (app.icon && FileIO::makePrivateFolders(resources) && linkTo(resources / icon, *app.icon))
+    if (picture && FileIO::makePrivateFolders(resources) && linkTo(resources / icon, *picture))
         bundle.iconFile = icon;
-
-    if (!writeFile(location / "Contents" / "MacOS" / *bundle.executable, script(bundle), true)
-        || !writeFile(location / "Contents" / "Info.plist", infoPlist(bundle, app.file), false))
-        return std::nullopt;
-    return bundle;
+    return writeFile(location / "Contents" / "MacOS" / *bundle.executable, script(bundle), true)
+        && writeFile(location / "Contents" / "Info.plist", infoPlist(bundle, entry), false);
 }
 
 bool isWhole(const fs::path& bundle)

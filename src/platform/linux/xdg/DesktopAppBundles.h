@@ -6,7 +6,10 @@
 // desktop entry's command (QuarnCommand, QuarnCommandTail: started as they
 // stand, with no shell in between), whose executable is a script that runs
 // the same command for whoever starts the bundle the plain way, and whose
-// icon is a link to the picture the entry names.
+// icon is a link to the picture the entry names. The program itself starts
+// and draws them from its apps index, which holds each desktop app as the
+// bundle it would be: only the apps that open web links have their bundles
+// made, for the open command and whoever else looks for them on disk.
 
 #include "platform/BundleInfo.h"
 #include "platform/linux/xdg/DesktopApps.h"
@@ -29,9 +32,16 @@ std::filesystem::path folder(const std::string& bundleID);
 // afterwards.
 bool makeFolder(const std::filesystem::path& folder);
 
-// Makes `folder` hold the bundle of `app`, writing only what differs from
-// what is there. None when the bundle could not be written.
-std::optional<BundleInfo> make(const std::filesystem::path& folder, const DesktopApp& app);
+// The bundle of `app` in `folder`, as the apps index holds it, without
+// making it: its icon is the picture the entry names (an absolute path).
+// None when the app's identifier can name no bundle.
+std::optional<BundleInfo> describe(const std::filesystem::path& folder, const DesktopApp& app);
+
+// Puts the bundle `bundle` (as describe() gave it, for the desktop entry
+// `entry`) in its place, writing only what differs from what is there:
+// its Info.plist names the icon Contents/Resources holds, a link to the
+// picture. False when it could not be written.
+bool write(const BundleInfo& bundle, const std::filesystem::path& entry);
 
 // Whether a bundle made before still has its Info.plist: one made for an
 // app that has not changed since can stand as it is, unread.

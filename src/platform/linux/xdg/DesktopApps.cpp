@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,11 +144,11 @@ bool runsAnyApp(const fs::path& program)
     return generic.contains(name) || name.starts_with("python");
 }
 
-bool isScript(const fs::path& file)
-{
-    const auto start = BundleFiles::readFile(file, 1);
-    return start && start->starts_with("#!");
-}
+// The program a wrapper script whose text is `content` ends in.
+std::optional<fs::path> wrapperTargetIn(std::string_view content);
+
+// How much of a program is read to tell a script, and to read a short one whole.
+constexpr std::size_t scriptStart = 4096;
 
 // The programs of the entries being read, each looked up once: many
 // entries start the same few.
@@ -156,6 +160,25 @@ public:
         if (known != m_found.end())
             return known->second;
         return m_found[program] = findProgram(program);
+    }
+
+    // The path with every link followed, as fs::canonical gives it, with
+    // fewer calls: a program that is no link is in its folder's real path,
+    // and the programs of the entries are in a few folders.
+    std::optional<fs::path> real(const fs::path& path)
+    {
+        struct stat status { };
+        const bool plain = path.is_absolute() && path.has_filename()
+            && std::none_of(path.begin(), path.end(), [](const fs::path& part) { return part == "." || part == ".."; });
+        if (!plain || ::lstat(path.c_str(), &status) != 0 || S_ISLNK(status.st_mode))
+            return resolved(path);
+        const fs::path folder = path.parent_path();
+        auto known = m_realFolders.find(folder.native());
+        if (known == m_realFolders.end())
+            known = m_realFolders.emplace(folder.native(), resolved(folder)).first;
+        if (!known->second)
+            return std::nullopt;
+        return *known->second / path.filename();
     }
 
     // Exec's program and what it ends in, for telling its processes.
@@ -172,26 +195,32 @@ public:
         }
         if (!program)
             return {};
-        const auto known = m_behind.find(*program);
+        const auto known = m_behind.find(program->native());
         if (known != m_behind.end())
             return known->second;
         std::vector<fs::path> programs;
-        const auto add = [&](const fs::path& path) {
-            const auto real = resolved(path);
-            if (real && !runsAnyApp(*real) && std::find(programs.begin(), programs.end(), *real) == programs.end())
-                programs.push_back(*real);
+        const auto add = [&](const std::optional<fs::path>& path) {
+            if (path && !runsAnyApp(*path) && std::find(programs.begin(), programs.end(), *path) == programs.end())
+                programs.push_back(*path);
         };
-        add(*program);
-        if (const auto real = resolved(*program); real && isScript(*real)) {
-            if (const auto target = wrapperTarget(*real))
-                add(*target);
+        const auto itself = real(*program);
+        add(itself);
+        // Read once: most programs are no scripts, and most scripts are short.
+        if (const auto start = itself ? BundleFiles::readFile(*itself, scriptStart) : std::nullopt;
+            start && start->starts_with("#!")) {
+            const auto target = start->size() <= scriptStart ? wrapperTargetIn(*start) : wrapperTarget(*itself);
+            if (target)
+                add(real(*target));
         }
-        return m_behind[*program] = programs;
+        return m_behind[program->native()] = programs;
     }
 
 private:
-    std::map<std::string, std::optional<fs::path>> m_found;
-    std::map<fs::path, std::vector<fs::path>> m_behind;
+    // By the paths' texts: comparing paths part by part costs more than
+    // the rest of an entry.
+    std::unordered_map<std::string, std::optional<fs::path>> m_found;
+    std::unordered_map<std::string, std::vector<fs::path>> m_behind;
+    std::unordered_map<std::string, std::optional<fs::path>> m_realFolders;
 };
 
 std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, const std::vector<std::string>& locales,
@@ -376,6 +405,54 @@ void walk(const fs::path& folder, const fs::path& relative, int depth, std::set<
         walk(subfolder, relative / subfolder.filename(), depth + 1, visited, found);
 }
 
+// Reads the apps of `listed` (desktop ids and their entries) and hands them
+// to `found` in that order; false once `found` said to stop. Reading an
+// entry is mostly waiting for the system (the entry, its program, the
+// script that may be), so a few threads read a block of entries at once,
+// each with programs of its own, the first being this one.
+bool readEach(const std::vector<std::pair<std::string, fs::path>>& listed, const std::vector<std::string>& locales,
+    const IconFinder& icons, std::vector<Programs>& programs, const std::function<bool(DesktopApp&&)>& found)
+{
+    constexpr std::size_t block = 1024;
+    // Below this many entries a thread costs more than it saves.
+    constexpr std::size_t entriesPerThread = 64;
+    std::vector<std::optional<DesktopApp>> apps(std::min(block, listed.size()));
+    for (std::size_t first = 0; first < listed.size(); first += block) {
+        const std::size_t count = std::min(block, listed.size() - first);
+        std::atomic<std::size_t> next = 0;
+        std::vector<std::optional<BundleFiles::ReadFailures::Failure>> failed(programs.size());
+        const auto read = [&](std::size_t reader) {
+            const BundleFiles::ReadFailures failures;
+            for (std::size_t i = next++; i < count; i = next++)
+                apps[i] = appOf(listed[first + i].second, listed[first + i].first, locales, icons, programs[reader]);
+            failed[reader] = failures.first();
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (std::size_t reader = 1; reader < programs.size() && reader * entriesPerThread < count; ++reader) {
+                // A thread the system will not start leaves its share to the others.
+                try {
+                    helpers.emplace_back(read, reader);
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
+            read(0);
+        }
+        // What the other threads could not read is this reading's failure.
+        for (const auto& failure : failed) {
+            if (failure)
+                BundleFiles::ReadFailures::note(*failure);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (apps[i] && !found(std::move(*apps[i])))
+                return false;
+            apps[i].reset();
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<FolderIdentity> folderIdentity(const fs::path& path)
@@ -427,7 +504,7 @@ void scan(const std::vector<fs::path>& folders, const std::vector<std::string>& 
     const std::vector<fs::path>& excluded, const std::function<bool(DesktopApp&&)>& found)
 {
     const IconFinder icons(folders);
-    Programs programs;
+    std::vector<Programs> programs(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4));
     std::set<std::string> seen;
     for (const auto& folder : folders) {
         std::map<std::string, fs::path> entries; // by desktop id
@@ -442,13 +519,14 @@ void scan(const std::vector<fs::path>& folders, const std::vector<std::string>& 
             }
             BundleFiles::ReadFailures::note(entryFolder.path, error);
         }
-        for (const auto& [id, file] : entries) {
-            if (!seen.insert(id).second)
-                continue; // a more important folder has this desktop id
-            auto app = appOf(file, id, locales, icons, programs);
-            if (app && !found(std::move(*app)))
-                return;
+        std::vector<std::pair<std::string, fs::path>> listed;
+        for (auto& [id, file] : entries) {
+            // Not when a more important folder has this desktop id.
+            if (seen.insert(id).second)
+                listed.emplace_back(id, std::move(file));
         }
+        if (!readEach(listed, locales, icons, programs, found))
+            return;
     }
 }
 
@@ -476,13 +554,23 @@ std::optional<fs::path> findProgram(const std::string& program)
     return std::nullopt;
 }
 
+// A wrapper is short; anything longer is no wrapper.
+constexpr std::size_t longestWrapper = 64 * 1024;
+
 std::optional<fs::path> wrapperTarget(const fs::path& script)
 {
-    constexpr std::size_t longest = 64 * 1024; // a wrapper is short; anything longer is no wrapper
-    const auto content = BundleFiles::readFile(script, longest);
+    const auto content = BundleFiles::readFile(script, longestWrapper);
     if (!content)
         return std::nullopt;
-    std::string_view unread(*content);
+    return wrapperTargetIn(*content);
+}
+
+namespace {
+
+std::optional<fs::path> wrapperTargetIn(std::string_view content)
+{
+    constexpr std::size_t longest = longestWrapper;
+    std::string_view unread(content);
     const auto nextLine = [&](std::string_view& line) {
         if (unread.empty())
             return false;
@@ -521,5 +609,7 @@ std::optional<fs::path> wrapperTarget(const fs::path& script)
     }
     return std::nullopt;
 }
+
+} // namespace
 
 } // namespace quarn::DesktopApps

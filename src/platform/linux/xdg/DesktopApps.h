@@ -82,8 +82,9 @@ std::vector<EntryFolder> entryFolders(
 // localized for `locales` (DesktopEntry::localeNames()).
 std::vector<DesktopApp> scan(const std::vector<std::filesystem::path>& folders, const std::vector<std::string>& locales,
     const std::vector<std::filesystem::path>& excluded = {});
-// The same apps in the same order, each handed to `found` as soon as it is
-// read (none is kept here), until `found` says to stop.
+// The same apps in the same order, handed to `found` as they are read (a
+// few threads read a block of entries at once; none is kept beyond its
+// block), until `found` says to stop.
 void scan(const std::vector<std::filesystem::path>& folders, const std::vector<std::string>& locales,
     const std::vector<std::filesystem::path>& excluded, const std::function<bool(DesktopApp&&)>& found);
 
