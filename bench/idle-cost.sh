@@ -21,6 +21,7 @@
 # busy machine does not inflate; RSS is VmRSS from /proc/<pid>/status, and
 # its parts RssAnon, RssFile and RssShmem.
 # IDLE_THREADS=1 also lists the wake-ups of each thread that woke.
+# IDLE_DISPLAY=N takes display :N rather than the first free one.
 #
 # Each settings page is sampled once its status dot rests (REST_SECONDS, 14,
 # after the click that showed it: the dot breathes three breaths after the
@@ -97,7 +98,11 @@ ticks=$(getconf CLK_TCK)
 
 # --- the display --------------------------------------------------------
 
-Xvfb -noreset -nolisten tcp -displayfd 3 -screen 0 1600x1000x24 3>"$work/display" >/dev/null 2>&1 &
+# IDLE_DISPLAY (a number, or :number) names the display to take; without it
+# the X server takes the first free one.
+display_wanted=()
+[ -n "${IDLE_DISPLAY:-}" ] && display_wanted=(":${IDLE_DISPLAY#:}")
+Xvfb "${display_wanted[@]}" -noreset -nolisten tcp -displayfd 3 -screen 0 1600x1000x24 3>"$work/display" >/dev/null 2>&1 &
 started+=($!)
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break

@@ -1,5 +1,6 @@
 #include "ui/ClosedWindows.h"
 
+#include "ui/theme/AppIcons.h"
 #include "ui/theme/Shadow.h"
 
 #include <QApplication>
@@ -265,6 +266,7 @@ void ClosedWindows::release()
     }
     // After the fonts: laying the texts out may make these again.
     forgetShadows();
+    AppIcons::forgetFiles();
     QPixmapCache::clear();
     for (QWidget* window : ready) {
         const qreal scale = window->devicePixelRatioF();

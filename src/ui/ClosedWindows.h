@@ -5,7 +5,8 @@
 // is cheap to make again: the picture every closed window keeps of itself
 // for the screen (as large as the window: megabytes for the settings
 // window), the shadows worked out and Qt's pixmap cache (each may grow to
-// megabytes), the fonts Qt drew with (their files, faces and glyph
+// megabytes), the icon files decoded for app tiles (a megabyte for a large
+// one), the fonts Qt drew with (their files, faces and glyph
 // pictures), and the heap's freed memory (`giveBack`). It keeps what costs
 // little and what makes a window shown again come up as fast as it did
 // before: each window's window-system window (made again, it would cost a

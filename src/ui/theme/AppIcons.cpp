@@ -179,6 +179,12 @@ ResolvedIcons& resolvedFor(const Apps& apps)
 
 } // namespace
 
+void forgetFiles()
+{
+    pictures().clear();
+    pictures().squeeze();
+}
+
 void paint(QPainter& painter, const Apps& apps, const std::string& location, const QRectF& box)
 {
     if (box.isEmpty())

@@ -34,6 +34,12 @@ QString iconFile(const Apps& apps, const std::string& location);
 // file cannot be read. Kept for as long as the file stays unchanged.
 QImage image(const QString& file, int pixels);
 
+// Lets go of the pictures read from icon files, kept so that a tile drawn
+// at several sizes in a row reads and decodes its file once: decoded, a
+// large icon is a megabyte. The pictures made of them at the sizes drawn
+// stay; a file is read again when a tile first needs another size.
+void forgetFiles();
+
 // Paints the app's icon filling `box`, sharp at the painter's scale. The
 // file it comes from and the pictures made of it are kept for each app until
 // `apps` announces a change of the installed apps.
