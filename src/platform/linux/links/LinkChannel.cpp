@@ -356,6 +356,22 @@ namespace {
 
 // A new socket listening at `socketFile`, which must not exist; kept from
 // cleaners of the runtime folder.
+// The lock at `lockFile`, taken (its descriptor), or held by another
+// instance, or why it can't be taken.
+std::variant<int, AnotherInstance, Failure> takeLock(const fs::path& lockFile)
+{
+    FileDescriptor lock(open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
+    if (lock.get() < 0)
+        return Failure{describe("cannot open " + lockFile.string(), errno)};
+    while (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return AnotherInstance{};
+        if (errno != EINTR)
+            return Failure{describe("cannot lock " + lockFile.string(), errno)};
+    }
+    return lock.take();
+}
+
 std::variant<int, Failure> listenAt(const fs::path& socketFile)
 {
     const auto where = address(socketFile);
@@ -428,17 +444,13 @@ std::variant<Claim::Restored, AnotherInstance, Failure> Claim::restore()
     if (::fstat(m_lock, &held) != 0)
         return Failure{describe("cannot read " + lockFile.string(), errno)};
     if (!sameFile(lockFile, held.st_dev, held.st_ino)) {
-        FileDescriptor lock(open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
-        if (lock.get() < 0)
-            return Failure{describe("cannot open " + lockFile.string(), errno)};
-        while (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK)
-                return AnotherInstance{};
-            if (errno != EINTR)
-                return Failure{describe("cannot lock " + lockFile.string(), errno)};
-        }
+        auto taken = takeLock(lockFile);
+        if (auto* another = std::get_if<AnotherInstance>(&taken))
+            return *another;
+        if (auto* failure = std::get_if<Failure>(&taken))
+            return *failure;
         markKept(lockFile);
-        close(std::exchange(m_lock, lock.take()));
+        close(std::exchange(m_lock, std::get<int>(taken)));
         restored.lock = true;
     }
 
@@ -495,15 +507,12 @@ void Claim::release()
 std::variant<Claim, AnotherInstance, Failure> claim(const fs::path& folder)
 {
     const fs::path lockFile = lockPath(folder);
-    FileDescriptor lock(open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
-    if (lock.get() < 0)
-        return Failure{describe("cannot open " + lockFile.string(), errno)};
-    while (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return AnotherInstance{};
-        if (errno != EINTR)
-            return Failure{describe("cannot lock " + lockFile.string(), errno)};
-    }
+    auto taken = takeLock(lockFile);
+    if (auto* another = std::get_if<AnotherInstance>(&taken))
+        return *another;
+    if (auto* failure = std::get_if<Failure>(&taken))
+        return *failure;
+    FileDescriptor lock(std::get<int>(taken));
 
     // The lock was free, so whoever made a socket file here is gone.
     const fs::path socketFile = socketPath(folder);
