@@ -68,8 +68,12 @@ bool cutTornTail(int descriptor, off_t size)
         do
             count = ::pread(descriptor, piece, wanted, start);
         while (count < 0 && errno == EINTR);
-        if (count != ssize_t(wanted))
+        if (count != ssize_t(wanted)) {
+            // Shorter than it was a moment ago: no errno says so.
+            if (count >= 0)
+                errno = EIO;
             return false;
+        }
         for (std::size_t at = wanted; at > 0; --at) {
             if (piece[at - 1] == '\n')
                 return end == size && at == wanted ? true : ::ftruncate(descriptor, start + off_t(at)) == 0;

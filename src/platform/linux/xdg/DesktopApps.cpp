@@ -13,6 +13,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <set>
 #include <system_error>
@@ -423,8 +424,17 @@ bool readEach(const std::vector<std::pair<std::string, fs::path>>& listed, const
         std::vector<std::optional<BundleFiles::ReadFailures::Failure>> failed(programs.size());
         const auto read = [&](std::size_t reader) {
             const BundleFiles::ReadFailures failures;
-            for (std::size_t i = next++; i < count; i = next++)
-                apps[i] = appOf(listed[first + i].second, listed[first + i].first, locales, icons, programs[reader]);
+            try {
+                for (std::size_t i = next++; i < count; i = next++)
+                    apps[i] = appOf(listed[first + i].second, listed[first + i].first, locales, icons, programs[reader]);
+            } catch (const std::exception& error) {
+                // Out of memory, as a rule: on this thread it would end the
+                // program; here it fails the reading, as it would alone.
+                if (reader != 0)
+                    BundleFiles::ReadFailures::note(BundleFiles::ReadFailures::Failure{{}, error.what()});
+                else
+                    throw;
+            }
             failed[reader] = failures.first();
         };
         {
