@@ -96,6 +96,15 @@ TEST_F(DesktopAppsTest, TheFirstEntryOfEachDesktopIDCountsUnlessHiddenOrNotInsta
     machine.installDesktopEntry("nodisplay.desktop", entry("NoDisplay=true\n"), machine.dataDir());
     machine.installDesktopEntry("tryexec.desktop", entry("TryExec=flatpak\n"), machine.dataDir());
     machine.installDesktopEntry("kde4/sub.desktop", entry(""), machine.dataDir());
+    // Of one id in one folder, the entry at its top comes first.
+    machine.installDesktopEntry("kde4-sub.desktop", entry("", "Top"), machine.dataDir());
+    // An entry may be a link to one elsewhere; a link to nothing is none.
+    const fs::path elsewhere = machine.scratch() / "elsewhere.desktop";
+    {
+        std::ofstream(elsewhere) << entry("", "Linked");
+    }
+    fs::create_symlink(elsewhere, machine.dataDir() / "applications/linked.desktop");
+    fs::create_symlink(machine.scratch() / "nothing", machine.dataDir() / "applications/dangling.desktop");
     // Not (or no longer) installed, no application, or a registered bundle.
     machine.installDesktopEntry("gone.desktop", entry("TryExec=/opt/gone/app\n"), machine.dataDir());
     machine.installDesktopEntry(
@@ -115,7 +124,8 @@ TEST_F(DesktopAppsTest, TheFirstEntryOfEachDesktopIDCountsUnlessHiddenOrNotInsta
     EXPECT_EQ(found,
         (std::vector<std::pair<std::string, std::string>>{
             {"mine.desktop", "Mine"},
-            {"kde4-sub.desktop", "App"},
+            {"kde4-sub.desktop", "Top"},
+            {"linked.desktop", "Linked"},
             {"nodisplay.desktop", "App"},
             {"tryexec.desktop", "App"},
         }));

@@ -696,7 +696,7 @@ std::shared_ptr<LinuxApps::Index> LinuxApps::Index::read(
     const fs::path madeFolder = DesktopAppBundles::folder(bundleID);
     const std::size_t firstMade = count;
     const auto madeBefore = previous ? previous->made() : decltype(previous->made()){};
-    std::set<std::string, std::less<>> inMenus;
+    std::vector<bool> onMenus; // by place: the apps an entry shown in the menus is of
     Writer desktop;
     std::size_t entries = 0;
     owed.clear();
@@ -704,8 +704,6 @@ std::shared_ptr<LinuxApps::Index> LinuxApps::Index::read(
         if (ending && *ending)
             return false;
         const std::uint64_t print = fingerprint(app);
-        if (!app.noDisplay)
-            inMenus.insert(app.identifier);
         if (!identifiers.contains(app.identifier)) {
             const auto before = madeBefore.find(app.identifier);
             bool described = true;
@@ -728,6 +726,11 @@ std::shared_ptr<LinuxApps::Index> LinuxApps::Index::read(
         const auto it = identifiers.find(app.identifier);
         if (it->second == std::size_t(-1))
             return true;
+        if (!app.noDisplay) {
+            if (onMenus.size() <= it->second)
+                onMenus.resize(it->second + 1);
+            onMenus[it->second] = true;
+        }
         desktop.text(app.desktopID);
         desktop.optionalText(app.flatpakID);
         desktop.optionalText(app.snapName);
@@ -751,7 +754,7 @@ std::shared_ptr<LinuxApps::Index> LinuxApps::Index::read(
     auto written = std::make_shared<const std::string>(text.take());
     index->take(*written, written);
     for (std::size_t at = index->firstMade; at < index->apps.size(); ++at) {
-        if (!inMenus.contains(*index->apps[at].identifier))
+        if (at >= onMenus.size() || !onMenus[at])
             index->offMenus.insert(at);
     }
     index->unfinished = std::move(unfinished);
@@ -992,17 +995,19 @@ LinuxApps::Reading LinuxApps::Shared::read(std::uint64_t asking, const Stamps& s
     const std::lock_guard reading(readMutex);
     std::shared_ptr<const Index> previous;
     std::uint64_t beganAfter = 0;
+    bool readSince = false;
     {
         const std::lock_guard lock(mutex);
         previous = index;
         beganAfter = asked;
-        if (readAsOf >= asking) {
-            // Read by another since it was asked for; its index may not
-            // be in the file yet.
-            if (index && index != saved)
-                save(index, stamps);
-            return {previous, previous, std::nullopt, false, bundlesOwed};
-        }
+        readSince = readAsOf >= asking;
+    }
+    if (readSince) {
+        // Read by another since it was asked for; its index may not be in
+        // the file yet. Saved without holding up the lookups meanwhile.
+        if (previous && previous != saved)
+            save(previous, stamps);
+        return {previous, previous, std::nullopt, false, bundlesOwed};
     }
     const BundleFiles::ReadFailures failures;
     std::shared_ptr<const Index> fresh = readOwing(previous.get());

@@ -6,19 +6,28 @@
 #include "platform/linux/files/BundleFiles.h"
 #include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "platform/linux/xdg/XdgPaths.h"
+#include "platform/StreamFile.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
+
+#include <dirent.h>
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +45,104 @@ bool isExecutableFile(const fs::path& path)
     std::error_code error;
     return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
+
+// Whether `path` is an executable file (links followed): none when it is
+// not, else whether the path itself is no link.
+std::optional<bool> executableFile(const char* path)
+{
+    struct stat status { };
+    if (::lstat(path, &status) != 0)
+        return std::nullopt;
+    const bool link = S_ISLNK(status.st_mode);
+    if (link && ::stat(path, &status) != 0)
+        return std::nullopt;
+    if (!S_ISREG(status.st_mode) || ::access(path, X_OK) != 0)
+        return std::nullopt;
+    return !link;
+}
+
+// The folders of $PATH that are absolute paths, in order, without a slash
+// at their end ("" for the root).
+std::vector<std::string> searchPath()
+{
+    const char* variable = std::getenv("PATH");
+    std::string_view rest = variable && *variable ? variable : "/usr/local/bin:/usr/bin:/bin";
+    std::vector<std::string> folders;
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        std::string_view folder = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (folder.empty() || folder.front() != '/')
+            continue;
+        while (!folder.empty() && folder.back() == '/')
+            folder.remove_suffix(1);
+        folders.emplace_back(folder);
+    }
+    return folders;
+}
+
+// The names in a folder, with whether each is a folder or a regular file,
+// links followed, as the folder's listing tells (asking the file system
+// only for links and where the listing does not say); "." and ".." left
+// out. What cannot be listed for a reason that passes is noted as
+// BundleFiles::ReadFailures says.
+struct Named {
+    std::string name;
+    bool folder = false;
+    bool file = false;
+};
+
+class Listing {
+public:
+    // `types`: whether to tell folders and files apart.
+    explicit Listing(const fs::path& folder, bool types = true)
+        : m_folder(::opendir(folder.c_str()))
+    {
+        if (!m_folder) {
+            BundleFiles::ReadFailures::note(folder, std::error_code(errno, std::generic_category()));
+            return;
+        }
+        while (true) {
+            errno = 0;
+            const dirent* entry = ::readdir(m_folder);
+            if (!entry) {
+                if (errno != 0)
+                    BundleFiles::ReadFailures::note(folder, std::error_code(errno, std::generic_category()));
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            Named named{std::string(name)};
+            unsigned char type = entry->d_type;
+            if (types && (type == DT_LNK || type == DT_UNKNOWN)) {
+                struct stat status { };
+                type = ::fstatat(::dirfd(m_folder), entry->d_name, &status, 0) != 0 ? DT_UNKNOWN
+                    : S_ISDIR(status.st_mode)                                        ? DT_DIR
+                    : S_ISREG(status.st_mode)                                        ? DT_REG
+                                                                                     : DT_UNKNOWN;
+            }
+            named.folder = type == DT_DIR;
+            named.file = type == DT_REG;
+            m_names.push_back(std::move(named));
+        }
+    }
+    ~Listing()
+    {
+        if (m_folder)
+            ::closedir(m_folder);
+    }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    const std::vector<Named>& names() const { return m_names; }
+    // The folder, open for reading what is in it; -1 when it could not be opened.
+    int descriptor() const { return m_folder ? ::dirfd(m_folder) : -1; }
+
+private:
+    DIR* m_folder;
+    std::vector<Named> m_names;
+};
 
 std::optional<fs::path> resolved(const fs::path& path)
 {
@@ -119,17 +226,16 @@ private:
     void addFolder(const fs::path& folder, int score)
     {
         static const std::set<std::string> formats{".png", ".svg", ".svgz", ".xpm"};
-        std::error_code error;
-        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            const fs::path& file = it->path();
+        const Listing listing(folder, false);
+        for (const auto& named : listing.names()) {
+            const fs::path file(named.name);
             if (!formats.contains(lowercased(file.extension().string())))
                 continue;
             const std::string name = file.stem().string();
             const auto known = m_pictures.find(name);
             if (known == m_pictures.end() || known->second.first < score)
-                m_pictures[name] = {score, file};
+                m_pictures[name] = {score, folder / named.name};
         }
-        BundleFiles::ReadFailures::note(folder, error);
     }
 
     std::map<std::string, std::pair<int, fs::path>> m_pictures;
@@ -155,12 +261,34 @@ constexpr std::size_t scriptStart = 4096;
 // entries start the same few.
 class Programs {
 public:
+    // As findProgram(), remembering which programs are no links.
     std::optional<fs::path> find(const std::string& program)
     {
         const auto known = m_found.find(program);
         if (known != m_found.end())
             return known->second;
-        return m_found[program] = findProgram(program);
+        std::optional<fs::path> found;
+        const auto tryPath = [&](std::string path) {
+            const auto plain = executableFile(path.c_str());
+            if (!plain)
+                return false;
+            if (*plain)
+                m_plain.insert(path);
+            found = fs::path(std::move(path));
+            return true;
+        };
+        if (program.find('/') != std::string::npos) {
+            if (program.front() == '/')
+                tryPath(program);
+        } else if (!program.empty()) {
+            if (!m_searchPath)
+                m_searchPath = searchPath();
+            for (const auto& folder : *m_searchPath) {
+                if (tryPath(folder + "/" + program))
+                    break;
+            }
+        }
+        return m_found[program] = found;
     }
 
     // The path with every link followed, as fs::canonical gives it, with
@@ -171,7 +299,7 @@ public:
         struct stat status { };
         const bool plain = path.is_absolute() && path.has_filename()
             && std::none_of(path.begin(), path.end(), [](const fs::path& part) { return part == "." || part == ".."; });
-        if (!plain || ::lstat(path.c_str(), &status) != 0 || S_ISLNK(status.st_mode))
+        if (!plain || (!m_plain.contains(path.native()) && (::lstat(path.c_str(), &status) != 0 || S_ISLNK(status.st_mode))))
             return resolved(path);
         const fs::path folder = path.parent_path();
         auto known = m_realFolders.find(folder.native());
@@ -222,17 +350,47 @@ private:
     std::unordered_map<std::string, std::optional<fs::path>> m_found;
     std::unordered_map<std::string, std::vector<fs::path>> m_behind;
     std::unordered_map<std::string, std::optional<fs::path>> m_realFolders;
+    std::unordered_set<std::string> m_plain; // programs found that are no links
+    std::optional<std::vector<std::string>> m_searchPath;
 };
 
-std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, const std::vector<std::string>& locales,
-    const IconFinder& icons, Programs& programs)
+// An entry to read: its desktop id and its file, and the folder it is in,
+// open, with its name there.
+struct Listed {
+    std::string id;
+    std::string file;
+    int folder = -1;
+    std::string name;
+};
+
+// The text of an entry; none when it cannot be read (noted as
+// BundleFiles::ReadFailures says).
+std::optional<std::string> readEntry(const Listed& entry)
+{
+    const int fd = entry.folder >= 0 ? ::openat(entry.folder, entry.name.c_str(), O_RDONLY | O_CLOEXEC)
+                                     : ::open(entry.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        BundleFiles::ReadFailures::note(entry.file, std::error_code(errno, std::generic_category()));
+        return std::nullopt;
+    }
+    auto content = FileIO::readDescriptor(fd, std::numeric_limits<std::size_t>::max() - 1);
+    if (!content)
+        BundleFiles::ReadFailures::note(entry.file, std::error_code(errno, std::generic_category()));
+    ::close(fd);
+    return content;
+}
+
+std::optional<DesktopApp> appOf(
+    const Listed& entry, const std::vector<std::string>& locales, const IconFinder& icons, Programs& programs)
 {
     static const std::vector<std::string_view> wanted{"Type", "Hidden", LinuxLaunchServices::bundleKey, "TryExec",
         "Exec", "MimeType", "X-Flatpak", "X-SnapInstanceName", "NoDisplay", "Name", "GenericName", "Keywords", "Icon",
         "Categories"};
-    const auto keys = DesktopEntry::read(file, wanted);
-    if (!keys)
+    const auto content = readEntry(entry);
+    if (!content)
         return std::nullopt;
+    const auto keys = std::optional(DesktopEntry::parse(*content, wanted));
+    const std::string& id = entry.id;
     const auto value = [&](const char* key) -> std::optional<std::string> {
         const auto it = keys->find(key);
         return it == keys->end() ? std::nullopt : std::optional(it->second);
@@ -263,7 +421,7 @@ std::optional<DesktopApp> appOf(const fs::path& file, const std::string& id, con
     DesktopApp app{
         .desktopID = id,
         .identifier = KnownApps::identifierForDesktopID(stem),
-        .file = file,
+        .file = entry.file,
         .name = name.value_or(stem),
     };
     if (app.name.empty())
@@ -393,73 +551,158 @@ void walk(const fs::path& folder, const fs::path& relative, int depth, std::set<
     found.push_back({folder, relative});
     if (depth == maxEntryDepth)
         return;
-    std::vector<fs::path> subfolders;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::error_code typeError;
-        if (it->is_directory(typeError))
-            subfolders.push_back(it->path());
+    std::vector<std::string> subfolders;
+    const Listing listing(folder);
+    for (const auto& named : listing.names()) {
+        if (named.folder)
+            subfolders.push_back(named.name);
     }
-    BundleFiles::ReadFailures::note(folder, error);
     std::sort(subfolders.begin(), subfolders.end());
     for (const auto& subfolder : subfolders)
-        walk(subfolder, relative / subfolder.filename(), depth + 1, visited, found);
+        walk(folder / subfolder, relative / subfolder, depth + 1, visited, found);
 }
 
 // Reads the apps of `listed` (desktop ids and their entries) and hands them
 // to `found` in that order; false once `found` said to stop. Reading an
 // entry is mostly waiting for the system (the entry, its program, the
-// script that may be), so a few threads read a block of entries at once,
-// each with programs of its own, the first being this one.
-bool readEach(const std::vector<std::pair<std::string, fs::path>>& listed, const std::vector<std::string>& locales,
+// script that may be), so a few threads read entries at once, each with
+// programs of its own, the first being this one, which also hands on what
+// was read in order. The others read ahead of it by at most `window`
+// entries, so that few apps are kept at once however many there are.
+bool readEach(const std::vector<Listed>& listed, const std::vector<std::string>& locales,
     const IconFinder& icons, std::vector<Programs>& programs, const std::function<bool(DesktopApp&&)>& found)
 {
-    constexpr std::size_t block = 1024;
+    constexpr std::size_t window = 1024;
     // Below this many entries a thread costs more than it saves.
     constexpr std::size_t entriesPerThread = 64;
-    std::vector<std::optional<DesktopApp>> apps(std::min(block, listed.size()));
-    for (std::size_t first = 0; first < listed.size(); first += block) {
-        const std::size_t count = std::min(block, listed.size() - first);
-        std::atomic<std::size_t> next = 0;
-        std::vector<std::optional<BundleFiles::ReadFailures::Failure>> failed(programs.size());
-        const auto read = [&](std::size_t reader) {
-            const BundleFiles::ReadFailures failures;
-            try {
-                for (std::size_t i = next++; i < count; i = next++)
-                    apps[i] = appOf(listed[first + i].second, listed[first + i].first, locales, icons, programs[reader]);
-            } catch (const std::exception& error) {
-                // Out of memory, as a rule: on this thread it would end the
-                // program; here it fails the reading, as it would alone.
-                if (reader != 0)
-                    BundleFiles::ReadFailures::note(BundleFiles::ReadFailures::Failure{{}, error.what()});
-                else
-                    throw;
-            }
-            failed[reader] = failures.first();
-        };
-        {
-            std::vector<std::jthread> helpers;
-            for (std::size_t reader = 1; reader < programs.size() && reader * entriesPerThread < count; ++reader) {
-                // A thread the system will not start leaves its share to the others.
-                try {
-                    helpers.emplace_back(read, reader);
-                } catch (const std::system_error&) {
-                    break;
-                }
-            }
-            read(0);
+    const std::size_t total = listed.size();
+    if (total == 0)
+        return true;
+    struct Slot {
+        std::optional<DesktopApp> app;
+        bool read = false;
+    };
+    std::vector<Slot> ring(std::min(window, total));
+    std::mutex mutex;
+    std::condition_variable readOne; // a slot was read
+    std::condition_variable handedOn; // a slot is free again, or the reading ends
+    std::size_t next = 0; // the next entry to read
+    std::size_t done = 0; // the entries handed on
+    bool stop = false;
+    // Who waits: this thread for the entry it hands on next, the others for
+    // room to read ahead, which they are given a quarter of the window at a
+    // time, so that they do not wake for each entry handed on.
+    bool handing = false;
+    std::size_t helpersWaiting = 0;
+    const std::size_t slack = std::max<std::size_t>(ring.size() / 4, 1);
+    std::vector<std::optional<BundleFiles::ReadFailures::Failure>> failed(programs.size());
+
+    // Reads entry `i` (claimed with the mutex held, which is released meanwhile).
+    const auto readEntry = [&](std::unique_lock<std::mutex>& lock, std::size_t i, std::size_t reader) {
+        lock.unlock();
+        std::optional<DesktopApp> app;
+        std::exception_ptr thrown;
+        try {
+            app = appOf(listed[i], locales, icons, programs[reader]);
+        } catch (...) {
+            thrown = std::current_exception();
         }
+        lock.lock();
+        Slot& slot = ring[i % ring.size()];
+        slot.app = std::move(app);
+        slot.read = true;
+        if (handing)
+            readOne.notify_one();
+        if (thrown)
+            std::rethrow_exception(thrown);
+    };
+    const auto claimable = [&] { return next < total && next < done + ring.size(); };
+    const auto help = [&](std::size_t reader) {
+        const BundleFiles::ReadFailures failures;
+        std::unique_lock lock(mutex);
+        try {
+            while (!stop && next < total) {
+                if (claimable()) {
+                    readEntry(lock, next++, reader);
+                    continue;
+                }
+                ++helpersWaiting;
+                handedOn.wait(lock, [&] { return stop || next >= total || next + slack <= done + ring.size(); });
+                --helpersWaiting;
+            }
+        } catch (const std::exception& error) {
+            // Out of memory, as a rule: on this thread it would end the
+            // program; here it fails the reading, as it would alone. The
+            // entry it was reading counts as read, without an app.
+            BundleFiles::ReadFailures::note(BundleFiles::ReadFailures::Failure{{}, error.what()});
+        }
+        if (lock.owns_lock())
+            lock.unlock();
+        failed[reader] = failures.first();
+        // What it learnt of the programs is let go here, by the thread that
+        // made it, alongside the others.
+        programs[reader] = Programs();
+    };
+
+    std::vector<std::jthread> helpers;
+    const auto finish = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        handedOn.notify_all();
+        helpers.clear();
         // What the other threads could not read is this reading's failure.
         for (const auto& failure : failed) {
             if (failure)
                 BundleFiles::ReadFailures::note(*failure);
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (apps[i] && !found(std::move(*apps[i])))
-                return false;
-            apps[i].reset();
+    };
+    for (std::size_t reader = 1; reader < programs.size() && reader * entriesPerThread < total; ++reader) {
+        // A thread the system will not start leaves its share to the others.
+        try {
+            helpers.emplace_back(help, reader);
+        } catch (const std::system_error&) {
+            break;
         }
     }
+    try {
+        std::vector<std::optional<DesktopApp>> batch;
+        for (std::size_t i = 0; i < total;) {
+            batch.clear();
+            {
+                std::unique_lock lock(mutex);
+                const Slot& slot = ring[i % ring.size()];
+                // Reads what is left to read rather than waiting for it.
+                while (!slot.read) {
+                    if (claimable()) {
+                        readEntry(lock, next++, 0);
+                    } else {
+                        handing = true;
+                        readOne.wait(lock, [&] { return slot.read; });
+                        handing = false;
+                    }
+                }
+                // Every entry read from there on, at once.
+                for (; i < total && ring[i % ring.size()].read; ++i, ++done) {
+                    batch.push_back(std::move(ring[i % ring.size()].app));
+                    ring[i % ring.size()] = Slot{};
+                }
+                if (helpersWaiting > 0 && next + slack <= done + ring.size())
+                    handedOn.notify_all();
+            }
+            for (auto& app : batch) {
+                if (app && !found(std::move(*app))) {
+                    finish();
+                    return false;
+                }
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
     return true;
 }
 
@@ -514,26 +757,31 @@ void scan(const std::vector<fs::path>& folders, const std::vector<std::string>& 
     const std::vector<fs::path>& excluded, const std::function<bool(DesktopApp&&)>& found)
 {
     const IconFinder icons(folders);
-    std::vector<Programs> programs(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4));
-    std::set<std::string> seen;
+    std::vector<Programs> programs(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+    std::unordered_set<std::string> seen;
     for (const auto& folder : folders) {
-        std::map<std::string, fs::path> entries; // by desktop id
+        std::vector<std::unique_ptr<Listing>> listings; // open while their entries are read
+        std::vector<Listed> entries;
         for (const auto& entryFolder : entryFolders({folder}, excluded)) {
-            std::error_code error;
-            for (fs::directory_iterator it(entryFolder.path, error), end; !error && it != end; it.increment(error)) {
-                const fs::path& path = it->path();
-                std::error_code typeError;
-                if (path.extension() != ".desktop" || !it->is_regular_file(typeError))
+            const Listing& listing = *listings.emplace_back(std::make_unique<Listing>(entryFolder.path));
+            const std::string prefix
+                = entryFolder.relative.empty() ? std::string() : DesktopEntry::desktopID(entryFolder.relative) + "-";
+            for (const auto& named : listing.names()) {
+                if (!named.file || !named.name.ends_with(".desktop") || named.name == ".desktop")
                     continue;
-                entries.emplace(DesktopEntry::desktopID(entryFolder.relative / path.filename()), path);
+                const std::string& folderPath = entryFolder.path.native();
+                entries.push_back({prefix + named.name,
+                    folderPath + (folderPath.ends_with('/') ? "" : "/") + named.name, listing.descriptor(),
+                    named.name});
             }
-            BundleFiles::ReadFailures::note(entryFolder.path, error);
         }
-        std::vector<std::pair<std::string, fs::path>> listed;
-        for (auto& [id, file] : entries) {
+        // By desktop id; of one id the first found.
+        std::stable_sort(entries.begin(), entries.end(), [](const Listed& a, const Listed& b) { return a.id < b.id; });
+        std::vector<Listed> listed;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
             // Not when a more important folder has this desktop id.
-            if (seen.insert(id).second)
-                listed.emplace_back(id, std::move(file));
+            if ((i == 0 || entries[i].id != entries[i - 1].id) && seen.insert(entries[i].id).second)
+                listed.push_back(std::move(entries[i]));
         }
         if (!readEach(listed, locales, icons, programs, found))
             return;
@@ -549,15 +797,8 @@ std::optional<fs::path> findProgram(const std::string& program)
             return std::nullopt;
         return fs::path(program);
     }
-    const char* variable = std::getenv("PATH");
-    std::string_view rest = variable && *variable ? variable : "/usr/local/bin:/usr/bin:/bin";
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        const std::string_view dir = rest.substr(0, colon);
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        if (dir.empty() || dir.front() != '/')
-            continue;
-        const fs::path candidate = fs::path(dir) / program;
+    for (const auto& folder : searchPath()) {
+        fs::path candidate = folder + "/" + program;
         if (isExecutableFile(candidate))
             return candidate;
     }

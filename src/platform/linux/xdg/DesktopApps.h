@@ -83,8 +83,9 @@ std::vector<EntryFolder> entryFolders(
 std::vector<DesktopApp> scan(const std::vector<std::filesystem::path>& folders, const std::vector<std::string>& locales,
     const std::vector<std::filesystem::path>& excluded = {});
 // The same apps in the same order, handed to `found` as they are read (a
-// few threads read a block of entries at once; none is kept beyond its
-// block), until `found` says to stop.
+// few threads read entries at once, at most a block ahead of the one
+// handed on, so that few are kept however many there are), until `found`
+// says to stop.
 void scan(const std::vector<std::filesystem::path>& folders, const std::vector<std::string>& locales,
     const std::vector<std::filesystem::path>& excluded, const std::function<bool(DesktopApp&&)>& found);
 

@@ -111,6 +111,11 @@ std::optional<std::map<std::string, std::string>> read(
     const auto content = BundleFiles::readFile(file, std::numeric_limits<std::size_t>::max() - 1);
     if (!content)
         return std::nullopt;
+    return parse(*content, wanted);
+}
+
+std::map<std::string, std::string> parse(std::string_view content, const std::vector<std::string_view>& wanted)
+{
     const auto isWanted = [&](std::string_view key) {
         if (wanted.empty())
             return true;
@@ -121,7 +126,7 @@ std::optional<std::map<std::string, std::string>> read(
     };
     std::map<std::string, std::string> keys;
     bool inGroup = false;
-    for (std::string_view rest(*content); !rest.empty();) {
+    for (std::string_view rest(content); !rest.empty();) {
         const auto end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);

@@ -37,6 +37,8 @@ std::optional<std::map<std::string, std::string>> read(const std::filesystem::pa
 // translations nobody asks for.
 std::optional<std::map<std::string, std::string>> read(
     const std::filesystem::path& file, const std::vector<std::string_view>& wanted);
+// The same of an entry's text.
+std::map<std::string, std::string> parse(std::string_view content, const std::vector<std::string_view>& wanted);
 
 // The command of an Exec key, split into its arguments: the program and the
 // arguments before those the app is started with (the link, or a browser's
