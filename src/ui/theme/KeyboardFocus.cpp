@@ -1,6 +1,7 @@
 #include "ui/theme/KeyboardFocus.h"
 
 #include "ui/theme/QNPopup.h"
+#include "ui/theme/Shadow.h"
 #include "ui/theme/Theme.h"
 
 #include <QAbstractButton>
@@ -147,19 +148,11 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event)
             follow();
         }
         break;
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-    case QEvent::ParentChange:
-    case QEvent::ZOrderChange:
-    case QEvent::EnabledChange:
-        if (m_focus && watched == m_focus.data())
-            follow();
-        break;
     default:
+        // The ring goes where its control goes, and away with its focus.
+        if ((movesOnScreen(event->type()) || event->type() == QEvent::EnabledChange) && m_focus
+            && watched == m_focus.data())
+            follow();
         break;
     }
     return QObject::eventFilter(watched, event);

@@ -277,26 +277,27 @@ void ShadowUnder::follow()
     show();
 }
 
+bool movesOnScreen(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::ParentChange:
+    case QEvent::ZOrderChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ShadowUnder::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_caster) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        // Shown or hidden while its window is not on screen: no Show or
-        // Hide comes then.
-        case QEvent::ShowToParent:
-        case QEvent::HideToParent:
-        case QEvent::ParentChange:
-        case QEvent::ZOrderChange:
-            follow();
-            break;
-        default:
-            break;
-        }
-    }
+    if (watched == m_caster && movesOnScreen(event->type()))
+        follow();
     return QWidget::eventFilter(watched, event);
 }
 

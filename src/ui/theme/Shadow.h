@@ -8,6 +8,7 @@
 // do it too, but they do not nest, and later views fade whole panels with
 // them.)
 
+#include <QEvent>
 #include <QImage>
 #include <QRectF>
 #include <QWidget>
@@ -44,6 +45,12 @@ struct ShadowShape {
     double radius = 0.0;
     double y = 1.0;
 };
+
+// Whether an event of a widget may change where it shows, whether it
+// shows, or what it shows above: what something drawn beside or under it
+// follows. (Shown or hidden while its window is not on screen, it gets
+// ShowToParent and HideToParent, and no Show or Hide.)
+bool movesOnScreen(QEvent::Type type);
 
 // Follows its caster: same parent, its geometry grown by room for the
 // shadow, shown and hidden with it, always just under it. A caster that is

@@ -705,7 +705,12 @@ void ReadFailures::note(const Failure& failure)
 
 std::optional<std::string> readFile(const fs::path& path, std::size_t limit)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return readFileAt(AT_FDCWD, path.native(), path, limit);
+}
+
+std::optional<std::string> readFileAt(int folder, const std::string& name, const fs::path& path, std::size_t limit)
+{
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         ReadFailures::note(path, std::error_code(errno, std::generic_category()));
         return std::nullopt;

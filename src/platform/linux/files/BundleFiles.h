@@ -58,6 +58,10 @@ private:
 // file over its limit; none when it cannot be opened or read (noted as
 // ReadFailures says).
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t limit);
+// The same of the file `name` in the open folder `folder` (AT_FDCWD: `name`
+// is a path), noted as `path`.
+std::optional<std::string> readFileAt(
+    int folder, const std::string& name, const std::filesystem::path& path, std::size_t limit);
 
 // The bundle at `location`: its Contents/Info.plist (XML or binary) must
 // be readable by parsePlist() and hold a dictionary. None otherwise. A text

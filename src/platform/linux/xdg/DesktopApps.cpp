@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
@@ -40,12 +39,6 @@ namespace {
 // What a line of the file has around its values.
 constexpr std::string_view blanks = " \t\r";
 
-bool isExecutableFile(const fs::path& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
-
 // Whether `path` is an executable file (links followed): none when it is
 // not, else whether the path itself is no link.
 std::optional<bool> executableFile(const char* path)
@@ -59,6 +52,11 @@ std::optional<bool> executableFile(const char* path)
     if (!S_ISREG(status.st_mode) || ::access(path, X_OK) != 0)
         return std::nullopt;
     return !link;
+}
+
+bool isExecutableFile(const fs::path& path)
+{
+    return executableFile(path.c_str()).has_value();
 }
 
 // The folders of $PATH that are absolute paths, in order, without a slash
@@ -79,6 +77,31 @@ std::vector<std::string> searchPath()
         folders.emplace_back(folder);
     }
     return folders;
+}
+
+// The executable file a command's program names, as findProgram() says,
+// looked up in `folders` (as searchPath() gives them); `plain` hears of
+// each one found that is no link.
+std::optional<fs::path> findIn(
+    const std::string& program, const std::vector<std::string>& folders, std::unordered_set<std::string>* plain)
+{
+    const auto tryPath = [&](std::string path) -> std::optional<fs::path> {
+        const auto noLink = executableFile(path.c_str());
+        if (!noLink)
+            return std::nullopt;
+        if (*noLink && plain)
+            plain->insert(path);
+        return fs::path(std::move(path));
+    };
+    if (program.empty())
+        return std::nullopt;
+    if (program.find('/') != std::string::npos)
+        return program.front() == '/' ? tryPath(program) : std::nullopt;
+    for (const auto& folder : folders) {
+        if (auto found = tryPath(folder + "/" + program))
+            return found;
+    }
+    return std::nullopt;
 }
 
 // The names in a folder, with whether each is a folder or a regular file,
@@ -267,28 +290,9 @@ public:
         const auto known = m_found.find(program);
         if (known != m_found.end())
             return known->second;
-        std::optional<fs::path> found;
-        const auto tryPath = [&](std::string path) {
-            const auto plain = executableFile(path.c_str());
-            if (!plain)
-                return false;
-            if (*plain)
-                m_plain.insert(path);
-            found = fs::path(std::move(path));
-            return true;
-        };
-        if (program.find('/') != std::string::npos) {
-            if (program.front() == '/')
-                tryPath(program);
-        } else if (!program.empty()) {
-            if (!m_searchPath)
-                m_searchPath = searchPath();
-            for (const auto& folder : *m_searchPath) {
-                if (tryPath(folder + "/" + program))
-                    break;
-            }
-        }
-        return m_found[program] = found;
+        if (!m_searchPath)
+            m_searchPath = searchPath();
+        return m_found[program] = findIn(program, *m_searchPath, &m_plain);
     }
 
     // The path with every link followed, as fs::canonical gives it, with
@@ -367,17 +371,9 @@ struct Listed {
 // BundleFiles::ReadFailures says).
 std::optional<std::string> readEntry(const Listed& entry)
 {
-    const int fd = entry.folder >= 0 ? ::openat(entry.folder, entry.name.c_str(), O_RDONLY | O_CLOEXEC)
-                                     : ::open(entry.file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        BundleFiles::ReadFailures::note(entry.file, std::error_code(errno, std::generic_category()));
-        return std::nullopt;
-    }
-    auto content = FileIO::readDescriptor(fd, std::numeric_limits<std::size_t>::max() - 1);
-    if (!content)
-        BundleFiles::ReadFailures::note(entry.file, std::error_code(errno, std::generic_category()));
-    ::close(fd);
-    return content;
+    const bool inFolder = entry.folder >= 0;
+    return BundleFiles::readFileAt(inFolder ? entry.folder : AT_FDCWD, inFolder ? entry.name : entry.file, entry.file,
+        std::numeric_limits<std::size_t>::max() - 1);
 }
 
 std::optional<DesktopApp> appOf(
@@ -389,14 +385,14 @@ std::optional<DesktopApp> appOf(
     const auto content = readEntry(entry);
     if (!content)
         return std::nullopt;
-    const auto keys = std::optional(DesktopEntry::parse(*content, wanted));
+    const auto keys = DesktopEntry::parse(*content, wanted);
     const std::string& id = entry.id;
     const auto value = [&](const char* key) -> std::optional<std::string> {
-        const auto it = keys->find(key);
-        return it == keys->end() ? std::nullopt : std::optional(it->second);
+        const auto it = keys.find(key);
+        return it == keys.end() ? std::nullopt : std::optional(it->second);
     };
-    const auto name = DesktopEntry::localized(*keys, "Name", locales);
-    const auto icon = DesktopEntry::localized(*keys, "Icon", locales);
+    const auto name = DesktopEntry::localized(keys, "Name", locales);
+    const auto icon = DesktopEntry::localized(keys, "Icon", locales);
     // Every path and text handed on ends at a NUL, so such a value would
     // be taken for less than it says ("a\0b" would run "a").
     for (const auto& used : {value("Type"), value("Hidden"), value(LinuxLaunchServices::bundleKey), value("TryExec"),
@@ -446,9 +442,9 @@ std::optional<DesktopApp> appOf(
         || !std::all_of(app.schemes.begin(), app.schemes.end(), isText))
         return std::nullopt;
     // Only searched for: a value that is no text is left out, not the app.
-    if (auto genericName = DesktopEntry::localized(*keys, "GenericName", locales); genericName && isText(*genericName))
+    if (auto genericName = DesktopEntry::localized(keys, "GenericName", locales); genericName && isText(*genericName))
         app.genericName = std::move(genericName);
-    for (auto& keyword : DesktopEntry::list(DesktopEntry::localized(*keys, "Keywords", locales).value_or(""))) {
+    for (auto& keyword : DesktopEntry::list(DesktopEntry::localized(keys, "Keywords", locales).value_or(""))) {
         if (isText(keyword))
             app.keywords.push_back(std::move(keyword));
     }
@@ -790,19 +786,7 @@ void scan(const std::vector<fs::path>& folders, const std::vector<std::string>& 
 
 std::optional<fs::path> findProgram(const std::string& program)
 {
-    if (program.empty())
-        return std::nullopt;
-    if (program.find('/') != std::string::npos) {
-        if (program.front() != '/' || !isExecutableFile(program))
-            return std::nullopt;
-        return fs::path(program);
-    }
-    for (const auto& folder : searchPath()) {
-        fs::path candidate = folder + "/" + program;
-        if (isExecutableFile(candidate))
-            return candidate;
-    }
-    return std::nullopt;
+    return findIn(program, searchPath(), nullptr);
 }
 
 // A wrapper is short; anything longer is no wrapper.
