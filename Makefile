@@ -3,7 +3,7 @@
 PACKAGES := g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev \
 	nlohmann-json3-dev libssl-dev libarchive-dev libplist-dev libgtest-dev \
 	libgmock-dev libbenchmark-dev libicu-dev xdg-utils dbus-daemon libxcb1-dev fonts-inter adwaita-icon-theme xvfb \
-	tint2 openbox xdotool chromium firefox-esr sqlite3 qt6-wayland
+	tint2 openbox xdotool chromium firefox-esr sqlite3 qt6-wayland exo-utils xfce4-settings libglib2.0-bin
 
 RELEASE := build/release
 DEBUG := build/debug

@@ -6,12 +6,15 @@
 #include "support/QtApp.h"
 #include "support/RecordingLog.h"
 #include "support/ThrowawayMachine.h"
+#include "support/VirtualDisplay.h"
 
 #include <QByteArrayList>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -689,6 +692,211 @@ TEST_F(LinuxLaunchServicesTest, TheDesktopsOwnOrderNamesTheBrowserNoListNames)
         ASSERT_TRUE(LinuxLaunchServices().registerBundle(quarn.string())) << c.what;
         EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), c.expected) << c.what;
     }
+}
+
+TEST_F(LinuxLaunchServicesTest, OnXfceTheDefaultIsXfcesPreferredBrowserToo)
+{
+    const auto quarn
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+    const fs::path userChoice = machine.configHome() / "xfce4/helpers.rc";
+    const fs::path helper = machine.dataHome() / "xfce4/helpers/app.quarn.Quarn.desktop";
+    const auto makeDefault = [&] {
+        return services.setDefaultApplication(quarn.string(), "http")
+            && services.setDefaultApplication(quarn.string(), "https");
+    };
+    // Elsewhere Xfce's files are none of this program's business.
+    machine.setEnv("XDG_CURRENT_DESKTOP", "GNOME");
+    ASSERT_TRUE(makeDefault());
+    EXPECT_FALSE(fs::exists(machine.configHome() / "xfce4"));
+    EXPECT_FALSE(fs::exists(machine.dataHome() / "xfce4"));
+
+    // On Xfce the lists alone leave most links with Debian's choice.
+    machine.setEnv("XDG_CURRENT_DESKTOP", "XFCE");
+    writeFile(machine.root() / "etc/xdg/xfce4/helpers.rc", "WebBrowser=debian-sensible-browser\nMailReader=thunderbird\n");
+    writeFile(userChoice, "TerminalEmulator=xfce4-terminal\nWebBrowser=firefox\n [Later]\nWebBrowser=kept\n");
+    EXPECT_EQ(services.defaultApplication("https"), std::nullopt);
+
+    ASSERT_TRUE(makeDefault());
+    EXPECT_EQ(contentOf(userChoice), "TerminalEmulator=xfce4-terminal\nWebBrowser=app.quarn.Quarn\n [Later]\nWebBrowser=kept\n");
+    const auto keys = DesktopEntry::read(helper);
+    ASSERT_TRUE(keys);
+    const std::string program = "'" + (quarn / "Contents/MacOS/Quarn").string() + "'";
+    EXPECT_EQ(keys->at("Type"), "X-XFCE-Helper");
+    EXPECT_EQ(keys->at("X-XFCE-Category"), "WebBrowser");
+    EXPECT_EQ(keys->at("X-XFCE-Commands"), program + ";");
+    EXPECT_EQ(keys->at("X-XFCE-CommandsWithParameter"), program + " \"%s\";");
+    EXPECT_EQ(keys->at("Name"), "Quarn");
+    ASSERT_TRUE(services.defaultApplication("https"));
+    EXPECT_EQ(services.defaultApplication("https")->identifier, "app.quarn.Quarn");
+    EXPECT_EQ(services.defaultApplication("http")->identifier, "app.quarn.Quarn");
+
+    // Xfce's choice changed back, or left to the system's: not the default.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"another helper chosen", [&] { writeFile(userChoice, "WebBrowser=firefox\n"); }},
+        {"the user's choice gone", [&] { fs::remove(userChoice); }},
+        {"the helper gone", [&] { fs::remove(helper); }},
+        {"a helper of the same name that is not this program's",
+            [&] { writeFile(helper, "[Desktop Entry]\nType=X-XFCE-Helper\nX-XFCE-Commands=firefox;\n"); }},
+    };
+    for (const auto& c : changes) {
+        ASSERT_TRUE(makeDefault()) << c.what;
+        ASSERT_TRUE(services.defaultApplication("https")) << c.what;
+        c.change();
+        EXPECT_EQ(services.defaultApplication("https"), std::nullopt) << c.what;
+        EXPECT_EQ(services.defaultApplication("http"), std::nullopt) << c.what;
+    }
+}
+
+TEST_F(LinuxLaunchServicesTest, OnXfceTheBrowserFromBeforeIsTheOneXfcesHelperStarts)
+{
+    const struct {
+        const char* what;
+        const char* desktop;
+        std::optional<std::string> userChoice; // WebBrowser of the user's helpers.rc
+        bool browserVariable; // $BROWSER names Chromium's program
+        std::string expected;
+    } cases[] = {
+        {"Debian's sensible-browser, handing links to x-www-browser", "XFCE", std::nullopt, false,
+            "firefox-esr.desktop"},
+        {"Debian's sensible-browser, handing links to $BROWSER", "XFCE", std::nullopt, true, "chromium.desktop"},
+        {"a helper named as an application", "XFCE", "chromium", false, "chromium.desktop"},
+        {"a helper whose program an application runs", "XFCE", "firefox", false, "firefox-esr.desktop"},
+        {"this program's own helper: the lists' choice", "XFCE", "app.quarn.Quarn", false, "chromium.desktop"},
+        {"a helper that is not there: the lists' choice", "XFCE", "gone", false, "chromium.desktop"},
+        {"not on Xfce", "GNOME", std::nullopt, false, "chromium.desktop"},
+    };
+    for (const auto& c : cases) {
+        test::ThrowawayMachine box;
+        box.setEnv("XDG_CURRENT_DESKTOP", c.desktop);
+        const fs::path bin = box.scratch() / "bin";
+        box.setEnv("PATH", bin.string());
+        const auto quarn
+            = box.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+        // The browsers' programs, and Debian's links to them.
+        const auto firefox = box.writeExecutable(box.scratch() / "lib/firefox-esr", "#!/bin/sh\n");
+        const auto chromium = box.writeExecutable(box.scratch() / "lib/chromium", "#!/bin/sh\n");
+        box.writeExecutable(bin / "sensible-browser", "#!/bin/sh\n");
+        fs::create_symlink(firefox, bin / "firefox");
+        fs::create_symlink(bin / "firefox", bin / "x-www-browser");
+        box.setEnv("BROWSER", c.browserVariable ? std::optional(chromium.string()) : std::nullopt);
+        const fs::path applications = box.dataDir() / "applications";
+        writeFile(applications / "firefox-esr.desktop",
+            "[Desktop Entry]\nType=Application\nExec=" + firefox.string() + " %u\nMimeType=x-scheme-handler/https;\n");
+        writeFile(applications / "chromium.desktop",
+            "[Desktop Entry]\nType=Application\nExec=" + chromium.string() + " %U\nMimeType=x-scheme-handler/https;\n");
+        writeFile(applications / "mimeinfo.cache",
+            "[MIME Cache]\nx-scheme-handler/https=chromium.desktop;firefox-esr.desktop;\n");
+        // Xfce's helpers, as Debian ships them.
+        const fs::path helpers = box.dataDir() / "xfce4/helpers";
+        writeFile(helpers / "debian-sensible-browser.desktop",
+            "[Desktop Entry]\nType=X-XFCE-Helper\nX-XFCE-Binaries=sensible-browser;\nX-XFCE-Category=WebBrowser\n"
+            "X-XFCE-Commands=%B;\nX-XFCE-CommandsWithParameter=%B \"%s\";\n");
+        writeFile(helpers / "firefox.desktop",
+            "[Desktop Entry]\nType=X-XFCE-Helper\nX-XFCE-Binaries=firefox;firefox-gtk2;\n"
+            "X-XFCE-Category=WebBrowser\nX-XFCE-Commands=%B;\nX-XFCE-CommandsWithParameter=%B \"%s\";\n");
+        writeFile(helpers / "chromium.desktop",
+            "[Desktop Entry]\nType=X-XFCE-Helper\nX-XFCE-Binaries=chromium;\nX-XFCE-Category=WebBrowser\n"
+            "X-XFCE-Commands=%B;\nX-XFCE-CommandsWithParameter=%B \"%s\";\n");
+        writeFile(helpers / "app.quarn.Quarn.desktop",
+            "[Desktop Entry]\nType=X-XFCE-Helper\nX-XFCE-Commands=quarn;\nX-Quarn-Bundle=" + quarn.string() + "\n");
+        writeFile(box.root() / "etc/xdg/xfce4/helpers.rc", "WebBrowser=debian-sensible-browser\n");
+        if (c.userChoice)
+            writeFile(box.configHome() / "xfce4/helpers.rc", "WebBrowser=" + *c.userChoice + "\n");
+
+        ASSERT_TRUE(LinuxLaunchServices().registerBundle(quarn.string())) << c.what;
+        EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), c.expected) << c.what;
+    }
+}
+
+
+// Debian's xdg tools and Xfce's own openers, run for real on a display of the
+// test's own with Debian's helpers and their choice among them.
+TEST(LinuxLaunchServicesOnXfceTest, EveryWayXfceOpensALinkReachesTheDefault)
+{
+    for (const char* tool : {"xdg-open", "xdg-settings", "exo-open", "xfce4-mime-helper", "gio", "sensible-browser"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    test::coreApplication();
+    const test::VirtualDisplay display;
+    if (!display.problem().empty())
+        GTEST_SKIP() << "No X server for the test: " << display.problem();
+    test::ThrowawayMachine machine;
+    machine.setEnv("DISPLAY", display.name());
+    machine.setEnv("WAYLAND_DISPLAY", std::nullopt);
+    machine.setEnv("XDG_CURRENT_DESKTOP", "XFCE");
+    machine.setEnv("XDG_DATA_DIRS", machine.dataDir().string() + ":/usr/share");
+    machine.setEnv("XDG_CONFIG_DIRS", (machine.root() / "etc/xdg").string() + ":/etc/xdg");
+    machine.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (machine.scratch() / "no-bus").string());
+    machine.setEnv("NO_AT_BRIDGE", "1");
+    // The browser Debian's sensible-browser hands links to, shown in no list.
+    const auto browser = machine.writeRecordingProgram(machine.scratch() / "webby");
+    machine.setEnv("BROWSER", browser.string());
+    machine.installDesktopEntry(
+        "webby.desktop", "[Desktop Entry]\nType=Application\nName=Webby\nExec=" + browser.string() + " %u\n");
+    const auto quarn
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+
+    const auto run = [](const std::vector<std::string>& command) {
+        QProcess process;
+        QStringList arguments;
+        for (std::size_t i = 1; i < command.size(); ++i)
+            arguments << QString::fromStdString(command[i]);
+        process.start(QString::fromStdString(command.front()), arguments);
+        process.waitForFinished(test::hangBoundMs);
+        return process.readAllStandardOutput().trimmed().toStdString();
+    };
+    // What a program recorded, once it ran.
+    const auto received = [&](const fs::path& receiver, const std::vector<std::string>& command) {
+        fs::remove(test::ThrowawayMachine::recordPath(receiver));
+        run(command);
+        const auto record = test::ThrowawayMachine::waitForRecord(receiver);
+        return record ? record->arguments : std::vector<std::string>();
+    };
+    const std::string link = "https://example.org/a?q=%22b%22";
+
+    // Before: Xfce's own choice, Debian's sensible-browser, and that is
+    // the browser from before.
+    EXPECT_EQ(run({"xdg-settings", "get", "default-web-browser"}), "debian-sensible-browser.desktop");
+    EXPECT_EQ(received(browser, {"exo-open", link}), std::vector{link});
+    LinuxLaunchServices services;
+    ASSERT_TRUE(services.registerBundle(quarn.string()));
+    EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), "webby.desktop");
+
+    ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "http"));
+    ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "https"));
+    EXPECT_EQ(run({"xdg-settings", "get", "default-web-browser"}), "app.quarn.Quarn.desktop");
+    EXPECT_EQ(run({"xdg-settings", "check", "default-web-browser", "app.quarn.Quarn.desktop"}), "yes");
+    const fs::path linkFile = machine.scratch() / "link.desktop";
+    writeFile(linkFile, "[Desktop Entry]\nType=Link\nName=Link\nURL=" + link + "\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> command;
+    } openers[] = {
+        {"xdg-open", {"xdg-open", link}},
+        {"exo-open", {"exo-open", link}},
+        {"the menu's web browser", {"exo-open", "--launch", "WebBrowser", link}},
+        {"Xfce's helper", {"xfce4-mime-helper", "--launch", "WebBrowser", link}},
+        {"a link file of the file manager", {"exo-open", linkFile.string()}},
+        {"GIO's callers", {"gio", "open", link}},
+    };
+    for (const auto& opener : openers)
+        EXPECT_EQ(received(quarn, opener.command), std::vector{link}) << opener.what;
+    // xdg-open's way on the other desktops it knows that can be tried here.
+    for (const char* desktop : {"GNOME", "MATE", "X-Cinnamon", "LXDE", "LXQt", "X-Generic"}) {
+        machine.setEnv("XDG_CURRENT_DESKTOP", desktop);
+        ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "https"));
+        EXPECT_EQ(received(quarn, {"xdg-open", link}), std::vector{link}) << desktop;
+    }
+    machine.setEnv("XDG_CURRENT_DESKTOP", "XFCE");
+
+    // Another browser chosen the way Xfce's tools choose it.
+    run({"xdg-settings", "set", "default-web-browser", "webby.desktop"});
+    EXPECT_EQ(services.defaultApplication("https"), std::nullopt);
+    EXPECT_EQ(received(browser, {"xdg-open", link}), std::vector{link});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/linux/dbus/LinuxSystemEvents.h"
 #include "platform/linux/files/LinuxFileEvents.h"
+#include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "support/FakeTime.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"
@@ -15,6 +16,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -161,6 +164,56 @@ TEST_F(LinuxSystemEventsTest, AChangedListOfDefaultsIsAMoment)
     ASSERT_TRUE(test::processEventsUntil([&] { return scheduler.pending() > 0; }));
     scheduler.advance(MimeAppsWatch::settleDelay);
     EXPECT_EQ(moments.defaultsChanged, 1);
+}
+
+TEST_F(LinuxSystemEventsTest, TheDesktopsNewBrowserIsNotedBeforeTheChangeIsTold)
+{
+    test::coreApplication();
+    machine.setEnv("DISPLAY", std::nullopt);
+    const struct {
+        const char* what;
+        const char* desktop;
+        std::filesystem::path file;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"the lists", "GNOME", "mimeapps.list", "[Default Applications]\nx-scheme-handler/https=firefox-esr.desktop;\n",
+            "firefox-esr.desktop"},
+        {"Xfce's preferred browser", "XFCE", "xfce4/helpers.rc", "WebBrowser=firefox-esr\n", "firefox-esr.desktop"},
+        // Where the desktop answers with this program, the browser from before stays.
+        {"the lists, naming this program", "GNOME", "mimeapps.list",
+            "[Default Applications]\nx-scheme-handler/https=app.quarn.Quarn.desktop;\n", "chromium.desktop"},
+    };
+    for (const auto& c : cases) {
+        test::ThrowawayMachine box;
+        box.setEnv("XDG_CURRENT_DESKTOP", c.desktop);
+        const auto quarn
+            = box.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+        for (const char* browser : {"chromium", "firefox-esr"}) {
+            box.installDesktopEntry(std::string(browser) + ".desktop",
+                "[Desktop Entry]\nType=Application\nExec=" + std::string(browser)
+                    + " %u\nMimeType=x-scheme-handler/https;\n",
+                box.dataDir());
+        }
+        std::filesystem::create_directories(box.configHome());
+        std::ofstream(box.configHome() / "mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/https=chromium.desktop;\n";
+        ASSERT_TRUE(LinuxLaunchServices().registerBundle(quarn.string()));
+        ASSERT_EQ(LinuxLaunchServices::previousDefaultBrowser(), "chromium.desktop");
+
+        LinuxFileEvents fileEvents;
+        test::FakeScheduler scheduler;
+        LinuxSystemEvents events(noBus());
+        std::vector<std::optional<std::string>> noted;
+        QObject::connect(&events, &SystemEvents::defaultApplicationsChanged,
+            [&] { noted.push_back(LinuxLaunchServices::previousDefaultBrowser()); });
+        events.followDefaultApplications(fileEvents, scheduler);
+        std::filesystem::create_directories((box.configHome() / c.file).parent_path());
+        std::ofstream(box.configHome() / c.file) << c.text;
+        ASSERT_TRUE(test::processEventsUntil([&] { return scheduler.pending() > 0; })) << c.what;
+        scheduler.advance(MimeAppsWatch::settleDelay);
+        EXPECT_EQ(noted, std::vector<std::optional<std::string>>{c.expected}) << c.what;
+    }
 }
 
 TEST_F(LinuxSystemEventsTest, FollowsTheApplicationState)

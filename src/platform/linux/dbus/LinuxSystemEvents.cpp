@@ -41,8 +41,12 @@ bool LinuxSystemEvents::isApplicationActive() const
 
 void LinuxSystemEvents::followDefaultApplications(FileEvents& fileEvents, Scheduler& scheduler)
 {
-    m_defaults = std::make_unique<MimeAppsWatch>(
-        fileEvents, scheduler, LinuxLaunchServices::mimeAppsLists(), [this] { emit defaultApplicationsChanged(); });
+    m_defaults = std::make_unique<MimeAppsWatch>(fileEvents, scheduler, LinuxLaunchServices::defaultsFiles(), [this] {
+        // The desktop's own choice of browser, changed while this program
+        // is not the default, is the system browser from now on.
+        LinuxLaunchServices::noteDesktopBrowser();
+        emit defaultApplicationsChanged();
+    });
 }
 
 bool LinuxSystemEvents::isOtherApplication(

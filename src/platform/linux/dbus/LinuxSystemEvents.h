@@ -6,7 +6,9 @@
 // coming to the front is a change of the X11 active window to a window of
 // another process. Where there is no system bus or no X11, those moments
 // never come. The default applications are followed in the files that
-// decide them (MimeAppsWatch), once asked to.
+// decide them (MimeAppsWatch), once asked to; the browser the desktop uses
+// is noted again (LinuxLaunchServices::noteDesktopBrowser) before a change
+// is told.
 
 #include "platform/FileEvents.h"
 #include "platform/Scheduler.h"

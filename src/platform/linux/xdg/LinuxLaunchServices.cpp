@@ -8,6 +8,7 @@
 #include "platform/linux/xdg/DesktopEntry.h"
 #include "platform/linux/xdg/MimeAppsList.h"
 #include "platform/linux/xdg/XdgPaths.h"
+#include "platform/linux/xdg/XfceHelpers.h"
 
 #include <QByteArrayList>
 #include <QDBusMessage>
@@ -315,20 +316,60 @@ public:
         if (mimeType != "x-scheme-handler/http" && mimeType != "x-scheme-handler/https")
             return std::nullopt;
         const auto browser = programFile("x-www-browser");
-        if (!browser)
+        return browser ? entryRunning(*browser, leftOut, installed) : std::nullopt;
+    }
+
+    // The entry of the browser Xfce's preferred web browser helper starts,
+    // but those `leftOut` names: the application entry of the helper's own
+    // name, else the first shown in menus that runs the helper's program
+    // (for Debian's sensible-browser, the program it hands links on to).
+    // None when Xfce names no helper, one of `ownHelper`, or none of them.
+    std::optional<std::string> xfceChoice(
+        const LeftOut& leftOut, const std::function<bool(const std::string& helperID)>& ownHelper)
+    {
+        const auto helper = XfceHelpers::preferredBrowser();
+        if (!helper || ownHelper(*helper))
             return std::nullopt;
+        const std::string id = *helper + ".desktop";
+        if (const auto found = entry(id); found && !leftOut(id, *found))
+            return id;
+        std::optional<fs::path> program;
+        for (const auto& name : XfceHelpers::helperPrograms(*helper)) {
+            if ((program = programFile(name)))
+                break;
+        }
+        if (program && program == programFile("sensible-browser"))
+            program = sensibleBrowserProgram();
+        return program ? entryRunning(*program, leftOut, installedEntries()) : std::nullopt;
+    }
+
+private:
+    // The first of `installed` shown in menus whose command runs `program`,
+    // but those `leftOut` names.
+    static std::optional<std::string> entryRunning(const fs::path& program, const LeftOut& leftOut,
+        const std::vector<std::pair<std::string, Entry>>& installed)
+    {
         for (const auto& [id, found] : installed) {
             const auto exec = found.keys.find("Exec");
-            if (isTrue(found.keys, "NoDisplay") || exec == found.keys.end() || !wanted(id, found))
+            if (isTrue(found.keys, "NoDisplay") || exec == found.keys.end() || (leftOut && leftOut(id, found)))
                 continue;
             if (const auto command = DesktopEntry::parseExec(exec->second);
-                command && programFile(command->head.front()) == browser)
+                command && programFile(command->head.front()) == program)
                 return id;
         }
         return std::nullopt;
     }
 
-private:
+    // The program Debian's sensible-browser hands a link to on a graphical
+    // session: the one $BROWSER names, else the x-www-browser alternative.
+    static std::optional<fs::path> sensibleBrowserProgram()
+    {
+        const std::string named = qEnvironmentVariable("BROWSER").toStdString();
+        if (auto program = programFile(named); program && program != programFile("sensible-browser"))
+            return program;
+        return programFile("x-www-browser");
+    }
+
     // Added and removed associations hold for the entries of their own
     // folder and of the folders after it, so only the folders up to the
     // entry's own count, the first to name the entry deciding; in the
@@ -421,22 +462,58 @@ bool isOwnEntry(const std::string& id, const Associations::Entry& entry, const s
     return name == MainBundle::releaseIdentifier || MainBundle::isDebugIdentifier(name);
 }
 
+bool isCurrentDesktop(std::string_view name)
+{
+    const auto desktops = XdgPaths::currentDesktops();
+    return std::find(desktops.begin(), desktops.end(), name) != desktops.end();
+}
+
+// The bundle Xfce's helper of this id leads back to; none for a helper
+// that is not one of this program's.
+std::optional<std::string> xfceHelperBundle(const std::string& helperID)
+{
+    const auto file = XfceHelpers::helperFile(helperID);
+    const auto keys = file ? DesktopEntry::read(*file, {LinuxLaunchServices::bundleKey}) : std::nullopt;
+    if (!keys)
+        return std::nullopt;
+    const auto it = keys->find(LinuxLaunchServices::bundleKey);
+    return it == keys->end() ? std::nullopt : std::optional(it->second);
+}
+
+bool isOwnHelper(const std::string& helperID, const std::string& ownID)
+{
+    return helperID + ".desktop" == ownID || helperID == MainBundle::releaseIdentifier
+        || MainBundle::isDebugIdentifier(helperID) || xfceHelperBundle(helperID);
+}
+
 // Keeps the browser the desktop opens web links with while this program is
 // not in the way: worked out leaving this program's entries out, so that
 // neither its own registration nor a desktop that already answers with it
-// can take the place of the browser from before. Once one of this
-// program's entries is the default, the earlier record stays.
+// can take the place of the browser from before. On Xfce that is the
+// browser of Xfce's preferred helper, where it names one. Once the desktop
+// answers with this program, the earlier record stays.
 void rememberPreviousDefault(const std::string& ownID, Log* log)
 {
     Associations lookup;
     const std::string type = "x-scheme-handler/https";
     const auto previous = LinuxLaunchServices::previousDefaultBrowser(log);
-    if (const auto current = lookup.defaultFor(type); current && previous) {
-        if (const auto entry = lookup.entry(*current); entry && isOwnEntry(*current, *entry, ownID))
-            return;
+    const auto leftOut = [&](const std::string& id, const Associations::Entry& entry) {
+        return isOwnEntry(id, entry, ownID);
+    };
+    const auto ownHelper = [&](const std::string& helperID) { return isOwnHelper(helperID, ownID); };
+    const bool xfce = isCurrentDesktop("xfce");
+    if (previous) {
+        if (const auto helper = xfce ? XfceHelpers::preferredBrowser() : std::nullopt) {
+            if (ownHelper(*helper))
+                return;
+        } else if (const auto current = lookup.defaultFor(type)) {
+            if (const auto entry = lookup.entry(*current); entry && leftOut(*current, *entry))
+                return;
+        }
     }
-    const auto before = lookup.desktopChoice(
-        type, [&](const std::string& id, const Associations::Entry& entry) { return isOwnEntry(id, entry, ownID); });
+    auto before = xfce ? lookup.xfceChoice(leftOut, ownHelper) : std::nullopt;
+    if (!before)
+        before = lookup.desktopChoice(type, leftOut);
     if (!before || before == previous)
         return;
     // What is not a regular file (nor a link to one) was said when it was
@@ -449,21 +526,25 @@ void rememberPreviousDefault(const std::string& ownID, Log* log)
     FileIO::writeAtomically(path, *before + "\n", {.makeFolder = true});
 }
 
+// The line naming the bundle's icon, where it is a picture the desktop can
+// draw; empty otherwise.
+std::string iconLine(const BundleInfo& bundle)
+{
+    if (!bundle.iconFile)
+        return {};
+    std::error_code error;
+    const fs::path resources = fs::path(bundle.location) / "Contents" / "Resources";
+    for (const auto& name : {*bundle.iconFile, *bundle.iconFile + ".png", *bundle.iconFile + ".svg"}) {
+        if ((name.ends_with(".png") || name.ends_with(".svg")) && fs::is_regular_file(resources / name, error))
+            return "Icon=" + DesktopEntry::escapeValue((resources / name).string()) + "\n";
+    }
+    return {};
+}
+
 // Writes the desktop entry of a readable bundle with a usable identifier.
 bool writeEntry(const BundleInfo& bundle)
 {
-    std::string entry = desktopEntry(bundle);
-    // The bundle's icon, where it is a picture the desktop can draw.
-    if (bundle.iconFile) {
-        std::error_code error;
-        const fs::path resources = fs::path(bundle.location) / "Contents" / "Resources";
-        for (const auto& name : {*bundle.iconFile, *bundle.iconFile + ".png", *bundle.iconFile + ".svg"}) {
-            if ((name.ends_with(".png") || name.ends_with(".svg")) && fs::is_regular_file(resources / name, error)) {
-                entry += "Icon=" + DesktopEntry::escapeValue((resources / name).string()) + "\n";
-                break;
-            }
-        }
-    }
+    std::string entry = desktopEntry(bundle) + iconLine(bundle);
     const fs::path path = LinuxLaunchServices::desktopEntryPath(*bundle.identifier);
     // Registered at every start, before the first link goes out: an entry
     // that already says this stays as it is, so the start waits for no disk
@@ -543,9 +624,7 @@ bool setKdeBrowser(const std::string& ownID, QDBusConnection& sessionBus)
     if (!text)
         return false;
     const auto named = MimeAppsList::value(*text, group, key);
-    const auto desktops = XdgPaths::currentDesktops();
-    const bool kde = std::find(desktops.begin(), desktops.end(), "kde") != desktops.end();
-    if (named == ownID || (!named && !kde))
+    if (named == ownID || (!named && !isCurrentDesktop("kde")))
         return true;
     if (!writeDesktopFile(path, MimeAppsList::withValue(*text, group, key, ownID)))
         return false;
@@ -565,6 +644,19 @@ bool setKdeBrowser(const std::string& ownID, QDBusConnection& sessionBus)
         sessionBus.send(changed);
     }
     return true;
+}
+
+// Xfce opens web links with its preferred helper, whatever the lists say:
+// where Xfce is the desktop, the bundle's own helper (named after its
+// identifier, as xdg-settings names the helper it makes of an entry) is
+// made the preferred one.
+bool setXfceBrowser(const BundleInfo& bundle)
+{
+    if (!isCurrentDesktop("xfce"))
+        return true;
+    const auto helper = XfceHelpers::browserHelper(bundle.displayName, *bundle.executablePath(),
+        iconLine(bundle) + LinuxLaunchServices::bundleKey + "=" + DesktopEntry::escapeValue(bundle.location) + "\n");
+    return helper && XfceHelpers::setPreferredBrowser(*bundle.identifier, *helper);
 }
 
 } // namespace
@@ -655,6 +747,13 @@ std::optional<BundleInfo> LinuxLaunchServices::defaultApplication(const std::str
     const auto bundle = found->keys.find(bundleKey);
     if (bundle == found->keys.end())
         return std::nullopt; // an application of the desktop, not a bundle
+    // On Xfce its own preferred browser takes most links (xdg-open, the
+    // menu, the file manager): the bundle is the default where that is its
+    // helper as well.
+    if (isWebScheme(scheme) && isCurrentDesktop("xfce")) {
+        if (const auto helper = XfceHelpers::preferredBrowser(); helper && xfceHelperBundle(*helper) != bundle->second)
+            return std::nullopt;
+    }
     return BundleFiles::read(bundle->second);
 }
 
@@ -681,8 +780,10 @@ bool LinuxLaunchServices::setDefaultApplication(const std::string& location, con
     bool taken = true;
     for (const auto& desktop : XdgPaths::currentDesktops())
         taken = correctDesktopList(XdgPaths::configHome() / (desktop + "-mimeapps.list"), type, ownID) && taken;
-    if (isWebScheme(scheme))
+    if (isWebScheme(scheme)) {
         taken = setKdeBrowser(ownID, m_sessionBus) && taken;
+        taken = setXfceBrowser(*bundle) && taken;
+    }
     return taken;
 }
 
@@ -695,6 +796,19 @@ std::vector<fs::path> LinuxLaunchServices::mimeAppsLists()
             lists.push_back(folder / name);
     }
     return lists;
+}
+
+std::vector<fs::path> LinuxLaunchServices::defaultsFiles()
+{
+    auto files = mimeAppsLists();
+    for (auto& file : XfceHelpers::preferencesFiles())
+        files.push_back(std::move(file));
+    return files;
+}
+
+void LinuxLaunchServices::noteDesktopBrowser(Log* log)
+{
+    rememberPreviousDefault({}, log);
 }
 
 fs::path LinuxLaunchServices::kdeGlobalsPath()

@@ -13,8 +13,11 @@
 // desktop's own list in that folder naming another application, and, for
 // web links, the browser KDE's settings name (announced on the session bus
 // as KDE's settings announce it, so that KDE's running programs read it
-// again). So xdg-open and the desktop's own settings see the same
-// registrations and defaults as the program.
+// again), and, where Xfce is the desktop, Xfce's preferred web browser (a
+// helper of the bundle's own; see XfceHelpers), which is also asked there
+// whether a bundle is the default for web links. So xdg-open and the
+// desktop's own settings see the same registrations and defaults as the
+// program.
 
 #include "platform/LaunchServices.h"
 #include "platform/Log.h"
@@ -47,6 +50,9 @@ public:
     // Every list that can decide a default, as defaultDesktopID reads them,
     // in that order, whether it is there or not.
     static std::vector<std::filesystem::path> mimeAppsLists();
+    // Every file whose change can change a default: those lists, and the
+    // helpers.rc files Xfce's preferred web browser is read from.
+    static std::vector<std::filesystem::path> defaultsFiles();
     // KDE's settings file: its BrowserApplication key ([General] group)
     // names the desktop entry of the browser KDE's programs open web links
     // with, before any list.
@@ -75,7 +81,15 @@ public:
     // x-www-browser alternative. This program's own entries are never noted.
     // A record that is not a regular file (a named pipe, a device, a socket,
     // a folder) is none, left alone, and said in `log`.
+    // Where Xfce is the desktop, the browser is the one Xfce's preferred web
+    // browser helper starts, while that is not this program's: the
+    // application entry named as the helper, else the one running the
+    // helper's program (for Debian's sensible-browser, the program of
+    // $BROWSER, else of the x-www-browser alternative); else as above.
     static std::optional<std::string> previousDefaultBrowser(Log* log = nullptr);
+    // Notes the desktop's browser as registering does: for a default the
+    // desktop changed by itself.
+    static void noteDesktopBrowser(Log* log = nullptr);
     // Where that record is kept: a file in the release build's folder of the
     // configuration home ("quarn"), shared by every build, so a build taking
     // over from another keeps the browser from before either.

@@ -3,7 +3,8 @@
 // Follows the files that decide the desktop's default applications, so that
 // a default changed by the desktop's settings, xdg-settings or an editor is
 // noticed on any session: each mimeapps.list (the desktop's own ones
-// included) that LinuxLaunchServices reads. A list written in place, made,
+// included) and Xfce helpers.rc that LinuxLaunchServices reads. A list
+// written in place, made,
 // replaced or removed, and a folder of them made, moved or removed, is told
 // `settleDelay` after the first change of a burst, once for the burst, so
 // that a tool writing a list in steps is read when it is done. A folder
@@ -26,7 +27,7 @@ class MimeAppsWatch {
 public:
     static constexpr Scheduler::Duration settleDelay = std::chrono::milliseconds(200);
 
-    // Watches `lists` (LinuxLaunchServices::mimeAppsLists() in the program)
+    // Watches `lists` (LinuxLaunchServices::defaultsFiles() in the program)
     // from now on; `onChange` runs on the main thread after a change. Made on
     // the main thread; the events and the scheduler must outlive it.
     MimeAppsWatch(FileEvents& fileEvents, Scheduler& scheduler, const std::vector<std::filesystem::path>& lists,
