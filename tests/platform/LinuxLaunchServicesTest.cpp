@@ -849,19 +849,29 @@ TEST(LinuxLaunchServicesOnXfceTest, EveryWayXfceOpensALinkReachesTheDefault)
         process.waitForFinished(test::hangBoundMs);
         return process.readAllStandardOutput().trimmed().toStdString();
     };
-    // What a program recorded, once it ran.
-    const auto received = [&](const fs::path& receiver, const std::vector<std::string>& command) {
-        fs::remove(test::ThrowawayMachine::recordPath(receiver));
+    using Receipt = std::pair<std::string, std::vector<std::string>>; // who got what
+    const std::pair<std::string, fs::path> receivers[] = {{"Quarn", quarn}, {"Webby", browser}};
+    const auto received = [&](const std::vector<std::string>& command) {
+        for (const auto& receiver : receivers)
+            fs::remove(test::ThrowawayMachine::recordPath(receiver.second));
         run(command);
-        const auto record = test::ThrowawayMachine::waitForRecord(receiver);
-        return record ? record->arguments : std::vector<std::string>();
+        Receipt receipt;
+        test::processEventsUntil([&] {
+            for (const auto& [name, receiver] : receivers) {
+                if (const auto record = test::ThrowawayMachine::record(receiver))
+                    receipt = {name, record->arguments};
+            }
+            return !receipt.first.empty();
+        });
+        return receipt;
     };
     const std::string link = "https://example.org/a?q=%22b%22";
+    const Receipt toQuarn{"Quarn", {link}}, toWebby{"Webby", {link}};
 
     // Before: Xfce's own choice, Debian's sensible-browser, and that is
     // the browser from before.
     EXPECT_EQ(run({"xdg-settings", "get", "default-web-browser"}), "debian-sensible-browser.desktop");
-    EXPECT_EQ(received(browser, {"exo-open", link}), std::vector{link});
+    EXPECT_EQ(received({"exo-open", link}), toWebby);
     LinuxLaunchServices services;
     ASSERT_TRUE(services.registerBundle(quarn.string()));
     EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), "webby.desktop");
@@ -884,19 +894,19 @@ TEST(LinuxLaunchServicesOnXfceTest, EveryWayXfceOpensALinkReachesTheDefault)
         {"GIO's callers", {"gio", "open", link}},
     };
     for (const auto& opener : openers)
-        EXPECT_EQ(received(quarn, opener.command), std::vector{link}) << opener.what;
+        EXPECT_EQ(received(opener.command), toQuarn) << opener.what;
     // xdg-open's way on the other desktops it knows that can be tried here.
     for (const char* desktop : {"GNOME", "MATE", "X-Cinnamon", "LXDE", "LXQt", "X-Generic"}) {
         machine.setEnv("XDG_CURRENT_DESKTOP", desktop);
         ASSERT_TRUE(services.setDefaultApplication(quarn.string(), "https"));
-        EXPECT_EQ(received(quarn, {"xdg-open", link}), std::vector{link}) << desktop;
+        EXPECT_EQ(received({"xdg-open", link}), toQuarn) << desktop;
     }
     machine.setEnv("XDG_CURRENT_DESKTOP", "XFCE");
 
     // Another browser chosen the way Xfce's tools choose it.
     run({"xdg-settings", "set", "default-web-browser", "webby.desktop"});
     EXPECT_EQ(services.defaultApplication("https"), std::nullopt);
-    EXPECT_EQ(received(browser, {"xdg-open", link}), std::vector{link});
+    EXPECT_EQ(received({"xdg-open", link}), toWebby);
 }
 
 } // namespace
