@@ -712,12 +712,14 @@ TEST_F(LinuxLaunchServicesTest, OnXfceTheDefaultIsXfcesPreferredBrowserToo)
 
     // On Xfce the lists alone leave most links with Debian's choice.
     machine.setEnv("XDG_CURRENT_DESKTOP", "XFCE");
-    writeFile(machine.root() / "etc/xdg/xfce4/helpers.rc", "WebBrowser=debian-sensible-browser\nMailReader=thunderbird\n");
+    writeFile(
+        machine.root() / "etc/xdg/xfce4/helpers.rc", "WebBrowser=debian-sensible-browser\nMailReader=thunderbird\n");
     writeFile(userChoice, "TerminalEmulator=xfce4-terminal\nWebBrowser=firefox\n [Later]\nWebBrowser=kept\n");
     EXPECT_EQ(services.defaultApplication("https"), std::nullopt);
 
     ASSERT_TRUE(makeDefault());
-    EXPECT_EQ(contentOf(userChoice), "TerminalEmulator=xfce4-terminal\nWebBrowser=app.quarn.Quarn\n [Later]\nWebBrowser=kept\n");
+    EXPECT_EQ(contentOf(userChoice),
+        "TerminalEmulator=xfce4-terminal\nWebBrowser=app.quarn.Quarn\n [Later]\nWebBrowser=kept\n");
     const auto keys = DesktopEntry::read(helper);
     ASSERT_TRUE(keys);
     const std::string program = "'" + (quarn / "Contents/MacOS/Quarn").string() + "'";
@@ -810,7 +812,6 @@ TEST_F(LinuxLaunchServicesTest, OnXfceTheBrowserFromBeforeIsTheOneXfcesHelperSta
         EXPECT_EQ(LinuxLaunchServices::previousDefaultBrowser(), c.expected) << c.what;
     }
 }
-
 
 // Debian's xdg tools and Xfce's own openers, run for real on a display of the
 // test's own with Debian's helpers and their choice among them.

@@ -346,8 +346,8 @@ public:
 private:
     // The first of `installed` shown in menus whose command runs `program`,
     // but those `leftOut` names.
-    static std::optional<std::string> entryRunning(const fs::path& program, const LeftOut& leftOut,
-        const std::vector<std::pair<std::string, Entry>>& installed)
+    static std::optional<std::string> entryRunning(
+        const fs::path& program, const LeftOut& leftOut, const std::vector<std::pair<std::string, Entry>>& installed)
     {
         for (const auto& [id, found] : installed) {
             const auto exec = found.keys.find("Exec");
@@ -497,9 +497,8 @@ void rememberPreviousDefault(const std::string& ownID, Log* log)
     Associations lookup;
     const std::string type = "x-scheme-handler/https";
     const auto previous = LinuxLaunchServices::previousDefaultBrowser(log);
-    const auto leftOut = [&](const std::string& id, const Associations::Entry& entry) {
-        return isOwnEntry(id, entry, ownID);
-    };
+    const auto leftOut
+        = [&](const std::string& id, const Associations::Entry& entry) { return isOwnEntry(id, entry, ownID); };
     const auto ownHelper = [&](const std::string& helperID) { return isOwnHelper(helperID, ownID); };
     const bool xfce = isCurrentDesktop("xfce");
     if (previous) {
