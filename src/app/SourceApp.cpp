@@ -61,7 +61,7 @@ public:
             }
             if (*parent == current)
                 break;
-            if (ours && adopted(current, *parent)) {
+            if (ours ? adopted(current, *parent) : orphaned(current, *parent)) {
                 cut = true;
                 break;
             }
@@ -98,6 +98,24 @@ private:
         const auto own = m_platform.processes->sessionOf(pid);
         const auto parents = m_platform.processes->sessionOf(parent);
         return own && parents && own->session != parents->session;
+    }
+
+    // Whether `parent` only adopted `pid`, a process not of this program,
+    // whose real parent ended: a process starts in its parent's session,
+    // so one in a session of another, which it does not lead, lost the one
+    // that started it. Detached starts do this (a double fork whose middle
+    // process makes a session), handing a link on through an opener. One
+    // that leads its own session was started so, as the service manager
+    // starts its services: its parent is the one that started it.
+    bool orphaned(ProcessID pid, ProcessID parent) const
+    {
+        const auto own = m_platform.processes->sessionOf(pid);
+        if (!own || own->session == pid)
+            return false;
+        if (parent < 2)
+            return own->session > 1;
+        const auto parents = m_platform.processes->sessionOf(parent);
+        return parents && parents->session != own->session;
     }
 
     // The app of `pid` or of its nearest ancestor at most 7 levels up,

@@ -25,7 +25,9 @@ struct Platform;
 //    before; one that ends sooner goes on to the evidence below. Where a
 //    process of this program was orphaned (a double fork), its parent
 //    only adopted it (process 1, or a subreaper in another session): the
-//    chain is cut there.
+//    chain is cut there. So it is at any process orphaned out of the
+//    session it was started in (a detached start, as Qt apps hand links to
+//    an opener), but not at one leading a session of its own (a service).
 // 2. The app whose start the process's environment records, inherited
 //    from the sender; not the record made when the process itself was
 //    started (this program, started for the link). GIO writes one for

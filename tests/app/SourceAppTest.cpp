@@ -7,19 +7,28 @@
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
 #include "support/FakeSystem.h"
+#include "support/FakeWindowManager.h"
 #include "support/ProcFolder.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
+#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -203,11 +212,20 @@ TEST_F(SourceAppTest, TheEvidenceALauncherCarriesInItsOrder)
     const std::string ownUnit = unit + "app-KDE-app.quarn.Quarn@c0ffee.service";
     const std::string notesRecord
         = "GIO_LAUNCHED_DESKTOP_FILE=" + notes.string() + '\0' + "GIO_LAUNCHED_DESKTOP_FILE_PID=4300" + '\0';
-    // An opener the editor ran, in its unit and session; a process of no
-    // app in the launcher's session; a subreaper in a session of its own.
+    // An opener the editor ran, in its unit and session; a service of no
+    // app, which leads a session of its own; a subreaper in a session of
+    // its own.
     proc.add(301, "S 1 301 40", editorUnit);
-    proc.add(302, "S 1 302 40");
+    proc.add(302, "S 1 302 302");
     proc.add(303, "S 1 303 303");
+    // Openers a Qt app started detached (a double fork whose middle process
+    // made session 600 and ended), the second started by the first: in the
+    // editor's unit as KIO names it, or where the desktop makes no units.
+    const std::string kioUnit = unit + "app-org.example.Editor-0f1e2d3c4b5a69788796a5b4c3d2e1f0.scope";
+    proc.add(304, "S 1 600 600", kioUnit);
+    proc.add(305, "S 304 600 600", kioUnit);
+    proc.add(306, "S 1 600 600");
+    proc.add(307, "S 306 600 600");
 
     const struct {
         const char* what;
@@ -220,7 +238,9 @@ TEST_F(SourceAppTest, TheEvidenceALauncherCarriesInItsOrder)
             "org.example.Notes"},
         {"orphaned with nothing to tell", "S 1 500 40", ownUnit, "", "com.example.chat"},
         {"adopted by a subreaper", "S 303 500 40", "0::/", "", "com.example.chat"},
-        {"started by a process of no app", "S 302 500 40", "0::/", "", std::nullopt},
+        {"started by a service of no app", "S 302 500 302", "0::/", "", std::nullopt},
+        {"started by a detached opener in the app's unit", "S 305 600 600", kioUnit, "", "org.example.Editor"},
+        {"started by a detached opener, nothing else telling", "S 307 600 600", "0::/", "", "com.example.chat"},
     };
     for (const auto& c : cases) {
         proc.add(500, c.stat, c.cgroup, c.environ);
@@ -288,6 +308,7 @@ public:
         unsetenv(markerName);
         // Its processes are found by the marker in their environment.
         const std::string marker = std::string(markerName) + "=" + m_marker + '\0';
+        std::set<pid_t> killed;
         for (int round = 0; round < 3; ++round) {
             std::error_code error;
             for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
@@ -296,12 +317,20 @@ public:
                     continue;
                 std::ifstream in(it->path() / "environ", std::ios::binary);
                 const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                if (text.find(marker) != std::string::npos)
-                    kill(pid_t(std::stoi(name)), SIGKILL);
+                if (text.find(marker) != std::string::npos && kill(pid_t(std::stoi(name)), SIGKILL) == 0)
+                    killed.insert(pid_t(std::stoi(name)));
             }
         }
-        // All of them come back here to be reaped, and nothing else runs below the test now.
-        while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) { }
+        // All of them come back here to be reaped, with the middle
+        // processes that ended below them; other children of the test
+        // (programs it started beside the tree) run on.
+        const auto deadline = std::chrono::steady_clock::now() + test::hangBound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (waitpid(-1, nullptr, WNOHANG) > 0) { }
+            if (std::none_of(killed.begin(), killed.end(), [](pid_t pid) { return kill(pid, 0) == 0; }))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     ProcessTree(const ProcessTree&) = delete;
     ProcessTree& operator=(const ProcessTree&) = delete;
@@ -477,6 +506,53 @@ TEST_F(SenderTraceTest, ADoubleForkedLauncherIsTracedByItsGroupAndSession)
         // The launcher itself stands for its sender: its parent is this
         // test, which adopted it.
         EXPECT_NE(link->sender, ProcessID(getpid())) << c.shape;
+    }
+}
+
+TEST_F(SenderTraceTest, ALinkHandedOnDetachedIsFromTheAppOfTheFocusedWindow)
+{
+    // Qt apps hand links to the desktop's opener detached: a double fork
+    // whose middle process makes a session and ends, and the opener starts
+    // another (as on KDE) that starts the launcher. Nothing of the app is
+    // left in the chain, its group or its session: the X11 window the user
+    // clicked in tells, as the window manager has it focused.
+    const test::VirtualDisplay display;
+    if (!display.problem().empty())
+        GTEST_SKIP() << "No X server for the test: " << display.problem();
+    machine.setEnv("DISPLAY", display.name());
+    test::FakeWindowManager windowManager(display.name());
+    ASSERT_TRUE(windowManager.isConnected());
+    LinuxProcesses desktop(&apps);
+    platform.processes = &desktop;
+    // Started as Qt starts programs (as the display is), which the tree's
+    // end does not wait for.
+    QProcess writerApp, notesApp;
+    const auto start = [](QProcess& app, const fs::path& program) {
+        app.start(QString::fromStdString(program.string()), {"600"});
+        return app.waitForStarted(test::hangBoundMs);
+    };
+    ASSERT_TRUE(start(writerApp, writer));
+    ASSERT_TRUE(start(notesApp, notes));
+    const auto stop = qScopeGuard([&] {
+        test::stopProcess(writerApp);
+        test::stopProcess(notesApp);
+    });
+
+    const struct {
+        std::uint32_t window;
+        std::optional<std::string> source;
+    } cases[] = {
+        {windowManager.makeWindow(pid_t(writerApp.processId())), "com.example.writer"},
+        {windowManager.makeWindow(pid_t(notesApp.processId())), "com.example.notes"},
+        {0, std::nullopt},
+    };
+    const Node detached{Makes::session, std::nullopt,
+        {Node{Makes::nothing, "/bin/sleep", {Node{Makes::nothing, "/bin/sleep", {Node{.launcher = true}}}}}}};
+    for (const auto& c : cases) {
+        windowManager.setActiveWindow(c.window);
+        const auto link = linkFrom(detached);
+        ASSERT_TRUE(link) << c.window;
+        EXPECT_EQ(link->source, c.source) << c.window;
     }
 }
 

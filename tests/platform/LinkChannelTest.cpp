@@ -1,6 +1,7 @@
 #include "platform/linux/links/LinkChannel.h"
 
 #include "support/DiskFiles.h"
+#include "support/StrangerSocket.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,32 @@ TEST_F(LinkChannelTest, NothingListeningMeansNoInstance)
     EXPECT_EQ(LinkChannel::send(folder, {LinkMessages::Item::reopen()}).kind, LinkChannel::Sent::Kind::noInstance);
     leaveStaleSocket(LinkChannel::socketPath(folder));
     EXPECT_EQ(LinkChannel::send(folder, {LinkMessages::Item::reopen()}).kind, LinkChannel::Sent::Kind::noInstance);
+}
+
+TEST_F(LinkChannelTest, LinksGoOnlyToTheProcessHoldingTheLock)
+{
+    // Another process of the user puts its own socket at the socket's name.
+    const fs::path folder = madeFolder();
+    const std::vector<LinkMessages::Item> link{LinkMessages::Item::url("https://mine.example/")};
+    {
+        // Nobody holds the lock: no instance runs, and the program that
+        // becomes one replaces the socket.
+        test::StrangerSocket stranger(LinkChannel::socketPath(folder));
+        ASSERT_TRUE(stranger.isListening());
+        const auto sent = LinkChannel::send(folder, link, {}, std::chrono::seconds(5));
+        EXPECT_EQ(sent.kind, LinkChannel::Sent::Kind::noInstance) << sent.message;
+        EXPECT_EQ(stranger.received(), "");
+    }
+    // This test holds the lock, and does not take the name back.
+    const auto claimed = LinkChannel::claim(folder);
+    ASSERT_TRUE(std::holds_alternative<LinkChannel::Claim>(claimed));
+    test::StrangerSocket stranger(LinkChannel::socketPath(folder));
+    ASSERT_TRUE(stranger.isListening());
+    const auto sent = LinkChannel::send(folder, link, {}, std::chrono::milliseconds(300));
+    EXPECT_TRUE(stranger.waitForConnection(std::chrono::milliseconds(0)));
+    EXPECT_EQ(stranger.received(), "");
+    EXPECT_EQ(sent.kind, LinkChannel::Sent::Kind::failed);
+    EXPECT_NE(sent.message.find("not the running instance"), std::string::npos) << sent.message;
 }
 
 TEST_F(LinkChannelTest, AConnectionTheGoneInstancesSocketTookIsTriedAgain)

@@ -9,6 +9,7 @@
 #include "support/HeldExecutor.h"
 #include "support/QtApp.h"
 #include "support/RecordingLog.h"
+#include "support/StrangerSocket.h"
 #include "support/ThrowawayMachine.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +375,26 @@ TEST_F(LinkSocketServerTest, ARunningInstanceWhoseSocketIsRemovedListensAgain)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_FALSE(fs::exists(fs::symlink_status(socketFile)));
+}
+
+TEST_F(LinkSocketServerTest, ALauncherHandsLinksOnlyToTheInstanceNotToAProcessInItsPlace)
+{
+    LinuxFileEvents events;
+    server->setFileEvents(&events);
+    install();
+    // Another process of the user renames its own listening socket onto
+    // the socket's name. The instance sees that only when this test serves
+    // it, after the launcher has met the stranger.
+    test::StrangerSocket stranger(LinkChannel::socketPath(folder));
+    ASSERT_TRUE(stranger.isListening());
+    QProcess launcher;
+    launcher.start(QStringLiteral(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn"), {"https://mine.example/"});
+    ASSERT_TRUE(stranger.waitForConnection());
+    EXPECT_TRUE(test::processEventsUntil([&] { return launcher.state() == QProcess::NotRunning; }));
+    test::stopProcess(launcher);
+    EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
+    EXPECT_EQ(received, (std::vector<Received>{{"https://mine.example/", ProcessID(getpid())}}));
+    EXPECT_EQ(stranger.received(), "");
 }
 
 TEST_F(LinkSocketServerTest, TheSendersAppIsAskedBeforeItsLauncherIsAnswered)

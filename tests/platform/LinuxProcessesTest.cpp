@@ -178,6 +178,51 @@ TEST_F(LinuxProcessesTest, DesktopAppsByTheirProgramOrScript)
     EXPECT_EQ(desktop.runningApplication(plain.pid()), std::nullopt);
 }
 
+TEST_F(LinuxProcessesTest, OfEntriesStartingOneProgramTheOneTheProcesssArgumentsTell)
+{
+    // A terminal as Debian installs it: its windows, and its preferences as
+    // an entry of their own, both starting one program found in $PATH. A
+    // shell stands for the program: it runs on with any arguments. A viewer
+    // has only entries that add arguments of their own.
+    const auto bin = machine.scratch() / "bin";
+    fs::create_directories(bin);
+    fs::copy_file("/bin/sh", bin / "xfce4-terminal");
+    fs::copy_file("/bin/sh", bin / "viewer");
+    machine.setEnv("PATH", bin.string() + ":" + std::getenv("PATH"));
+    machine.installDesktopEntry("xfce4-terminal.desktop",
+        "[Desktop Entry]\nName=Xfce Terminal\nGenericName=Terminal Emulator\nExec=xfce4-terminal\n"
+        "Icon=org.xfce.terminal\nTerminal=false\nStartupNotify=true\nType=Application\n"
+        "Categories=GTK;System;TerminalEmulator;\n");
+    machine.installDesktopEntry("xfce4-terminal-settings.desktop",
+        "[Desktop Entry]\nName=Xfce Terminal Settings\nExec=xfce4-terminal --preferences\n"
+        "Icon=org.xfce.terminal-settings\nTerminal=false\nStartupNotify=true\nType=Application\n"
+        "Categories=GTK;System;Settings;X-XFCE-SettingsDialog;X-XFCE-PersonalSettings;\nOnlyShowIn=XFCE;\n");
+    machine.installDesktopEntry(
+        "viewer-edit.desktop", "[Desktop Entry]\nType=Application\nName=Edit\nExec=env LANG=C viewer --edit %F\n");
+    machine.installDesktopEntry(
+        "viewer-show.desktop", "[Desktop Entry]\nType=Application\nName=Show\nExec=viewer %F --slides\n");
+    const LinuxApps apps(nullptr, "app.quarn.Quarn");
+    const LinuxProcesses desktop(&apps);
+
+    const struct {
+        std::string program;
+        std::vector<std::string> arguments; // after the shell's own
+        std::string app;
+    } cases[] = {
+        {"xfce4-terminal", {}, "xfce4-terminal"}, {"xfce4-terminal", {"--tab", "--title=x"}, "xfce4-terminal"},
+        {"xfce4-terminal", {"--preferences"}, "xfce4-terminal-settings"},
+        {"viewer", {"--slides", "a.png"}, "viewer-show"}, {"viewer", {"--edit"}, "viewer-edit"},
+        {"viewer", {}, "viewer-edit"}, // neither fits: the first
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"-c", "sleep 600; :", c.program};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ChildProcess process((bin / c.program).string(), arguments);
+        const auto app = desktop.runningApplication(process.pid());
+        EXPECT_EQ(app ? app->bundleIdentifier : std::nullopt, c.app) << ::testing::PrintToString(c.arguments);
+    }
+}
+
 TEST_F(LinuxProcessesTest, SandboxesByTheirUnit)
 {
     // The entries the sandboxes export lead to the apps.

@@ -1427,10 +1427,32 @@ std::optional<BundleInfo> LinuxApps::systemBrowser(const Index& index) const
     return browser;
 }
 
-std::optional<BundleInfo> LinuxApps::appRunning(const fs::path& program) const
+std::optional<BundleInfo> LinuxApps::appRunning(
+    const fs::path& program, const std::vector<std::string>& arguments) const
 {
     const auto apps = index();
-    return apps->desktopApp([&](const Index::Desktop& app) { return apps->runs(app, program.native()); });
+    // Entries that start one program tell their processes apart by the
+    // arguments they add (a terminal, and its preferences as an entry of
+    // their own): an entry whose arguments the process was not given is
+    // not what started it, and one that adds none fits any process.
+    std::optional<BundleInfo> found;
+    std::optional<std::size_t> fitted; // how many arguments `found` adds, when they fit
+    for (const auto& app : apps->desktop) {
+        if (!apps->runs(app, program.native()))
+            continue;
+        auto bundle = apps->bundle(app.at);
+        const auto own = DesktopEntry::ownArguments({bundle.command, bundle.commandTail});
+        const bool fits = std::all_of(own.begin(), own.end(), [&](const std::string& argument) {
+            return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
+        });
+        if (fits && (!fitted || own.size() > *fitted)) {
+            fitted = own.size();
+            found = std::move(bundle);
+        } else if (!found) {
+            found = std::move(bundle);
+        }
+    }
+    return found;
 }
 
 std::optional<BundleInfo> LinuxApps::flatpakApp(const std::string& appID) const

@@ -106,8 +106,12 @@ public:
     std::vector<Name> installedAppNames() const override;
 
     // The app whose processes run `program` (an absolute path with every
-    // link followed): a desktop app whose command runs it.
-    std::optional<BundleInfo> appRunning(const std::filesystem::path& program) const;
+    // link followed): a desktop app whose command runs it. Of apps whose
+    // commands run one program, the one whose own arguments (beside the
+    // app's) are among the process's `arguments`, the most of them; else
+    // the first.
+    std::optional<BundleInfo> appRunning(
+        const std::filesystem::path& program, const std::vector<std::string>& arguments = {}) const;
     // The desktop app that starts the Flatpak app with this id, or the snap
     // with this name.
     std::optional<BundleInfo> flatpakApp(const std::string& appID) const;

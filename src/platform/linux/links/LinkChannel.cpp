@@ -6,11 +6,14 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -250,12 +253,105 @@ fs::path lockPath(const fs::path& folder)
 
 namespace {
 
+// Who holds the lock at `lockFile`, as the kernel lists the locks taken in
+// /proc/locks ("1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF",
+// the device's numbers in hex).
+struct LockHolder {
+    enum class Kind { nobody, process, unknown };
+    Kind kind = Kind::unknown;
+    pid_t pid = 0;
+};
+
+LockHolder lockHolder(const fs::path& lockFile)
+{
+    struct stat status { };
+    if (::lstat(lockFile.c_str(), &status) != 0)
+        return {errno == ENOENT ? LockHolder::Kind::nobody : LockHolder::Kind::unknown};
+    FileDescriptor locks(open("/proc/locks", O_RDONLY | O_CLOEXEC));
+    if (locks.get() < 0)
+        return {};
+    std::string text;
+    char buffer[16384];
+    while (true) {
+        const ssize_t count = read(locks.get(), buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return {};
+        if (count == 0)
+            break;
+        text.append(buffer, std::size_t(count));
+    }
+    char file[64];
+    std::snprintf(file, sizeof(file), "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
+        static_cast<unsigned long long>(status.st_ino));
+    for (std::string_view rest = text; !rest.empty();) {
+        const auto end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        std::vector<std::string_view> words;
+        for (std::size_t at = 0; at < line.size();) {
+            const auto start = line.find_first_not_of(' ', at);
+            if (start == std::string_view::npos)
+                break;
+            const auto stop = std::min(line.find(' ', start), line.size());
+            words.push_back(line.substr(start, stop - start));
+            at = stop;
+        }
+        // A waiter's line ("1: -> FLOCK ...") holds nothing.
+        if (words.size() < 6 || words[1] != "FLOCK" || words[5] != file)
+            continue;
+        pid_t pid = 0;
+        const auto [next, error] = std::from_chars(words[4].data(), words[4].data() + words[4].size(), pid);
+        if (error != std::errc() || next != words[4].data() + words[4].size() || pid <= 0)
+            return {};
+        return {LockHolder::Kind::process, pid};
+    }
+    return {LockHolder::Kind::nobody};
+}
+
+std::string strangerListens(const fs::path& folder)
+{
+    return "a process that is not the running instance listens at " + socketPath(folder).string()
+        + ": the links were not handed to it";
+}
+
+// Whether the process listening at the other end of `fd` is the instance,
+// the one that holds the lock: any process of the user can put a socket of
+// its own at the socket's name, and would take the links and answer for
+// them. The listener is known from when it began to listen. None when it
+// is the instance.
+std::optional<Sent> notTheInstance(int fd, const fs::path& folder)
+{
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return Sent{Sent::Kind::failed, describe("cannot tell who listens at " + socketPath(folder).string(), errno)};
+    const auto holder = lockHolder(lockPath(folder));
+    switch (holder.kind) {
+    case LockHolder::Kind::nobody:
+        // No instance runs: whatever listens goes when this program claims the channel.
+        return Sent{Sent::Kind::noInstance, {}};
+    case LockHolder::Kind::unknown:
+        return Sent{Sent::Kind::failed,
+            "cannot tell the running instance from another process: the holder of " + lockPath(folder).string()
+                + " is not known"};
+    case LockHolder::Kind::process:
+        break;
+    }
+    if (peer.uid == geteuid() && peer.pid == holder.pid)
+        return std::nullopt;
+    return Sent{Sent::Kind::failed, strangerListens(folder)};
+}
+
 Sent sendOnce(const fs::path& folder, const std::string& request, Clock::time_point deadline)
 {
     auto connected = connectTo(socketPath(folder), deadline);
     if (auto* outcome = std::get_if<Sent>(&connected))
         return *outcome;
     FileDescriptor fd(std::get<int>(connected));
+    if (auto refused = notTheInstance(fd.get(), folder))
+        return *refused;
 
     std::size_t written = 0;
     while (written < request.size()) {
@@ -320,6 +416,12 @@ Sent send(const fs::path& folder, const std::vector<LinkMessages::Item>& items, 
         // next finds the instance that replaced it, or none. Should the
         // instance have died holding the request, a link may open twice
         // rather than not at all.
+        // The instance takes its socket's name back as soon as it sees it
+        // taken (it watches the folder).
+        if (sent.kind == Sent::Kind::failed && sent.message == strangerListens(folder) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         // An instance that is still there closed it on purpose.
         if (sent.kind != Sent::Kind::failed || sent.message != closedUnanswered || !instanceGoes(folder, deadline)
             || Clock::now() >= deadline)

@@ -57,8 +57,11 @@ struct Sent {
 };
 
 // Connects to the socket in `folder`, sends `items` with `activation` and
-// waits at most `timeout` for the answer. An instance too old to take an
-// activation is sent the items again without it.
+// waits at most `timeout` for the answer. Only the process that holds the
+// lock is sent anything: while another one listens at the socket's name,
+// this tries again until `timeout` (the instance takes its name back), and
+// where nobody holds the lock there is no instance. An instance too old to
+// take an activation is sent the items again without it.
 Sent send(const std::filesystem::path& folder, const std::vector<LinkMessages::Item>& items,
     const Activation& activation = {}, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -611,18 +611,27 @@ std::optional<RunningApplication> LinuxProcesses::desktopApplication(ProcessID p
         if (sandboxApp)
             app = m_apps->flatpakApp(*sandboxApp);
     }
+    // Entries that start one program differ in the arguments they give it.
+    std::vector<std::string> arguments;
+    if (!app) {
+        if (const auto cmdline = readProcFile(fileOf(pid, "cmdline"))) {
+            const auto words = wordsOf(*cmdline);
+            for (std::size_t i = 1; i < words.size(); ++i)
+                arguments.emplace_back(words[i]);
+        }
+    }
     if (!app && script) {
         const auto resolved
             = once(facts.resolvedScript, [&](bool* settled) { return resolvedPath(*script, settled); });
         if (resolved)
-            app = m_apps->appRunning(*resolved);
+            app = m_apps->appRunning(*resolved, arguments);
     }
     if (!app && !executable.empty()) {
         // A program replaced since it started shows as "path (deleted)".
         std::string path = executable.string();
         if (path.ends_with(" (deleted)"))
             path.resize(path.size() - std::string_view(" (deleted)").size());
-        app = m_apps->appRunning(path);
+        app = m_apps->appRunning(path, arguments);
     }
     if (!app)
         return std::nullopt;

@@ -318,14 +318,8 @@ public:
     std::vector<fs::path> of(const DesktopEntry::Command& command)
     {
         std::optional<fs::path> program = fs::path(command.head.front());
-        if (program->filename() == "env") {
-            // env [-options] [NAME=value...] program ...
-            std::size_t i = 1;
-            while (i < command.head.size()
-                && (command.head[i].starts_with("-") || command.head[i].find('=') != std::string::npos))
-                ++i;
-            program = i < command.head.size() ? find(command.head[i]) : std::nullopt;
-        }
+        if (const std::size_t at = DesktopEntry::programAt(command); at > 0)
+            program = at < command.head.size() ? find(command.head[at]) : std::nullopt;
         if (!program)
             return {};
         const auto known = m_behind.find(program->native());

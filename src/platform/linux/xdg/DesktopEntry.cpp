@@ -210,6 +210,28 @@ std::optional<Command> parseExec(std::string_view exec)
     return command;
 }
 
+std::size_t programAt(const Command& command)
+{
+    if (command.head.empty() || std::filesystem::path(command.head.front()).filename() != "env")
+        return 0;
+    // env [-options] [NAME=value...] program ...
+    std::size_t at = 1;
+    while (at < command.head.size()
+        && (command.head[at].starts_with("-") || command.head[at].find('=') != std::string::npos))
+        ++at;
+    return at;
+}
+
+std::vector<std::string> ownArguments(const Command& command)
+{
+    const std::size_t program = programAt(command);
+    std::vector<std::string> arguments;
+    if (program < command.head.size())
+        arguments.assign(command.head.begin() + std::ptrdiff_t(program) + 1, command.head.end());
+    arguments.insert(arguments.end(), command.tail.begin(), command.tail.end());
+    return arguments;
+}
+
 std::string desktopID(const std::filesystem::path& relative)
 {
     std::string id = relative.generic_string();

@@ -60,6 +60,14 @@ struct Command {
 // with it. None when a quote is left open or there is no program.
 std::optional<Command> parseExec(std::string_view exec);
 
+// Where in a command's head the program it runs is named: first, or, behind
+// `env`, after env's options and the variables it sets. The head's size
+// when it names none.
+std::size_t programAt(const Command& command);
+// The arguments a command gives its program of its own, beside the app's
+// (those of its head after the program, and its tail).
+std::vector<std::string> ownArguments(const Command& command);
+
 // The desktop file ID of the entry at `relative` inside an applications
 // folder: its path with "/" turned into "-" ("kde4/konsole.desktop" is
 // "kde4-konsole.desktop").
