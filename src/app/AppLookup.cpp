@@ -1,5 +1,6 @@
 #include "app/AppLookup.h"
 
+#include "core/KnownApps.h"
 #include "core/RulesFile.h"
 #include "platform/Apps.h"
 #include "platform/Platform.h"
@@ -20,8 +21,11 @@ std::string appName(const Platform& platform, const std::string& bundleID)
     if (bundleID == Rule::anyApp)
         return "Any app";
     const auto app = bundleID.empty() ? std::nullopt : platform.apps->appWithBundleID(bundleID);
-    if (!app)
-        return bundleID == Target::safari().app ? noBrowserName : bundleID;
+    if (!app) {
+        if (bundleID == Target::safari().app)
+            return noBrowserName;
+        return std::string(KnownApps::name(bundleID).value_or(bundleID));
+    }
     return appName(bundleID, app->displayName);
 }
 

@@ -18,7 +18,8 @@ std::optional<std::string> appURL(const Platform& platform, const std::string& b
 
 // "Any app" for the any-app rule source; else the app's display name with
 // every ".app" taken out; else, for the system browser's stand-in, that no
-// browser is installed for it to stand for; else the identifier itself.
+// browser is installed for it to stand for; else the name the known apps'
+// tables give it; else the identifier itself.
 std::string appName(const Platform& platform, const std::string& bundleID);
 // The same for an installed app of this identifier and display name.
 std::string appName(const std::string& bundleID, std::string displayName);

@@ -290,25 +290,38 @@ std::optional<BrowserApp> AppModel::browserApp(
 void AppModel::refreshProfiles()
 {
     std::vector<const BrowserInfo*> installed;
+    // The Firefox family's installations share a store but each opens its
+    // own default profile: each is keyed by the folder its program is in.
+    std::map<std::string, std::optional<std::string>> installKeys;
     for (const auto& [bundleID, info] : Browsers::known()) {
-        if (appURL(m_platform, bundleID))
-            installed.push_back(&info);
+        const auto app = m_platform.apps->appWithBundleID(bundleID);
+        if (!app)
+            continue;
+        installed.push_back(&info);
+        if (info.family == BrowserFamily::firefox) {
+            const auto command = app->launchCommand({});
+            installKeys[bundleID] = command.empty() ? std::nullopt : ProfileLaunch::installKey(command.front());
+        }
     }
-    // Browsers that share a store share its list: each store is read once.
-    std::map<std::string, const BrowserInfo*> readers;
-    for (const BrowserInfo* info : installed)
-        readers.emplace(info->key, info);
     const auto folders = ProfileLaunch::userFolders();
-    std::map<std::string, std::vector<BrowserProfile>> lists;
-    for (const auto& [key, info] : readers) {
-        if (auto list = ProfileLaunch::profiles(*info, folders))
-            lists.emplace(key, std::move(*list));
-    }
+    // Browsers that share a store read it once, unless their installations
+    // see it apart: the others of one installation are all but it.
+    std::map<std::pair<std::string, std::optional<std::string>>, std::optional<std::vector<BrowserProfile>>> lists;
     ProfilesByBrowser result;
     for (const BrowserInfo* info : installed) {
-        const auto list = lists.find(info->key);
-        if (list != lists.end())
-            result[info->bundleID] = list->second;
+        FirefoxInstalls installs;
+        if (info->family == BrowserFamily::firefox) {
+            installs.own = installKeys[info->bundleID];
+            for (const auto& [other, key] : installKeys) {
+                if (other != info->bundleID && key && key != installs.own)
+                    installs.others.push_back(*key);
+            }
+        }
+        auto [list, fresh] = lists.try_emplace({info->key, installs.own});
+        if (fresh)
+            list->second = ProfileLaunch::profiles(*info, folders, installs);
+        if (list->second)
+            result[info->bundleID] = *list->second;
     }
     const auto count = result.size();
     setProfiles(std::move(result));

@@ -8,6 +8,7 @@
 #include "platform/MainBundle.h"
 #include "platform/Online.h"
 #include "platform/ProgramFolders.h"
+#include "platform/SystemInfo.h"
 #include "platform/SystemVersion.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -279,7 +280,9 @@ void Updater::actOn(const UpdateFeed& feed, const State& previous, Date now, std
         setState(State::upToDate(now));
         break;
     case UpdateFeed::Verdict::needsNewerSystem:
-        m_log.notice("Quarn %{public}s needs macOS %{public}s", {feed.version, feed.minimumSystemVersion});
+        m_log.notice("Quarn %{public}s needs %{public}s %{public}s",
+            {feed.version, m_platform.systemInfo ? m_platform.systemInfo->distributionName() : std::string("Linux"),
+                feed.minimumSystemVersion});
         setState(State::needsNewerSystem(feed.version, feed.minimumSystemVersion));
         break;
     case UpdateFeed::Verdict::untrusted:

@@ -170,7 +170,7 @@ std::optional<std::vector<BrowserProfile>> chromium(std::string_view localState)
     return profiles;
 }
 
-std::vector<BrowserProfile> firefox(std::string_view profilesINI)
+std::vector<BrowserProfile> firefox(std::string_view profilesINI, const FirefoxInstalls& installs)
 {
     // Far beyond any real store, and beyond what the trimming's indices hold.
     if (profilesINI.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())
@@ -190,11 +190,27 @@ std::vector<BrowserProfile> firefox(std::string_view profilesINI)
         sections.back().values.insert_or_assign(line.substr(0, equals), line.substr(equals + 1));
     }
 
+    const auto installSection = [&](std::string_view key) -> const Section* {
+        const auto found = std::find_if(sections.begin(), sections.end(),
+            [&](const Section& s) { return s.name.starts_with("Install") && s.name.substr(7) == key; });
+        return found == sections.end() ? nullptr : &*found;
+    };
+    const bool hasInstalls
+        = std::any_of(sections.begin(), sections.end(), [](const Section& s) { return s.name.starts_with("Install"); });
     std::optional<std::string_view> installDefault;
-    const auto install = std::find_if(
-        sections.begin(), sections.end(), [](const Section& s) { return s.name.starts_with("Install"); });
-    if (install != sections.end())
-        installDefault = install->value("Default");
+    if (installs.own) {
+        if (const Section* own = installSection(*installs.own))
+            installDefault = own->value("Default");
+    }
+    std::vector<std::string_view> othersDefaults;
+    for (const auto& other : installs.others) {
+        if (other == installs.own)
+            continue;
+        if (const Section* section = installSection(other)) {
+            if (const auto path = section->value("Default"); path && path != installDefault)
+                othersDefaults.push_back(*path);
+        }
+    }
 
     std::vector<BrowserProfile> profiles;
     for (const auto& section : sections) {
@@ -203,8 +219,10 @@ std::vector<BrowserProfile> firefox(std::string_view profilesINI)
         const auto name = section.value("Name");
         if (!name)
             continue;
-        const bool isDefault
-            = installDefault ? section.value("Path") == installDefault : section.value("Default") == "1";
+        const auto path = section.value("Path");
+        if (path && std::find(othersDefaults.begin(), othersDefaults.end(), *path) != othersDefaults.end())
+            continue;
+        const bool isDefault = hasInstalls ? installDefault && path == installDefault : section.value("Default") == "1";
         profiles.push_back({std::string(*name), std::string(*name), isDefault});
     }
     return profiles;

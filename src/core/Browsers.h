@@ -41,6 +41,16 @@ struct BrowserProfile {
     bool operator==(const BrowserProfile&) const = default;
 };
 
+// The installations of the Firefox family that share a "profiles.ini", by
+// their keys (FirefoxInstall::key): the reading browser's own, when known,
+// and those of the family's other browsers on this machine.
+struct FirefoxInstalls {
+    std::optional<std::string> own{};
+    std::vector<std::string> others{};
+
+    bool operator==(const FirefoxInstalls&) const = default;
+};
+
 // Profile lists by browser bundle identifier, in code-point order of the
 // identifiers.
 using ProfilesByBrowser = std::map<std::string, std::vector<BrowserProfile>>;
@@ -59,9 +69,15 @@ namespace ProfileParser {
 // locale; none when the bytes are not valid UTF-8 JSON of the expected shape.
 std::optional<std::vector<BrowserProfile>> chromium(std::string_view localState);
 
-// The profiles of a "profiles.ini" text in file order. Text that is not
-// valid UTF-8 lists no profiles.
-std::vector<BrowserProfile> firefox(std::string_view profilesINI);
+// The profiles of a "profiles.ini" text in file order, as the installation
+// `installs.own` sees them. Its default is the one its own "Install"
+// section names; where the store has Install sections but none of its own
+// (or its key is unknown), the browser makes or picks its profile itself
+// and none is marked. A store without Install sections marks the profile
+// with "Default=1". The default profile of another installation on this
+// machine is that installation's and is not listed. Text that is not valid
+// UTF-8 lists no profiles.
+std::vector<BrowserProfile> firefox(std::string_view profilesINI, const FirefoxInstalls& installs = {});
 
 // The UTF-8 text cut at every newline character (line feed, carriage return,
 // vertical tab, form feed, next line, line and paragraph separators). A

@@ -31,6 +31,15 @@ std::optional<AppKind> appKind(std::string_view raw)
 
 namespace KnownApps {
 
+std::optional<std::string_view> name(std::string_view identifier)
+{
+    for (const auto& row : names) {
+        if (row.identifier == identifier)
+            return row.name;
+    }
+    return std::nullopt;
+}
+
 std::string identifierForDesktopID(std::string_view desktopID)
 {
     for (const auto& row : linuxDesktopIDs) {

@@ -110,6 +110,91 @@ inline constexpr std::array<SiteApp, 1> site = {{
     {"figma.com", "com.figma.Desktop"},
 }};
 
+// The apps of the tables above and the known browsers by the names people
+// know them by: what an app that is not installed here is called.
+struct KnownName {
+    std::string_view identifier;
+    std::string_view name;
+};
+
+inline constexpr std::array<KnownName, 71> names = {{
+    {"com.tinyspeck.slackmacgap", "Slack"},
+    {"com.microsoft.teams2", "Microsoft Teams"},
+    {"com.microsoft.teams", "Microsoft Teams classic"},
+    {"com.microsoft.Outlook", "Microsoft Outlook"},
+    {"us.zoom.xos", "Zoom"},
+    {"com.cisco.webexmeetingsapp", "Webex"},
+    {"notion.id", "Notion"},
+    {"com.linear", "Linear"},
+    {"com.cron.electron", "Notion Calendar"},
+    {"com.atlassian.trello", "Trello"},
+    {"com.asana.app", "Asana"},
+    {"com.clickup.desktop-app", "ClickUp"},
+    {"com.loom.desktop", "Loom"},
+    {"com.electron.realtimeboard", "Miro"},
+    {"com.figma.Desktop", "Figma"},
+    {"com.superhuman.electron", "Superhuman"},
+    {"com.microsoft.Word", "Microsoft Word"},
+    {"com.microsoft.Excel", "Microsoft Excel"},
+    {"com.microsoft.Powerpoint", "Microsoft PowerPoint"},
+    {"com.apple.MobileSMS", "Messages"},
+    {"net.whatsapp.WhatsApp", "WhatsApp"},
+    {"org.whispersystems.signal-desktop", "Signal"},
+    {"ru.keepcoder.Telegram", "Telegram"},
+    {"com.facebook.archon", "Messenger"},
+    {"com.hnc.Discord", "Discord"},
+    {"com.apple.mail", "Mail"},
+    {"ch.protonmail.desktop", "Proton Mail"},
+    {"org.mozilla.thunderbird", "Thunderbird"},
+    {"com.readdle.SparkDesktop", "Spark"},
+    {"com.mimestream.Mimestream", "Mimestream"},
+    {"com.apple.iCal", "Calendar"},
+    {"com.flexibits.fantastical2.mac", "Fantastical"},
+    {"com.culturedcode.ThingsMac", "Things"},
+    {"com.todoist.mac.Todoist", "Todoist"},
+    {"md.obsidian", "Obsidian"},
+    {"com.lukilabs.lukiapp", "Craft"},
+    {"net.shinyfrog.bear", "Bear"},
+    {"com.anthropic.claudefordesktop", "Claude"},
+    {"com.openai.chat", "ChatGPT"},
+    {"com.raycast.macos", "Raycast"},
+    {"com.apple.Terminal", "Terminal"},
+    {"com.mitchellh.ghostty", "Ghostty"},
+    {"com.googlecode.iterm2", "iTerm"},
+    {"dev.warp.Warp-Stable", "Warp"},
+    {"com.microsoft.VSCode", "Visual Studio Code"},
+    {"com.todesktop.230313mzl4w4u92", "Cursor"},
+    {"dev.zed.Zed", "Zed"},
+    {"com.apple.dt.Xcode", "Xcode"},
+    {"com.sublimetext.4", "Sublime Text"},
+    {"com.panic.Nova", "Nova"},
+    {"com.jetbrains.intellij", "IntelliJ IDEA"},
+    {"com.jetbrains.WebStorm", "WebStorm"},
+    {"com.google.android.studio", "Android Studio"},
+    {"com.docker.docker", "Docker"},
+    {"com.usebruno.app", "Bruno"},
+    {"com.postmanlabs.mac", "Postman"},
+    {"com.github.GitHubClient", "GitHub Desktop"},
+    {"com.fournova.Tower3", "Tower"},
+    {"com.DanPristupov.Fork", "Fork"},
+    {"dev.expo.orbit", "Orbit"},
+    {"com.xk72.Charles", "Charles"},
+    {"com.google.Chrome", "Google Chrome"},
+    {"com.google.Chrome.beta", "Google Chrome Beta"},
+    {"com.google.Chrome.canary", "Google Chrome Canary"},
+    {"org.chromium.Chromium", "Chromium"},
+    {"com.microsoft.edgemac", "Microsoft Edge"},
+    {"com.brave.Browser", "Brave Browser"},
+    {"com.vivaldi.Vivaldi", "Vivaldi"},
+    {"org.mozilla.firefox", "Firefox"},
+    {"org.mozilla.firefoxdeveloperedition", "Firefox Developer Edition"},
+    {"org.mozilla.nightly", "Firefox Nightly"},
+}};
+
+// The known name of the app with this identifier; none for an app the
+// tables do not know.
+std::optional<std::string_view> name(std::string_view identifier);
+
 // A Linux desktop id (a desktop entry's file name without ".desktop") and
 // the identifier the tables know that app by.
 struct DesktopID {

@@ -1,5 +1,6 @@
 #include "core/ProfileLaunch.h"
 
+#include "core/FirefoxInstall.h"
 #include "core/Text.h"
 
 #include <cstdio>
@@ -156,7 +157,8 @@ std::optional<std::filesystem::path> root(const BrowserInfo& browser, const User
     return folders.appSupport / it->second;
 }
 
-std::optional<std::vector<BrowserProfile>> profiles(const BrowserInfo& browser, const UserFolders& folders)
+std::optional<std::vector<BrowserProfile>> profiles(
+    const BrowserInfo& browser, const UserFolders& folders, const FirefoxInstalls& installs)
 {
     const auto store = root(browser, folders);
     if (!store)
@@ -172,10 +174,19 @@ std::optional<std::vector<BrowserProfile>> profiles(const BrowserInfo& browser, 
         const auto text = readText(*store / profilesIniFile);
         if (!text)
             return std::nullopt;
-        return ProfileParser::firefox(*text);
+        return ProfileParser::firefox(*text, installs);
     }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> installKey(const std::filesystem::path& program)
+{
+    std::error_code error;
+    const auto real = std::filesystem::canonical(program, error);
+    if (error)
+        return std::nullopt;
+    return FirefoxInstall::key(real.parent_path().string());
 }
 
 std::optional<Plan> plan(const Url& link, const Target& target, std::string_view appPath, bool newWindow,

@@ -80,8 +80,15 @@ UserFolders userFolders();
 std::optional<std::filesystem::path> root(const BrowserInfo& browser, const UserFolders& folders);
 
 // The browser's profiles read from its store; none when the store is missing,
-// unreadable or not in the expected form.
-std::optional<std::vector<BrowserProfile>> profiles(const BrowserInfo& browser, const UserFolders& folders);
+// unreadable or not in the expected form. A store of the Firefox family is
+// read as `installs` see it (ProfileParser::firefox).
+std::optional<std::vector<BrowserProfile>> profiles(
+    const BrowserInfo& browser, const UserFolders& folders, const FirefoxInstalls& installs = {});
+
+// The key of the Firefox-family installation that runs `program`: that of
+// the folder the program lies in once every link is followed, as the
+// browser finds its own folder; none when the program cannot be found.
+std::optional<std::string> installKey(const std::filesystem::path& program);
 
 // The plan for opening `link` in `target`; none when nothing special is
 // needed and the link opens the ordinary way (a browser without profile

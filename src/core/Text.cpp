@@ -125,11 +125,17 @@ std::optional<std::string> asciiDomain(std::string_view name)
         | UIDNA_ERROR_HYPHEN_3_4;
     if (!idna || !isValidUtf8(name))
         return std::nullopt;
+    // Unicode 15.1 maps capital sharp s to small sharp s, which browsers
+    // keep; older tables (this system's ICU among them) make it "ss", the
+    // name of another domain.
+    std::string mapped(name);
+    for (std::size_t at = mapped.find("\u1E9E"); at != std::string::npos; at = mapped.find("\u1E9E", at))
+        mapped.replace(at, 3, "\u00DF");
     std::string out;
     icu::StringByteSink<std::string> sink(&out);
     icu::IDNAInfo info;
     UErrorCode status = U_ZERO_ERROR;
-    idna->nameToASCII_UTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())), sink, info, status);
+    idna->nameToASCII_UTF8(icu::StringPiece(mapped.data(), static_cast<int32_t>(mapped.size())), sink, info, status);
     if (U_FAILURE(status) || (info.getErrors() & ~tolerated) != 0)
         return std::nullopt;
     return out;

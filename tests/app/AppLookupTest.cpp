@@ -14,6 +14,7 @@ TEST(AppLookupTest, NamesAndFindsApps)
         {.location = "/Applications/Browser.app", .identifier = "com.example.browser", .displayName = "Browser"},
         {.location = "/Applications/Odd.app", .identifier = "com.example.odd", .displayName = "My.app Tool.app"},
         {.location = "/Applications/Blank.app", .identifier = "", .displayName = "Blank"},
+        {.location = "/opt/Slack.app", .identifier = "com.tinyspeck.slackmacgap", .displayName = "Slack Beta"},
     };
     const Platform platform{.apps = &apps};
 
@@ -29,6 +30,11 @@ TEST(AppLookupTest, NamesAndFindsApps)
         {"com.example.browser", "Browser"},
         {"com.example.odd", "My Tool"},
         {"com.example.none", "com.example.none"},
+        // A known app that is not installed goes by its known name; an
+        // installed one by its own.
+        {"us.zoom.xos", "Zoom"},
+        {"org.mozilla.firefoxdeveloperedition", "Firefox Developer Edition"},
+        {"com.tinyspeck.slackmacgap", "Slack Beta"},
         {"", ""},
     };
     for (const auto& n : names)

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "core/FirefoxInstall.h"
 #include "core/RulesCoding.h"
 #include "platform/linux/files/PlistDefaults.h"
 #include "support/CorePrinters.h"
@@ -394,6 +395,30 @@ TEST_F(AppModelTest, ProfilesOfBrowsersSharingAStoreAreReadOnce)
     EXPECT_EQ(
         model->profiles(), (ProfilesByBrowser{{"org.mozilla.firefox", firefox}, {"org.mozilla.nightly", firefox}}));
     EXPECT_TRUE(logged(h.log, "Profiles for 2 browsers"));
+}
+
+// Two installations of the Firefox family share one store, each with its
+// own section named after the folder its program lies in.
+TEST_F(AppModelTest, FirefoxInstallationsEachOpenTheirOwnDefault)
+{
+    const auto keyOf = [](const std::filesystem::path& bundle) {
+        return FirefoxInstall::key(std::filesystem::canonical(bundle / "Contents/MacOS").string()).value();
+    };
+    const auto firefox = keyOf(h.makeBrowser("Firefox", "org.mozilla.firefox"));
+    const auto nightly = keyOf(h.makeBrowser("Firefox Nightly", "org.mozilla.nightly"));
+    h.makeBrowser("Firefox Developer Edition", "org.mozilla.firefoxdeveloperedition");
+    h.writeInAppSupport("Firefox/profiles.ini",
+        "[Profile0]\nName=default-release\nPath=r\nDefault=1\n[Profile1]\nName=nightly\nPath=n\n"
+        "[Profile2]\nName=work\nPath=w\n[Install"
+            + nightly + "]\nDefault=n\nLocked=1\n[Install" + firefox + "]\nDefault=w\nLocked=1\n");
+    const auto model = h.makeModel();
+    model->refreshProfiles();
+    EXPECT_EQ(model->profiles(),
+        (ProfilesByBrowser{
+            {"org.mozilla.firefox", {{"default-release", "default-release", false}, {"work", "work", true}}},
+            {"org.mozilla.firefoxdeveloperedition", {{"default-release", "default-release", false}}},
+            {"org.mozilla.nightly", {{"default-release", "default-release", false}, {"nightly", "nightly", true}}},
+        }));
 }
 
 TEST_F(AppModelTest, ProfilesAreReadWhereLinuxBrowsersKeepThem)

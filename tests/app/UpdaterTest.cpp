@@ -6,6 +6,7 @@
 #include "support/FakeDesktop.h"
 #include "support/FakeFiles.h"
 #include "support/FakeSystem.h"
+#include "support/FakeSystemInfo.h"
 #include "support/FakeTime.h"
 #include "support/FakeUrlSession.h"
 #include "support/QtApp.h"
@@ -74,6 +75,7 @@ protected:
         m_platform.mainBundle = &m_bundle;
         m_platform.urlSession = &m_session;
         m_platform.workspace = &m_workspace;
+        m_platform.systemInfo = &m_systemInfo;
     }
 
     std::unique_ptr<Updater> makeUpdater()
@@ -109,6 +111,7 @@ protected:
     test::RecordingLog m_log;
     test::FakeUrlSession m_session;
     test::FakeWorkspace m_workspace;
+    test::FakeSystemInfo m_systemInfo;
     MainBundle m_bundle;
     Platform m_platform;
     SystemVersion m_system{12, 0, 0};
@@ -239,7 +242,7 @@ TEST_F(UpdaterTest, EndsEachCheckInTheStateOfWhatItFound)
         {"older", feedJSON("1.2", 99, zip, digest, "99"), {}, State::upToDate(m_clock.now()),
             "Up to date at build 100; the feed has 99"},
         {"newer system", feedJSON("1.4", 101, zip, digest, "12.1"), {}, State::needsNewerSystem("1.4", "12.1"),
-            "Quarn 1.4 needs macOS 12.1"},
+            "Quarn 1.4 needs Debian GNU/Linux 12.1"},
         {"untrusted", feedJSON("1.4", 101, "http://" + host() + "/Quarn.zip", digest), {},
             State::failed("Couldn’t check: the update feed isn’t valid"),
             "Feed refused: http://" + host() + "/Quarn.zip"},

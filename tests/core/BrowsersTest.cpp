@@ -79,10 +79,19 @@ TEST(ProfileParserTest, ChromiumProfiles)
 
 TEST(ProfileParserTest, FirefoxProfiles)
 {
+    // Firefox ESR from Debian's package and another Firefox sharing one store.
+    const std::string esr = "3B6073811A6ABF12";
+    const std::string other = "4F96D1932A9F858E";
+    const char* const sharedStore = "[Profile2]\nName=Work\nIsRelative=1\nPath=k2x8wq1d.Work\n\n"
+                                    "[Profile1]\nName=default-esr\nIsRelative=1\nPath=4da250xk.default-esr\n\n"
+                                    "[Profile0]\nName=Personal\nIsRelative=1\nPath=p3rs0nal.p\nDefault=1\n\n"
+                                    "[Install4F96D1932A9F858E]\nDefault=k2x8wq1d.Work\nLocked=1\n\n"
+                                    "[Install3B6073811A6ABF12]\nDefault=4da250xk.default-esr\nLocked=1\n";
     const struct {
         const char* name;
         const char* ini;
         Profiles expected;
+        FirefoxInstalls installs{};
     } cases[] = {
         {"no sections", "Name=Work\nDefault=1\n", {}},
         {"only an install section", "[Install4F96D1932A9F858E]\nDefault=Profiles/abc.default-release\n", {}},
@@ -94,14 +103,29 @@ TEST(ProfileParserTest, FirefoxProfiles)
         {"the install default beats Default=1",
             "[Profile0]\nName=Old\nPath=Profiles/old\nDefault=1\n[Profile1]\nName=Current\n"
             "Path=Profiles/abc.default-release\n[InstallABC]\nDefault=Profiles/abc.default-release\n",
-            {{"Old", "Old", false}, {"Current", "Current", true}}},
-        {"only the first install section counts",
+            {{"Old", "Old", false}, {"Current", "Current", true}}, {"ABC"}},
+        // Two installations, another one's section first: each opens its own
+        // default, and the other's default is not offered in this one.
+        {"the own install section, wherever it stands", sharedStore,
+            {{"default-esr", "default-esr", true}, {"Personal", "Personal", false}}, {esr, {other}}},
+        {"the other installation sees its own", sharedStore, {{"Work", "Work", true}, {"Personal", "Personal", false}},
+            {other, {esr}}},
+        // A section of an installation that is gone leaves its profile to all.
+        {"a section of no installation here", sharedStore,
+            {{"Work", "Work", false}, {"default-esr", "default-esr", true}, {"Personal", "Personal", false}},
+            {esr, {}}},
+        // Without a section of its own the browser makes or picks a profile
+        // itself: none is marked, so the link opens without one.
+        {"no section of its own", sharedStore, {{"Personal", "Personal", false}}, {"ABC", {other, esr}}},
+        {"its own key unknown", sharedStore,
+            {{"Work", "Work", false}, {"default-esr", "default-esr", false}, {"Personal", "Personal", false}}},
+        {"its own section without a default",
             "[InstallA]\nLocked=1\n[InstallB]\nDefault=Profiles/b\n[Profile0]\nName=B\nPath=Profiles/b\n"
             "[Profile1]\nName=One\nPath=Profiles/one\nDefault=1\n",
-            {{"B", "B", false}, {"One", "One", true}}},
+            {{"B", "B", false}, {"One", "One", false}}, {"A"}},
         {"an install default matches Path exactly",
             "[Install1]\nDefault=Profiles/x\n[Profile0]\nName=NoPath\nDefault=1\n[Profile1]\nName=X\nPath=Profiles/X\n",
-            {{"NoPath", "NoPath", false}, {"X", "X", false}}},
+            {{"NoPath", "NoPath", false}, {"X", "X", false}}, {"1"}},
         {"lines are trimmed, keys and values are not",
             "[Profile0]\n \t Name=Work \t\n[Profile1]\nName = Spaced\n[Profile2]\nName= Padded\n",
             {{"Work", "Work", false}, {" Padded", " Padded", false}}},
@@ -120,7 +144,7 @@ TEST(ProfileParserTest, FirefoxProfiles)
         {"not UTF-8", "[Profile0]\nName=W\xff\n", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ProfileParser::firefox(c.ini), c.expected) << c.name;
+        EXPECT_EQ(ProfileParser::firefox(c.ini, c.installs), c.expected) << c.name;
 }
 
 TEST(ProfileParserTest, LinesBreakAtEveryNewline)

@@ -1,5 +1,7 @@
 #include "core/ProfileLaunch.h"
 
+#include "core/FirefoxInstall.h"
+
 #include "support/CorePrinters.h"
 #include "support/TempDir.h"
 
@@ -272,7 +274,7 @@ TEST_F(ProfileLaunchTest, ReadsAndOpensTheStoresOfLinuxBrowsers)
     const auto& known = Browsers::known();
     EXPECT_EQ(ProfileLaunch::profiles(known.at("org.chromium.Chromium"), places),
         (std::vector<BrowserProfile>{{"Profile 1", "Work", false}, {"Default", "Your Chromium", true}}));
-    EXPECT_EQ(ProfileLaunch::profiles(known.at(firefox), places),
+    EXPECT_EQ(ProfileLaunch::profiles(known.at(firefox), places, {"3B6073811A6ABF12"}),
         (std::vector<BrowserProfile>{
             {"Work", "Work", false}, {"default", "default", false}, {"default-esr", "default-esr", true}}));
 
@@ -285,6 +287,21 @@ TEST_F(ProfileLaunchTest, ReadsAndOpensTheStoresOfLinuxBrowsers)
         Plan::profileMissing());
     EXPECT_EQ(plan("https://a.example/", {firefox, "Work"}, firefoxApp),
         Plan::open({"-na", firefoxApp, "--args", "-P", "Work", "-new-tab", "https://a.example/"}));
+}
+
+// The browser keys its installation by the folder its program really lies
+// in, as the packages link it from /usr/bin.
+TEST(ProfileLaunchInstallKeyTest, FollowsLinksToTheProgram)
+{
+    test::TempDir root;
+    root.write("usr/lib/firefox-esr/firefox-esr", "");
+    std::filesystem::create_directories(root.path() / "usr/bin");
+    std::filesystem::create_symlink("../lib/firefox-esr/firefox-esr", root.path() / "usr/bin/firefox-esr");
+    const auto folder = std::filesystem::canonical(root.path() / "usr/lib/firefox-esr").string();
+    EXPECT_EQ(ProfileLaunch::installKey(root.path() / "usr/bin/firefox-esr"), FirefoxInstall::key(folder));
+    EXPECT_NE(ProfileLaunch::installKey(root.path() / "usr/bin/firefox-esr"),
+        FirefoxInstall::key((root.path() / "usr/bin").string()));
+    EXPECT_EQ(ProfileLaunch::installKey(root.path() / "usr/bin/missing"), std::nullopt);
 }
 
 TEST(ProfileLaunchAppSupportTest, FollowsHome)

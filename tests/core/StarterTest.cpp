@@ -89,6 +89,20 @@ TEST(KnownAppsTest, LinuxDesktopIDsLeadToKnownIdentifiers)
     }
 }
 
+// Every known app and browser has a name to go by while it is not installed.
+TEST(KnownAppsTest, EveryKnownAppHasAName)
+{
+    EXPECT_EQ(KnownApps::name("com.tinyspeck.slackmacgap"), "Slack");
+    EXPECT_EQ(KnownApps::name("com.example.unknown"), std::nullopt);
+    for (const auto& [identifier, kind] : KnownApps::kinds())
+        EXPECT_NE(KnownApps::name(identifier), std::nullopt) << identifier;
+    for (const auto& [identifier, info] : Browsers::known())
+        EXPECT_NE(KnownApps::name(identifier), std::nullopt) << identifier;
+    std::set<std::string_view> identifiers;
+    for (const auto& row : KnownApps::names)
+        EXPECT_TRUE(identifiers.insert(row.identifier).second) << row.identifier << " is named twice";
+}
+
 TEST(KnownAppsTest, KindOfProfile)
 {
     const std::pair<const char*, std::optional<AppKind>> cases[] = {

@@ -51,6 +51,10 @@ TEST(UrlStandardTest, HostsAreTheOnesBrowsersVisit)
         {"https://bücher.example/", "https://xn--bcher-kva.example/"},
         {"https://%C3%BCber.example/", "https://xn--ber-goa.example/"},
         {"https://Ｅxample.com/", "https://example.com/"},
+        // Capital sharp s is small sharp s, as current browsers map it, not "ss".
+        {"https://STRAẞE.de/", "https://xn--strae-oqa.de/"},
+        {"https://stra%E1%BA%9Ee.de/", "https://xn--strae-oqa.de/"},
+        {"https://straße.de/", "https://xn--strae-oqa.de/"},
         {"https://a.b.c.XN--pokxncvks/", "https://a.b.c.xn--pokxncvks/"},
         // A domain keeps its final "."; a name that only looks like a
         // number at its end is read as an address and refused.

@@ -1668,6 +1668,16 @@ TEST_F(GalleryTest, TrayWindowInEachState)
                 view.toggleOpen(view.recentRows().at(1)->link());
                 test::hover(view.settingsItem());
             }},
+        // Links as their browsers' address bars show them: Unicode hosts
+        // (a look-alike stays ASCII) and decoded paths.
+        {"readable-links",
+            [](test::MenuMachine& machine, MenuWindow&) {
+                machine.send("https://xn--bcher-kva.example/idn", test::chatApp);
+                machine.send("https://example.org/p%C3%A4th/caf%C3%A9?q=%C3%A4", test::mailApp);
+                machine.send("https://files.example/a%20b%20c", std::nullopt);
+                machine.send("https://xn--e1afmkfd.xn--p1ai/%D0%BD%D0%BE%D0%B2%D0%BE%D1%81%D1%82%D0%B8", test::chatApp);
+                machine.send("https://xn--pypal-4ve.com/login", test::mailApp);
+            }},
         // Every kind of problem at once.
         {"problems",
             [](test::MenuMachine& machine, MenuWindow&) {

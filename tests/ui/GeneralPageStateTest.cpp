@@ -146,7 +146,7 @@ TEST(GeneralPageStateTest, TheRulesFileCountingAndHistoryCaptions)
         bool canClear;
     } cases[] = {
         {true, 0, "Nothing counted yet", false},
-        {true, 1, "1 links in the last 30 days · older ones drop off", true},
+        {true, 1, "1 link in the last 30 days · older ones drop off", true},
         {true, 1234, "1,234 links in the last 30 days · older ones drop off", true},
         {false, 0, "Nothing is kept while counting is off", false},
         // Counts from before counting went off can still be cleared.

@@ -347,17 +347,18 @@ TEST_F(InspectorTextsTest, ADestinationListsItsRulesWithTheirShares)
     EXPECT_EQ(safari.rows[0].title, "Mail · rule 4");
     EXPECT_EQ(safari.rows[0].fraction, 0.0);
 
-    // One link still reads "links"; a destination only the fallback reaches has its row alone.
+    // One link reads "link"; a destination only the fallback reaches has its row alone.
     model.editRules([](RulesFile& file) { file.fallback = test::notes; });
     const auto notes = DestinationSummary::of(model, test::notes, {{"fallback", 1}}, "today");
-    EXPECT_EQ(notes.caption, "1 links today");
+    EXPECT_EQ(notes.caption, "1 link today");
     ASSERT_EQ(notes.rows.size(), 1u);
     EXPECT_EQ(notes.rows[0].selects, ChartSelection::fallback());
     EXPECT_EQ(notes.rows[0].fraction, 1.0);
 
     const auto fallback = FallbackSummary::of(model, 1, "today");
     EXPECT_EQ(fallback.heroName, "Everything else to Notes");
-    EXPECT_EQ(fallback.caption, "1 links today");
+    EXPECT_EQ(fallback.caption, "1 link today");
+    EXPECT_EQ(FallbackSummary::of(model, 1, "in the last 7 days").caption, "1 link in the last 7 days");
 }
 
 } // namespace

@@ -526,16 +526,29 @@ TEST_F(InspectorTest, TheFallbackPickerWritesThroughTheModel)
     EXPECT_EQ(actions[at - 1]->text(), "Firefox");
     EXPECT_EQ(actions[at + 1]->text(), "Firefox · Home");
 
+    // The menu marks the fallback of the moment, and only it.
+    const auto marked = [](QMenu* menu) {
+        QStringList titles;
+        for (QAction* action : menu->actions()) {
+            if (!action->icon().isNull())
+                titles.push_back(action->text());
+        }
+        return titles;
+    };
     work->trigger();
     EXPECT_EQ(machine.model->rules().fallback, (Target{test::firefox.app, "Work"}));
     EXPECT_EQ(picker->label()->text(), "Firefox · Work");
     EXPECT_EQ(general.label()->text(), "Firefox · Work");
     EXPECT_EQ(inspector->fallbackInspector()->hero()->name(), "Everything else to Firefox");
+    picker->fillMenu();
+    EXPECT_EQ(marked(picker->menu()), QStringList{"Firefox · Work"});
 
     general.fillMenu();
     test::item(general.menu(), "Firefox")->trigger();
     EXPECT_EQ(machine.model->rules().fallback, test::firefox);
     EXPECT_EQ(picker->label()->text(), "Firefox");
+    general.fillMenu();
+    EXPECT_EQ(marked(general.menu()), QStringList{"Firefox"});
 
     // Refused while rules.json is broken.
     machine.breakRulesFile();

@@ -92,16 +92,20 @@ TEST(MenuBarContentTest, EachProblemHasItsFix)
     const struct {
         Problem problem;
         ProblemFix fix;
+        bool anyBrowser = true;
     } cases[] = {
         {Problem::profileFailed("com.google.Chrome"), {"Fix…", SettingsPage::browsers}},
         {Problem::browserGone("org.mozilla.firefox"), {"Choose Browser…", SettingsPage::browsers}},
+        // With no browser there is none to choose.
+        {Problem::browserGone("com.apple.Safari"), {"Show Browsers", SettingsPage::browsers}, false},
+        {Problem::browserGone("org.mozilla.firefox"), {"Show Browsers", SettingsPage::browsers}, false},
         {Problem::rulesError("rules.json: line 3, Not valid JSON"), {"Show Error", SettingsPage::rules}},
         {Problem::notDefault(), {"Make Default", std::nullopt}},
         {Problem::triggerUnseen("shift"), {"Choose…", SettingsPage::picker}},
         {Problem::journalUnwritable("No space left on device"), {"Show File", std::nullopt, true}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ProblemFix::of(c.problem), c.fix) << c.problem.id();
+        EXPECT_EQ(ProblemFix::of(c.problem, c.anyBrowser), c.fix) << c.problem.id();
 }
 
 TEST(MenuBarContentTest, EachPauseControlChangesThePauseItsWay)
@@ -147,6 +151,18 @@ TEST_F(MenuBarContentModelTest, TheModelGivesTheProblemsTextsAndTheFallbacksName
     EXPECT_EQ(content.problems[1].fix.label, "Make Default");
 }
 
+TEST(MenuBarContentNoBrowserTest, TheProblemOffersNoBrowserToChoose)
+{
+    test::ModelHarness h;
+    const auto model = h.makeModel();
+    model->start();
+    model->addProblem(Problem::browserGone("com.apple.Safari"), false);
+    const MenuBarContent content = MenuBarContent::of(*model, {}, h.clock.now());
+    ASSERT_FALSE(content.problems.empty());
+    EXPECT_EQ(content.problems.back().title, "No browser is installed");
+    EXPECT_EQ(content.problems.back().fix, (ProblemFix{"Show Browsers", SettingsPage::browsers}));
+}
+
 TEST_F(MenuBarContentModelTest, CommandsAreTheModelsOperations)
 {
     const Date now = h.clock.now();
@@ -159,19 +175,19 @@ TEST_F(MenuBarContentModelTest, CommandsAreTheModelsOperations)
     PauseCommand::resume().apply(*model);
     EXPECT_FALSE(model->isPaused(now));
 
-    ProblemFix::of(Problem::rulesError("x")).run(*model);
-    ProblemFix::of(Problem::profileFailed("org.mozilla.firefox")).run(*model);
+    ProblemFix::of(Problem::rulesError("x"), *model).run(*model);
+    ProblemFix::of(Problem::profileFailed("org.mozilla.firefox"), *model).run(*model);
     EXPECT_EQ(h.windows.settings.shown,
         (std::vector<std::optional<SettingsPage>>{SettingsPage::rules, SettingsPage::browsers}));
     // The journal that cannot be written is shown where it is, on its disk.
-    ProblemFix::of(Problem::journalUnwritable("No space left on device")).run(*model);
+    ProblemFix::of(Problem::journalUnwritable("No space left on device"), *model).run(*model);
     EXPECT_EQ(h.workspace.revealed, std::vector<std::string>{model->journal().url().string()});
 
     // Making the program the default clears the problem once the model has looked again.
     h.setDefaultBrowser(false);
     model->checkDefault();
     ASSERT_EQ(model->problems(), std::vector<Problem>{Problem::notDefault()});
-    ProblemFix::of(Problem::notDefault()).run(*model);
+    ProblemFix::of(Problem::notDefault(), *model).run(*model);
     EXPECT_TRUE(model->isDefault());
     EXPECT_TRUE(model->problems().empty());
 }

@@ -75,6 +75,7 @@ TEST(MenuBarPageStateTest, TheRecentPopupMarksOnlyAStoredChoice)
         {5, "5 links", {false, true, false}},
         {10, "10 links", {false, false, true}},
         {3, "3 links", {false, false, false}},
+        {1, "1 link", {false, false, false}},
         {-2, "-2 links", {false, false, false}},
     };
     for (const auto& row : cases) {

@@ -11,17 +11,19 @@ namespace {
 using Reason = Decision::Reason;
 using LinkText = RecentRowContent::LinkText;
 
-TEST(MenuRecentRowContentTest, TheLineShowsHostPortAndPathAsWrittenAndNothingElse)
+TEST(MenuRecentRowContentTest, TheLineShowsHostPortAndPathAsBrowsersShowThemAndNothingElse)
 {
     const struct {
         const char* link;
         LinkText text;
     } cases[] = {
         {"http://localhost:8080/dashboard/overview?tab=1#top", {"localhost:8080", "/dashboard/overview"}},
-        {"https://user:secret@Docs.Example/a%20b/c?q=1", {"Docs.Example", "/a%20b/c"}},
+        {"https://user:secret@Docs.Example/a%20b%20c/d?q=1", {"Docs.Example", "/a b c/d"}},
         {"https://example.com", {"example.com", ""}},
         {"https://example.com:/path", {"example.com", "/path"}}, // a colon without digits names no port
-        {"https://xn--bcher-kva.example/%C3%A4", {"xn--bcher-kva.example", "/%C3%A4"}},
+        {"https://xn--bcher-kva.example/idn", {"bücher.example", "/idn"}},
+        {"https://example.org/p%C3%A4th/%E2%82%AC?x=%C3%A4", {"example.org", "/päth/€"}},
+        {"https://xn--pypal-4ve.com/", {"xn--pypal-4ve.com", "/"}}, // Latin and Cyrillic in one label
         {"file:///Users/ana/notes.html", {"", "/Users/ana/notes.html"}},
     };
     for (const auto& c : cases)

@@ -214,6 +214,15 @@ TEST_F(OnboardingWindowTest, TabGoesThroughThePageThenTheButtonsAndCtrlWOnlyHide
     test::keyInWindow(*shown, Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(shown->isVisible());
     EXPECT_FALSE(m.harness.defaults.object("onboarded"));
+
+    // Escape, whatever has the keyboard, hides it too, and only hides it.
+    window->show(*m.model);
+    ASSERT_TRUE(shown->isVisible());
+    test::keyInWindow(*shown, Qt::Key_Tab);
+    test::keyInWindow(*shown, Qt::Key_Escape);
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_FALSE(m.harness.defaults.object("onboarded"));
+    EXPECT_EQ(settings->window(), nullptr);
 }
 
 TEST_F(OnboardingWindowTest, TheStepDotsSpringToTheCurrentStep)

@@ -42,10 +42,9 @@ TEST(PickerContentTest, TheHeaderNamesTheSourceAndTheLink)
         {"https://news.example.com/a/b", {"news.example.com", "/a/b"}, {"news.example.com", "/a/b"}},
         {"https://blog.example.org:8080/post/quarn?ref=chat", {"blog.example.org:8080", "/post/quarn?ref=chat"},
             {"blog.example.org", "/post/quarn"}},
-        {"https://h.example:8443/p%20q?x=1&y=%C3%A9#frag", {"h.example:8443", "/p%20q?x=1&y=%C3%A9"},
-            {"h.example", "/p%20q"}},
+        {"https://h.example:8443/p%20q?x=1&y=%C3%A9#frag", {"h.example:8443", "/p q?x=1&y=é"}, {"h.example", "/p q"}},
         {"http://h.example:/p", {"h.example", "/p"}, {"h.example", "/p"}}, // no digits: no port
-        {"https://xn--bcher-kva.example/", {"xn--bcher-kva.example", "/"}, {"xn--bcher-kva.example", "/"}},
+        {"https://xn--bcher-kva.example/", {"bücher.example", "/"}, {"bücher.example", "/"}},
         {"mailto:someone@example.com", {"", "someone@example.com"}, {"", "someone@example.com"}},
         {"file:///tmp/x?y", {"", "/tmp/x?y"}, {"", "/tmp/x"}},
     };
@@ -175,6 +174,21 @@ TEST(PickerContentTest, TheRememberBoxNeedsTheOfferASourceAndAHost)
         each.source = c.source;
         each.links = {link(c.link)};
         EXPECT_FALSE(PickerContent::make(each).remember) << c.what;
+    }
+}
+
+// Open is offered only where there is a row to open: with no browser, or
+// every one hidden, there is none.
+TEST(PickerContentTest, OpenIsOfferedOnlyWithARowToOpen)
+{
+    EXPECT_TRUE(PickerContent::make(oneLink()).offersOpen);
+    for (const bool noBrowser : {true, false}) {
+        auto none = oneLink();
+        none.entries.clear();
+        none.noBrowser = noBrowser;
+        const auto content = PickerContent::make(none);
+        EXPECT_FALSE(content.offersOpen) << noBrowser;
+        EXPECT_EQ(content.emptyNote.has_value(), noBrowser);
     }
 }
 

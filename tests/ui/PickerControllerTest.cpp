@@ -613,6 +613,7 @@ TEST_F(PickerControllerTest, WithNoBrowserTheCardSaysWhyThereIsNothingToPick)
     EXPECT_FALSE(view()->emptyNote()->isHidden());
     EXPECT_TRUE(view()->emptyNote()->text().startsWith("No web browser is installed"))
         << view()->emptyNote()->text().toStdString();
+    EXPECT_TRUE(view()->openHint()->isHidden());
     press(Qt::Key_Return);
     EXPECT_TRUE(answers.empty());
     press(Qt::Key_Escape);

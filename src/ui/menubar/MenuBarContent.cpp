@@ -48,13 +48,20 @@ void PauseCommand::apply(AppModel& model) const
         model.pause(interval);
 }
 
-ProblemFix ProblemFix::of(const Problem& problem)
+ProblemFix ProblemFix::of(const Problem& problem, const AppModel& model)
+{
+    // The system browser's stand-in is missing only while every browser is.
+    return of(problem, appURL(model.platform(), Target::safari().app).has_value());
+}
+
+ProblemFix ProblemFix::of(const Problem& problem, bool anyBrowser)
 {
     switch (problem.kind) {
     case Problem::Kind::profileFailed:
         return {"Fix…", SettingsPage::browsers};
     case Problem::Kind::browserGone:
-        return {"Choose Browser…", SettingsPage::browsers};
+        // With no browser at all there is none to choose: the page says so.
+        return {anyBrowser ? "Choose Browser…" : "Show Browsers", SettingsPage::browsers};
     case Problem::Kind::rulesError:
         return {"Show Error", SettingsPage::rules};
     case Problem::Kind::notDefault:
@@ -116,7 +123,7 @@ MenuBarContent MenuBarContent::of(const AppModel& model, const MenuBarSettings& 
 {
     Inputs inputs;
     for (const Problem& problem : model.problems())
-        inputs.problems.push_back({problem, problem.title(model), problem.body(model), ProblemFix::of(problem)});
+        inputs.problems.push_back({problem, problem.title(model), problem.body(model), ProblemFix::of(problem, model)});
     inputs.paused = model.isPaused(now);
     inputs.isDefault = model.isDefault();
     inputs.linksToday = model.linksToday();

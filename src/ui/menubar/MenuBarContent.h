@@ -66,7 +66,9 @@ struct ProblemFix {
     std::optional<SettingsPage> page; // none: make the program the default browser
     bool revealsJournal = false; // instead of either
 
-    static ProblemFix of(const Problem& problem);
+    // `anyBrowser`: whether any web browser is installed.
+    static ProblemFix of(const Problem& problem, bool anyBrowser);
+    static ProblemFix of(const Problem& problem, const AppModel& model);
     // Does the fix with the model's settings window.
     void run(AppModel& model) const;
 

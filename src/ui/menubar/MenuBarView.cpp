@@ -400,7 +400,7 @@ void MenuBarView::toggleOpen(const RecentLink& link)
 
 void MenuBarView::fix(const Problem& problem)
 {
-    ProblemFix::of(problem).run(m_model);
+    ProblemFix::of(problem, m_model).run(m_model);
 }
 
 void MenuBarView::setOn(bool on)

@@ -1,5 +1,6 @@
 #include "ui/menubar/RecentRowContent.h"
 
+#include "core/UrlDisplay.h"
 #include "ui/theme/AppTile.h"
 
 #include <QDateTime>
@@ -8,10 +9,10 @@ namespace quarn {
 
 RecentRowContent::LinkText RecentRowContent::linkText(const Url& url)
 {
-    std::string host = url.host.value_or("");
+    std::string host = UrlDisplay::host(url.host.value_or(""));
     if (const auto port = url.portNumber())
         host += ":" + std::to_string(*port);
-    return {QString::fromStdString(host), QString::fromStdString(url.path)};
+    return {QString::fromStdString(host), QString::fromStdString(UrlDisplay::path(url.path))};
 }
 
 std::string RecentRowContent::captionText(const std::string& targetLabel, bool picked, const Decision::Reason& reason)

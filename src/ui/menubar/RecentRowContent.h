@@ -22,8 +22,8 @@ namespace quarn {
 
 struct RecentRowContent {
     // The link as the line shows it: the host (with ":" and the port when
-    // the link names one) and the path, both as written, percent-escapes
-    // and all; no scheme, user, query or fragment.
+    // the link names one) and the path, as browsers show them
+    // (UrlDisplay); no scheme, user, query or fragment.
     struct LinkText {
         QString host; // empty for a link without host
         QString path;

@@ -59,6 +59,13 @@ protected:
             event->accept();
             return;
         }
+        // Escape cancels: the window goes as its close button makes it go.
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                close();
+            event->accept();
+            return;
+        }
         QWidget::keyPressEvent(event);
     }
 

@@ -91,7 +91,7 @@ std::string historyCaption(bool countLinks, std::int64_t total, const LocaleText
         return "Nothing is kept while counting is off";
     if (total == 0)
         return "Nothing counted yet";
-    return texts.integer(total) + " links in the last 30 days · older ones drop off";
+    return texts.integer(total) + (total == 1 ? " link" : " links") + " in the last 30 days · older ones drop off";
 }
 
 std::string_view detailedLogLabel(DetailedLog choice)

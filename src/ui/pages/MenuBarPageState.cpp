@@ -49,7 +49,9 @@ std::string iconTitle(MenuBarIcon icon)
 
 std::string recentLabel(std::int64_t count)
 {
-    return count == 0 ? "None" : std::to_string(count) + " links";
+    if (count == 0)
+        return "None";
+    return std::to_string(count) + (count == 1 ? " link" : " links");
 }
 
 std::vector<RecentChoice> recentChoices(std::int64_t stored)

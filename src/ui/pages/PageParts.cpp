@@ -5,12 +5,9 @@
 #include "ui/theme/Containers.h"
 #include "ui/theme/Labels.h"
 #include "ui/theme/QNButton.h"
-#include "ui/theme/Symbols.h"
 #include "ui/theme/Theme.h"
 
 #include <QAbstractScrollArea>
-#include <QIcon>
-#include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -87,21 +84,6 @@ QNButton* linkButton(Theme& theme, const QString& title, const Url& url, QWidget
     QNButton* button = outwardButton(theme, title, parent);
     QObject::connect(button, &QAbstractButton::clicked, button, [url] { AppModel::open(url); });
     return button;
-}
-
-void fillChoiceMenu(QMenu* menu, const std::vector<MenuChoice>& choices)
-{
-    menu->clear();
-    const qreal scale = std::max<qreal>(2.0, menu->devicePixelRatioF());
-    // The menu is drawn by the desktop, in its own colours.
-    const QPixmap check
-        = Symbols::pixmap("checkmark", 12, menu->palette().color(QPalette::Text), QFont::DemiBold, scale);
-    for (const MenuChoice& choice : choices) {
-        QAction* action = menu->addAction(choice.title);
-        if (choice.current)
-            action->setIcon(QIcon(check));
-        QObject::connect(action, &QAction::triggered, menu, choice.choose);
-    }
 }
 
 Spinner::Spinner(Theme& theme, QWidget* parent)

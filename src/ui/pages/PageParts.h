@@ -6,6 +6,7 @@
 // spinning indicator of work under way.
 
 #include "core/Url.h"
+#include "ui/theme/ChoiceMenu.h"
 #include "ui/theme/Containers.h"
 #include "ui/theme/Labels.h"
 
@@ -18,7 +19,6 @@
 #include <vector>
 
 class QAbstractScrollArea;
-class QMenu;
 
 namespace quarn {
 
@@ -74,17 +74,6 @@ QNButton* outwardButton(Theme& theme, const QString& title, QWidget* parent = nu
 // An outward button that opens `url` through the model (web links by the
 // user's rules, others by the system).
 QNButton* linkButton(Theme& theme, const QString& title, const Url& url, QWidget* parent = nullptr);
-
-// One item of a choice menu.
-struct MenuChoice {
-    QString title;
-    bool current = false;
-    std::function<void()> choose;
-};
-
-// Fills `menu` with the choices, the current one marked with a checkmark.
-// Choosing an item runs its action, also when it is the current one.
-void fillChoiceMenu(QMenu* menu, const std::vector<MenuChoice>& choices);
 
 // A small indeterminate progress indicator: twelve spokes, one brighter,
 // going round once a second while it is shown.

@@ -3,6 +3,7 @@
 #include "app/AppLookup.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
+#include "core/UrlDisplay.h"
 #include "ui/picker/PickerState.h"
 #include "ui/theme/AppTile.h"
 #include "ui/theme/Theme.h"
@@ -26,18 +27,18 @@ QString text(const std::string& value)
 
 PickerContent::LinkText PickerContent::linkText(const Url& url)
 {
-    std::string host = url.host.value_or("");
+    std::string host = UrlDisplay::host(url.host.value_or(""));
     if (const auto port = url.portNumber())
         host += ":" + std::to_string(*port);
-    std::string path = url.path;
+    std::string path = UrlDisplay::path(url.path);
     if (const auto query = url.queryText())
-        path += "?" + *query;
+        path += "?" + UrlDisplay::path(*query);
     return {text(host), text(path)};
 }
 
 PickerContent::LinkText PickerContent::batchLinkText(const Url& url)
 {
-    return {text(url.host.value_or("")), text(url.path)};
+    return {text(UrlDisplay::host(url.host.value_or(""))), text(UrlDisplay::path(url.path))};
 }
 
 DynamicColor PickerContent::profileColor(const ProfilesByBrowser& profiles, const Target& target)
@@ -87,6 +88,7 @@ PickerContent PickerContent::make(const Inputs& inputs)
         content.rows.push_back(std::move(row));
     }
 
+    content.offersOpen = !inputs.entries.empty();
     if (inputs.entries.empty() && inputs.noBrowser)
         content.emptyNote
             = QStringLiteral("No web browser is installed, so this has nowhere to open. Once you install one, it shows "

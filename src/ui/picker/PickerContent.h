@@ -23,8 +23,8 @@ class PickerState;
 
 struct PickerContent {
     // A link of the header: its host (with ":" and the port when it names
-    // one) and its path (with "?" and the query when it has one), both as
-    // written, percent-escapes and all.
+    // one) and its path (with "?" and the query when it has one), as
+    // browsers show them (UrlDisplay).
     struct LinkText {
         QString host;
         QString path;
@@ -79,6 +79,8 @@ struct PickerContent {
     // Where the rows would be, when there are none because no browser is
     // installed: why nothing can be picked.
     std::optional<QString> emptyNote;
+    // Whether the footer offers "Open": only while there is a row to open.
+    bool offersOpen = true;
     std::optional<Remember> remember;
 
     static PickerContent make(const Inputs& inputs);

@@ -513,6 +513,7 @@ void PickerView::refresh()
 
     m_emptyNote->setVisible(m_content.emptyNote.has_value());
     m_emptyNote->setText(m_content.emptyNote.value_or(QString()));
+    m_open->setVisible(m_content.offersOpen);
 
     for (std::size_t i = 0; i < m_rows.size() && i < m_content.rows.size(); ++i) {
         m_rows[i]->setRow(m_content.rows[i]);

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "ui/theme/AppTile.h"
+#include "ui/theme/ChoiceMenu.h"
 
 #include <QMenu>
 
@@ -41,11 +42,13 @@ void FallbackPicker::choose(const Target& target)
 
 void FallbackPicker::fillMenu()
 {
-    menu()->clear();
+    std::vector<MenuChoice> items;
+    const Target& fallback = m_model.rules().fallback;
     for (const FallbackChoice& choice : choices()) {
-        QAction* action = menu()->addAction(QString::fromStdString(choice.title));
-        connect(action, &QAction::triggered, this, [this, target = choice.target] { choose(target); });
+        items.push_back({QString::fromStdString(choice.title), choice.target == fallback,
+            [this, target = choice.target] { choose(target); }});
     }
+    fillChoiceMenu(menu(), items);
 }
 
 void FallbackPicker::refresh()

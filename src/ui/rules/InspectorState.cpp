@@ -17,12 +17,12 @@ std::int64_t countOf(const LinkCounts::Table& counts, const std::string& key)
     return found == counts.end() ? 0 : found->second;
 }
 
+} // namespace
+
 std::string linksCaption(std::int64_t count, const std::string& period)
 {
-    return std::to_string(count) + " links " + period;
+    return std::to_string(count) + (count == 1 ? " link " : " links ") + period;
 }
-
-} // namespace
 
 InspectorChoice InspectorChoice::of(
     const ChartSelection& selection, const std::vector<Rule>& rules, const LinkCounts::Table& counts)

@@ -21,6 +21,9 @@ namespace quarn {
 class AppModel;
 struct BrowserApp;
 
+// A count of links in a range: "1 link today", "12 links in the last 7 days".
+std::string linksCaption(std::int64_t count, const std::string& period);
+
 // The inspector a selection shows.
 struct InspectorChoice {
     enum class Kind { rule, destination, fallback };
@@ -59,7 +62,7 @@ struct DestinationRow {
 struct DestinationSummary {
     std::string label;
     std::int64_t total = 0;
-    // The total, " links " and the period, whatever the total.
+    // The total and the period (linksCaption).
     std::string caption;
     std::vector<DestinationRow> rows;
 

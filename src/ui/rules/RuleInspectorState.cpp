@@ -3,6 +3,7 @@
 #include "app/AppLookup.h"
 #include "app/AppModel.h"
 #include "core/Insight.h"
+#include "ui/rules/InspectorState.h"
 
 #include <algorithm>
 
@@ -50,8 +51,7 @@ std::string RuleInspectorState::caption(const LinkCounts::Table& counts, const s
         return "Off, so it’s skipped";
     if (m_shadowedBy)
         return "Never runs right now";
-    const std::int64_t count = countOf(counts, m_rule.id);
-    return std::to_string(count) + (count == 1 ? " link " : " links ") + period;
+    return linksCaption(countOf(counts, m_rule.id), period);
 }
 
 std::string RuleInspectorState::heroName(const AppModel& model) const
