@@ -11,6 +11,7 @@
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
+#include "support/XConnection.h"
 
 #include <QStandardPaths>
 #include <QStringList>
@@ -19,6 +20,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -92,14 +94,16 @@ protected:
     // The app sends `link` while Shift is held down; the picker it brings
     // up, once on screen. Shift is let go before this returns: only then, so
     // that the program sees it held however long the link takes to arrive.
-    std::optional<QString> sendHoldingShift(const std::string& link)
+    std::optional<QString> sendHoldingShift(const std::string& link) { return sendHoldingShift({link}, chat); }
+    // The same for several links, sent at once by the app `sender`.
+    std::optional<QString> sendHoldingShift(const std::vector<std::string>& links, const fs::path& sender)
     {
         const test::HeldKey shift(display->name(), test::HeldKey::Key::shift);
         if (!shift.isDown()) {
             ADD_FAILURE() << "Shift did not go down";
             return std::nullopt;
         }
-        EXPECT_EQ(test::run(chat.string(), {link}), 0);
+        EXPECT_EQ(test::run(sender.string(), links), 0);
         return pickerWindow();
     }
 
@@ -238,6 +242,91 @@ TEST_F(PickerEndToEndTest, ReturnOpensWhatTheRuleWouldWhereTheBrowserHasProfiles
         << ::testing::PrintToString(texts);
     EXPECT_FALSE(test::ThrowawayMachine::record(alpha));
     EXPECT_TRUE(waitForGone(*shown));
+}
+
+// Twenty links in one request reach the browser in the order they came,
+// without the picker and with it ("They open in the order they came").
+TEST_F(PickerEndToEndTest, ABatchReachesTheBrowserInTheOrderItCame)
+{
+    const fs::path received = machine.scratch() / "received";
+    machine.makeApp({.name = "Order",
+        .identifier = "com.example.order",
+        .schemes = {"http", "https"},
+        .script
+        = "#!/bin/sh\nfor link; do printf '%s\\n' \"$link\" >> " + test::shellQuoted(received.string()) + "; done\n"});
+    test::writeProgramRules(machine, R"({"version": 1, "fallback": {"app": "com.example.alpha"},
+        "rules": [{"id": "order", "from": "*", "match": {"kind": "domains", "values": ["order.example"]},
+                   "open": {"app": "com.example.order"}}]})");
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(xdotool({"mousemove", "300", "200"}));
+    std::vector<std::string> links;
+    for (int i = 1; i <= 20; ++i)
+        links.push_back("https://order.example/" + std::to_string(i));
+    const auto receivedLinks = [&] {
+        std::vector<std::string> lines;
+        std::ifstream file(received);
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    for (const bool picker : {false, true}) {
+        SCOPED_TRACE(picker ? "with the picker" : "without the picker");
+        fs::remove(received);
+        if (picker) {
+            const auto shown = sendHoldingShift(links, chat);
+            ASSERT_TRUE(shown) << "no picker came up";
+            ASSERT_TRUE(isActive(*shown));
+            ASSERT_TRUE(xdotool({"key", "Return"}));
+        } else {
+            ASSERT_EQ(test::run(chat.string(), links), 0);
+        }
+        std::vector<std::string> got;
+        waitUntil([&] { return (got = receivedLinks()).size() >= links.size(); });
+        EXPECT_EQ(got, links);
+    }
+}
+
+// A link of another app while the picker shows takes its place: the links
+// that waited there are journalled as replaced, which is what happened (the
+// user closed nothing), and the picker on screen keeps its window's states,
+// above the others and out of the taskbar, however often it is replaced.
+TEST_F(PickerEndToEndTest, APickerReplacedByAnotherAppsLinkSaysSoAndKeepsItsWindowStates)
+{
+    const fs::path mailSender = test::makeLinkSender(machine, "Mail", "com.example.mail");
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    const test::XConnection x(display->name());
+    ASSERT_TRUE(x.isConnected());
+    ASSERT_TRUE(xdotool({"mousemove", "400", "300"}));
+    ASSERT_TRUE(sendHoldingShift({"https://first.example/0"}, chat)) << "no picker came up";
+
+    const std::string replaced = "Picker replaced by a later link before a choice; the link wasn’t opened";
+    const auto replacedCount = [&] {
+        const auto texts = journalTexts();
+        return std::count(texts.begin(), texts.end(), replaced);
+    };
+    for (int time = 1; time <= 6; ++time) {
+        SCOPED_TRACE("replaced " + std::to_string(time) + " times");
+        // Each link from the other app than the one before: a new batch.
+        const auto shown
+            = sendHoldingShift({"https://next.example/" + std::to_string(time)}, time % 2 ? mailSender : chat);
+        ASSERT_TRUE(shown) << "no picker came up";
+        EXPECT_TRUE(waitUntil([&] { return replacedCount() == time; })) << ::testing::PrintToString(journalTexts());
+        std::vector<std::string> states;
+        const auto has
+            = [&](const char* state) { return std::find(states.begin(), states.end(), state) != states.end(); };
+        EXPECT_TRUE(waitUntil([&] {
+            states = x.atomNames(shown->toUInt(), "_NET_WM_STATE");
+            return has("_NET_WM_STATE_ABOVE") && has("_NET_WM_STATE_SKIP_TASKBAR");
+        })) << ::testing::PrintToString(states);
+    }
+    const auto texts = journalTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Picker closed without a choice; the link wasn’t opened"), 0)
+        << ::testing::PrintToString(texts);
+    EXPECT_FALSE(test::ThrowawayMachine::record(alpha));
 }
 
 } // namespace
