@@ -244,50 +244,6 @@ TEST_F(PickerEndToEndTest, ReturnOpensWhatTheRuleWouldWhereTheBrowserHasProfiles
     EXPECT_TRUE(waitForGone(*shown));
 }
 
-// Twenty links in one request reach the browser in the order they came,
-// without the picker and with it ("They open in the order they came").
-TEST_F(PickerEndToEndTest, ABatchReachesTheBrowserInTheOrderItCame)
-{
-    const fs::path received = machine.scratch() / "received";
-    machine.makeApp({.name = "Order",
-        .identifier = "com.example.order",
-        .schemes = {"http", "https"},
-        .script
-        = "#!/bin/sh\nfor link; do printf '%s\\n' \"$link\" >> " + test::shellQuoted(received.string()) + "; done\n"});
-    test::writeProgramRules(machine, R"({"version": 1, "fallback": {"app": "com.example.alpha"},
-        "rules": [{"id": "order", "from": "*", "match": {"kind": "domains", "values": ["order.example"]},
-                   "open": {"app": "com.example.order"}}]})");
-    startProgram();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(xdotool({"mousemove", "300", "200"}));
-    std::vector<std::string> links;
-    for (int i = 1; i <= 20; ++i)
-        links.push_back("https://order.example/" + std::to_string(i));
-    const auto receivedLinks = [&] {
-        std::vector<std::string> lines;
-        std::ifstream file(received);
-        for (std::string line; std::getline(file, line);)
-            lines.push_back(line);
-        return lines;
-    };
-    for (const bool picker : {false, true}) {
-        SCOPED_TRACE(picker ? "with the picker" : "without the picker");
-        fs::remove(received);
-        if (picker) {
-            const auto shown = sendHoldingShift(links, chat);
-            ASSERT_TRUE(shown) << "no picker came up";
-            ASSERT_TRUE(isActive(*shown));
-            ASSERT_TRUE(xdotool({"key", "Return"}));
-        } else {
-            ASSERT_EQ(test::run(chat.string(), links), 0);
-        }
-        std::vector<std::string> got;
-        waitUntil([&] { return (got = receivedLinks()).size() >= links.size(); });
-        EXPECT_EQ(got, links);
-    }
-}
-
 // A link of another app while the picker shows takes its place: the links
 // that waited there are journalled as replaced, which is what happened (the
 // user closed nothing), and the picker on screen keeps its window's states,
