@@ -83,9 +83,9 @@ struct RecentLink {
     Decision::Reason reason;
     bool picked = false;
     // Known not to have opened, and why: the picker was closed without a
-    // choice, no app took it (the last resort neither), or no web browser
-    // is installed. None while it is on its way or once it opened.
-    enum class NotOpened { pickerClosed, nothingTookIt, noBrowser };
+    // choice, or a later link's picker took its place first, no app took it (the last resort neither), or no web
+    // browser is installed. None while it is on its way or once it opened.
+    enum class NotOpened { pickerClosed, pickerReplaced, nothingTookIt, noBrowser };
     std::optional<NotOpened> notOpened{};
 
     bool operator==(const RecentLink&) const = default;
@@ -407,6 +407,15 @@ private:
         const std::string& recentID);
     // Safari, the last resort, did not take the link either.
     void lastResortFailed(const Url& url, const std::string& recentID);
+    // The link the routing sent to `decision`'s target opened in `opened`
+    // instead (the fallback or the last resort): the journal says so with
+    // `text`, and its recent link and its count go with the browser that
+    // opened it.
+    void openedInstead(
+        const Decision& decision, const Target& opened, const std::string& recentID, const std::string& text);
+    // A picker for a later link took the place of the one the link with
+    // this recent id waited in.
+    void pickerReplaced(const std::string& recentID);
     // The recent link with this id, while listed, did not open.
     void markNotOpened(const std::string& recentID, RecentLink::NotOpened why);
     void profileLaunchFailed(const Target& target, const std::string& reason);

@@ -137,6 +137,22 @@ std::string withoutWWW(std::string host)
     return host;
 }
 
+// The key a link routed for `reason` is counted under; none for those
+// not counted.
+std::optional<std::string> countKey(const Decision::Reason& reason)
+{
+    switch (reason.kind) {
+    case Decision::Reason::Kind::paused:
+    case Decision::Reason::Kind::loopGuard:
+        return std::nullopt;
+    case Decision::Reason::Kind::rule:
+        return reason.id;
+    case Decision::Reason::Kind::fallback:
+        return std::string(LinkCounts::fallbackKey);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> ownBundleID(const Platform& platform)
 {
     return platform.mainBundle ? platform.mainBundle->identifier : std::nullopt;
@@ -204,10 +220,17 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
         readBrowsersLeft();
         const QPointer<AppModel> weak(this);
         picker->show(*this, decision.url, from.bundleID(), decision.target, ruleIndex(decision), batch,
-            [weak, id = recent.id, from, decision, now, fate, activation](std::optional<Target> chosen, bool remember) {
-                if (weak)
-                    weak->pickerFinished(chosen, remember, id, from, decision, now, fate, activation);
-            });
+            Windows::Picker::Completion(
+                [weak, id = recent.id, from, decision, now, fate, activation](
+                    std::optional<Target> chosen, bool remember) {
+                    if (weak)
+                        weak->pickerFinished(chosen, remember, id, from, decision, now, fate, activation);
+                },
+                [weak, id = recent.id, fate] {
+                    fate.settled();
+                    if (weak)
+                        weak->pickerReplaced(id);
+                }));
         return;
     }
     const Calendar& calendar = linkCalendar();
@@ -296,6 +319,15 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
     Decision picked = decision;
     picked.target = *target;
     openDecision(picked, std::nullopt, fate, activation, recentID);
+}
+
+void AppModel::pickerReplaced(const std::string& recentID)
+{
+    journal().append(LogEntry{
+        .t = m_platform.clock->now(),
+        .text = "Picker replaced by a later link before a choice; the link wasn’t opened",
+    });
+    markNotOpened(recentID, RecentLink::NotOpened::pickerReplaced);
 }
 
 void AppModel::markNotOpened(const std::string& recentID, RecentLink::NotOpened why)
@@ -452,23 +484,47 @@ void AppModel::countLink(const Decision& decision, Date date, const Calendar& ca
 {
     if (!CountLinks::read(*m_platform.defaults))
         return;
-    std::string key;
-    switch (decision.reason.kind) {
-    case Decision::Reason::Kind::paused:
-    case Decision::Reason::Kind::loopGuard:
+    const auto counted = countKey(decision.reason);
+    if (!counted)
         return;
-    case Decision::Reason::Kind::rule:
-        key = decision.reason.id;
-        break;
-    case Decision::Reason::Kind::fallback:
-        key = LinkCounts::fallbackKey;
-        break;
-    }
+    const std::string& key = *counted;
     // Which browser a link for the system browser went to is kept with the
     // count, so that it stays with that browser when the system browser
     // changes.
     auto counts = std::move(m_counts);
     counts.add(key, date, calendar, standsFor(m_platform, decision.target.app));
+    setCounts(std::move(counts));
+    scheduleCountsSave();
+}
+
+void AppModel::openedInstead(
+    const Decision& decision, const Target& opened, const std::string& recentID, const std::string& text)
+{
+    journal().append(LogEntry{.t = m_platform.clock->now(), .text = text});
+    const auto found = std::find_if(m_recentLinks.begin(), m_recentLinks.end(),
+        [&](const RecentLink& link) { return !recentID.empty() && link.id == recentID; });
+    if (found == m_recentLinks.end())
+        return;
+    auto links = m_recentLinks;
+    RecentLink& link = links[static_cast<std::size_t>(found - m_recentLinks.begin())];
+    link.target = throughStandIn(m_platform, opened);
+    const bool counted = !link.picked;
+    const Date at = link.at;
+    setRecentLinks(std::move(links));
+
+    // Counted for its rule when it came (a picked link is not); it belongs
+    // with the fallback's links, which is where the chart draws the browser
+    // that opened it.
+    const auto key = countKey(decision.reason);
+    if (!counted || !key || *key == LinkCounts::fallbackKey || !CountLinks::read(*m_platform.defaults))
+        return;
+    const auto rule
+        = std::find_if(m_rules.rules.begin(), m_rules.rules.end(), [&](const Rule& each) { return each.id == *key; });
+    const Calendar& calendar = linkCalendar();
+    auto counts = std::move(m_counts);
+    counts.remove(
+        *key, at, calendar, rule != m_rules.rules.end() ? standsFor(m_platform, rule->open.app) : std::nullopt);
+    counts.add(std::string(LinkCounts::fallbackKey), at, calendar, standsFor(m_platform, opened.app));
     setCounts(std::move(counts));
     scheduleCountsSave();
 }

@@ -50,19 +50,25 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
                     model.readBrowsersLeft();
                     picker->show(model, decision.url, source->bundleID(), decision.target, ruleIndex(decision),
                         Windows::Picker::profileFailureBatch,
-                        [weak, decision, fate, activation, recentID](std::optional<Target> chosen, bool) {
-                            if (!chosen)
+                        Windows::Picker::Completion(
+                            [weak, decision, fate, activation, recentID](std::optional<Target> chosen, bool) {
+                                if (!chosen)
+                                    fate.settled();
+                                if (!weak)
+                                    return;
+                                if (!chosen) {
+                                    weak->markNotOpened(recentID, RecentLink::NotOpened::pickerClosed);
+                                    return;
+                                }
+                                Decision picked = decision;
+                                picked.target = *chosen;
+                                weak->openDecision(picked, std::nullopt, fate, activation, recentID);
+                            },
+                            [weak, fate, recentID] {
                                 fate.settled();
-                            if (!weak)
-                                return;
-                            if (!chosen) {
-                                weak->markNotOpened(recentID, RecentLink::NotOpened::pickerClosed);
-                                return;
-                            }
-                            Decision picked = decision;
-                            picked.target = *chosen;
-                            weak->openDecision(picked, std::nullopt, fate, activation, recentID);
-                        });
+                                if (weak)
+                                    weak->markNotOpened(recentID, RecentLink::NotOpened::pickerReplaced);
+                            }));
                     return;
                 }
                 break; // no picker to ask: the browser opens without the profile
@@ -119,28 +125,40 @@ void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate&
     m_log.error("%{public}s couldn’t open the link; trying the fallback %{public}s",
         {loggedApp(m_platform, app), loggedApp(m_platform, fallback.app)});
     const QPointer<AppModel> weak(this);
-    const Url url = decision.url;
-    const auto answered = [weak, url, fallback, fate, activation, recentID](bool handed) {
+    const auto answered = [weak, decision, fallback, fate, activation, recentID](bool handed) {
         if (handed)
             fate.settled();
-        if (!weak || handed)
+        if (!weak)
             return;
+        AppModel& model = *weak;
+        const std::string fallbackApp = loggedApp(model.m_platform, fallback.app);
+        if (handed) {
+            model.openedInstead(decision, fallback, recentID,
+                loggedApp(model.m_platform, decision.target.app) + " couldn’t open the link; opened in the fallback "
+                    + fallbackApp);
+            return;
+        }
         if (fallback == Target::safari()) {
-            weak->lastResortFailed(url, recentID);
+            model.lastResortFailed(decision.url, recentID);
             fate.settled();
             return;
         }
         const std::string safari = Target::safari().app;
-        weak->m_recent.push_back(RecentOpen{.app = safari, .at = weak->m_platform.clock->now()});
+        model.m_recent.push_back(RecentOpen{.app = safari, .at = model.m_platform.clock->now()});
         // The last resort: a failure here has nowhere left to go.
-        const auto lastAnswered = [weak, url, fate, recentID](bool taken) {
-            if (weak && !taken)
-                weak->lastResortFailed(url, recentID);
+        const auto lastAnswered = [weak, decision, fallbackApp, fate, recentID](bool taken) {
+            if (weak && taken) {
+                weak->openedInstead(decision, Target::safari(), recentID,
+                    fallbackApp + " couldn’t open the link either; opened in "
+                        + loggedApp(weak->m_platform, Target::safari().app) + ", the last resort");
+            } else if (weak) {
+                weak->lastResortFailed(decision.url, recentID);
+            }
             fate.settled();
         };
-        weak->m_launcher->openURLs(url, safari, true, lastAnswered, fate, activation);
+        model.m_launcher->openURLs(decision.url, safari, true, lastAnswered, fate, activation);
     };
-    m_launcher->openURLs(url, fallback.app, true, answered, fate, activation);
+    m_launcher->openURLs(decision.url, fallback.app, true, answered, fate, activation);
 }
 
 bool AppModel::canOpenLinks() const

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace quarn {
 
@@ -23,8 +25,46 @@ struct Windows {
     class Picker {
     public:
         // Gets the chosen target (none when closed without a choice or after
-        // copying) and whether to remember the choice as a rule.
-        using Completion = std::function<void(std::optional<Target> chosen, bool remember)>;
+        // copying) and whether to remember the choice as a rule; or hears
+        // that a picker for a later link took the place of the one its link
+        // waited in, before any choice. Made from the answer alone, it is
+        // given no target then, as a picker closed without a choice.
+        class Completion {
+        public:
+            using Answer = std::function<void(std::optional<Target> chosen, bool remember)>;
+
+            Completion() = default;
+            template <typename F,
+                std::enable_if_t<!std::is_same_v<std::decay_t<F>, Completion> && std::is_constructible_v<Answer, F>,
+                    int> = 0>
+            Completion(F answer)
+                : m_answer(std::move(answer))
+            {
+            }
+            Completion(Answer answer, std::function<void()> replaced)
+                : m_answer(std::move(answer))
+                , m_replaced(std::move(replaced))
+            {
+            }
+
+            void operator()(std::optional<Target> chosen, bool remember) const
+            {
+                if (m_answer)
+                    m_answer(std::move(chosen), remember);
+            }
+            void replaced() const
+            {
+                if (m_replaced)
+                    m_replaced();
+                else
+                    (*this)(std::nullopt, false);
+            }
+            explicit operator bool() const { return static_cast<bool>(m_answer); }
+
+        private:
+            Answer m_answer;
+            std::function<void()> m_replaced;
+        };
 
         // The batch the profile-failure picker uses, and the Picker page's try-out.
         static constexpr int profileFailureBatch = -3;
@@ -37,9 +77,9 @@ struct Windows {
         // A picker for this batch is on screen.
         virtual bool isShowing(int batch) const = 0;
         // Adds the link to the picker on screen for the same batch, else
-        // closes any other picker, answering its links as closed without a
-        // choice, and opens one for this link. Every completion of a picker
-        // is called once, in arrival order, when the user answers.
+        // replaces any other picker, telling its links so, and shows one for
+        // this link. Every completion of a picker is called once, in arrival
+        // order, when the user answers.
         virtual void show(AppModel& model, const Url& url, const std::optional<std::string>& source,
             const std::optional<Target>& suggested, std::optional<int> ruleIndex, int batch, Completion completion)
             = 0;

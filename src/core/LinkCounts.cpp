@@ -77,6 +77,28 @@ void LinkCounts::add(
     prune(on, calendar);
 }
 
+void LinkCounts::remove(
+    const std::string& key, Date on, const Calendar& calendar, const std::optional<std::string>& openedIn)
+{
+    const std::string today = day(on, calendar);
+    const auto takeOne = [&today](std::map<std::string, Table>& kept, const std::string& counted) {
+        const auto found = kept.find(today);
+        if (found == kept.end())
+            return;
+        Table& table = found->second;
+        const auto entry = table.find(counted);
+        if (entry == table.end())
+            return;
+        if (--entry->second <= 0)
+            table.erase(entry);
+        if (table.empty())
+            kept.erase(found);
+    };
+    takeOne(days, key);
+    if (openedIn)
+        takeOne(opened, openedKey(key, *openedIn));
+}
+
 void LinkCounts::prune(Date before, const Calendar& calendar)
 {
     const auto start = calendar.startOfDay(before);

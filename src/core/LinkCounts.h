@@ -57,6 +57,11 @@ struct LinkCounts {
     void add(const std::string& key, Date on, const Calendar& calendar,
         const std::optional<std::string>& openedIn = std::nullopt);
 
+    // Takes back one link that add() counted with the same arguments, when
+    // it was still kept; a key or day left without links goes.
+    void remove(const std::string& key, Date on, const Calendar& calendar,
+        const std::optional<std::string>& openedIn = std::nullopt);
+
     // Drops every day before the 30-day window ending on the day of
     // `before`; later days stay.
     void prune(Date before, const Calendar& calendar);

@@ -513,14 +513,17 @@ TEST_F(AppModelLinksTest, ARecentLinkThatNothingOpenedSaysSo)
     EXPECT_EQ(model->recentLinks().at(1).notOpened, RecentLink::NotOpened::nothingTookIt);
 }
 
-TEST_F(AppModelLinksTest, APickerForAnotherBatchClosesTheReplacedLinksWithoutOpeningThem)
+TEST_F(AppModelLinksTest, APickerForAnotherBatchReplacesTheWaitingLinksWithoutOpeningThem)
 {
     h.defaults.set("pickerTrigger", "always");
     receive("https://example.com/replaced");
     receive("https://chat.example/", Source::app("com.example.chat")); // another app: a new batch
     ASSERT_EQ(h.windows.picker.shown.size(), 2u);
     EXPECT_EQ(h.windows.picker.shown[1].batch, 2);
-    EXPECT_EQ(journalTexts().back(), "Picker closed without a choice; the link wasn’t opened");
+    // Nobody closed the first picker: the journal and its recent row say
+    // what happened.
+    EXPECT_EQ(journalTexts().back(), "Picker replaced by a later link before a choice; the link wasn’t opened");
+    EXPECT_EQ(model->recentLinks().at(1).notOpened, RecentLink::NotOpened::pickerReplaced);
     EXPECT_TRUE(h.workspace.opens.empty());
     h.windows.picker.answer(only(browserID));
     EXPECT_EQ(h.workspace.opens, (std::vector<Open>{{"https://chat.example/", browser, true}}));

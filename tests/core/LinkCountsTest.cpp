@@ -116,6 +116,33 @@ TEST(LinkCountsTest, TotalsTheLastDaysByCalendarDay)
     EXPECT_EQ(LinkCounts().total(), 0);
 }
 
+// A link counted for one key and then taken back leaves what was there
+// before; taking back what was never counted changes nothing.
+TEST(LinkCountsTest, TakesBackALinkItCounted)
+{
+    const Calendar utcZone = zone("UTC");
+    const Date monday = utc(2024, 3, 4, 10);
+    LinkCounts counts;
+    counts.add("R1", monday, utcZone);
+    counts.add("R2", monday, utcZone, "org.chromium.Chromium");
+    counts.add("R2", monday, utcZone, "org.chromium.Chromium");
+    const LinkCounts before = counts;
+
+    counts.remove("R2", utc(2024, 3, 3, 10), utcZone, "org.chromium.Chromium"); // another day
+    counts.remove("R3", monday, utcZone);
+    counts.remove("R1", monday, utcZone, "org.mozilla.firefox"); // R1's went to no browser
+    EXPECT_EQ(counts.days, (std::map<std::string, LinkCounts::Table>{{"2024-03-04", {{"R2", 2}}}}));
+    EXPECT_EQ(counts.opened, before.opened);
+
+    counts.remove("R2", monday, utcZone, "org.chromium.Chromium");
+    EXPECT_EQ(counts.days.at("2024-03-04").at("R2"), 1);
+    counts.remove("R2", monday, utcZone, "org.chromium.Chromium");
+    counts.remove("R2", monday, utcZone, "org.chromium.Chromium");
+    EXPECT_TRUE(counts.days.empty());
+    EXPECT_TRUE(counts.opened.empty());
+    EXPECT_EQ(counts.total(), 0);
+}
+
 TEST(LinkCountsTest, ReadsAndWritesCountsJson)
 {
     const auto counts = LinkCounts::decode(R"({"days":{"2024-03-05":{"r1":1,"fallback":2}},"version":3})");

@@ -35,12 +35,12 @@ void writeBuiltCopySettings(const ThrowawayMachine& machine, bool onboarded)
         "app.quarn.Quarn", {{"moveNotNowAt", fs::canonical(QUARN_TEST_BUILD_DIR "/Quarn.app").string()}}, flags);
 }
 
-fs::path makeLinkSender(const ThrowawayMachine& machine)
+fs::path makeLinkSender(const ThrowawayMachine& machine, const std::string& name, const std::string& identifier)
 {
-    return machine.makeApp({.name = "Chat",
-               .identifier = "com.example.chat",
+    return machine.makeApp({.name = name,
+               .identifier = identifier,
                .script = "#!/bin/sh\n" + shellQuoted(builtLauncher) + " \"$@\"\n"})
-        / "Contents" / "MacOS" / "Chat";
+        / "Contents" / "MacOS" / name;
 }
 
 void writeProgramRules(const ThrowawayMachine& machine, const std::string& text)

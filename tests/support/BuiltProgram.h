@@ -36,7 +36,8 @@ void writeBuiltCopySettings(const ThrowawayMachine& machine, bool onboarded);
 
 // An app on `machine` that opens links as the desktop does: by starting
 // the built program with them. Returns its executable.
-std::filesystem::path makeLinkSender(const ThrowawayMachine& machine);
+std::filesystem::path makeLinkSender(const ThrowawayMachine& machine, const std::string& name = "Chat",
+    const std::string& identifier = "com.example.chat");
 
 // Writes the program's rules.json, making its folder, as the user would.
 void writeProgramRules(const ThrowawayMachine& machine, const std::string& text);

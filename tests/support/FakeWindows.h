@@ -31,11 +31,11 @@ public:
     {
         shown.push_back({url.text(), source, suggested, ruleIndex, batch});
         if (!isShowing(batch)) {
-            // The picker it replaces answers its links as closed.
+            // The picker it replaces tells its links so.
             auto replaced = std::move(m_completions);
             m_completions.clear();
             for (const auto& answer : replaced)
-                answer(std::nullopt, false);
+                answer.replaced();
         }
         m_batch = batch;
         visible = true;

@@ -39,6 +39,27 @@ std::uint32_t XConnection::atom(const char* name) const
     return result;
 }
 
+std::vector<std::string> XConnection::atomNames(std::uint32_t window, const char* property) const
+{
+    std::vector<std::string> names;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, atom(property), XCB_ATOM_ATOM, 0, 1024), nullptr);
+    if (!reply)
+        return names;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = reply->format == 32 ? xcb_get_property_value_length(reply) / 4 : 0;
+    for (int i = 0; i < count; ++i) {
+        xcb_get_atom_name_reply_t* name
+            = xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atoms[i]), nullptr);
+        if (!name)
+            continue;
+        names.emplace_back(xcb_get_atom_name_name(name), std::size_t(xcb_get_atom_name_name_length(name)));
+        std::free(name);
+    }
+    std::free(reply);
+    return names;
+}
+
 void XConnection::sync() const
 {
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -26,6 +27,9 @@ public:
     // The atom of `name`, made when the server does not know it yet; none
     // (0) when the server does not answer.
     std::uint32_t atom(const char* name) const;
+    // The names of the atoms a window's property of type ATOM lists (its
+    // _NET_WM_STATE, say); empty when it has none.
+    std::vector<std::string> atomNames(std::uint32_t window, const char* property) const;
     // A round trip: every request before it has been carried out.
     void sync() const;
 

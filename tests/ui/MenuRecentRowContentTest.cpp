@@ -56,6 +56,7 @@ TEST(MenuRecentRowContentTest, TheCaptionSaysWhereTheLinkWentAndWhy)
     } notOpened[] = {
         {std::nullopt, "Firefox, by rule 1"},
         {NotOpened::pickerClosed, "Firefox, by rule 1, but not opened: the picker was closed without a choice"},
+        {NotOpened::pickerReplaced, "Firefox, by rule 1, but not opened: a later link’s picker took its place"},
         {NotOpened::nothingTookIt, "Firefox, by rule 1, but not opened: no browser took it"},
         {NotOpened::noBrowser, "Firefox, by rule 1, but not opened: no web browser is installed"},
     };

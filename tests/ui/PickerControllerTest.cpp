@@ -33,6 +33,7 @@ struct Answer {
     std::string link;
     std::optional<Target> target;
     bool remember = false;
+    bool replaced = false; // a later picker took its place
     bool operator==(const Answer&) const = default;
 };
 
@@ -40,7 +41,7 @@ void PrintTo(const Answer& answer, std::ostream* out)
 {
     *out << answer.link << " → " << (answer.target ? answer.target->app : "none")
          << (answer.target && answer.target->profile ? "/" + *answer.target->profile : "")
-         << (answer.remember ? " (remember)" : "");
+         << (answer.remember ? " (remember)" : "") << (answer.replaced ? " (replaced)" : "");
 }
 
 const Target alpha{"com.example.alpha", std::nullopt};
@@ -75,9 +76,13 @@ protected:
         std::optional<int> ruleIndex = 0, std::optional<std::string> source = std::string("com.example.chat"))
     {
         controller->show(*model, *Url::parse(link), source, suggested, ruleIndex, batch,
-            [this, link](std::optional<Target> target, bool remember) {
-                answers.push_back({link, target, remember});
-            });
+            Windows::Picker::Completion(
+                [this, link](std::optional<Target> target, bool remember) {
+                    answers.push_back({link, target, remember});
+                },
+                [this, link] {
+                    answers.push_back({link, std::nullopt, false, true});
+                }));
     }
 
     PickerPanel* panel() const { return controller->panel(); }
@@ -280,23 +285,39 @@ TEST_F(PickerControllerTest, ManyRowsScrollInsideAPanelThatKeepsToASmallScreen)
     EXPECT_TRUE(rowInSight(0));
 }
 
-TEST_F(PickerControllerTest, AnyOtherLinkReplacesThePickerAndItsLinksAreAnsweredAsClosed)
+TEST_F(PickerControllerTest, AnyOtherLinkReplacesThePickerAndItsLinksAreToldSo)
 {
     show("https://a.example/1", 1);
     show("https://a.example/2", 1);
+    // The panel on screen shows the new picker without going off the
+    // screen, which would cost its window its states.
+    PickerPanel* const shown = panel();
+    struct HideCount : QObject {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            hides += event->type() == QEvent::Hide;
+            return false;
+        }
+    } hideCount;
+    shown->installEventFilter(&hideCount);
     show("https://b.example/3", 2); // another batch
     EXPECT_EQ(answers,
         (std::vector<Answer>{
-            {"https://a.example/1", std::nullopt, false}, {"https://a.example/2", std::nullopt, false}}));
+            {"https://a.example/1", std::nullopt, false, true}, {"https://a.example/2", std::nullopt, false, true}}));
     EXPECT_EQ(controller->state()->links().size(), 1u);
     EXPECT_TRUE(controller->isShowing(2));
+    EXPECT_EQ(panel(), shown);
+    EXPECT_EQ(hideCount.hides, 0);
+    EXPECT_EQ(&view()->state(), controller->state());
+    shown->removeEventFilter(&hideCount);
 
     // The same batch once its panel is off the screen: a new picker too.
     answers.clear();
     panel()->hide();
     EXPECT_FALSE(controller->isShowing(2));
     show("https://b.example/4", 2);
-    EXPECT_EQ(answers, (std::vector<Answer>{{"https://b.example/3", std::nullopt, false}}));
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://b.example/3", std::nullopt, false, true}}));
     EXPECT_TRUE(controller->isShowing(2));
     EXPECT_EQ(controller->state()->links().size(), 1u);
 
@@ -447,7 +468,7 @@ TEST_F(PickerControllerTest, LosingTheKeyboardCancelsButGoingAwayDoesNot)
     show("https://a.example/2", 2);
     QApplication::setActiveWindow(panel());
     show("https://a.example/3", 3);
-    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/2", std::nullopt, false}}));
+    EXPECT_EQ(answers, (std::vector<Answer>{{"https://a.example/2", std::nullopt, false, true}}));
     EXPECT_TRUE(controller->isShowing(3));
 }
 

@@ -11,6 +11,7 @@
 #include "support/ThrowawayMachine.h"
 #include "support/VirtualDisplay.h"
 #include "support/WidgetHarness.h"
+#include "support/XConnection.h"
 
 #include <QStandardPaths>
 #include <QStringList>
@@ -19,6 +20,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -92,14 +94,16 @@ protected:
     // The app sends `link` while Shift is held down; the picker it brings
     // up, once on screen. Shift is let go before this returns: only then, so
     // that the program sees it held however long the link takes to arrive.
-    std::optional<QString> sendHoldingShift(const std::string& link)
+    std::optional<QString> sendHoldingShift(const std::string& link) { return sendHoldingShift({link}, chat); }
+    // The same for several links, sent at once by the app `sender`.
+    std::optional<QString> sendHoldingShift(const std::vector<std::string>& links, const fs::path& sender)
     {
         const test::HeldKey shift(display->name(), test::HeldKey::Key::shift);
         if (!shift.isDown()) {
             ADD_FAILURE() << "Shift did not go down";
             return std::nullopt;
         }
-        EXPECT_EQ(test::run(chat.string(), {link}), 0);
+        EXPECT_EQ(test::run(sender.string(), links), 0);
         return pickerWindow();
     }
 
@@ -238,6 +242,47 @@ TEST_F(PickerEndToEndTest, ReturnOpensWhatTheRuleWouldWhereTheBrowserHasProfiles
         << ::testing::PrintToString(texts);
     EXPECT_FALSE(test::ThrowawayMachine::record(alpha));
     EXPECT_TRUE(waitForGone(*shown));
+}
+
+// A link of another app while the picker shows takes its place: the links
+// that waited there are journalled as replaced, which is what happened (the
+// user closed nothing), and the picker on screen keeps its window's states,
+// above the others and out of the taskbar, however often it is replaced.
+TEST_F(PickerEndToEndTest, APickerReplacedByAnotherAppsLinkSaysSoAndKeepsItsWindowStates)
+{
+    const fs::path mailSender = test::makeLinkSender(machine, "Mail", "com.example.mail");
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    const test::XConnection x(display->name());
+    ASSERT_TRUE(x.isConnected());
+    ASSERT_TRUE(xdotool({"mousemove", "400", "300"}));
+    ASSERT_TRUE(sendHoldingShift({"https://first.example/0"}, chat)) << "no picker came up";
+
+    const std::string replaced = "Picker replaced by a later link before a choice; the link wasn’t opened";
+    const auto replacedCount = [&] {
+        const auto texts = journalTexts();
+        return std::count(texts.begin(), texts.end(), replaced);
+    };
+    for (int time = 1; time <= 6; ++time) {
+        SCOPED_TRACE("replaced " + std::to_string(time) + " times");
+        // Each link from the other app than the one before: a new batch.
+        const auto shown
+            = sendHoldingShift({"https://next.example/" + std::to_string(time)}, time % 2 ? mailSender : chat);
+        ASSERT_TRUE(shown) << "no picker came up";
+        EXPECT_TRUE(waitUntil([&] { return replacedCount() == time; })) << ::testing::PrintToString(journalTexts());
+        std::vector<std::string> states;
+        const auto has
+            = [&](const char* state) { return std::find(states.begin(), states.end(), state) != states.end(); };
+        EXPECT_TRUE(waitUntil([&] {
+            states = x.atomNames(shown->toUInt(), "_NET_WM_STATE");
+            return has("_NET_WM_STATE_ABOVE") && has("_NET_WM_STATE_SKIP_TASKBAR");
+        })) << ::testing::PrintToString(states);
+    }
+    const auto texts = journalTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Picker closed without a choice; the link wasn’t opened"), 0)
+        << ::testing::PrintToString(texts);
+    EXPECT_FALSE(test::ThrowawayMachine::record(alpha));
 }
 
 } // namespace

@@ -66,31 +66,11 @@ struct Hints {
     bool hasType(const std::string& name) const { return std::find(types.begin(), types.end(), name) != types.end(); }
 };
 
-std::string atomName(const test::XConnection& x, std::uint32_t atom)
-{
-    const std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> reply(
-        xcb_get_atom_name_reply(x.get(), xcb_get_atom_name(x.get(), atom), nullptr), &std::free);
-    if (!reply)
-        return {};
-    return std::string(xcb_get_atom_name_name(reply.get()), std::size_t(xcb_get_atom_name_name_length(reply.get())));
-}
-
-std::vector<std::string> atomList(const test::XConnection& x, std::uint32_t window, const char* property)
-{
-    std::vector<std::string> names;
-    if (const auto atom = X11::atom(x.get(), property)) {
-        for (std::uint32_t value :
-            X11::cardinals(x.get(), window, *atom, XCB_ATOM_ATOM).value_or(std::vector<std::uint32_t>()))
-            names.push_back(atomName(x, value));
-    }
-    return names;
-}
-
 Hints hintsOf(const test::XConnection& x, std::uint32_t window)
 {
     Hints hints;
-    hints.states = atomList(x, window, "_NET_WM_STATE");
-    hints.types = atomList(x, window, "_NET_WM_WINDOW_TYPE");
+    hints.states = x.atomNames(window, "_NET_WM_STATE");
+    hints.types = x.atomNames(window, "_NET_WM_WINDOW_TYPE");
     const auto transient = X11::cardinals(x.get(), window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
     if (transient && !transient->empty())
         hints.transientFor = transient->front();

@@ -41,6 +41,8 @@ std::string RecentRowContent::captionText(const std::string& targetLabel, bool p
     switch (*notOpened) {
     case RecentLink::NotOpened::pickerClosed:
         return routed + ", but not opened: the picker was closed without a choice";
+    case RecentLink::NotOpened::pickerReplaced:
+        return routed + ", but not opened: a later link’s picker took its place";
     case RecentLink::NotOpened::nothingTookIt:
         return routed + ", but not opened: no browser took it";
     case RecentLink::NotOpened::noBrowser:

@@ -100,13 +100,17 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
         return;
     }
 
-    // Any other picker goes, and its links are told it closed without a choice.
+    // Any other picker goes, and its links are told a later one took its
+    // place. A panel on screen stays up for the new picker: hidden and shown
+    // again at once, the window manager could still be forgetting the old
+    // window when it saw the new one, and lose its states (above the
+    // others, out of the taskbar).
+    PickerPanel* onScreen = isVisible() ? std::exchange(m_panel, nullptr) : nullptr;
+    if (!onScreen)
+        close();
     if (std::shared_ptr<PickerState> replaced = std::exchange(m_state, nullptr)) {
-        close();
         for (const Completion& answer : replaced->callbacks())
-            answer(std::nullopt, false);
-    } else {
-        close();
+            answer.replaced();
     }
 
     std::vector<PickerEntry> rows = entries(model);
@@ -134,7 +138,14 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
     });
     m_state = state;
 
-    PickerPanel* panel = panelFor(state);
+    PickerPanel* panel = onScreen;
+    if (!onScreen || !onScreen->content()->setState(state)) {
+        if (onScreen) {
+            m_panel = onScreen;
+            close();
+        }
+        panel = panelFor(state);
+    }
     PickerView* view = panel->content();
     // Placed again whenever the card grows (a link joins), by the same rule
     // from the same pointer, so that it never leaves the screen.

@@ -2,10 +2,9 @@
 
 // The program's picker: the one panel next to the pointer in which the user
 // picks where links open. A link of the batch on screen joins it; any other
-// link replaces it, and the links of the picker it replaces are answered as
-// closed without a choice. Every ending (a choice, a copy, Escape, the panel
-// losing the keyboard) goes through finish(), which answers each waiting
-// link once, in arrival order, and then closes the panel. Main thread only.
+// link replaces it, and the links of the picker it replaces are told so. Every ending (a choice, a copy, Escape, the
+// panel losing the keyboard) goes through finish(), which answers each waiting link once, in arrival order, and then
+// closes the panel. Main thread only.
 
 #include "app/Windows.h"
 #include "platform/Platform.h"
