@@ -594,7 +594,7 @@ void BM_BigFiles(benchmark::State& state)
         mimeapps += "text/x-" + std::to_string(i) + "=a" + std::to_string(i) + ".desktop;\n";
     mimeapps += "x-scheme-handler/http=app.quarn.Quarn.desktop\nx-scheme-handler/https=app.quarn.Quarn.desktop\n";
 
-    enum Measurement { reference, bigPreferences, bigMimeapps, count };
+    enum Measurement { plain, bigPreferences, bigMimeapps, count };
     const auto comparedProgram = comparedBundle();
     const std::size_t builds = comparedProgram ? 2 : 1;
     std::vector<std::unique_ptr<Home>> homes;
