@@ -614,7 +614,9 @@ void BM_BigFiles(benchmark::State& state)
                     fs::remove(entry.path());
             }
             writeFile(config / "quarn/preferences.plist", preferences);
-        } else if (kind == bigMimeapps) {
+        } else if (kind == bigMimeapps && fs::file_size(config / "mimeapps.list") != mimeapps.size()) {
+            // Only when a start changed it: a file written a moment ago is
+            // one the desktop may still be writing.
             writeFile(config / "mimeapps.list", mimeapps);
         }
     };
