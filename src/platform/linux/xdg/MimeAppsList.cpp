@@ -1,8 +1,10 @@
 #include "platform/linux/xdg/MimeAppsList.h"
 #include "core/Ascii.h"
 
-#include <algorithm>
+#include <string.h>
+
 #include <functional>
+#include <utility>
 
 namespace quarn::MimeAppsList {
 namespace {
@@ -99,18 +101,18 @@ std::optional<std::string_view> find(
     std::string_view text, const std::vector<Header>& headers, std::string_view group, std::string_view key)
 {
     const std::string header = headerOf(group);
-    const std::boyer_moore_horspool_searcher searcher(key.begin(), key.end());
     for (std::size_t i = 0; i < headers.size(); ++i) {
         if (headers[i].text != header)
             continue;
         const std::size_t end = i + 1 < headers.size() ? headers[i + 1].start : text.size();
         const auto lines = text.substr(0, end);
-        auto from = lines.begin() + std::ptrdiff_t(headers[i].end);
-        while (true) {
-            const auto found = std::search(from, lines.end(), searcher);
-            if (found == lines.end())
+        std::size_t from = headers[i].end;
+        while (from < lines.size()) {
+            // The C library's search, far quicker than a walk line by line.
+            const void* found = ::memmem(lines.data() + from, lines.size() - from, key.data(), key.size());
+            if (!found)
                 break;
-            const auto at = std::size_t(found - lines.begin());
+            const auto at = std::size_t(static_cast<const char*>(found) - lines.data());
             const auto newline = lines.rfind('\n', at);
             const std::size_t start = newline == std::string_view::npos ? 0 : newline + 1;
             const std::size_t length = lineLength(lines, start);
@@ -121,7 +123,7 @@ std::optional<std::string_view> find(
                     return Ascii::trimmed(set.substr(set.find('=') + 1), blanks);
                 }
             }
-            from = lines.begin() + std::ptrdiff_t(start + length);
+            from = start + length;
         }
     }
     return std::nullopt;
@@ -150,6 +152,12 @@ std::optional<std::string> value(std::string_view text, std::string_view group, 
 
 Values::Values(std::string_view text)
     : m_text(std::make_shared<const std::string>(text))
+    , m_headers(headersIn(*m_text))
+{
+}
+
+Values::Values(std::string&& text)
+    : m_text(std::make_shared<const std::string>(std::move(text)))
     , m_headers(headersIn(*m_text))
 {
 }

@@ -56,6 +56,8 @@ std::optional<std::string> value(std::string_view text, std::string_view group, 
 class Values {
 public:
     explicit Values(std::string_view text);
+    // The same, keeping `text` itself rather than a copy.
+    explicit Values(std::string&& text);
 
     std::optional<std::string> value(std::string_view group, std::string_view key) const;
     std::vector<std::string> listed(std::string_view group, std::string_view mimeType) const;
