@@ -63,6 +63,10 @@
 //   window of bench/reference/BareWindows shown for the first time, from
 //   starting Poke that asks for it to the window drawn. `reopen_x` is the
 //   program against it.
+// - BM_BigFiles: a preferences file of 60 MB and a mimeapps.list of
+//   300,000 lines, each in a home of its own, beside a home without them, in
+//   the same rounds: from starting the bundle's executable with one link to
+//   the browser running, and the instance's peak resident memory.
 //
 // Build first (the bundle must exist), then run build/release/bench/StartBench;
 // with QUARN_BENCH_BUILD_DIR set to another build folder, the bundle of that
@@ -251,6 +255,7 @@ public:
     Home& operator=(const Home&) = delete;
 
     const std::vector<std::string>& environment() const { return m_environment; }
+    const fs::path& root() const { return m_root; }
     std::string browser() const { return m_browser.string(); }
     pid_t instance() const { return m_instance; }
 
@@ -566,6 +571,101 @@ void BM_ManyAppsFirstAndLater(benchmark::State& state)
     state.counters["rounds"] = count;
 }
 BENCHMARK(BM_ManyAppsFirstAndLater)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Files far larger than the program's own, in one home each, beside a home
+// without them, in the same shuffled rounds: a preferences file of 60 MB
+// of short entries (`big_preferences`: it goes aside at each start, so each
+// start finds it anew) and a mimeapps.list of 300,000 short lines
+// (`big_mimeapps`), against `reference`; each from starting the bundle's
+// executable with one link to the browser running, as BM_ColdStart, then
+// the instance's peak resident memory once it has gone quiet
+// (`..._peak_mb`). With QUARN_BENCH_COMPARE_DIR, another build in the same
+// rounds (`compare_...`).
+void BM_BigFiles(benchmark::State& state)
+{
+    std::string preferences = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                              "\t<key>onboarded</key>\n\t<true/>\n";
+    for (int i = 0; preferences.size() < 60'000'000; ++i)
+        preferences
+            += "\t<key>filler" + std::to_string(i) + "</key>\n\t<string>value " + std::to_string(i) + "</string>\n";
+    preferences += "</dict>\n</plist>\n";
+    std::string mimeapps = "[Default Applications]\n";
+    for (int i = 0; i < 300'000; ++i)
+        mimeapps += "text/x-" + std::to_string(i) + "=a" + std::to_string(i) + ".desktop;\n";
+    mimeapps += "x-scheme-handler/http=app.quarn.Quarn.desktop\nx-scheme-handler/https=app.quarn.Quarn.desktop\n";
+
+    enum Measurement { plain, bigPreferences, bigMimeapps, count };
+    const auto comparedProgram = comparedBundle();
+    const std::size_t builds = comparedProgram ? 2 : 1;
+    std::vector<std::unique_ptr<Home>> homes;
+    for (std::size_t build = 0; build < builds; ++build) {
+        for (int kind = 0; kind < count; ++kind) {
+            homes.push_back(std::make_unique<Home>(std::nullopt, build == 0 ? bundle : *comparedProgram));
+            homes.back()->addDesktopEntries(0, false);
+        }
+    }
+    const auto home = [&](std::size_t build, Measurement kind) -> Home& { return *homes[build * count + kind]; };
+    // Before each start: the big file in place, and nothing a start before set aside.
+    const auto prepare = [&](std::size_t build, Measurement kind) {
+        const fs::path config = fs::path(home(build, kind).root()) / "home/.config";
+        if (kind == bigPreferences) {
+            for (const auto& entry : fs::directory_iterator(config / "quarn")) {
+                if (entry.path().filename().string().starts_with("preferences."))
+                    fs::remove(entry.path());
+            }
+            writeFile(config / "quarn/preferences.plist", preferences);
+        } else if (kind == bigMimeapps && fs::file_size(config / "mimeapps.list") != mimeapps.size()) {
+            // Only when a start changed it: a file written a moment ago is
+            // one the desktop may still be writing.
+            writeFile(config / "mimeapps.list", mimeapps);
+        }
+    };
+    for (std::size_t build = 0; build < builds; ++build) {
+        for (int kind = 0; kind < count; ++kind) {
+            Home& where = home(build, Measurement(kind));
+            prepare(build, Measurement(kind));
+            where.click("https://warm.example/");
+            where.waitForBrowser();
+            where.quietPeakMegabytes();
+            where.stop();
+        }
+    }
+    std::map<std::pair<std::size_t, int>, std::vector<double>> times;
+    std::map<std::pair<std::size_t, int>, std::vector<double>> peaks;
+    std::mt19937 random(41);
+    const int roundCount = rounds(5);
+    int link = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < roundCount; ++round) {
+            std::vector<std::pair<std::size_t, int>> order;
+            for (std::size_t build = 0; build < builds; ++build) {
+                for (int kind = 0; kind < count; ++kind)
+                    order.emplace_back(build, kind);
+            }
+            std::shuffle(order.begin(), order.end(), random);
+            for (const auto& [build, kind] : order) {
+                Home& where = home(build, Measurement(kind));
+                prepare(build, Measurement(kind));
+                const auto start = Clock::now();
+                where.click("https://big.example/" + std::to_string(++link));
+                where.waitForBrowser();
+                times[{build, kind}].push_back(milliseconds(Clock::now() - start));
+                peaks[{build, kind}].push_back(where.quietPeakMegabytes());
+                where.stop();
+            }
+        }
+    }
+    const char* names[] = {"reference", "big_preferences", "big_mimeapps"};
+    for (std::size_t build = 0; build < builds; ++build) {
+        for (int kind = 0; kind < count; ++kind) {
+            const std::string name = (build == 0 ? "" : "compare_") + std::string(names[kind]);
+            report(state, name, times[{build, kind}]);
+            state.counters[name + "_peak_mb"] = median(peaks[{build, kind}]);
+        }
+    }
+    state.counters["rounds"] = roundCount;
+}
+BENCHMARK(BM_BigFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // An X server of its own with openbox managing it.
 class Display {

@@ -116,6 +116,17 @@ void AppDelegate::applicationDidFinishLaunching()
     assertMainThread();
     // The links the program was started with are on their way.
     m_model.readBrowsersLeft();
+    // What the user sees at start follows the settings: it waits for those
+    // still being read, the links do not.
+    const QPointer<AppDelegate> weak(this);
+    m_platform.defaults->whenLoaded([weak] {
+        if (weak)
+            weak->offerMove();
+    });
+}
+
+void AppDelegate::offerMove()
+{
     Windows::MoveOffer* offer = m_model.windows().moveOffer;
     const QPointer<AppDelegate> weak(this);
     const bool shown = offer && offer->run([weak] {

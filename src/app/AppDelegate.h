@@ -82,6 +82,8 @@ public:
     static constexpr int leftLinksLogged = 3;
 
 private:
+    // The move offer, then the rest of the launch.
+    void offerMove();
     void continueLaunch();
     void route(const IncomingLinks::Link& link, IncomingLinks::Fate fate);
     void routeWaiting();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <utility>
 
 namespace quarn {
 
@@ -272,6 +273,32 @@ QMetaObject::Connection UserDefaults::observe(std::string key, const QObject* co
             if (changedKey == key)
                 action();
         });
+}
+
+void UserDefaults::whenLoaded(std::function<void()> action)
+{
+    if (m_loading)
+        m_whenLoaded.push_back(std::move(action));
+    else
+        action();
+}
+
+void UserDefaults::lateLoad(Dictionary values)
+{
+    std::vector<std::string> changedKeys;
+    for (auto& [key, value] : values) {
+        if (m_values.contains(key))
+            continue;
+        if (object(key) != value)
+            changedKeys.push_back(key);
+        m_values.emplace(key, std::move(value));
+    }
+    m_loading = false;
+    save(m_values);
+    for (const auto& key : changedKeys)
+        emit changed(key);
+    for (auto& action : std::exchange(m_whenLoaded, {}))
+        action();
 }
 
 } // namespace quarn

@@ -127,6 +127,11 @@ public:
     // Runs `action` after each change of `key` while `context` exists.
     QMetaObject::Connection observe(std::string key, const QObject* context, std::function<void()> action);
 
+    // Runs `action` once the stored values are all in: at once, unless the
+    // concrete store is still reading them (a file too large to hold up the
+    // start).
+    void whenLoaded(std::function<void()> action);
+
 signals:
     // A key's value changed: set to another value, removed, or a new
     // registered value for a key that holds nothing.
@@ -137,12 +142,21 @@ protected:
 
     // Replaces what is held without saving or announcing: loading at start.
     void load(Dictionary values) { m_values = std::move(values); }
+    // The store holds what it could read at once and reads the rest later:
+    // lateLoad() brings it in.
+    void loadLater() { m_loading = true; }
+    // Adds `values` read late under what was set meanwhile, saves what is
+    // held then, announces each key whose value changed, and runs what
+    // waited for the values.
+    void lateLoad(Dictionary values);
     // Saves everything held; called after every change.
     virtual void save(const Dictionary& values) = 0;
 
 private:
     Dictionary m_values;
     Dictionary m_registered;
+    bool m_loading = false;
+    std::vector<std::function<void()>> m_whenLoaded;
 };
 
 } // namespace quarn

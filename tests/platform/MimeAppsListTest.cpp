@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace quarn {
 namespace {
 
@@ -77,6 +80,36 @@ TEST(MimeAppsListTest, ReadsAndSetsAKeyOfAnyGroup)
     };
     for (const auto& c : cases)
         EXPECT_EQ(MimeAppsList::withValue(c.before, "General", "BrowserApplication", "q.desktop"), c.after) << c.before;
+}
+
+// A key counts only where a line of the group sets it: not in a comment,
+// a value, another key ending or starting with it, another group, or before
+// any group; the first line that sets it wins, groups of one name being one.
+TEST(MimeAppsListTest, AKeyIsReadOnlyWhereALineOfItsGroupSetsIt)
+{
+    const std::string type = "x-scheme-handler/http";
+    const struct {
+        std::string text;
+        std::optional<std::string> found;
+    } cases[] = {
+        {type + "=before.desktop\n[Default Applications]\n", std::nullopt},
+        {"[Default Applications]\n# " + type + "=c.desktop\n", std::nullopt},
+        {"[Default Applications]\nother=" + type + "\n", std::nullopt},
+        {"[Default Applications]\nmy-" + type + "=a.desktop\n" + type + "s=b.desktop\n", std::nullopt},
+        {"[Default Applications]\n" + type + "\n", std::nullopt},
+        {"[Added Associations]\n" + type + "=a.desktop\n[Default Applications]\n", std::nullopt},
+        {"[Default Applications]\nx=" + type + "\n\t " + type + "\t= a.desktop ;\r\n" + type + "=b.desktop\n",
+            "a.desktop ;"},
+        {"[Default Applications]\ntext/html=w\n[Added Associations]\n" + type + "=a\n[Default Applications]\n" + type
+                + "[$e]=b\n",
+            "b"},
+        {"  [Default Applications]  \r\n" + type + "=a", "a"},
+        {"[Default Applications]\n[Other]\n" + type + "=a\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MimeAppsList::value(c.text, MimeAppsList::defaultApplications, type), c.found) << c.text;
+        EXPECT_EQ(MimeAppsList::Values(c.text).value(MimeAppsList::defaultApplications, type), c.found) << c.text;
+    }
 }
 
 // A line longer than any tool writes says nothing: its key is not read,

@@ -2,15 +2,25 @@
 
 #include "support/DiskFiles.h"
 #include "support/RecordingLog.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quarn {
@@ -319,6 +329,130 @@ TEST_F(OldPlacesTest, FilesMoveToAnotherFileSystemWhole)
     EXPECT_EQ(readFile(elsewhere.config / "Backups/rules-1.json"), "backup");
     EXPECT_EQ(test::namesIn(elsewhere.state), std::vector<std::string>{"quarn-log.jsonl"}); // no copy left aside
     EXPECT_FALSE(fs::exists(library()));
+}
+
+// The move of a start killed anywhere, to another file system: the next
+// start finishes it, even when it is killed too, and then every file is in
+// its new place, whole, once; what the user kept there and in Library stays.
+TEST_F(OldPlacesTest, AMoveKilledAnywhereIsFinishedAtTheNextStart)
+{
+    const test::TempDir mountPoint;
+    const test::SmallDisk disk(mountPoint.path(), 64 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+
+    // What each round's home holds, by its old place, and where it goes.
+    std::map<fs::path, std::pair<fs::path, std::string>> files;
+    const auto add = [&](const fs::path& old, const fs::path& now, const std::string& bytes) {
+        files.emplace(old, std::pair{now, bytes});
+    };
+    const fs::path oldFolder = "Library/Application Support/Quarn";
+    add(oldFolder / "rules.json", "config/rules.json", "{\"version\": 1}");
+    add(oldFolder / "counts.json", "state/counts.json", "{\"days\":{}}");
+    add(oldFolder / "quarn-log.jsonl", "state/quarn-log.jsonl", std::string(200'000, 'j'));
+    // Enough files that copying and removing them take a while.
+    for (int i = 0; i < 200; ++i)
+        add(oldFolder / "Backups" / ("rules-" + std::to_string(i) + ".json"),
+            fs::path("config/Backups") / ("rules-" + std::to_string(i) + ".json"),
+            std::string(900, char('a' + i % 26)));
+    add("Library/Preferences/app.quarn.Quarn.plist", "config/preferences.plist", "<plist/>");
+    add(".config/app.quarn.Quarn/previous-default-browser", "shared/previous-default-browser", "firefox-esr.desktop\n");
+
+    struct Round {
+        fs::path home, config, state;
+        ProgramFolders folders() const { return {config, state, {}}; }
+        fs::path at(const fs::path& now) const
+        {
+            const fs::path first = *now.begin();
+            const fs::path rest = now.lexically_relative(first);
+            return (first == "config" ? config : first == "state" ? state : home / ".config/quarn") / rest;
+        }
+    };
+    // A start of the program that is killed once `due()` holds, or runs to
+    // its end first.
+    const auto killedStart = [](const Round& round, const std::function<bool()>& due) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            OldPlaces::moveOver("app.quarn.Quarn", round.home, round.home / ".config", round.folders(), nullptr);
+            ::_exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        while (!due() && ::waitpid(pid, &status, WNOHANG) == 0) { }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    };
+    const auto appears = [](fs::path path) { return [path] { return fs::exists(fs::symlink_status(path)); }; };
+    const auto after = [](std::chrono::microseconds delay) {
+        const auto at = std::chrono::steady_clock::now() + delay;
+        return [at] { return std::chrono::steady_clock::now() >= at; };
+    };
+
+    // Moments of the first start's kill: as a step begins or ends, and
+    // after a while; the second start is killed as soon as it runs, a little
+    // later, or not at all.
+    const std::vector<std::pair<std::string, std::function<std::function<bool()>(const Round&)>>> moments = {
+        {"at once", [&](const Round&) { return after({}); }},
+        {"copying the backups", [&](const Round& r) { return appears(r.config / ".Backups.moving"); }},
+        {"removing the old backups", [&](const Round& r) { return appears(r.config / "Backups"); }},
+        {"moving the counts", [&](const Round& r) { return appears(r.state / ".counts.json.moving"); }},
+        {"removing the old counts", [&](const Round& r) { return appears(r.state / "counts.json"); }},
+        {"removing the old journal", [&](const Round& r) { return appears(r.state / "quarn-log.jsonl"); }},
+        {"moving the link", [&](const Round& r) { return appears(r.config / "current.json"); }},
+        {"removing the old folder", [&](const Round& r) { return appears(r.config / "rules.json.lnk"); }},
+        {"moving the preferences", [&](const Round& r) { return appears(r.config / "preferences.plist"); }},
+        {"after 2 ms", [&](const Round&) { return after(std::chrono::microseconds(2000)); }},
+        {"after 6 ms", [&](const Round&) { return after(std::chrono::microseconds(6000)); }},
+        {"after 12 ms", [&](const Round&) { return after(std::chrono::microseconds(12000)); }},
+    };
+    const std::vector<std::optional<std::chrono::microseconds>> secondKills
+        = {std::nullopt, std::chrono::microseconds(0), std::chrono::microseconds(1500)};
+
+    int number = 0;
+    for (const auto& [moment, due] : moments) {
+        for (const auto& secondKill : secondKills) {
+            SCOPED_TRACE(moment
+                + (secondKill ? ", then again after " + std::to_string(secondKill->count()) + " µs" : std::string()));
+            const fs::path base = mountPoint.path() / std::to_string(++number);
+            const test::TempDir home;
+            const Round round{home.path(), base / "config", base / "state"};
+            for (const auto& [old, placed] : files)
+                home.write(old, placed.second);
+            // A link beside the rules, moved as a link; the user's own
+            // files in Library and in the new folder.
+            fs::create_symlink("rules.json", home.path() / oldFolder / "current.json");
+            fs::create_symlink("rules.json", home.path() / oldFolder / "rules.json.lnk");
+            home.write("Library/Fonts/kept.ttf", "the user's font");
+            fs::create_directories(round.config);
+            std::ofstream(round.config / "notes.txt") << "the user's notes";
+
+            killedStart(round, due(round));
+            if (secondKill)
+                killedStart(round, after(*secondKill));
+            log.clear();
+            OldPlaces::moveOver("app.quarn.Quarn", round.home, round.home / ".config", round.folders(), &log);
+
+            for (const auto& [old, placed] : files) {
+                EXPECT_EQ(readFile(round.at(placed.first)), placed.second) << placed.first;
+                EXPECT_FALSE(fs::exists(fs::symlink_status(home.path() / old))) << old;
+            }
+            for (const char* name : {"current.json", "rules.json.lnk"}) {
+                EXPECT_EQ(fs::read_symlink(round.config / name), "rules.json");
+                EXPECT_EQ(readFile(round.config / name), "{\"version\": 1}");
+            }
+            EXPECT_EQ(readFile(round.config / "notes.txt"), "the user's notes");
+            EXPECT_EQ(readFile(home.path() / "Library/Fonts/kept.ttf"), "the user's font");
+            EXPECT_EQ(test::namesIn(home.path() / "Library"), std::vector<std::string>{"Fonts"});
+            EXPECT_EQ(test::namesIn(round.config),
+                (std::vector<std::string>{
+                    "Backups", "current.json", "notes.txt", "preferences.plist", "rules.json", "rules.json.lnk"}));
+            EXPECT_EQ(test::namesIn(round.state), (std::vector<std::string>{"counts.json", "quarn-log.jsonl"}));
+            EXPECT_EQ(test::namesIn(round.config / "Backups").size(), 200U);
+            for (const auto& line : log.lines())
+                EXPECT_NE(line.level, LogLevel::error) << line.message;
+            fs::remove_all(base);
+        }
+    }
 }
 
 } // namespace

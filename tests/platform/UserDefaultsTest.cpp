@@ -3,6 +3,7 @@
 #include "support/BinaryPlist.h"
 #include "support/DiskFiles.h"
 #include "support/FakeDefaults.h"
+#include "support/HeldExecutor.h"
 #include "support/NamedPipe.h"
 #include "support/RecordingLog.h"
 #include "support/TempDir.h"
@@ -371,6 +372,63 @@ TEST_F(PlistDefaultsTest, ALargeFileKeepsTheProgramsSettings)
     }
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(home.read(folder() / aside[0]), text);
+}
+
+// A settings file too large to read whole holds up no start: the store
+// begins empty and writes nothing over the file; its entries are read on a
+// worker thread and come in under the values set meanwhile, each change
+// announced, and what waits for the settings runs then. A file read whole
+// is read at once all the same.
+TEST_F(PlistDefaultsTest, ALargeFileIsReadAfterTheStartUnderWhatWasSetMeanwhile)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                             "\t<key>onboarded</key>\n\t<true/>\n\t<key>accent</key>\n\t<string>Pink</string>\n";
+    const std::string tail = "</dict>\n</plist>\n";
+    const std::string filler = "\t<key>big</key>\n\t<data>" + std::string(BundleFiles::maxPlistSize, 'A') + "</data>\n";
+    test::HeldExecutor executor;
+
+    home.write(file().lexically_relative(home.path()), head + tail);
+    PlistDefaults small(file(), nullptr, PlistDefaults::Salvage::later);
+    bool smallLoaded = false;
+    small.whenLoaded([&] { smallLoaded = true; });
+    EXPECT_TRUE(smallLoaded);
+    EXPECT_EQ(small.object("accent"), DefaultsValue("Pink"));
+
+    const std::string text = head + filler + tail;
+    home.write(file().lexically_relative(home.path()), text);
+    test::RecordingLog log;
+    PlistDefaults defaults(file(), &log, PlistDefaults::Salvage::later);
+    bool loaded = false;
+    defaults.whenLoaded([&] { loaded = true; });
+    std::vector<std::string> announced;
+    QObject::connect(&defaults, &UserDefaults::changed, [&](const std::string& key) { announced.push_back(key); });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(defaults.object("onboarded"), std::nullopt);
+    defaults.set("accent", "Blue");
+    defaults.set("countLinks", false);
+    EXPECT_EQ(home.read(file().lexically_relative(home.path())), text);
+    EXPECT_TRUE(log.lines().empty());
+
+    defaults.salvageOn(executor);
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(executor.held.size(), 1u);
+    announced.clear();
+    executor.runHeld();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(announced, std::vector<std::string>{"onboarded"});
+    EXPECT_EQ(defaults.object("onboarded"), DefaultsValue(true));
+    EXPECT_EQ(defaults.object("accent"), DefaultsValue("Blue"));
+    EXPECT_EQ(defaults.object("big"), std::nullopt);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.lines()[0].message.starts_with("The settings file is larger than the program reads: kept "))
+        << log.lines()[0].message;
+
+    // Saved together, and the whole file kept aside.
+    const PlistDefaults next(file());
+    EXPECT_EQ(next.object("onboarded"), DefaultsValue(true));
+    EXPECT_EQ(next.object("accent"), DefaultsValue("Blue"));
+    EXPECT_EQ(next.object("countLinks"), DefaultsValue(false));
+    EXPECT_EQ(folderContents().size(), 2u);
 }
 
 // Opening a named pipe in the file's place would hold the start for good,

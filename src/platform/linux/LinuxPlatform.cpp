@@ -5,7 +5,7 @@ namespace quarn {
 LinuxPlatform::LinuxPlatform(MainBundle bundle, const ProgramFolders& folders)
     : m_bundle(std::move(bundle))
     , m_scheduler(&m_clock)
-    , m_defaults(PlistDefaults::filePath(folders), &m_log)
+    , m_defaults(PlistDefaults::filePath(folders), &m_log, PlistDefaults::Salvage::later)
     , m_keyboard(m_session)
     , m_fileEvents(&m_log)
     , m_notifications(QDBusConnection::sessionBus())
@@ -24,6 +24,9 @@ LinuxPlatform::LinuxPlatform(MainBundle bundle, const ProgramFolders& folders)
     QObject::connect(
         &m_systemEvents, &SystemEvents::didWake, &m_systemEvents, [this] { m_scheduler.machineDidWake(); });
     m_systemEvents.followDefaultApplications(m_fileEvents, m_scheduler);
+    // A settings file too large to read whole is read beside the first
+    // links, never before them.
+    m_defaults.salvageOn(m_executor);
 }
 
 Platform LinuxPlatform::platform()

@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -63,12 +66,98 @@ bool renameWithoutReplacing(const fs::path& from, const fs::path& to)
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// The bytes of the record of a move under way: each copy made whole on
+// another file system, its old place and its new one, each path ended by
+// a NUL (a file name may hold a line feed, never a NUL).
+std::string recordText(const std::vector<std::pair<fs::path, fs::path>>& copies)
+{
+    std::string text;
+    for (const auto& [from, to] : copies) {
+        text += from.string();
+        text += '\0';
+        text += to.string();
+        text += '\0';
+    }
+    return text;
+}
+
+std::vector<std::pair<fs::path, fs::path>> recordedCopies(std::string_view text)
+{
+    std::vector<std::pair<fs::path, fs::path>> copies;
+    std::vector<std::string_view> paths;
+    while (!text.empty()) {
+        const auto end = text.find('\0');
+        if (end == std::string_view::npos)
+            break; // cut short by a kill: the copy it named never took its place
+        paths.push_back(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+    for (std::size_t i = 0; i + 1 < paths.size(); i += 2)
+        copies.emplace_back(fs::path(paths[i]), fs::path(paths[i + 1]));
+    return copies;
+}
+
+// Whether `path` is a full path inside `folder` and not `folder` itself.
+bool isInside(const fs::path& path, const fs::path& folder)
+{
+    if (!path.is_absolute() || path != path.lexically_normal())
+        return false;
+    const fs::path inside = path.lexically_relative(folder);
+    return !inside.empty() && *inside.begin() != "." && *inside.begin() != "..";
+}
+
+// Whether the regular files `a` and `b` hold the same bytes.
+bool sameBytes(const fs::path& a, const fs::path& b)
+{
+    std::error_code error;
+    const auto size = fs::file_size(a, error);
+    if (error || size != fs::file_size(b, error) || error)
+        return false;
+    const auto first = FileIO::readStream(a);
+    const auto second = first ? FileIO::readStream(b) : std::nullopt;
+    return first && second && *first == *second;
+}
+
 class Mover {
 public:
-    Mover(const fs::path& home, Log* log)
+    // `record`: the file that says a move is under way while it is, so that
+    // a move cut short (the program killed) is finished at the next start.
+    Mover(const fs::path& home, const fs::path& record, Log* log)
         : m_home(home)
+        , m_record(record)
         , m_logger(log, "files")
     {
+    }
+
+    // Whether an earlier start's move was cut short: the record is there.
+    // The old copies of what it had moved whole to another file system are
+    // removed, as far as they are still the same as the new ones.
+    bool finishEarlierMove(const std::vector<fs::path>& oldPlaces, const std::vector<fs::path>& newPlaces)
+    {
+        if (typeOf(m_record) != fs::file_type::regular)
+            return false;
+        m_recording = true;
+        const auto text = FileIO::readStream(m_record, std::size_t(1) << 20);
+        const auto within = [](const fs::path& path, const std::vector<fs::path>& folders) {
+            return std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return isInside(path, f); });
+        };
+        for (const auto& [from, to] : recordedCopies(text.value_or(std::string()))) {
+            // A copy that never took its new place is made again.
+            if (!within(from, oldPlaces) || !within(to, newPlaces) || typeOf(to) == fs::file_type::not_found
+                || typeOf(from) == fs::file_type::not_found)
+                continue;
+            if (removeCopied(from, to))
+                m_logger.notice("Removed %{public}s, moved to %{public}s before", {shown(from), shown(to)});
+        }
+        return true;
+    }
+
+    // The move is over: nothing is left to finish at the next start.
+    void finish()
+    {
+        std::error_code error;
+        if (m_recording)
+            fs::remove(m_record, error);
     }
 
     std::string shown(const fs::path& path) const { return ProgramFolders::shown(path, m_home); }
@@ -93,6 +182,10 @@ public:
         }
         if (!FileIO::makePrivateFolder(to.parent_path())) {
             failed(from, to, "its folder couldn’t be made");
+            return false;
+        }
+        if (!startRecord()) {
+            failed(from, to, "the move couldn’t be recorded");
             return false;
         }
         const bool moved = type == fs::file_type::symlink ? moveLink(from, to) : moveItem(from, to);
@@ -162,6 +255,54 @@ public:
     }
 
 private:
+    // Made before the first change, so that a start cut short anywhere in
+    // the move leaves it.
+    bool startRecord() { return m_recording || (m_recording = writeRecord()); }
+
+    bool writeRecord()
+    {
+        if (!FileIO::makePrivateFolder(m_record.parent_path()))
+            return false;
+        const std::string text = recordText(m_copies);
+        return FileIO::writeAtomically(m_record, QByteArrayView(text.data(), qsizetype(text.size())));
+    }
+
+    // Says in the record that `to` is a whole copy of `from`, before it
+    // takes its place and the old one goes.
+    bool recordCopy(const fs::path& from, const fs::path& to)
+    {
+        std::error_code error;
+        m_copies.emplace_back(fs::absolute(from, error).lexically_normal(), fs::absolute(to, error).lexically_normal());
+        if (writeRecord())
+            return true;
+        m_copies.pop_back();
+        return false;
+    }
+
+    // Removes what is left at `from` of an item copied whole to `to` as far
+    // as it is the same there: a file with the same bytes, a link leading
+    // the same way, a folder emptied so. Anything else stays, as the user's.
+    // Whether `from` is gone.
+    static bool removeCopied(const fs::path& from, const fs::path& to)
+    {
+        std::error_code error;
+        const auto type = typeOf(from);
+        bool same = false;
+        if (type == fs::file_type::directory) {
+            if (typeOf(to) != fs::file_type::directory)
+                return false;
+            for (const auto& name : namesIn(from))
+                removeCopied(from / name, to / name);
+            same = fs::is_empty(from, error) && !error;
+        } else if (type == fs::file_type::symlink) {
+            same = typeOf(to) == fs::file_type::symlink
+                && (fs::read_symlink(from, error) == fs::read_symlink(to, error) || fs::equivalent(from, to, error));
+        } else if (type == fs::file_type::regular) {
+            same = typeOf(to) == fs::file_type::regular && sameBytes(from, to);
+        }
+        return same && fs::remove(from, error);
+    }
+
     void failed(const fs::path& from, const fs::path& to, const std::string& why) const
     {
         m_logger.error(
@@ -223,6 +364,10 @@ private:
             failed(from, to, std::strerror(errno));
             return false;
         }
+        if (!recordCopy(from, to)) {
+            failed(from, to, "the move couldn’t be recorded");
+            return false;
+        }
         fs::create_symlink(textHolds ? text : now, to, error);
         if (error) {
             failed(from, to, error.message());
@@ -279,6 +424,11 @@ private:
             if (const auto modified = fs::last_write_time(from, ignored); !ignored)
                 fs::last_write_time(copy, modified, ignored);
         }
+        if (!error && !recordCopy(from, to)) {
+            fs::remove_all(copy, error);
+            failed(from, to, "the move couldn’t be recorded");
+            return false;
+        }
         if (error || !renameWithoutReplacing(copy, to)) {
             const std::string why = error ? error.message() : std::strerror(errno);
             fs::remove_all(copy, error);
@@ -290,7 +440,11 @@ private:
     }
 
     fs::path m_home;
+    fs::path m_record;
     Logger m_logger;
+    bool m_recording = false;
+    // The items copied whole to another file system so far.
+    std::vector<std::pair<fs::path, fs::path>> m_copies;
     // The full paths of what this move brought over.
     std::vector<fs::path> m_moved;
     // The folder that moves, as a full path, and the new place of each of
@@ -298,6 +452,9 @@ private:
     fs::path m_folder;
     std::function<fs::path(const std::string&)> m_destination;
 };
+
+// In the state folder while a move is under way.
+constexpr const char* recordName = ".moving-old-places";
 
 // The old program folder's name for the build with this identifier.
 std::string_view folderName(std::string_view bundleID)
@@ -310,11 +467,16 @@ std::string_view folderName(std::string_view bundleID)
 void moveOver(std::string_view bundleID, const fs::path& home, const fs::path& configHome,
     const ProgramFolders& folders, Log* log)
 {
-    Mover mover(home, log);
+    Mover mover(home, folders.state / recordName, log);
     const fs::path library = home / "Library";
     const fs::path support = library / "Application Support";
     const fs::path preferences = library / "Preferences";
     const fs::path oldFolder = support / folderName(bundleID);
+    const fs::path oldRecord = configHome / std::string(MainBundle::releaseIdentifier);
+    const fs::path shared = configHome / ProgramFolders::name(MainBundle::releaseIdentifier);
+    // An earlier start cut short in the middle of this move: it is finished
+    // first, and the old folders it was emptying go once they are empty.
+    const bool resumed = mover.finishEarlierMove({library, oldRecord}, {folders.config, folders.state, shared});
     bool libraryEmptied = false;
 
     // The program's folder.
@@ -344,12 +506,14 @@ void moveOver(std::string_view bundleID, const fs::path& home, const fs::path& c
             if (isStateFile(name))
                 mover.move(oldFolder / name, folders.state / name, true);
         }
+    } else if (type == fs::file_type::not_found && resumed && mover.removeIfEmpty(support)) {
+        libraryEmptied = true;
     }
 
     // The preferences, and those an earlier start could not read and set aside.
     const std::string id(bundleID);
     const std::string aside = id + ".unreadable-";
-    bool preferencesMoved = false;
+    bool preferencesMoved = resumed;
     for (const auto& name : namesIn(preferences)) {
         if (name == id + ".plist")
             preferencesMoved |= mover.move(preferences / name, folders.config / "preferences.plist", true);
@@ -359,17 +523,16 @@ void moveOver(std::string_view bundleID, const fs::path& home, const fs::path& c
     }
     if (preferencesMoved && mover.removeIfEmpty(preferences))
         libraryEmptied = true;
-    if (libraryEmptied)
+    if (libraryEmptied || resumed)
         mover.removeIfEmpty(library);
 
     // The browser from before, which every build shares.
-    const fs::path oldRecord = configHome / std::string(MainBundle::releaseIdentifier);
     if (typeOf(oldRecord) == fs::file_type::directory) {
-        const fs::path shared = configHome / ProgramFolders::name(MainBundle::releaseIdentifier);
         for (const auto& name : namesIn(oldRecord))
             mover.move(oldRecord / name, shared / name, true);
         mover.removeIfEmpty(oldRecord);
     }
+    mover.finish();
 }
 
 } // namespace quarn::OldPlaces

@@ -31,6 +31,12 @@ namespace quarn::OldPlaces {
 // only when they are emptied by this move, that is when they held the
 // program's files and nothing else. A home without the old places is left
 // as it is: nothing is made.
+//
+// A move cut short (the program killed) is finished at the next start: while
+// it is under way a record in `folders.state` says so and names each item
+// copied whole to another file system before it takes its new place, and
+// the next start removes what is left of the old copy, as far as it is the
+// same as the new one, and then the old folders as they empty.
 void moveOver(std::string_view bundleID, const std::filesystem::path& home, const std::filesystem::path& configHome,
     const ProgramFolders& folders, Log* log);
 

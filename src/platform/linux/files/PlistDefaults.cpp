@@ -14,10 +14,24 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 
 namespace quarn {
+
+// What is at the settings file's place: nothing, or values, or something that
+// cannot be read as them (a named pipe or a device among them: it is refused
+// at once, never waited on).
+struct PlistDefaults::Loaded {
+    // `salvaged`: the file lies beyond the bounds of what is read whole, and
+    // `values` are the entries read one by one.
+    enum class State { missing, read, salvaged, unreadable } state;
+    UserDefaults::Dictionary values;
+    bool notRegular = false;
+    std::size_t entries = 0; // of a salvaged file
+};
 
 namespace {
 
@@ -153,17 +167,7 @@ plist_t toNode(const DefaultsValue& value)
     return plist_new_string("");
 }
 
-// What is at the settings file's place: nothing, or values, or something that
-// cannot be read as them (a named pipe or a device among them: it is refused
-// at once, never waited on).
-struct Loaded {
-    // `salvaged`: the file lies beyond the bounds of what is read whole, and
-    // `values` are the entries read one by one.
-    enum class State { missing, read, salvaged, unreadable } state;
-    UserDefaults::Dictionary values;
-    bool notRegular = false;
-    std::size_t entries = 0; // of a salvaged file
-};
+using Loaded = PlistDefaults::Loaded;
 
 // The values of a dictionary's entry (BundleFiles::plistDictionaryEntries),
 // read as a property list of its own; none when they cannot be.
@@ -217,8 +221,13 @@ Loaded salvage(std::string_view bytes)
         std::size_t entryCount = 0;
         for (const auto& [key, value] : *values)
             entryCount += 1 + countOf(value);
-        if (count + entryCount > BundleFiles::maxPlistValues / 2)
+        if (count + entryCount > BundleFiles::maxPlistValues / 2) {
+            // Every entry makes a key and a value at the least: once not
+            // even that fits, no later one does.
+            if (count + 2 > BundleFiles::maxPlistValues / 2)
+                break;
             continue;
+        }
         size += entry.size();
         count += entryCount;
         for (auto& [key, value] : *values)
@@ -248,6 +257,17 @@ Loaded readFile(const std::filesystem::path& path)
         return {Loaded::State::unreadable, {}};
     auto values = fromNode(root.get());
     return {Loaded::State::read, values ? *values->asDictionary() : UserDefaults::Dictionary()};
+}
+
+// Whether the file at `path` is too large to be read whole: the salvage's
+// reading, which may take long.
+bool needsSalvage(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || status.type() != std::filesystem::file_type::regular)
+        return false;
+    return std::filesystem::file_size(path, error) > BundleFiles::maxPlistSize && !error;
 }
 
 // Renames `from` to `to` unless something is at `to` already; errno tells
@@ -291,11 +311,42 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
 
 } // namespace
 
-PlistDefaults::PlistDefaults(const std::filesystem::path& path, Log* log)
+PlistDefaults::PlistDefaults(const std::filesystem::path& path, Log* log, Salvage salvage)
     : m_path(path)
+    , m_log(log)
 {
-    auto loaded = readFile(m_path);
-    const Logger logger(log, "defaults");
+    if (salvage == Salvage::later && needsSalvage(m_path)) {
+        // Whatever is there is never saved over before it has gone aside.
+        m_salvageLeft = true;
+        m_writable = false;
+        loadLater();
+        return;
+    }
+    load(take(readFile(m_path)));
+}
+
+PlistDefaults::~PlistDefaults()
+{
+    *m_alive = false;
+}
+
+void PlistDefaults::salvageOn(Executor& executor)
+{
+    if (!std::exchange(m_salvageLeft, false))
+        return;
+    auto loaded = std::make_shared<std::optional<Loaded>>();
+    executor.run([loaded, path = m_path] { loaded->emplace(readFile(path)); },
+        [this, loaded, alive = m_alive] {
+            if (!*alive)
+                return;
+            m_writable = true;
+            lateLoad(take(std::move(**loaded)));
+        });
+}
+
+UserDefaults::Dictionary PlistDefaults::take(Loaded loaded)
+{
+    const Logger logger(m_log, "defaults");
     if (loaded.state == Loaded::State::unreadable) {
         // Whatever is there may be the user's settings all the same, written
         // by something else or damaged: it is kept for them, never written over.
@@ -329,7 +380,7 @@ PlistDefaults::PlistDefaults(const std::filesystem::path& path, Log* log)
             m_writable = false;
         }
     }
-    load(std::move(loaded.values));
+    return std::move(loaded.values);
 }
 
 std::filesystem::path PlistDefaults::filePath(const ProgramFolders& folders)

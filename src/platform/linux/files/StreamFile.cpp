@@ -143,9 +143,15 @@ std::optional<std::string> readShortLines(
             *failure = why;
         return std::nullopt;
     }
+    // Each line goes straight into the text, and back out once it is too
+    // long; the rest of a line too long is passed over.
     std::string text;
-    std::string line; // the one read so far, unless it is too long
-    bool tooLong = false;
+    // Made once as large as the file, not grown by copies: a copy into new
+    // memory costs a page fault a page.
+    if (struct stat status{}; ::fstat(descriptor, &status) == 0 && status.st_size > 0)
+        text.reserve(std::min(std::size_t(status.st_size), std::size_t(64) << 20));
+    std::size_t lineStart = 0; // in `text`, of the line read so far
+    bool skipping = false;
     char piece[64 * 1024];
     for (;;) {
         const ssize_t count = ::read(descriptor, piece, sizeof piece);
@@ -162,25 +168,23 @@ std::optional<std::string> readShortLines(
         std::string_view rest(piece, std::size_t(count));
         while (!rest.empty()) {
             const auto end = rest.find('\n');
-            const auto length = end == std::string_view::npos ? rest.size() : end + 1;
-            if (!tooLong) {
-                line.append(rest.substr(0, length));
-                tooLong = line.size() > longestLine;
+            const bool ends = end != std::string_view::npos;
+            const auto length = ends ? end + 1 : rest.size();
+            if (!skipping) {
+                text.append(rest.data(), length);
+                if (text.size() - lineStart > longestLine) {
+                    text.resize(lineStart);
+                    skipping = !ends;
+                }
+            } else if (ends) {
+                skipping = false;
             }
-            if (end != std::string_view::npos) {
-                if (!tooLong)
-                    text += line;
-                line.clear();
-                tooLong = false;
-            } else if (tooLong) {
-                line.clear();
-            }
+            if (ends)
+                lineStart = text.size();
             rest.remove_prefix(length);
         }
     }
     ::close(descriptor);
-    if (!tooLong)
-        text += line;
     return text;
 }
 

@@ -1,6 +1,11 @@
 #include "platform/linux/xdg/MimeAppsList.h"
 #include "core/Ascii.h"
 
+#include <string.h>
+
+#include <functional>
+#include <utility>
+
 namespace quarn::MimeAppsList {
 namespace {
 
@@ -58,38 +63,70 @@ bool setsKey(std::string_view line, std::string_view key)
     return found && isKey(*found, key);
 }
 
-// The key a line sets, without KDE's flags.
-std::string_view plainKey(std::string_view key)
+using Header = Values::Header;
+
+// The length of the line of `text` that starts at `start`, its line feed included.
+std::size_t lineLength(std::string_view text, std::size_t start)
 {
-    const auto flags = key.find("[$");
-    return flags != std::string_view::npos && key.ends_with(']') ? key.substr(0, flags) : key;
+    const auto end = text.find('\n', start);
+    return (end == std::string_view::npos ? text.size() : end + 1) - start;
 }
 
-// Calls `visit` with the group header (trimmed), the key and the trimmed
-// value of each line that sets a key, in order, until it returns false.
-// Lines longer than longestLine are passed over unread.
-void forEachValue(std::string_view text,
-    const std::function<bool(std::string_view header, std::string_view key, std::string_view value)>& visit)
+// The group headers of `text` in order: the lines whose first character
+// that is no blank is "[", but those longer than longestLine. Only the
+// lines holding a "[" are looked at, each once.
+std::vector<Header> headersIn(std::string_view text)
 {
-    std::string_view header;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const auto length = end == std::string_view::npos ? text.size() : end + 1;
-        const auto line = text.substr(0, length);
-        text.remove_prefix(length);
-        if (line.size() > longestLine)
-            continue;
-        if (isGroupHeader(line)) {
-            header = Ascii::trimmed(line, blanks);
-            continue;
-        }
-        const auto key = keyOf(line);
-        if (!key)
-            continue;
-        const std::string_view set = Ascii::trimmed(line, blanks);
-        if (!visit(header, *key, Ascii::trimmed(set.substr(set.find('=') + 1), blanks)))
-            return;
+    std::vector<Header> headers;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const auto bracket = text.find('[', from);
+        if (bracket == std::string_view::npos)
+            break;
+        const auto newline = text.rfind('\n', bracket);
+        const std::size_t start = newline == std::string_view::npos ? 0 : newline + 1;
+        const std::size_t length = lineLength(text, start);
+        const auto line = text.substr(start, length);
+        if (length <= longestLine && isGroupHeader(line))
+            headers.push_back({start, start + length, Ascii::trimmed(line, blanks)});
+        from = start + length;
     }
+    return headers;
+}
+
+// What value() finds, in `text` whose headers are `headers`: in each group
+// of that name, in order, each line holding `key` is looked at, until one
+// sets it.
+std::optional<std::string_view> find(
+    std::string_view text, const std::vector<Header>& headers, std::string_view group, std::string_view key)
+{
+    const std::string header = headerOf(group);
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (headers[i].text != header)
+            continue;
+        const std::size_t end = i + 1 < headers.size() ? headers[i + 1].start : text.size();
+        const auto lines = text.substr(0, end);
+        std::size_t from = headers[i].end;
+        while (from < lines.size()) {
+            // The C library's search, far quicker than a walk line by line.
+            const void* found = ::memmem(lines.data() + from, lines.size() - from, key.data(), key.size());
+            if (!found)
+                break;
+            const auto at = std::size_t(static_cast<const char*>(found) - lines.data());
+            const auto newline = lines.rfind('\n', at);
+            const std::size_t start = newline == std::string_view::npos ? 0 : newline + 1;
+            const std::size_t length = lineLength(lines, start);
+            const auto line = lines.substr(start, length);
+            if (length <= longestLine) {
+                if (const auto setKey = keyOf(line); setKey && isKey(*setKey, key)) {
+                    const std::string_view set = Ascii::trimmed(line, blanks);
+                    return Ascii::trimmed(set.substr(set.find('=') + 1), blanks);
+                }
+            }
+            from = start + length;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> idsIn(std::string_view list)
@@ -109,32 +146,26 @@ std::vector<std::string> idsIn(std::string_view list)
 
 std::optional<std::string> value(std::string_view text, std::string_view group, std::string_view key)
 {
-    const std::string header = headerOf(group);
-    std::optional<std::string> found;
-    forEachValue(text, [&](std::string_view inHeader, std::string_view setKey, std::string_view value) {
-        if (inHeader != header || !isKey(setKey, key))
-            return true;
-        found = std::string(value);
-        return false;
-    });
-    return found;
+    const auto found = find(text, headersIn(text), group, key);
+    return found ? std::optional<std::string>(*found) : std::nullopt;
 }
 
 Values::Values(std::string_view text)
+    : m_text(std::make_shared<const std::string>(text))
+    , m_headers(headersIn(*m_text))
 {
-    forEachValue(text, [&](std::string_view header, std::string_view key, std::string_view value) {
-        // The first line for a key counts, as for value().
-        m_values.try_emplace(std::pair<std::string, std::string>{header, plainKey(key)}, value);
-        return true;
-    });
+}
+
+Values::Values(std::string&& text)
+    : m_text(std::make_shared<const std::string>(std::move(text)))
+    , m_headers(headersIn(*m_text))
+{
 }
 
 std::optional<std::string> Values::value(std::string_view group, std::string_view key) const
 {
-    const auto found = m_values.find(std::pair<std::string, std::string>{headerOf(group), key});
-    if (found == m_values.end())
-        return std::nullopt;
-    return found->second;
+    const auto found = find(*m_text, m_headers, group, key);
+    return found ? std::optional<std::string>(*found) : std::nullopt;
 }
 
 std::vector<std::string> Values::listed(std::string_view group, std::string_view mimeType) const

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,18 +49,31 @@ std::string withDefault(std::string_view text, std::string_view mimeType, std::s
 // another.
 std::optional<std::string> value(std::string_view text, std::string_view group, std::string_view key);
 
-// A file's values read once, for the many lookups of one default: what
-// value() and listed() would find in the text, each found in one step.
+// A file's text kept for the many lookups of one default: what value() and
+// listed() would find in it. Its groups are found once; a lookup reads only
+// the lines of the groups it asks for, and of those only the lines that
+// hold the key it asks for.
 class Values {
 public:
     explicit Values(std::string_view text);
+    // The same, keeping `text` itself rather than a copy.
+    explicit Values(std::string&& text);
 
     std::optional<std::string> value(std::string_view group, std::string_view key) const;
     std::vector<std::string> listed(std::string_view group, std::string_view mimeType) const;
 
+    // Where a group's header line is in the text: its first byte, the byte
+    // after it, and its text trimmed.
+    struct Header {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        std::string_view text;
+    };
+
 private:
-    // By group header ("[Default Applications]") and key without KDE's flags.
-    std::map<std::pair<std::string, std::string>, std::string, std::less<>> m_values;
+    // The text, shared by copies, so that the headers' texts stay valid.
+    std::shared_ptr<const std::string> m_text;
+    std::vector<Header> m_headers;
 };
 
 // `text` with `key` in `group` set to `value`: the first line for the key in
