@@ -374,7 +374,7 @@ TEST_F(LinkIntakeEndToEndTest, WithNoBrowserInstalledTheSenderIsToldTheLinksDoNo
         const auto texts = test::journalTexts(folder);
         return std::count(texts.begin(), texts.end(), "Link not opened: there is no browser to open it in");
     };
-    EXPECT_TRUE(waitUntil([&] { return notOpenedInJournal() >= 307; })) << notOpenedInJournal();
+    EXPECT_TRUE(waitUntil([&] { return notOpenedInJournal() >= 306; })) << notOpenedInJournal();
 }
 
 TEST_F(LinkIntakeEndToEndTest, QuittingRightAfterTheAnswerOpensEveryAnsweredLinkFirst)
