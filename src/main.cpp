@@ -6,6 +6,7 @@
 #include "app/Problems.h"
 #include "platform/linux/session/Compositor.h"
 #include "platform/linux/dbus/DesktopAppearance.h"
+#include "platform/linux/x11/X11Settings.h"
 #include "platform/linux/HeapMemory.h"
 #include "platform/linux/links/LinkChannel.h"
 #include "platform/linux/links/LinkSocketServer.h"
@@ -145,7 +146,9 @@ int main(int argc, char** argv)
     for (const auto& refusal : LinkChannel::refusals(items, links.addOwnLinks(texts, sender, activation)))
         fail(refusal);
 
-    DesktopAppearance appearance(platform.fileEvents);
+    // Xfce, MATE and Cinnamon tell their programs the theme only this way.
+    X11Settings desktopSettings;
+    DesktopAppearance appearance(platform.fileEvents, QDBusConnection::sessionBus(), &desktopSettings);
     QuarnApp quarn(platform, links, appearance.current(), Compositor::isActive());
     filePanels.setAppChooser(quarn.theme(), platform);
     // Beside the journal: the links answered for and not opened yet.

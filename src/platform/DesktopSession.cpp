@@ -36,7 +36,14 @@ DesktopSession::HeldKeys DesktopSession::heldKeys() const
 
 DesktopSession::HeldKeys DesktopSession::heldKeysAtTrayClick() const
 {
-    return heldKeys();
+    return trayClickOpensMenu() ? HeldKeys::never : heldKeys();
+}
+
+bool DesktopSession::trayClickOpensMenu() const
+{
+    // The extension opens an item's menu on the press of the button and
+    // keeps the click, Alt-click included.
+    return m_traits.desktop == Desktop::gnome;
 }
 
 DesktopSession::Placement DesktopSession::placement() const

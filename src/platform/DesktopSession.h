@@ -63,8 +63,12 @@ public:
 
     HeldKeys heldKeys() const;
     // When the keys held at a click on the tray icon can be read: the click
-    // goes to the desktop's panel, which hands it on without them.
+    // goes to the desktop's panel, which hands it on without them, and never
+    // where the click opens the icon's menu.
     HeldKeys heldKeysAtTrayClick() const;
+    // Whether a plain click on the tray icon opens the icon's menu rather
+    // than reaching the program (GNOME's tray, its AppIndicator extension).
+    bool trayClickOpensMenu() const;
     Placement placement() const;
     // Whether a window that asks to stay above the others does.
     bool keepsAbove() const;
@@ -73,8 +77,8 @@ public:
 
     // Whether the pointer's place as the program reads it now is where the
     // pointer is. Always so but where placement() is programOverX11Apps: then
-    // only while an X11 window is active, which this description alone
-    // cannot tell, so it says no.
+    // only while an X11 window is active and the pointer is over an X11
+    // window, which this description alone cannot tell, so it says no.
     virtual bool knowsPointerNow() const;
 
     // For the log: "Wayland session of GNOME, windows through Xwayland".

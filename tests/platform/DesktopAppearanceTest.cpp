@@ -1,8 +1,11 @@
 #include "platform/linux/dbus/DesktopAppearance.h"
 #include "platform/linux/files/LinuxFileEvents.h"
+#include "platform/linux/x11/X11Settings.h"
+#include "support/FakeXSettings.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"
 #include "support/ThrowawayMachine.h"
+#include "support/X11Fixture.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -244,6 +247,34 @@ TEST_F(DesktopAppearanceGtkTest, FollowsTheUsersSettingsWithoutAPortal)
     EXPECT_TRUE(test::processEventsUntil([&] { return desktop.current() == Appearance::light; }));
 }
 
+// An X11 desktop that tells its programs the theme only through its
+// settings daemon, as Xfce does.
+class DesktopAppearanceX11Test : public test::X11Test { };
+
+TEST_F(DesktopAppearanceX11Test, FollowsTheThemeTheDesktopPublishes)
+{
+    test::FakeXSettings daemon(display->name());
+    ASSERT_TRUE(daemon.isConnected());
+    daemon.start();
+    daemon.publish({{"Net/ThemeName", std::string("Adwaita")}});
+    X11Settings settings;
+    const QDBusConnection noBus(QStringLiteral("quarn-test-no-bus"));
+    DesktopAppearance desktop(nullptr, noBus, &settings);
+    EXPECT_EQ(desktop.current(), Appearance::light);
+
+    const auto becomes = [&](Appearance wanted) {
+        return test::processEventsUntil([&] { return desktop.current() == wanted; });
+    };
+    daemon.publish({{"Net/ThemeName", std::string("Adwaita-dark")}});
+    EXPECT_TRUE(becomes(Appearance::dark));
+    daemon.publish({{"Net/ThemeName", std::string("Greybird")}});
+    EXPECT_TRUE(becomes(Appearance::light));
+    daemon.publish({{"Net/ThemeName", std::string("Mint-Y-Dark")}});
+    EXPECT_TRUE(becomes(Appearance::dark));
+    daemon.stop();
+    EXPECT_TRUE(becomes(Appearance::light));
+}
+
 struct Case {
     const char* what;
     DesktopAppearance::Signs signs;
@@ -268,6 +299,14 @@ TEST(DesktopAppearanceTest, ThePortalsPreferenceThenGtksDarkSignsThenThePalette)
         {"nothing but a light palette", {.colorScheme = 0u, .interfaceTheme = "Adwaita", .window = light},
             Appearance::light},
         {"nothing but a dark palette", {.window = dark}, Appearance::dark},
+        {"the X11 desktop's dark theme", {.desktopTheme = "Adwaita-dark", .window = light}, Appearance::dark},
+        // GTK takes the desktop's theme in place of the file's.
+        {"the X11 desktop's light theme over a dark file", {.gtk = darkTheme, .desktopTheme = "Adwaita"},
+            Appearance::light},
+        {"the X11 desktop's light theme, GTK prefers dark", {.gtk = preferDark, .desktopTheme = "Adwaita"},
+            Appearance::dark},
+        {"light over the X11 desktop's dark theme", {.colorScheme = 2u, .desktopTheme = "Adwaita-dark"},
+            Appearance::light},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DesktopAppearance::appearanceFor(c.signs), c.expected) << c.what;

@@ -6,6 +6,11 @@
 #include "platform/DesktopSession.h"
 #include "platform/linux/session/LinuxDesktopSession.h"
 #include "support/X11Fixture.h"
+#include "support/XConnection.h"
+
+#include <QPoint>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -88,27 +93,33 @@ TEST(DesktopSessionTest, GnomeAndKdeUnderWaylandRunTheWindowsThroughXwayland)
 
 TEST(DesktopSessionTest, WhatEachSessionLetsTheProgramDo)
 {
+    // GNOME's tray (its AppIndicator extension) opens the icon's menu at a
+    // click and keeps the keys held at it.
     const struct {
         Traits traits;
         HeldKeys heldKeys;
         Placement placement;
         bool keepsAbove;
+        bool trayClickOpensMenu;
     } cases[] = {
-        {{Kind::x11, Desktop::gnome, Windows::x11}, HeldKeys::always, Placement::program, true},
-        {{Kind::x11, Desktop::other, Windows::x11}, HeldKeys::always, Placement::program, true},
-        {{Kind::wayland, Desktop::gnome, Windows::xwayland}, HeldKeys::inX11Apps, Placement::programOverX11Apps, true},
-        {{Kind::wayland, Desktop::kde, Windows::xwayland}, HeldKeys::inX11Apps, Placement::programOverX11Apps, true},
-        {{Kind::wayland, Desktop::weston, Windows::xwayland}, HeldKeys::inX11Apps, Placement::desktop, false},
-        {{Kind::wayland, Desktop::gnome, Windows::wayland}, HeldKeys::never, Placement::desktop, false},
-        {{Kind::wayland, Desktop::kde, Windows::wayland}, HeldKeys::never, Placement::centred, false},
-        {{Kind::wayland, Desktop::weston, Windows::wayland}, HeldKeys::never, Placement::desktop, false},
-        {{Kind::wayland, Desktop::other, Windows::wayland}, HeldKeys::never, Placement::desktop, false},
+        {{Kind::x11, Desktop::gnome, Windows::x11}, HeldKeys::always, Placement::program, true, true},
+        {{Kind::x11, Desktop::other, Windows::x11}, HeldKeys::always, Placement::program, true, false},
+        {{Kind::wayland, Desktop::gnome, Windows::xwayland}, HeldKeys::inX11Apps, Placement::programOverX11Apps, true,
+            true},
+        {{Kind::wayland, Desktop::kde, Windows::xwayland}, HeldKeys::inX11Apps, Placement::programOverX11Apps, true,
+            false},
+        {{Kind::wayland, Desktop::weston, Windows::xwayland}, HeldKeys::inX11Apps, Placement::desktop, false, false},
+        {{Kind::wayland, Desktop::gnome, Windows::wayland}, HeldKeys::never, Placement::desktop, false, true},
+        {{Kind::wayland, Desktop::kde, Windows::wayland}, HeldKeys::never, Placement::centred, false, false},
+        {{Kind::wayland, Desktop::weston, Windows::wayland}, HeldKeys::never, Placement::desktop, false, false},
+        {{Kind::wayland, Desktop::other, Windows::wayland}, HeldKeys::never, Placement::desktop, false, false},
     };
     for (const auto& c : cases) {
         const DesktopSession session(c.traits);
         SCOPED_TRACE(session.summary());
         EXPECT_EQ(session.heldKeys(), c.heldKeys);
-        EXPECT_EQ(session.heldKeysAtTrayClick(), c.heldKeys);
+        EXPECT_EQ(session.heldKeysAtTrayClick(), c.trayClickOpensMenu ? HeldKeys::never : c.heldKeys);
+        EXPECT_EQ(session.trayClickOpensMenu(), c.trayClickOpensMenu);
         EXPECT_EQ(session.placement(), c.placement);
         EXPECT_EQ(session.keepsAbove(), c.keepsAbove);
         EXPECT_EQ(session.skipsTaskbar(), c.keepsAbove);
@@ -122,20 +133,42 @@ TEST(DesktopSessionTest, WhatEachSessionLetsTheProgramDo)
 
 class XwaylandPointerTest : public test::X11Test { };
 
-TEST_F(XwaylandPointerTest, ThePointerIsKnownWhileAnX11WindowIsActive)
+TEST_F(XwaylandPointerTest, ThePointerIsKnownWhileAnX11WindowIsActiveAndUnderIt)
 {
-    const LinuxDesktopSession xwayland(Traits{Kind::wayland, Desktop::gnome, Windows::xwayland});
-    const LinuxDesktopSession x11(Traits{Kind::x11, Desktop::gnome, Windows::x11});
-    const auto window = windowManager->makeWindow(4242);
-    windowManager->setActiveWindow(window);
-    EXPECT_TRUE(xwayland.knowsPointerNow());
-    // What the compositor's window manager writes while a Wayland window
-    // has the keyboard.
-    windowManager->setActiveWindow(0);
-    EXPECT_FALSE(xwayland.knowsPointerNow());
-    EXPECT_TRUE(x11.knowsPointerNow());
-    windowManager->setActiveWindow(window);
-    EXPECT_TRUE(xwayland.knowsPointerNow());
+    const LinuxDesktopSession xwayland(Traits{Kind::wayland, Desktop::kde, Windows::xwayland});
+    const LinuxDesktopSession onX11(Traits{Kind::x11, Desktop::kde, Windows::x11});
+    const test::XConnection x11(display->name());
+    // An X11 app's window at the top left of the screen.
+    const std::uint32_t window = xcb_generate_id(x11.get());
+    xcb_create_window(x11.get(), XCB_COPY_FROM_PARENT, window, x11.root(), 0, 0, 100, 100, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(x11.get(), window);
+    x11.sync();
+
+    const struct {
+        QPoint pointer;
+        std::uint32_t active;
+        bool known;
+    } cases[] = {
+        {{50, 50}, window, true},
+        // An X11 app keeps the keyboard while the pointer is over a Wayland
+        // window: Xwayland's pointer is then over none of its windows.
+        {{200, 200}, window, false},
+        {{200, 200}, 0, false},
+        // A Wayland window active: the pointer may have left since.
+        {{10, 90}, 0, false},
+        {{10, 90}, window, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pointer.x()) + "," + std::to_string(c.pointer.y()));
+        windowManager->setActiveWindow(c.active);
+        // Moved as Xwayland moves it while the pointer crosses its windows.
+        xcb_warp_pointer(x11.get(), XCB_WINDOW_NONE, x11.root(), 0, 0, 0, 0, int16_t(c.pointer.x()),
+            int16_t(c.pointer.y()));
+        x11.sync();
+        EXPECT_EQ(xwayland.knowsPointerNow(), c.known);
+        EXPECT_TRUE(onX11.knowsPointerNow());
+    }
 }
 
 TEST(XwaylandPointerWithoutDisplayTest, IsNotKnown)

@@ -2,6 +2,7 @@
 #include "support/FakeNotifications.h"
 #include "support/PrivateBus.h"
 #include "support/QtApp.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -336,6 +338,43 @@ TEST(LinuxNotificationsWithoutBusTest, DeniedAndPostsFail)
         ASSERT_TRUE(waitFor(posted));
         EXPECT_TRUE(posted->has_value());
         EXPECT_TRUE(notifications.deliveredNotifications().empty());
+    }
+    QDBusConnection::disconnectFromBus(name);
+}
+
+// A session at login: the desktop's notification server has not taken the
+// name yet, and another installed server can be started on demand.
+TEST(LinuxNotificationsAtLoginTest, AsksWithoutStartingAServerUntilThereIsSomethingToShow)
+{
+    test::coreApplication();
+    const test::TempDir services;
+    const auto started = services.path() / "started";
+    const auto server = services.write("other-server", "#!/bin/sh\necho started >> '" + started.string() + "'\n");
+    std::filesystem::permissions(server, std::filesystem::perms::owner_all);
+    services.write("other-server.service",
+        "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=" + server.string() + "\n");
+    test::PrivateBus bus(services.path());
+    if (!bus.problem().empty())
+        GTEST_SKIP() << "No message bus for the test: " << bus.problem();
+    const QString name = QStringLiteral("quarn-test-login");
+    {
+        LinuxNotifications notifications(QDBusConnection::connectToBus(bus.address(), name));
+        // A server would show what there is to show.
+        std::optional<Authorization> status;
+        notifications.authorizationStatus([&](Authorization answer) { status = answer; });
+        ASSERT_TRUE(waitFor(status));
+        EXPECT_EQ(*status, Authorization::authorized);
+        std::optional<std::pair<bool, std::optional<std::string>>> answer;
+        notifications.requestAuthorization(
+            [&](bool granted, std::optional<std::string> error) { answer.emplace(granted, error); });
+        ASSERT_TRUE(waitFor(answer));
+        EXPECT_TRUE(answer->first);
+        EXPECT_EQ(answer->second, std::nullopt);
+        EXPECT_FALSE(std::filesystem::exists(started)) << "a server was started to answer a question";
+
+        // Something to show starts one.
+        notifications.add("notDefault#1", {"Title", "Body", {}}, {});
+        EXPECT_TRUE(test::processEventsUntil([&] { return std::filesystem::exists(started); }));
     }
     QDBusConnection::disconnectFromBus(name);
 }

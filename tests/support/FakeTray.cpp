@@ -35,22 +35,7 @@ FakeTray::FakeTray(const std::string& display, const QRect& panel, const QColor&
 void FakeTray::start()
 {
     stop();
-    m_tray = xcb_generate_id(m_x.get());
-    xcb_create_window(m_x.get(), XCB_COPY_FROM_PARENT, m_tray, m_x.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-        XCB_COPY_FROM_PARENT, 0, nullptr);
-    const std::uint32_t selection = m_x.atom("_NET_SYSTEM_TRAY_S0");
-    xcb_set_selection_owner(m_x.get(), m_tray, selection, XCB_CURRENT_TIME);
-
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = m_x.root();
-    message.type = m_x.atom("MANAGER");
-    message.data.data32[0] = XCB_CURRENT_TIME;
-    message.data.data32[1] = selection;
-    message.data.data32[2] = m_tray;
-    xcb_send_event(m_x.get(), 0, m_x.root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&message));
-    m_x.sync();
+    m_tray = m_x.takeSelection("_NET_SYSTEM_TRAY_S0");
 }
 
 void FakeTray::stop()

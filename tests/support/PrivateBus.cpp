@@ -10,15 +10,16 @@
 
 namespace quarn::test {
 
-PrivateBus::PrivateBus()
+PrivateBus::PrivateBus(const std::filesystem::path& servicesFolder)
 {
-    // No service folders: nothing on this machine is started on demand.
+    // Only the given service folder: nothing on this machine is started on demand.
     std::string text = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
                        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                        "<busconfig>\n"
                        "  <type>session</type>\n"
                        "  <listen>unix:dir=@FOLDER@</listen>\n"
                        "  <auth>EXTERNAL</auth>\n"
+                       "@SERVICES@"
                        "  <policy context=\"default\">\n"
                        "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                        "    <allow eavesdrop=\"true\"/>\n"
@@ -26,6 +27,8 @@ PrivateBus::PrivateBus()
                        "  </policy>\n"
                        "</busconfig>\n";
     text.replace(text.find("@FOLDER@"), 8, m_dir.path().string());
+    text.replace(text.find("@SERVICES@"), 10,
+        servicesFolder.empty() ? std::string() : "  <servicedir>" + servicesFolder.string() + "</servicedir>\n");
     const auto config = m_dir.write("bus.conf", text);
     m_daemon.setProgram(QStringLiteral("dbus-daemon"));
     m_daemon.setArguments({QStringLiteral("--config-file=") + QString::fromStdString(config.string()),

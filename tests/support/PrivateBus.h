@@ -9,13 +9,16 @@
 #include <QProcess>
 #include <QString>
 
+#include <filesystem>
 #include <string>
 
 namespace quarn::test {
 
 class PrivateBus {
 public:
-    PrivateBus();
+    // Services the bus starts on demand are those described in
+    // `servicesFolder`; with none given, nothing is.
+    explicit PrivateBus(const std::filesystem::path& servicesFolder = {});
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;

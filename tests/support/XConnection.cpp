@@ -65,4 +65,26 @@ void XConnection::sync() const
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
+std::uint32_t XConnection::takeSelection(const char* name) const
+{
+    const std::uint32_t window = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, -1, -1, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const std::uint32_t selection = atom(name);
+    xcb_set_selection_owner(m_connection, window, selection, XCB_CURRENT_TIME);
+
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = m_root;
+    message.type = atom("MANAGER");
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = selection;
+    message.data.data32[2] = window;
+    xcb_send_event(
+        m_connection, 0, m_root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&message));
+    sync();
+    return window;
+}
+
 } // namespace quarn::test

@@ -32,6 +32,9 @@ public:
     std::vector<std::string> atomNames(std::uint32_t window, const char* property) const;
     // A round trip: every request before it has been carried out.
     void sync() const;
+    // A new window that takes the selection `name` and says so to the root
+    // window, as a tray or a settings daemon that starts does; its id.
+    std::uint32_t takeSelection(const char* name) const;
 
 private:
     xcb_connection_t* m_connection = nullptr;

@@ -2249,8 +2249,19 @@ TEST_F(GalleryTest, RendersTheMenuBarPage)
             scene.resize(760, 1100);
             save(scene.window(), "menubar-page-wayland-narrow-" + suffix);
         }
+        {
+            // Where a click on the icon opens its menu (GNOME's tray).
+            const DesktopSession gnome(DesktopSession::Traits{
+                DesktopSession::Kind::wayland, DesktopSession::Desktop::gnome, DesktopSession::Windows::xwayland});
+            BrowsersScene scene(appearance, SettingsPage::menuBar, true, false, &gnome);
+            scene.resize(1320, 940);
+            save(scene.window(), "menubar-page-gnome-" + suffix);
+            scene.resize(760, 1100);
+            save(scene.window(), "menubar-page-gnome-narrow-" + suffix);
+        }
         for (const char* name : {"menubar-page-wide-", "menubar-page-narrow-", "menubar-page-hidden-",
-                 "menubar-preview-ten-examples-", "menubar-preview-own-links-", "menubar-page-wayland-"})
+                 "menubar-preview-ten-examples-", "menubar-preview-own-links-", "menubar-page-wayland-",
+                 "menubar-page-gnome-"})
             EXPECT_TRUE(QFile::exists(test::screenshotFolder() + "/" + name + suffix + ".png"));
     }
 }

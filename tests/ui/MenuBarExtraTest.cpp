@@ -1,4 +1,5 @@
 #include "ui/menubar/MenuBarExtra.h"
+#include "platform/DesktopSession.h"
 #include "platform/linux/x11/X11.h"
 #include "support/BuiltProgram.h"
 #include "support/ChildProcess.h"
@@ -340,10 +341,18 @@ TEST_F(MenuBarExtraOnAStatusNotifierHostTest, EveryPlainClickOpensTheWindowAtThe
             EXPECT_FALSE(window->isVisible());
         }
     }
-    // A click the host places nowhere: where the last one was.
+    // A click the host places nowhere is not taken for the last one: the
+    // window opens at the pointer, or in the middle where its place is not
+    // known (a panel of Wayland's under Xwayland).
     icon().click(Click::primary);
-    EXPECT_EQ(window->pos().x(), 740);
-    EXPECT_EQ(window->placement(), MenuWindowFrame::Anchor::icon);
+    EXPECT_EQ(window->placement(), MenuWindowFrame::Anchor::pointer);
+    EXPECT_EQ(window->pos().x(), 200 - 160);
+    icon().click(Click::primary);
+    icon().click(Click::primary, QPoint(1400, 14));
+    icon().click(Click::primary, QPoint(1400, 14));
+    machine.pointerKnown = false;
+    icon().click(Click::primary);
+    EXPECT_EQ(window->placement(), MenuWindowFrame::Anchor::centre);
 }
 
 TEST_F(MenuBarExtraOnAStatusNotifierHostTest, WithNoPlaceToldNorThePointerKnownTheWindowOpensCentredAndTheLogSaysSo)
@@ -359,6 +368,32 @@ TEST_F(MenuBarExtraOnAStatusNotifierHostTest, WithNoPlaceToldNorThePointerKnownT
     const auto said
         = std::count_if(lines.begin(), lines.end(), [](const auto& line) { return line.category == "tray"; });
     EXPECT_EQ(said, 1); // once a run
+}
+
+// A native Wayland client's windows go where the desktop puts them.
+class MenuBarExtraOnWaylandTest : public test::WidgetTest { };
+
+TEST_F(MenuBarExtraOnWaylandTest, WhereTheDesktopPlacesWindowsTheLogSaysSo)
+{
+    const DesktopSession gnome(DesktopSession::Traits{
+        DesktopSession::Kind::wayland, DesktopSession::Desktop::gnome, DesktopSession::Windows::wayland});
+    test::MenuMachine machine(Appearance::light, &gnome);
+    machine.pointerKnown = false;
+    const auto window = machine.makeWindow();
+    test::FakeTrayHost host;
+    host.set(TrayHost::Kind::statusNotifier);
+    MenuBarExtra extra(
+        *machine.model, machine.harness.defaults, machine.ui.theme, &machine.harness.keyboard, window.get(), &host);
+    ASSERT_TRUE(host.made);
+    host.made->click(TrayIcon::Click::primary);
+    ASSERT_TRUE(window->isVisible());
+    std::vector<std::string> said;
+    for (const auto& line : machine.harness.log.lines()) {
+        if (line.category == "tray")
+            said.push_back(line.message);
+    }
+    EXPECT_EQ(said,
+        std::vector<std::string>{"This desktop places new windows itself: the tray window opens where it puts it"});
 }
 
 TEST_F(MenuBarExtraOnAStatusNotifierHostTest, TheIconsMenuHasTheWindowsCommands)

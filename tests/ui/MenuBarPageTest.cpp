@@ -168,6 +168,23 @@ TEST_F(MenuBarPageTest, AnAltClickTheDesktopHidesIsSaidAndCannotBeSwitched)
     EXPECT_FALSE(page->optionClickSwitch()->isEnabled());
 }
 
+// GNOME's tray opens the icon's menu at any click, Alt-click included, in
+// each of its sessions.
+TEST_F(MenuBarPageTest, WhereAClickOpensTheIconsMenuTheNotesSaySo)
+{
+    const DesktopSession gnome(DesktopSession::Traits{
+        DesktopSession::Kind::wayland, DesktopSession::Desktop::gnome, DesktopSession::Windows::xwayland});
+    machine.harness.platform.session = &gnome;
+    show();
+    EXPECT_EQ(page->visibilityNote()->text(),
+        "Click the icon and choose Open Quarn for recent links, pausing and settings.");
+    ASSERT_NE(page->optionClickNote(), nullptr);
+    EXPECT_EQ(page->optionClickNote()->text(),
+        "On this desktop any click on the icon opens its menu, and Alt never reaches Quarn. Pause from that menu "
+        "instead.");
+    EXPECT_FALSE(page->optionClickSwitch()->isEnabled());
+}
+
 TEST_F(MenuBarPageTest, WhereAltCanBeSeenNothingIsSaid)
 {
     show();

@@ -30,9 +30,11 @@ inline const std::string mailApp = "com.example.mail";
 
 class MenuMachine {
 public:
-    explicit MenuMachine(Appearance appearance = Appearance::light)
+    // `session`: the desktop session, an X11 one without it.
+    explicit MenuMachine(Appearance appearance = Appearance::light, const DesktopSession* session = nullptr)
         : ui(appearance)
     {
+        harness.platform.session = session;
         // Symbols come from this machine's icon theme.
         const char* dirs = std::getenv("XDG_DATA_DIRS");
         harness.machine.setEnv("XDG_DATA_DIRS",

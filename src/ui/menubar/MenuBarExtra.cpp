@@ -1,6 +1,7 @@
 #include "ui/menubar/MenuBarExtra.h"
 
 #include "platform/Clock.h"
+#include "platform/DesktopSession.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "ui/menubar/MenuBarContent.h"
@@ -75,8 +76,8 @@ void MenuBarExtra::activated(TrayIcon::Click kind, std::optional<QPoint> at)
 {
     if (kind == TrayIcon::Click::secondary)
         return;
-    if (at)
-        m_clickedAt = QRect(*at, QSize(1, 1));
+    // A click the host places nowhere is not where an earlier one was.
+    m_clickedAt = at ? std::optional(QRect(*at, QSize(1, 1))) : std::nullopt;
     if (!m_window)
         return;
     if (m_window->isVisible()) {
@@ -90,11 +91,18 @@ void MenuBarExtra::activated(TrayIcon::Click kind, std::optional<QPoint> at)
 void MenuBarExtra::popUp(ModifierFlags held)
 {
     m_window->popUp(iconPlace(), held);
-    if (m_window->isVisible() && m_window->placement() == MenuWindowFrame::Anchor::centre && !m_saidCentred) {
-        m_saidCentred = true;
-        Logger(m_model.platform().log, "tray")
-            .notice("The tray did not say where its icon is, and the pointer's place is not known: "
-                    "the tray window opens in the middle of the screen");
+    if (!m_window->isVisible() || m_saidWhere)
+        return;
+    // Said as it is: where the desktop places new windows itself, the
+    // window goes where the desktop sees fit, whatever was asked.
+    const Logger log(m_model.platform().log, "tray");
+    if (desktopSession(m_model.platform()).placement() == DesktopSession::Placement::desktop) {
+        m_saidWhere = true;
+        log.notice("This desktop places new windows itself: the tray window opens where it puts it");
+    } else if (m_window->placement() == MenuWindowFrame::Anchor::centre) {
+        m_saidWhere = true;
+        log.notice("The tray did not say where its icon is, and the pointer's place is not known: "
+                   "the tray window opens in the middle of the screen");
     }
 }
 

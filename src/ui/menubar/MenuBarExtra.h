@@ -127,10 +127,10 @@ private:
     // The kind of host the icon was made for.
     std::optional<TrayHost::Kind> m_madeFor;
     std::unique_ptr<TrayIcon> m_tray;
-    // Where the last click the tray placed was.
+    // Where the last click was, as the tray placed it; none when it did not.
     std::optional<QRect> m_clickedAt;
     std::function<void()> m_quit;
-    bool m_saidCentred = false;
+    bool m_saidWhere = false; // where the window opens, when no icon places it
 };
 
 } // namespace quarn

@@ -299,9 +299,10 @@ QWidget* MenuBarPage::buildSwitches()
     m_count = add(true, Texts::countRow, &Texts::setCountInMenu);
     m_optionClick = add(false, Texts::optionClickRow, &Texts::setOptionClickPauses);
     // What the desktop keeps from an Alt-click.
-    const DesktopSession::HeldKeys heldKeys = desktopSession(m_model.platform()).heldKeysAtTrayClick();
+    const DesktopSession& session = desktopSession(m_model.platform());
+    const DesktopSession::HeldKeys heldKeys = session.heldKeysAtTrayClick();
     m_optionClick->setEnabled(heldKeys != DesktopSession::HeldKeys::never);
-    const auto note = Texts::optionClickNote(heldKeys);
+    const auto note = Texts::optionClickNote(heldKeys, session.trayClickOpensMenu());
     if (!note)
         return card;
     m_optionClickNote = new QNNote(m_theme, text(*note), Theme::secondary);
@@ -329,7 +330,8 @@ void MenuBarPage::refresh()
 {
     const Texts::Settings settings = Texts::Settings::read(*m_model.platform().defaults);
     m_shown->setChecked(settings.shown);
-    m_visibilityNote->setText(text(Texts::visibilityNote(settings.shown)));
+    m_visibilityNote->setText(
+        text(Texts::visibilityNote(settings.shown, desktopSession(m_model.platform()).trayClickOpensMenu())));
     m_grid->setChosen(settings.icon);
     m_recent->setLabel(QString::fromStdString(Texts::recentLabel(settings.recentCount)));
     m_count->setChecked(settings.countInMenu);

@@ -18,14 +18,19 @@ Settings Settings::read(const UserDefaults& defaults)
     };
 }
 
-std::string_view visibilityNote(bool shown)
+std::string_view visibilityNote(bool shown, bool clickOpensMenu)
 {
-    return shown ? "Click the icon for recent links, pausing and settings."
-                 : "Quarn keeps routing links with no icon. Open it from the application menu to get back here.";
+    if (!shown)
+        return "Quarn keeps routing links with no icon. Open it from the application menu to get back here.";
+    return clickOpensMenu ? "Click the icon and choose Open Quarn for recent links, pausing and settings."
+                          : "Click the icon for recent links, pausing and settings.";
 }
 
-std::optional<std::string_view> optionClickNote(DesktopSession::HeldKeys heldKeys)
+std::optional<std::string_view> optionClickNote(DesktopSession::HeldKeys heldKeys, bool clickOpensMenu)
 {
+    if (clickOpensMenu)
+        return "On this desktop any click on the icon opens its menu, and Alt never reaches Quarn. Pause from that "
+               "menu instead.";
     switch (heldKeys) {
     case DesktopSession::HeldKeys::always:
         break;

@@ -53,12 +53,13 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-// Under the visibility switch.
-std::string_view visibilityNote(bool shown);
+// Under the visibility switch; `clickOpensMenu` where a click on the icon
+// opens the icon's menu, not the window.
+std::string_view visibilityNote(bool shown, bool clickOpensMenu = false);
 // Under the switches, where the desktop lets Alt be seen at a click on the
 // icon only as `heldKeys` says; none where it always can. Where it never
 // can, the Alt-click switch is off limits too.
-std::optional<std::string_view> optionClickNote(DesktopSession::HeldKeys heldKeys);
+std::optional<std::string_view> optionClickNote(DesktopSession::HeldKeys heldKeys, bool clickOpensMenu = false);
 // A tile's title: the raw text with its first letter capitalised.
 std::string iconTitle(MenuBarIcon icon);
 

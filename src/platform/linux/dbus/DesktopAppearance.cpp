@@ -1,6 +1,7 @@
 #include "platform/linux/dbus/DesktopAppearance.h"
 
 #include "core/Ascii.h"
+#include "platform/linux/x11/X11Settings.h"
 #include "platform/linux/xdg/XdgPaths.h"
 
 #include <QDBusConnection>
@@ -31,6 +32,7 @@ const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 const QString interfaceGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString gtkThemeKey = QStringLiteral("gtk-theme");
+const std::string desktopThemeSetting = "Net/ThemeName";
 
 constexpr const char* gtkVersions[] = {"gtk-3.0", "gtk-4.0"};
 
@@ -69,12 +71,21 @@ bool isTrue(std::string_view value)
 
 } // namespace
 
-DesktopAppearance::DesktopAppearance(FileEvents* fileEvents, const QDBusConnection& bus, QObject* parent)
+DesktopAppearance::DesktopAppearance(
+    FileEvents* fileEvents, const QDBusConnection& bus, X11Settings* desktopSettings, QObject* parent)
     : QObject(parent)
     , m_fileEvents(fileEvents)
+    , m_desktopSettings(desktopSettings)
 {
     m_signs.window = paletteWindow();
     readGtk();
+    if (m_desktopSettings) {
+        readDesktopTheme();
+        connect(m_desktopSettings, &X11Settings::changed, this, [this] {
+            readDesktopTheme();
+            update();
+        });
+    }
     m_current = appearanceFor(m_signs);
     if (QGuiApplication* application = guiApplication())
         application->installEventFilter(this);
@@ -96,8 +107,9 @@ Appearance DesktopAppearance::appearanceFor(const Signs& signs)
         return Appearance::dark;
     if (signs.colorScheme == 2u)
         return Appearance::light;
+    const std::optional<std::string>& theme = signs.desktopTheme ? signs.desktopTheme : signs.gtk.themeName;
     if (signs.gtk.preferDark || (signs.interfaceTheme && isDarkThemeName(*signs.interfaceTheme))
-        || (signs.gtk.themeName && isDarkThemeName(*signs.gtk.themeName)))
+        || (theme && isDarkThemeName(*theme)))
         return Appearance::dark;
     return signs.window.lightness() < 128 ? Appearance::dark : Appearance::light;
 }
@@ -232,6 +244,11 @@ void DesktopAppearance::settingChanged(const QDBusMessage& message)
 void DesktopAppearance::readGtk()
 {
     m_signs.gtk = readGtkSettings(gtkSettingsFiles());
+}
+
+void DesktopAppearance::readDesktopTheme()
+{
+    m_signs.desktopTheme = m_desktopSettings->text(desktopThemeSetting);
 }
 
 void DesktopAppearance::watchGtk()

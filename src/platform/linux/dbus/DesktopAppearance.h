@@ -5,7 +5,8 @@
 // decides when it states a preference. Where it states none, any of the
 // desktop's other dark signs makes the windows dark: GTK's preference for
 // dark themes or a dark GTK theme, in the desktop's interface settings (as
-// the portal gives them) or in GTK's settings.ini files; else the lightness
+// the portal gives them), in the theme an X11 desktop publishes to its
+// programs (XSETTINGS) or in GTK's settings.ini files; else the lightness
 // of the application palette's window colour. Follows changes of each of
 // them while the program runs.
 
@@ -30,6 +31,8 @@ class QDBusMessage;
 
 namespace quarn {
 
+class X11Settings;
+
 class DesktopAppearance : public QObject {
     Q_OBJECT
 
@@ -47,22 +50,29 @@ public:
         std::optional<std::uint32_t> colorScheme{}; // the portal's color-scheme
         std::optional<std::string> interfaceTheme{}; // the interface settings' gtk-theme, through the portal
         GtkSettings gtk{};
+        // The X11 desktop's theme (Net/ThemeName), which GTK takes in place
+        // of the settings.ini files' theme where it is published.
+        std::optional<std::string> desktopTheme{};
         QColor window = QColor(Qt::white); // the application palette's window colour
     };
 
-    // Starts with what the palette and settings.ini say; the portal's
-    // answers, when they come, follow as changes. A bus that is not
-    // connected leaves the portal out. Given file events, the settings.ini
-    // files are followed as they change.
+    // Starts with what the palette, settings.ini and the X11 desktop's
+    // settings say; the portal's answers, when they come, follow as changes.
+    // A bus that is not connected leaves the portal out. Given file events,
+    // the settings.ini files are followed as they change; given the X11
+    // desktop's settings, so is its theme.
     explicit DesktopAppearance(FileEvents* fileEvents = nullptr,
-        const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+        const QDBusConnection& bus = QDBusConnection::sessionBus(), X11Settings* desktopSettings = nullptr,
+        QObject* parent = nullptr);
     ~DesktopAppearance() override;
 
     Appearance current() const { return m_current; }
 
     // The portal's color-scheme decides when it prefers dark (1) or light
     // (2); with no preference (0, any other value, or none) a dark sign of
-    // GTK's makes it dark, else the palette's window colour decides.
+    // GTK's makes it dark, else the palette's window colour decides. The
+    // X11 desktop's theme, where it publishes one, stands in place of the
+    // settings.ini files' theme, as it does for GTK.
     static Appearance appearanceFor(const Signs& signs);
     // Whether a GTK theme's name says it is dark: one of its words (between
     // "-", "_", ":", "." or spaces) is "dark", letter case aside
@@ -101,9 +111,11 @@ private:
     // Watches the user's settings.ini files and the folders they appear in.
     void watchGtk();
     void gtkChanged();
+    void readDesktopTheme();
     void update();
 
     FileEvents* m_fileEvents;
+    X11Settings* m_desktopSettings;
     Signs m_signs;
     std::vector<std::unique_ptr<FileEvents::Watch>> m_watches;
     Appearance m_current = Appearance::light;

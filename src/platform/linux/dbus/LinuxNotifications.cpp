@@ -68,11 +68,17 @@ LinuxNotifications::~LinuxNotifications()
         SLOT(onNotificationClosed(uint, uint)));
 }
 
-void LinuxNotifications::call(
-    const QString& method, const QList<QVariant>& arguments, std::function<void(const QDBusMessage& reply)> done)
+void LinuxNotifications::call(const QString& method, const QList<QVariant>& arguments,
+    std::function<void(const QDBusMessage& reply)> done, bool startServer)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, objectPath, interfaceName, method);
     message.setArguments(arguments);
+    message.setAutoStartService(startServer);
+    send(std::move(message), std::move(done));
+}
+
+void LinuxNotifications::send(QDBusMessage message, std::function<void(const QDBusMessage& reply)> done)
+{
     if (!m_bus.isConnected()) {
         // A call on a closed connection never finishes: answer it ourselves.
         const QDBusMessage failure
@@ -96,19 +102,41 @@ void LinuxNotifications::call(
     });
 }
 
+void LinuxNotifications::askForServer(std::function<void(std::optional<std::string>)> done)
+{
+    const auto asked = [this, done = std::move(done)](const QDBusMessage& reply) {
+        auto error = errorText(reply);
+        // The bus says the name has no owner, in either of its words for it.
+        const bool nobody = reply.errorName() == QDBusError::errorString(QDBusError::ServiceUnknown)
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+        if (!error || !nobody) {
+            done(std::move(error));
+            return;
+        }
+        // Nobody has the name now: one that the bus starts on demand will
+        // show what there is to show.
+        send(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                 QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                 QStringLiteral("ListActivatableNames")),
+            [error = std::move(error), done](const QDBusMessage& names) {
+                const bool startable = !errorText(names) && !names.arguments().isEmpty()
+                    && names.arguments().constFirst().toStringList().contains(service);
+                done(startable ? std::nullopt : error);
+            });
+    };
+    call(QStringLiteral("GetServerInformation"), {}, asked, false);
+}
+
 void LinuxNotifications::authorizationStatus(std::function<void(Authorization)> done)
 {
-    call(QStringLiteral("GetServerInformation"), {}, [done = std::move(done)](const QDBusMessage& reply) {
-        done(errorText(reply) ? Authorization::denied : Authorization::authorized);
+    askForServer([done = std::move(done)](std::optional<std::string> error) {
+        done(error ? Authorization::denied : Authorization::authorized);
     });
 }
 
 void LinuxNotifications::requestAuthorization(std::function<void(bool, std::optional<std::string>)> done)
 {
-    call(QStringLiteral("GetServerInformation"), {}, [done = std::move(done)](const QDBusMessage& reply) {
-        const auto error = errorText(reply);
-        done(!error, error);
-    });
+    askForServer([done = std::move(done)](std::optional<std::string> error) { done(!error, std::move(error)); });
 }
 
 void LinuxNotifications::add(const std::string& identifier, const Content& content, AddCompletion done)

@@ -8,7 +8,11 @@
 //
 // The desktop has no per-program permission: a server that answers means
 // notifications are authorized, none answering means denied, and asking for
-// permission asks again whether one answers.
+// permission asks again whether one answers. Those questions never make the
+// bus start a server: at login the desktop's own may not have claimed the
+// name yet, and another installed one started in its place would keep it for
+// the session. A server the bus can start counts as one that answers; only
+// a notification to show starts it.
 
 #include "platform/Notifications.h"
 
@@ -53,7 +57,10 @@ private:
     };
 
     void call(const QString& method, const QList<QVariant>& arguments,
-        std::function<void(const QDBusMessage& reply)> done = {});
+        std::function<void(const QDBusMessage& reply)> done = {}, bool startServer = true);
+    void send(QDBusMessage message, std::function<void(const QDBusMessage& reply)> done);
+    // Why no server would show a notification now; none when one would.
+    void askForServer(std::function<void(std::optional<std::string> error)> done);
     void notify(const std::string& identifier, std::uint64_t generation, const Content& content, bool markup,
         AddCompletion done);
     void finishNotify(const std::string& identifier, std::uint64_t generation, const Content& content,

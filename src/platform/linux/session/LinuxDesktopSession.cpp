@@ -122,8 +122,11 @@ bool LinuxDesktopSession::knowsPointerNow() const
     }
     if (!m_x11 || m_activeWindow == XCB_ATOM_NONE)
         return false;
-    const auto window = X11::cardinals(m_x11->get(), m_x11->root, m_activeWindow, XCB_ATOM_WINDOW);
-    return window && !window->empty() && window->front() != XCB_WINDOW_NONE;
+    const auto active = X11::cardinals(m_x11->get(), m_x11->root, m_activeWindow, XCB_ATOM_WINDOW);
+    if (!active || active->empty() || active->front() == XCB_WINDOW_NONE)
+        return false;
+    const auto window = X11::windowUnderPointer(m_x11->get(), m_x11->root);
+    return window && *window != XCB_WINDOW_NONE;
 }
 
 } // namespace quarn

@@ -45,8 +45,9 @@ public:
 
     // Under Xwayland: whether an X11 window is active, as the window manager
     // says on the root window of $DISPLAY (_NET_ACTIVE_WINDOW is none while
-    // a Wayland window has the keyboard): the pointer then last went through
-    // X11 windows to reach it.
+    // a Wayland window has the keyboard), and the X server's pointer is over
+    // an X11 window (Xwayland keeps it over none while the pointer is over a
+    // Wayland window, where it drops it on leaving).
     bool knowsPointerNow() const override;
 
 private:

@@ -44,20 +44,38 @@ std::optional<xcb_atom_t> atom(xcb_connection_t* connection, std::string_view na
     return reply->atom;
 }
 
-std::optional<std::vector<std::uint32_t>> cardinals(
+namespace {
+
+// The values of a property of `type` in `format` bits each.
+template <typename T>
+std::optional<std::vector<T>> values(
     xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    // Far more than any window list holds; a longer value is cut there.
-    constexpr uint32_t maxLength = 1 << 16;
+    // Far more than any window list or settings hold; a longer value is cut there.
+    constexpr uint32_t maxLength = 1 << 16; // in 32-bit units
     xcb_generic_error_t* error = nullptr;
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, property, type, 0, maxLength), &error));
     std::free(error);
-    if (!reply || reply->type != type || reply->format != 32)
+    if (!reply || reply->type != type || reply->format != 8 * sizeof(T))
         return std::nullopt;
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
-    return std::vector<std::uint32_t>(values, values + count);
+    const auto* first = static_cast<const T*>(xcb_get_property_value(reply.get()));
+    const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / sizeof(T);
+    return std::vector<T>(first, first + count);
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint32_t>> cardinals(
+    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    return values<std::uint32_t>(connection, window, property, type);
+}
+
+std::optional<std::vector<std::uint8_t>> bytes(
+    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    return values<std::uint8_t>(connection, window, property, type);
 }
 
 std::optional<xcb_window_t> selectionOwner(xcb_connection_t* connection, xcb_atom_t selection)
@@ -67,6 +85,15 @@ std::optional<xcb_window_t> selectionOwner(xcb_connection_t* connection, xcb_ato
     if (!reply || reply->owner == XCB_WINDOW_NONE)
         return std::nullopt;
     return reply->owner;
+}
+
+std::optional<xcb_window_t> windowUnderPointer(xcb_connection_t* connection, xcb_window_t root)
+{
+    const Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return reply->same_screen ? reply->child : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 namespace {

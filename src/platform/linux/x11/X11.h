@@ -39,6 +39,15 @@ std::optional<xcb_atom_t> atom(xcb_connection_t* connection, std::string_view na
 // property, it has another type or format, or the window is gone.
 std::optional<std::vector<std::uint32_t>> cardinals(
     xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+// The same for a property of 8-bit values.
+std::optional<std::vector<std::uint8_t>> bytes(
+    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+
+// The top-level window under the pointer, XCB_WINDOW_NONE where the pointer
+// is over none of them (or on another screen than `root`'s); none when the
+// server does not answer. Xwayland keeps its pointer over no window while
+// the real one is over a Wayland window.
+std::optional<xcb_window_t> windowUnderPointer(xcb_connection_t* connection, xcb_window_t root);
 
 // The window that owns a selection; none when nobody does.
 std::optional<xcb_window_t> selectionOwner(xcb_connection_t* connection, xcb_atom_t selection);

@@ -1,13 +1,11 @@
 #include "platform/linux/x11/X11TrayColors.h"
 
 #include "platform/linux/x11/X11.h"
+#include "platform/linux/x11/X11ManagerSelection.h"
 
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdlib>
-#include <string>
 
 namespace quarn {
 
@@ -30,67 +28,37 @@ int luma(std::uint32_t rgb)
 
 X11TrayColors::X11TrayColors(std::chrono::milliseconds longestRecheck, QObject* parent)
     : TrayColors(parent)
+    , m_tray(new X11ManagerSelection("_NET_SYSTEM_TRAY_S", "_NET_SYSTEM_TRAY_COLORS", this))
     , m_longestRecheck(std::max(longestRecheck, std::chrono::milliseconds(1)))
 {
-    auto connection = X11::connect();
-    if (!connection)
+    if (!m_tray->isWatching())
         return;
-    xcb_connection_t* x11 = connection->get();
-    // Made when missing, so that a tray that starts later is still seen.
-    const auto selection = X11::atom(x11, "_NET_SYSTEM_TRAY_S" + std::to_string(connection->screenNumber), true);
-    const auto manager = X11::atom(x11, "MANAGER", true);
-    const auto trayColors = X11::atom(x11, "_NET_SYSTEM_TRAY_COLORS", true);
-    if (!selection || !manager || !trayColors)
-        return;
-    m_selection = *selection;
-    m_manager = *manager;
-    m_trayColors = *trayColors;
-
-    // A tray that takes the selection tells the root window's structure
-    // listeners. Event masks are kept per client: this takes nothing from
-    // anyone else's.
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(x11, connection->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(x11);
-
-    m_x11 = std::make_unique<X11::Connection>(std::move(*connection));
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_x11->get()), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
     m_recheck = new QTimer(this);
     m_recheck->setSingleShot(true);
     connect(m_recheck, &QTimer::timeout, this, [this] { recheck(); });
-    findTray();
+    connect(m_tray, &X11ManagerSelection::ownerChanged, this, &X11TrayColors::trayChanged);
+    connect(m_tray, &X11ManagerSelection::propertyChanged, this, [this] {
+        // Taken away, they leave the icon to the panel's background.
+        startRechecks();
+        emit changed();
+    });
+    startRechecks();
 }
 
-X11TrayColors::~X11TrayColors()
+X11TrayColors::~X11TrayColors() = default;
+
+bool X11TrayColors::isWatching() const
 {
-    stop();
+    return m_tray->isWatching();
 }
 
-void X11TrayColors::stop()
+bool X11TrayColors::hasTray() const
 {
-    delete m_notifier;
-    m_notifier = nullptr;
-    if (m_recheck)
-        m_recheck->stop();
-    m_x11.reset();
-    m_tray = 0;
+    return m_tray->owner() != 0;
 }
 
-void X11TrayColors::findTray()
+void X11TrayColors::startRechecks()
 {
-    xcb_connection_t* x11 = m_x11->get();
-    m_tray = X11::selectionOwner(x11, m_selection).value_or(XCB_WINDOW_NONE);
-    if (m_tray != XCB_WINDOW_NONE) {
-        // Its colours changing, and its end. A tray gone before this took
-        // effect is no tray.
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        if (xcb_generic_error_t* error
-            = xcb_request_check(x11, xcb_change_window_attributes_checked(x11, m_tray, XCB_CW_EVENT_MASK, &mask))) {
-            std::free(error);
-            m_tray = XCB_WINDOW_NONE;
-        }
-    }
     // An icon is docked, laid out and drawn a moment after a tray starts.
     m_nextRecheck = std::min(firstRecheck, m_longestRecheck);
     m_recheck->start(m_nextRecheck);
@@ -98,64 +66,23 @@ void X11TrayColors::findTray()
 
 void X11TrayColors::trayChanged()
 {
-    findTray();
+    if (m_tray->isWatching())
+        startRechecks();
+    else
+        m_recheck->stop(); // the display went away
     emit changed();
-}
-
-void X11TrayColors::readEvents()
-{
-    // Reading a reply can queue events that came before it; the loop takes
-    // those too, so none waits for the next wake-up of the socket.
-    while (m_x11) {
-        xcb_generic_event_t* event = xcb_poll_for_event(m_x11->get());
-        if (!event)
-            break;
-        bool trayMoved = false;
-        bool colorsMoved = false;
-        switch (event->response_type & ~0x80) {
-        case XCB_CLIENT_MESSAGE: {
-            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            trayMoved = message->window == m_x11->root && message->type == m_manager && message->format == 32
-                && message->data.data32[1] == m_selection;
-            break;
-        }
-        case XCB_DESTROY_NOTIFY:
-            trayMoved = m_tray != XCB_WINDOW_NONE
-                && reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == m_tray;
-            break;
-        case XCB_PROPERTY_NOTIFY: {
-            const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-            colorsMoved = m_tray != XCB_WINDOW_NONE && property->window == m_tray && property->atom == m_trayColors;
-            break;
-        }
-        default:
-            break;
-        }
-        std::free(event);
-        if (trayMoved) {
-            trayChanged();
-        } else if (colorsMoved) {
-            // Taken away, they leave the icon to the panel's background.
-            m_nextRecheck = std::min(firstRecheck, m_longestRecheck);
-            m_recheck->start(m_nextRecheck);
-            emit changed();
-        }
-    }
-    if (m_x11 && xcb_connection_has_error(m_x11->get())) {
-        stop(); // the display went away
-        emit changed();
-    }
 }
 
 bool X11TrayColors::trayGivesColors() const
 {
-    const auto values = X11::cardinals(m_x11->get(), m_tray, m_trayColors, XCB_ATOM_CARDINAL);
+    const auto values
+        = X11::cardinals(m_tray->connection().get(), m_tray->owner(), m_tray->property(), XCB_ATOM_CARDINAL);
     return values && values->size() >= 3;
 }
 
 void X11TrayColors::recheck()
 {
-    if (!m_x11 || m_tray == XCB_WINDOW_NONE || trayGivesColors())
+    if (!m_tray->isWatching() || !hasTray() || trayGivesColors())
         return; // a tray's arrival or its colours going away start it again
     emit changed();
     m_nextRecheck = std::min(m_nextRecheck * 2, m_longestRecheck);
@@ -165,22 +92,23 @@ void X11TrayColors::recheck()
 TrayColors::Colors X11TrayColors::colors(const QRect& iconGeometry)
 {
     Colors result;
-    if (!m_x11)
+    if (!m_tray->isWatching())
         return result;
-    if (m_tray != XCB_WINDOW_NONE) {
-        const auto values = X11::cardinals(m_x11->get(), m_tray, m_trayColors, XCB_ATOM_CARDINAL);
+    const X11::Connection& x11 = m_tray->connection();
+    if (hasTray()) {
+        const auto values = X11::cardinals(x11.get(), m_tray->owner(), m_tray->property(), XCB_ATOM_CARDINAL);
         if (values && values->size() >= 3)
             result.foreground = QColor(eightBits((*values)[0]), eightBits((*values)[1]), eightBits((*values)[2]));
     }
     if (iconGeometry.isValid()) {
         if (const auto pixels = X11::screenPixels(
-                *m_x11, iconGeometry.x(), iconGeometry.y(), iconGeometry.width(), iconGeometry.height()))
+                x11, iconGeometry.x(), iconGeometry.y(), iconGeometry.width(), iconGeometry.height()))
             result.background = panelColor(pixels->rgb);
     }
     // The replies read here may have queued events the socket no longer
     // announces.
     QMetaObject::invokeMethod(
-        this, [this] { readEvents(); }, Qt::QueuedConnection);
+        m_tray, [tray = m_tray] { tray->readEvents(); }, Qt::QueuedConnection);
     return result;
 }
 

@@ -16,17 +16,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-class QSocketNotifier;
 class QTimer;
 
 namespace quarn {
 
-namespace X11 {
-struct Connection;
-}
+class X11ManagerSelection;
 
 class X11TrayColors : public TrayColors {
     Q_OBJECT
@@ -36,9 +32,9 @@ public:
         std::chrono::milliseconds longestRecheck = std::chrono::minutes(1), QObject* parent = nullptr);
     ~X11TrayColors() override;
 
-    bool isWatching() const { return m_x11 != nullptr; }
+    bool isWatching() const;
     // Whether a tray owns the selection now.
-    bool hasTray() const { return m_tray != 0; }
+    bool hasTray() const;
 
     Colors colors(const QRect& iconGeometry) override;
 
@@ -47,22 +43,15 @@ public:
     static std::optional<QColor> panelColor(const std::vector<std::uint32_t>& pixels);
 
 private:
-    void readEvents();
-    void findTray();
     void trayChanged();
+    void startRechecks();
     void recheck();
     bool trayGivesColors() const;
-    void stop();
 
-    std::unique_ptr<X11::Connection> m_x11;
-    QSocketNotifier* m_notifier = nullptr;
+    X11ManagerSelection* m_tray;
     QTimer* m_recheck = nullptr;
     std::chrono::milliseconds m_longestRecheck;
     std::chrono::milliseconds m_nextRecheck{};
-    std::uint32_t m_selection = 0; // the atoms
-    std::uint32_t m_manager = 0;
-    std::uint32_t m_trayColors = 0;
-    std::uint32_t m_tray = 0; // the tray's window; 0 while there is none
 };
 
 } // namespace quarn
