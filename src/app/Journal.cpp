@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 Journal::Journal(const fs::path& directory, Log* log)
     : m_url(directory / "quarn-log.jsonl")
     , m_log(log)
-    , m_file(m_url, FileIO::Appender::Missing::stays, FileIO::Appender::Tail::tornCut)
+    , m_file(m_url, FileIO::Appender::Missing::stays, FileIO::Appender::Tail::tornCut, FileIO::Appender::Links::refused)
 {
 }
 
@@ -45,6 +45,21 @@ void Journal::append(const LogEntry& entry)
                    "keeps what it held",
                 {ProgramFolders::shown(m_url, ProgramFolders::home())});
         fs::remove(m_url, error);
+        failure = FileIO::FileFailure::missing;
+    } else if (failure == FileIO::FileFailure::symbolicLink) {
+        // Where it leads may be anyone's to read (the user's notes). The
+        // link is put out of the way, what it leads to stays as it is.
+        const fs::path aside = m_url.parent_path() / setAsideName;
+        fs::rename(m_url, aside, error);
+        if (error) {
+            failed(error.value());
+            return;
+        }
+        Logger(m_log, "files")
+            .error("Started a new journal: %{public}s was a symbolic link, set aside as %{public}s; what it leads to "
+                   "keeps what it held",
+                {ProgramFolders::shown(m_url, ProgramFolders::home()),
+                    ProgramFolders::shown(aside, ProgramFolders::home())});
         failure = FileIO::FileFailure::missing;
     }
     if (failure) {

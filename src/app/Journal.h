@@ -28,6 +28,8 @@ public:
     static constexpr std::uintmax_t sizeLimit = 524'288;
     // ...to at most its last this many bytes, from a line start.
     static constexpr std::uintmax_t keptSize = 262'144;
+    // Where a symbolic link in the journal's place goes, beside it.
+    static constexpr const char* setAsideName = "quarn-log.set-aside";
 
     // The journal of the program's folder `directory`. Touches no file. A
     // journal that is not a regular file (a named pipe, a device) is neither
@@ -40,7 +42,9 @@ public:
     // existing file cannot be written the entry is dropped, and the history
     // in it stays as it is. A file with another name besides this one (a
     // hard link) is never written to: the name goes, a new journal takes its
-    // place, and the log says so.
+    // place, and the log says so. Nor is a file behind a symbolic link in
+    // its place: the link is set aside (setAsideName), and a new journal
+    // begins as for a file with another name.
     void append(const LogEntry& entry);
 
     // Why the latest entry could not be written (the system's words, "No

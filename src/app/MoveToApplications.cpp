@@ -10,6 +10,7 @@
 #include "platform/FileIO.h"
 #include "platform/Files.h"
 #include "platform/MainBundle.h"
+#include "platform/ProgramFolders.h"
 #include "platform/RunningCopies.h"
 #include "platform/SystemFolders.h"
 #include "platform/Trash.h"
@@ -211,7 +212,7 @@ void MoveToApplications::move()
     const auto build = bundle.build;
     const fs::path systemApplications = SystemFolders::applications();
     const fs::path home = m_home;
-    const InstallServices services{*m_platform.trash, *m_platform.extendedAttributes, *m_hooks.moves};
+    const InstallServices services{*m_platform.trash, *m_platform.extendedAttributes, *m_hooks.moves, m_platform.log};
     const DiskImageVolumes* volumes = m_platform.diskImageVolumes;
     const Apps* apps = m_platform.apps;
     using Result = std::variant<Installed, std::string>;
@@ -294,10 +295,19 @@ Expected<fs::path, std::string> MoveToApplications::install(const fs::path& sour
 {
     const fs::path folder = installFolder(systemApplications, home);
     if (folder != systemApplications) {
+        // The desktop entry and the autostart entry run the program from
+        // here: no other user may put a copy of their own in its place,
+        // whatever the umask.
         std::error_code error;
-        fs::create_directories(folder, error);
-        if (error)
+        if (!FileIO::makeFolders(folder, false, &error))
             return unexpected(error.message());
+        constexpr auto othersWrite = fs::perms::group_write | fs::perms::others_write;
+        if ((fs::status(folder, error).permissions() & othersWrite) != fs::perms::none) {
+            Logger(services.log, "install")
+                .error("Installing in %{public}s, which other users may write to: they could put a program of "
+                       "their own in the place of the one the desktop starts",
+                    {ProgramFolders::shown(folder, home)});
+        }
     }
     const fs::path destination = folder / bundleName;
     // In the same folder, so that putting it in place is a rename.

@@ -151,6 +151,8 @@ public:
         Trash& trash;
         ExtendedAttributes& attributes;
         Files::Moves& moves;
+        // Where a folder open to others' writes is said.
+        Log* log = nullptr;
     };
 
     // Where a move puts the bundle: `systemApplications` when that is a
@@ -159,13 +161,14 @@ public:
         const std::filesystem::path& systemApplications, const std::filesystem::path& home);
 
     // Installs the bundle at `source` as "Quarn.app" in installFolder() of
-    // `systemApplications` and `home` (made when missing): copied (`copy`) or moved to a hidden
-    // temporary name there, an item already at the destination moved to the
-    // Trash, then renamed into place; if the Trash or the rename fails, the
-    // source is put back (or the copy removed) and the older item stays in
-    // the Trash. The installed copy loses its quarantine mark. Blocking;
-    // any thread. The installed bundle's path, or the description of the
-    // failure.
+    // `systemApplications` and `home` (made when missing, 0755 at most; a
+    // user's folder other users may write to is said in the log): copied
+    // (`copy`) or moved to a hidden temporary name there, an item already
+    // at the destination moved to the Trash, then renamed into place; if
+    // the Trash or the rename fails, the source is put back (or the copy
+    // removed) and the older item stays in the Trash. The installed copy
+    // loses its quarantine mark. Blocking; any thread. The installed
+    // bundle's path, or the description of the failure.
     static Expected<std::filesystem::path, std::string> install(const std::filesystem::path& source, bool copy,
         const std::filesystem::path& systemApplications, const std::filesystem::path& home,
         const InstallServices& services);

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -86,7 +87,7 @@ std::optional<FileFailure> append(Appender& file, QByteArrayView bytes, Log* log
     return failure;
 }
 
-bool makeFolders(const fs::path& folder, bool ownerOnly)
+bool makeFolders(const fs::path& folder, bool ownerOnly, std::error_code* why)
 {
     // The missing ones, outermost first. Each is made with its mode at
     // once, so none is ever open to others; whatever the umask allows,
@@ -102,11 +103,22 @@ bool makeFolders(const fs::path& folder, bool ownerOnly)
     constexpr auto readable
         = ownerAll | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        errno = 0;
         // Made meanwhile by someone else is as good.
-        if (!QDir().mkdir(qPath(*it), ownerOnly ? ownerAll : readable) && !fs::is_directory(*it, error))
-            return false;
+        if (!QDir().mkdir(qPath(*it), ownerOnly ? ownerAll : readable)) {
+            const int failure = errno; // the mkdir's
+            if (!fs::is_directory(*it, error)) {
+                if (why)
+                    *why = std::error_code(failure ? failure : EIO, std::system_category());
+                return false;
+            }
+        }
     }
-    return fs::is_directory(folder, error);
+    if (fs::is_directory(folder, error))
+        return true;
+    if (why)
+        *why = std::make_error_code(std::errc::not_a_directory); // something else stands there
+    return false;
 }
 
 bool makePrivateFolder(const fs::path& folder)

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace quarn::FileIO {
 
@@ -67,8 +68,8 @@ bool writeAtomically(const std::filesystem::path& path, QByteArrayView bytes, co
 // Makes `folder` and the folders above it that are missing. With
 // `ownerOnly` those it makes are for their owner only, else 0755 at most:
 // never open to others' writes, whatever the umask. False when `folder` is
-// not a folder afterwards.
-bool makeFolders(const std::filesystem::path& folder, bool ownerOnly);
+// not a folder afterwards; `why`, when given, then says why not.
+bool makeFolders(const std::filesystem::path& folder, bool ownerOnly, std::error_code* why = nullptr);
 
 // Makes the program's own folder at `folder` (and the missing ones above
 // it) for its owner only, and takes from a folder already there whatever

@@ -25,6 +25,7 @@ enum class FileFailure {
     missing, // nothing at the path, or a link that leads nowhere
     notRegular, // a named pipe, a device, a socket or a folder
     linked, // a regular file with other names too (hard links): what is added would show under them
+    symbolicLink, // a symbolic link in its place, where links are not followed
     failed, // not allowed, or the read or write failed
 };
 
@@ -86,8 +87,14 @@ public:
     // first (what a process that died or a machine that stopped in the
     // middle of a write leaves; it would swallow the next line).
     enum class Tail { kept, tornCut };
+    // Whether a symbolic link in the file's place is followed to the file
+    // it leads to, or refused (symbolicLink): where it leads may be a file
+    // anyone can read. Where a missing file is made privately, a link is
+    // always refused.
+    enum class Links { followed, refused };
 
-    explicit Appender(std::filesystem::path path, Missing missing = Missing::stays, Tail tail = Tail::kept);
+    explicit Appender(std::filesystem::path path, Missing missing = Missing::stays, Tail tail = Tail::kept,
+        Links links = Links::followed);
     ~Appender();
     Appender(const Appender&) = delete;
     Appender& operator=(const Appender&) = delete;
@@ -113,6 +120,7 @@ private:
     std::filesystem::path m_path;
     Missing m_missing;
     Tail m_tail;
+    Links m_links;
     int m_descriptor = -1;
     int m_error = 0;
 };

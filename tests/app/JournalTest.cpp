@@ -198,24 +198,57 @@ TEST_F(JournalTest, EntriesSinceATimeSkipWhatIsNotAnEntry)
     EXPECT_TRUE(journal.entries(dateFromSeconds2001(0)).empty());
 }
 
-// The journal kept elsewhere through a link, on a drive that is not there
-// right now: the entry is lost, and neither the link nor the history behind
-// it is replaced by a new file.
-TEST_F(JournalTest, AJournalThatCannotBeWrittenKeepsItsHistory)
+// A symbolic link in the journal's place is never written through: where it
+// leads may be anyone's to read (the user's notes, readable by all), or a
+// journal kept on a drive that is not there. The link is set aside, what it
+// leads to keeps what it held, and a new journal of its own takes the name,
+// at the first entry as when the link is swapped in while the journal is open.
+TEST(JournalLinkTest, ASymbolicLinkInItsPlaceIsSetAsideAndANewJournalBegins)
 {
-    const auto drive = dir.path() / "drive";
-    const auto kept = lineOf(entryAt(1));
-    fs::create_directories(drive / "history");
-    appendRaw(drive / "history" / "quarn-log.jsonl", kept);
-    fs::create_symlink(drive / "history" / "quarn-log.jsonl", journal.url());
-    fs::rename(drive, dir.path() / "away");
+    const struct {
+        const char* what;
+        bool openBefore; // an entry was written to a file of its own first
+        bool driveAway; // where the link leads is not there
+    } cases[] = {
+        {"a link to the user's notes", false, false},
+        {"a link swapped in while the journal is open", true, false},
+        {"a link to a drive that is not there", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::RecordingLog log;
+        Journal journal(dir.path(), &log);
+        const auto drive = dir.path() / "drive";
+        fs::create_directories(drive);
+        const auto notes = drive / "notes.txt";
+        std::ofstream(notes) << "my notes\n";
+        fs::permissions(
+            notes, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+        if (c.openBefore)
+            journal.append(entryAt(1)); // the file it replaces goes with that entry
+        fs::create_symlink(notes, dir.path() / "link");
+        fs::rename(dir.path() / "link", journal.url());
+        if (c.driveAway)
+            fs::rename(drive, dir.path() / "away");
 
-    journal.append(entryAt(2));
-    EXPECT_TRUE(fs::is_symlink(journal.url()));
-    EXPECT_FALSE(fs::exists(drive));
-    fs::rename(dir.path() / "away", drive);
-    EXPECT_EQ(readFile(journal.url()), kept);
-    EXPECT_EQ(journal.entries(Date{}), std::vector<LogEntry>{entryAt(1)});
+        journal.append(entryAt(2));
+        journal.append(entryAt(3));
+        if (c.driveAway)
+            fs::rename(dir.path() / "away", drive);
+        EXPECT_EQ(readFile(notes), "my notes\n");
+        const auto aside = dir.path() / Journal::setAsideName;
+        ASSERT_TRUE(fs::is_symlink(aside));
+        EXPECT_EQ(fs::read_symlink(aside), notes);
+        EXPECT_EQ(fs::symlink_status(journal.url()).type(), fs::file_type::regular);
+        EXPECT_EQ(modeOf(journal.url()), ownerReadWrite);
+        EXPECT_EQ(readFile(journal.url()), lineOf(entryAt(2)) + lineOf(entryAt(3)));
+        const std::vector<test::RecordingLog::Line> said{{LogLevel::error, "files",
+            "Started a new journal: " + ProgramFolders::shown(journal.url(), ProgramFolders::home())
+                + " was a symbolic link, set aside as " + ProgramFolders::shown(aside, ProgramFolders::home())
+                + "; what it leads to keeps what it held"}};
+        EXPECT_EQ(log.lines(), said);
+    }
 }
 
 TEST_F(JournalTest, SomethingElseInTheJournalsPlaceIsLeftAlone)

@@ -493,6 +493,48 @@ TEST_F(MoveToApplicationsTest, UndoesTheInstallWhenAStepFails)
     EXPECT_TRUE(fs::exists(source));
 }
 
+// The desktop entry and the autostart entry run the program from the
+// user's Applications folder: whatever the umask, a folder made for it is
+// closed to others' writes. One the user has open to them stays as it is,
+// and the log says so.
+TEST_F(MoveToApplicationsTest, TheUsersApplicationsFolderIsNeverMadeOpenToOthersWrites)
+{
+    const struct {
+        unsigned umask;
+        std::optional<unsigned> before; // the folder there already, with this mode
+        unsigned after;
+        bool said;
+    } cases[] = {
+        {0000, std::nullopt, 0755, false},
+        {0002, std::nullopt, 0755, false},
+        {0022, std::nullopt, 0755, false},
+        {0022, 0777, 0777, true},
+        {0022, 0775, 0775, true},
+        {0022, 0700, 0700, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << ", before " << c.before.value_or(0));
+        test::ThrowawayMachine own;
+        fs::remove_all(own.applications());
+        fs::remove_all(own.homeApplications());
+        if (c.before) {
+            fs::create_directory(own.homeApplications());
+            fs::permissions(own.homeApplications(), fs::perms(*c.before), fs::perm_options::replace);
+        }
+        const auto source = own.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn"}, own.scratch());
+        test::RecordingLog said;
+        const test::UsualFileModeMask mask(c.umask);
+        const auto result = MoveToApplications::install(
+            source, false, own.applications(), own.home(), {trash, attributes, moves, &said});
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(test::modeOf(own.homeApplications()), fs::perms(c.after));
+        const std::vector<std::string> warning{"Installing in ~/Applications, which other users may write to: they "
+                                               "could put a program of their own in the place of the one the "
+                                               "desktop starts"};
+        EXPECT_EQ(said.messages(), c.said ? warning : std::vector<std::string>{});
+    }
+}
+
 TEST_F(MoveToApplicationsTest, ReportsAFailedMoveAndLetsTheUserTryAgain)
 {
     fs::remove_all(machine.applications());

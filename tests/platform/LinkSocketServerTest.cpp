@@ -908,19 +908,23 @@ TEST_F(KeptLinksTest, AnEarlierRunsFileIsReadOffTheMainThreadAndWhatComesMeanwhi
 }
 
 // Only a link answered for within the last minute opens: not one whose
-// time no date can hold, nor one dated ahead of now by more than that (no
-// clock of this program wrote it), nor one so far from now that the time
-// between is more than a duration holds. However many are not opened, the
-// log says so in one line.
+// time no date can hold, nor one with no time (NaN as some JSON writers put
+// it, a text, none), nor one dated ahead of now by more than that (no clock
+// of this program wrote it), nor one so far from now that the time between
+// is more than a duration holds. However many are not opened, each is
+// journalled, and the log says so in one line.
 TEST_F(KeptLinksTest, OnlyATimeWithinAMinuteOfNowOpensAndOneLineSaysWhatDoesNot)
 {
     fs::create_directories(programFolder);
     std::ofstream out(keptFile());
     int id = 1;
+    // The "t" member of each entry, if any.
     for (const std::string& t : {std::string("17689880000"), std::string("1e308"), std::string("-1e308"),
              std::string("1.7e19"), std::string("-1.7e19"), std::string("1e30"), std::string("-8.9e9"),
-             std::string("8.9e9"), ago(-3600), ago(61)})
-        out << R"({"id":)" << id++ << R"(,"t":)" << t << R"(,"text":"https://far.example/","sender":0})"
+             std::string("8.9e9"), ago(-3600), ago(61), std::string("NaN"), std::string("-Infinity"),
+             R"(")" + ago(1) + R"(")", std::string("null"), std::string()})
+        out << R"({"id":)" << id++ << (t.empty() ? "" : R"(,"t":)" + t)
+            << R"(,"text":"https://far.example/","sender":0})"
             << "\n";
     out << R"({"id":)" << id << R"(,"t":)" << ago(1) << R"(,"text":"https://near.example/","sender":0})"
         << "\n";
@@ -928,13 +932,13 @@ TEST_F(KeptLinksTest, OnlyATimeWithinAMinuteOfNowOpensAndOneLineSaysWhatDoesNot)
     install();
     EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 1; }));
     EXPECT_EQ(received, (std::vector<Received>{{"https://near.example/", 0}}));
-    EXPECT_EQ(dropped.size(), 10u);
+    EXPECT_EQ(dropped.size(), 15u);
     const auto messages = log.messages();
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                   [](const std::string& message) { return message.starts_with("The last run ended"); }),
         1);
     EXPECT_NE(std::find(messages.begin(), messages.end(),
-                  "The last run ended before it opened 11 of the links it took: 1 open now; 10 were taken longer ago "
+                  "The last run ended before it opened 16 of the links it took: 1 open now; 15 were taken longer ago "
                   "and 0 waited in the picker, and are not opened"),
         messages.end())
         << ::testing::PrintToString(messages);

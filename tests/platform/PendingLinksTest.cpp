@@ -322,6 +322,36 @@ TEST(PendingLinksTest, AFileWithAnotherNameGetsNoLinks)
     EXPECT_EQ(left[0].link.text, "https://second.example/");
 }
 
+// Nor is anything taken over from such a file: the links in the user's
+// notes are not this program's to open. That name keeps what it held.
+TEST(PendingLinksTest, AnEarlierFileWithAnotherNameIsNotTakenOver)
+{
+    test::TempDir dir;
+    const fs::path folder = dir.path() / "quarn";
+    fs::create_directories(folder);
+    const fs::path notes = dir.path() / "notes.txt";
+    const std::string recent = R"({"id":1,"t":1767225600.25,"text":"https://in-the-notes.example/","sender":0})"
+                               "\n";
+    std::ofstream(notes) << recent;
+    const fs::path file = folder / PendingLinks::fileName;
+    fs::create_hard_link(notes, file);
+
+    test::RecordingLog log;
+    PendingLinks kept(folder, Logger(&log, "links"));
+    EXPECT_TRUE(kept.takeOver().empty());
+    EXPECT_EQ(test::readFile(notes), recent);
+    EXPECT_EQ(fs::hard_link_count(notes), 1u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / PendingLinks::setAsideName)));
+    EXPECT_EQ(log.messages(),
+        std::vector<std::string>{"Didn’t take over the links an earlier run left in " + file.string()
+            + ": it had another name too (a hard link), which keeps what it held; removed this name"});
+    bool written = false;
+    kept.add({{"https://new.example/", 0, {}}}, answered, &written);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(test::readFile(notes), recent);
+}
+
 // A time no date can hold (a damaged file, or one not written by this
 // program) is read, never taken for recent: no conversion of it is
 // undefined, and the entry is there to be journaled as not opened.

@@ -194,10 +194,11 @@ std::optional<FileFailure> appendStream(const std::filesystem::path& path, std::
     return appender.append(bytes);
 }
 
-Appender::Appender(std::filesystem::path path, Missing missing, Tail tail)
+Appender::Appender(std::filesystem::path path, Missing missing, Tail tail, Links links)
     : m_path(std::move(path))
     , m_missing(missing)
     , m_tail(tail)
+    , m_links(links)
 {
 }
 
@@ -235,8 +236,9 @@ std::optional<FileFailure> Appender::append(std::string_view bytes, std::uintmax
         int error = 0;
         // A torn line is read back to be found.
         const int access = m_tail == Tail::tornCut ? O_RDWR : O_WRONLY;
+        const bool refusingLinks = m_links == Links::refused || m_missing == Missing::madePrivately;
         if (m_missing == Missing::stays) {
-            m_descriptor = openRegular(m_path, access | O_APPEND, why, 0, &error);
+            m_descriptor = openRegular(m_path, access | O_APPEND | (refusingLinks ? O_NOFOLLOW : 0), why, 0, &error);
         } else {
             const auto openIt = [&] {
                 return openRegular(m_path, access | O_APPEND | O_CREAT | O_NOFOLLOW, why, S_IRUSR | S_IWUSR, &error);
@@ -248,8 +250,12 @@ std::optional<FileFailure> Appender::append(std::string_view bytes, std::uintmax
             if (m_descriptor < 0 && why == FileFailure::missing && makePrivateFolders(m_path.parent_path()))
                 m_descriptor = openIt();
         }
-        if (m_descriptor < 0)
+        if (m_descriptor < 0) {
+            // O_NOFOLLOW's refusal of a link in the file's place.
+            if (error == ELOOP && refusingLinks)
+                why = FileFailure::symbolicLink;
             return failure(why, error);
+        }
         if (::fstat(m_descriptor, &status) != 0)
             return failure(FileFailure::failed, errno);
         if (m_tail == Tail::tornCut && status.st_nlink <= 1) {

@@ -93,6 +93,44 @@ std::uint64_t randomStart()
     return ((high << 32 | low) >> 12) + 1;
 }
 
+// `line` with the words some JSON writers put for numbers no JSON holds
+// (NaN, Infinity, -Infinity) outside its strings read as null; none when it
+// has none of them. Such a line is no JSON, yet no torn one either.
+std::optional<std::string> withNonFiniteAsNull(std::string_view line)
+{
+    static constexpr std::string_view words[] = {"NaN", "Infinity", "-Infinity"};
+    std::string result;
+    bool found = false;
+    bool inString = false;
+    for (std::size_t at = 0; at < line.size();) {
+        const char c = line[at];
+        if (inString) {
+            if (c == '\\' && at + 1 < line.size()) {
+                result.append(line.substr(at, 2));
+                at += 2;
+                continue;
+            }
+            inString = c != '"';
+        } else if (c == '"') {
+            inString = true;
+        } else {
+            const auto word = std::find_if(std::begin(words), std::end(words),
+                [&](std::string_view candidate) { return line.substr(at).starts_with(candidate); });
+            if (word != std::end(words)) {
+                result += "null";
+                at += word->size();
+                found = true;
+                continue;
+            }
+        }
+        result += c;
+        ++at;
+    }
+    if (!found)
+        return std::nullopt;
+    return result;
+}
+
 std::optional<std::uint64_t> idIn(const json& value, const char* key)
 {
     const auto found = value.find(key);
@@ -195,6 +233,18 @@ std::optional<PendingLinks::Left> PendingLinks::openLeft()
         setAside("it holds " + std::to_string(status.st_size) + " bytes, more than any run leaves");
         return std::nullopt;
     }
+    if (status.st_nlink > 1) {
+        // Its other name may be anyone's file (the user's notes): nothing
+        // in it is this program's to open. That name keeps what it held.
+        close(fd);
+        std::error_code error;
+        fs::remove(m_file, error);
+        m_log.error("Didn’t take over the links an earlier run left in %{public}s: it had another name too (a hard "
+                    "link), which keeps what it held; %{public}s",
+            {m_file.string(),
+                error ? "couldn’t remove this name: " + error.message() : std::string("removed this name")});
+        return std::nullopt;
+    }
     m_takingOver = true;
     return Left(fd, status.st_size, status.st_dev, status.st_ino);
 }
@@ -213,7 +263,11 @@ std::vector<PendingLinks::Entry> PendingLinks::read(Left& left)
         const std::string_view line(bytes.data() + start, end - start);
         start = end + 1;
         // A line the dying process did not finish is no entry.
-        const json value = json::parse(line.begin(), line.end(), nullptr, false);
+        json value = json::parse(line.begin(), line.end(), nullptr, false);
+        if (value.is_discarded()) {
+            if (const auto readable = withNonFiniteAsNull(line))
+                value = json::parse(*readable, nullptr, false);
+        }
         if (!value.is_object())
             continue;
         if (const auto done = idIn(value, "done")) {
@@ -227,14 +281,15 @@ std::vector<PendingLinks::Entry> PendingLinks::read(Left& left)
             continue;
         }
         const auto id = idIn(value, "id");
-        const auto t = value.find("t");
         const auto text = value.find("text");
-        if (!id || positions.contains(*id) || t == value.end() || !t->is_number() || text == value.end()
-            || !text->is_string())
+        if (!id || positions.contains(*id) || text == value.end() || !text->is_string())
             continue;
-        // A time no date can hold is no time this program wrote: the link
-        // is taken as answered for long ago, never as recent.
-        const Date at = dateIfRepresentable(t->get<double>()).value_or(Date{});
+        // A time no date can hold, or none (no number, no "t"), is no time
+        // this program wrote: the link is taken as answered for long ago,
+        // never as recent, and is there to be said as not opened.
+        const auto t = value.find("t");
+        const Date at
+            = t != value.end() && t->is_number() ? dateIfRepresentable(t->get<double>()).value_or(Date{}) : Date{};
         Entry entry{.id = *id, .at = at, .link = {}};
         entry.link.text = text->get<std::string>();
         if (const auto sender = value.find("sender"); sender != value.end() && sender->is_number_integer())

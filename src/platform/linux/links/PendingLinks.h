@@ -11,10 +11,11 @@
 //
 // What an earlier run left is taken over in three steps, so that its
 // reading keeps no new link waiting: opened (quick: only a regular file of
-// at most maxFileSize is taken, never through a link; anything else is set
-// aside), read (on any thread), and adopted (its waiting entries and what
-// this run added meanwhile make the new file). Each run's ids start at a
-// random place, far from any earlier run's.
+// at most maxFileSize and of no other name is taken, never through a link;
+// anything else is set aside, or left to its other name), read (on any
+// thread), and adopted (its waiting entries and what this run added
+// meanwhile make the new file). Each run's ids start at a random place, far
+// from any earlier run's.
 
 #include "core/Date.h"
 #include "platform/IncomingLinks.h"
@@ -92,13 +93,15 @@ public:
 
     // What an earlier run left, opened: none when it left nothing, or what
     // it left is no regular file, is a link, cannot be opened by this user
-    // or is larger than maxFileSize (then it is set aside, and logged). Called once; until adopt(), the
-    // file stays even when none of this run's links waits.
+    // or is larger than maxFileSize (then it is set aside, and logged), or
+    // has another name too (a hard link: then this name goes, and is
+    // logged). Called once; until adopt(), the file stays even when none of
+    // this run's links waits.
     std::optional<Left> openLeft();
     // The entries not settled in `left`, in the order they were kept; lines
     // a dying process cut off or mangled are skipped. An entry whose time no
-    // Date can hold is read as answered at the start of 1970: long ago. Any
-    // thread.
+    // Date can hold, or with no time (none, no number, NaN), is read as
+    // answered at the start of 1970: long ago. Any thread.
     static std::vector<Entry> read(Left& left);
     // Keeps `entries` (what read() found in `left`) under their ids until
     // handled() says otherwise, with what this run kept meanwhile.
