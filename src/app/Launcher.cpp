@@ -12,10 +12,7 @@
 
 #include <QCoreApplication>
 
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 namespace quarn {
 namespace {
@@ -54,70 +51,8 @@ private:
 
 } // namespace
 
-// Starts happen on the executor's threads, several at once; a batch's links
-// handed over each on its own thread reached the browser in any order. The
-// lane runs them one after another in the order they were asked for, on
-// whichever thread is free: that thread takes every start waiting, and
-// hands their answers back in one turn of the main thread.
-class Launcher::Lane {
-public:
-    // One start; what its answer has the main thread do, or nothing.
-    using Start = std::function<std::function<void()>()>;
-
-    // Hands `start` to the executor behind those asked for before it.
-    static void run(const std::shared_ptr<Lane>& lane, Executor& executor, Start start)
-    {
-        {
-            const std::lock_guard lock(lane->m_mutex);
-            lane->m_waiting.push_back(std::move(start));
-        }
-        auto answers = std::make_shared<std::vector<std::function<void()>>>();
-        executor.runIf(
-            [lane, answers] {
-                *answers = lane->drain();
-                return !answers->empty();
-            },
-            [answers] {
-                for (const auto& answer : *answers)
-                    answer();
-            });
-    }
-
-private:
-    // Runs the waiting starts unless another thread does; the answers wanted.
-    std::vector<std::function<void()>> drain()
-    {
-        std::vector<std::function<void()>> answers;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_draining)
-                return answers; // the thread draining runs this one's start too
-            m_draining = true;
-        }
-        for (;;) {
-            Start start;
-            {
-                const std::lock_guard lock(m_mutex);
-                if (m_waiting.empty()) {
-                    m_draining = false;
-                    return answers;
-                }
-                start = std::move(m_waiting.front());
-                m_waiting.pop_front();
-            }
-            if (auto answer = start())
-                answers.push_back(std::move(answer));
-        }
-    }
-
-    std::mutex m_mutex;
-    std::deque<Start> m_waiting;
-    bool m_draining = false;
-};
-
 Launcher::Launcher(const Platform& platform)
     : m_platform(platform)
-    , m_lane(std::make_shared<Lane>())
 {
     if (platform.mainBundle && platform.mainBundle->location)
         m_ownOpenCommand = m_openCommand = *platform.mainBundle->location + "/Contents/Helpers/open";
@@ -132,28 +67,25 @@ void Launcher::openURLs(const Url& url, const std::string& withApp, bool activat
         return;
     }
     const Platform platform = m_platform;
-    Lane::run(m_lane, *m_platform.executor,
-        [platform, stopped = m_stopped, text = url.text(), withApp, activates, opened, activation, told,
-            completion = std::move(completion)]() -> std::function<void()> {
-            // Stopped before it began: nothing, not even the completion.
+    // None: stopped before it began.
+    m_platform.executor->runIf<std::optional<bool>>(
+        [platform, stopped = m_stopped, text = url.text(), withApp, activates, opened,
+            activation]() -> std::optional<bool> {
             if (stopped->load())
-                return {};
-            const bool handed = [&] {
-                const auto app = platform.apps->appWithBundleID(withApp);
-                if (!app)
-                    return false;
-                Activation taken = activates ? activation.take() : Activation{};
-                const bool started = platform.workspace->openWithApp(text, app->location, activates, taken);
-                if (started)
-                    opened.settled();
-                else
-                    activation.giveBack(std::move(taken));
-                return started;
-            }();
-            if (handed && told == Told::refusals)
-                return {};
-            return [completion, handed] { completion(handed); };
-        });
+                return std::nullopt;
+            const auto app = platform.apps->appWithBundleID(withApp);
+            if (!app)
+                return false;
+            Activation taken = activates ? activation.take() : Activation{};
+            const bool handed = platform.workspace->openWithApp(text, app->location, activates, taken);
+            if (handed)
+                opened.settled();
+            else
+                activation.giveBack(std::move(taken));
+            return handed;
+        },
+        [told](const std::optional<bool>& handed) { return handed && (!*handed || told == Told::always); },
+        [completion = std::move(completion)](std::optional<bool> handed) { completion(*handed); });
 }
 
 void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration timeout,
@@ -163,12 +95,12 @@ void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration ti
     // The bundle's own helper does what OpenCommand::run does; doing it
     // here saves the link a process start.
     if (!m_ownOpenCommand.empty() && m_openCommand == m_ownOpenCommand) {
-        Lane::run(m_lane, *m_platform.executor,
-            [stopped = m_stopped, arguments = std::move(arguments), opened, activation, apps = m_platform.apps,
-                completion = std::move(completion)]() -> std::function<void()> {
-                // Stopped before it began: nothing, not even the completion.
+        // None: stopped before it began.
+        m_platform.executor->run<std::optional<std::int32_t>>(
+            [stopped = m_stopped, arguments = std::move(arguments), opened, activation,
+                apps = m_platform.apps]() -> std::optional<std::int32_t> {
                 if (stopped->load())
-                    return {};
+                    return std::nullopt;
                 Activation taken = OpenCommand::staysBehind(arguments) ? Activation{} : activation.take();
                 // The apps index knows the apps whose bundles are not made yet.
                 const auto bundleAt
@@ -178,7 +110,11 @@ void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration ti
                     opened.settled();
                 else
                     activation.giveBack(std::move(taken));
-                return [completion, status] { completion(status); };
+                return status;
+            },
+            [completion = std::move(completion)](std::optional<std::int32_t> status) {
+                if (status)
+                    completion(*status);
             });
         return;
     }

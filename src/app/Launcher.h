@@ -39,9 +39,6 @@ public:
 
     // Hands one link to the app with this bundle identifier, never to this
     // program. `completion` gets false when the link was not handed over.
-    // Links reach their apps in the order they were asked for here, those
-    // of launch() among them: each app starts once the one asked for before
-    // it has started.
     // `opened` is settled the moment the app has it, on the thread that
     // handed it over: a process that dies before the completion runs leaves
     // no link that opened for a next start. The app is started with the
@@ -81,15 +78,11 @@ public:
         const std::string& opening, const std::optional<std::string>& detaching) const;
 
 private:
-    class Lane;
-
     Platform m_platform;
     std::string m_openCommand;
     std::string m_ownOpenCommand;
     // Read by the work on the executor's threads.
     std::shared_ptr<std::atomic<bool>> m_stopped = std::make_shared<std::atomic<bool>>(false);
-    // Shared by copies, so that they keep one order too.
-    std::shared_ptr<Lane> m_lane;
 };
 
 } // namespace quarn

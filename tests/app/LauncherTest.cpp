@@ -2,7 +2,6 @@
 #include "platform/MainBundle.h"
 #include "platform/linux/LinuxApps.h"
 #include "platform/linux/LinuxWorkspace.h"
-#include "platform/linux/PoolExecutor.h"
 #include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "support/ChildProcess.h"
 #include "support/FakeSystem.h"
@@ -17,11 +16,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -164,41 +160,6 @@ TEST_F(LauncherTest, ALinkIsSettledTheMomentItsAppHasItAndNoneOpensOnceStopped)
     EXPECT_FALSE(answered);
     EXPECT_TRUE(stopped.events.empty());
     EXPECT_EQ(fakeWorkspace.opens.size(), 1u);
-}
-
-// On a pool of threads the links of a batch are handed over in the order
-// they were asked for, each once the one before has started, however slow
-// a start is.
-TEST_F(LauncherTest, LinksAreHandedOverInTheOrderTheyCame)
-{
-    struct SlowFirstStart : test::FakeWorkspace {
-        bool openWithApp(const std::string& url, const std::string& appLocation, bool activates,
-            const Activation& activation) override
-        {
-            if (url.ends_with("/1"))
-                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // a start that takes its time
-            const std::lock_guard lock(mutex);
-            return FakeWorkspace::openWithApp(url, appLocation, activates, activation);
-        }
-        std::mutex mutex;
-    } slowWorkspace;
-    PoolExecutor pool;
-    platform.workspace = &slowWorkspace;
-    platform.executor = &pool;
-    machine.makeApp({.name = "Browser", .identifier = "com.example.browser"});
-    const Launcher launcher(platform);
-    std::vector<std::string> asked, answered;
-    for (int i = 1; i <= 8; ++i) {
-        asked.push_back("https://example.com/" + std::to_string(i));
-        launcher.openURLs(link(asked.back().c_str()), "com.example.browser", false,
-            [&answered, url = asked.back()](bool) { answered.push_back(url); });
-    }
-    ASSERT_TRUE(test::processEventsUntil([&] { return answered.size() == asked.size(); }));
-    std::vector<std::string> started;
-    for (const auto& open : slowWorkspace.opens)
-        started.push_back(open.url);
-    EXPECT_EQ(started, asked);
-    EXPECT_EQ(answered, asked);
 }
 
 TEST_F(LauncherTest, LaunchGivesTheOpenCommandsExitStatus)

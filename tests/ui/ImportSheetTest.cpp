@@ -98,7 +98,7 @@ TEST_F(ImportSheetStateTest, TheModelsGapsGiveTheTexts)
     EXPECT_EQ(state.headerLine(), "5 rules · 3 need a choice");
     EXPECT_EQ(state.importTitle(), "Import 5 Rules");
     const Platform& platform = model.platform();
-    EXPECT_EQ(ImportSheetState::gapMessage(gaps[0], platform), "com.vivaldi.Vivaldi isn’t on this computer");
+    EXPECT_EQ(ImportSheetState::gapMessage(gaps[0], platform), "Vivaldi isn’t on this computer");
     EXPECT_EQ(ImportSheetState::rulesLine(gaps[0]), "Rules 1, 4");
     EXPECT_EQ(ImportSheetState::gapMessage(gaps[1], platform), "No Firefox profile called travel");
     EXPECT_EQ(ImportSheetState::rulesLine(gaps[1]), "Rule 2");
