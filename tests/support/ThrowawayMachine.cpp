@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace quarn::test {
@@ -88,8 +90,25 @@ std::string shellQuoted(const std::string& text)
     return quoted + "'";
 }
 
+namespace {
+
+// ctest runs a suite's tests side by side in one process group, its own.
+// Where the processes above a link's sender were cut off from the session,
+// the program looks for the app that sent it among the members of the
+// sender's group: another test's apps must not be there. Run by hand in a
+// terminal's foreground, the test stays in that group, so Ctrl+C ends it.
+void leadOwnProcessGroup()
+{
+    const pid_t foreground = ::tcgetpgrp(STDERR_FILENO);
+    if (foreground == -1 || foreground != ::getpgrp())
+        ::setpgid(0, 0);
+}
+
+} // namespace
+
 ThrowawayMachine::ThrowawayMachine()
 {
+    leadOwnProcessGroup();
     for (const auto& folder : {applications(), systemApplications(), homeApplications(), dataHome(), configHome(),
              dataDir(), scratch(), m_dir.path() / "run", m_dir.path() / "tmp"})
         fs::create_directories(folder);

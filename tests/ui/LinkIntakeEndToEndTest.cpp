@@ -247,10 +247,7 @@ TEST_F(LinkIntakeEndToEndTest, RulesTakeTheHostTheBrowserVisitsAndTheBrowserGets
         EXPECT_NE(sent.errors.find(text), std::string::npos) << sent.errors;
 }
 
-// Off until a fault is found: in a fresh build's first full run (ctest's
-// schedule without timings) the start's own link went to the last resort
-// rather than to the fallback.
-TEST_F(LinkIntakeEndToEndTest, DISABLED_TextsThatAreNoLinksAreReportedAndJournaledWhileTheOthersOpen)
+TEST_F(LinkIntakeEndToEndTest, TextsThatAreNoLinksAreReportedAndJournaledWhileTheOthersOpen)
 {
     // The program started with them: it says so, and journals them.
     QProcess first;
@@ -283,7 +280,9 @@ TEST_F(LinkIntakeEndToEndTest, DISABLED_TextsThatAreNoLinksAreReportedAndJournal
         << ::testing::PrintToString(test::journalTexts(folder));
     EXPECT_EQ(readerLinksOnceThere(1), std::vector<std::string>{"https://ok.example/b"});
     waitUntil([&] { return !lines(fallbackRecord()).empty(); });
-    EXPECT_EQ(lines(fallbackRecord()), std::vector<std::string>{"https://own.example/a"});
+    EXPECT_EQ(lines(fallbackRecord()), std::vector<std::string>{"https://own.example/a"})
+        << ::testing::PrintToString(test::journalTexts(folder)) << test::readFile(machine.scratch() / "first.err")
+        << ::testing::PrintToString(lines(readerRecord()));
 
     ::kill(pid_t(first.processId()), SIGTERM);
     EXPECT_TRUE(first.waitForFinished(test::hangBoundMs));
