@@ -28,7 +28,8 @@
 //   With QUARN_BENCH_COMPARE_DIR, the other build in the same rounds
 //   (`compare_...`).
 // - BM_ManyAppsFirstAndLater/<entries>: that many desktop entries, every
-//   other one a browser, beside none, in the same rounds, from starting the
+//   other one a browser, all running one program (as the web-app shortcuts
+//   of one browser do), beside none, in the same rounds, from starting the
 //   bundle's executable with one link to the browser running: a first start,
 //   with no index of the apps and no bundles made for them (`many_first`,
 //   `none_first`), and a later one, with the index the run before kept
@@ -260,26 +261,30 @@ public:
     pid_t instance() const { return m_instance; }
 
     // Desktop entries in the machine's /usr/share/applications, each with a
-    // program of its own, as many names and comments as a real one has, and
-    // with `browsers`, taking web links (with `everyOther`, every other
+    // program of its own (with `oneProgram`, all with one, each with an
+    // argument of its own), as many names and comments as a real one has,
+    // and with `browsers`, taking web links (with `everyOther`, every other
     // one). The program is the default browser, as where links come to it,
     // and has remembered the one before it.
-    void addDesktopEntries(int count, bool browsers, bool everyOther = false)
+    void addDesktopEntries(int count, bool browsers, bool everyOther = false, bool oneProgram = false)
     {
         const fs::path usr = m_root / "system/usr";
         fs::create_directories(usr / "share/applications");
         fs::create_directories(usr / "bin");
         for (int i = 0; i < count; ++i) {
             const std::string id = "org.example.App" + std::to_string(i);
-            const fs::path program = usr / "bin" / ("app" + std::to_string(i));
-            writeFile(program, "#!/bin/sh\nexit 0\n");
-            fs::permissions(program, fs::perms::owner_all);
+            const fs::path program = usr / "bin" / (oneProgram ? std::string("apps") : "app" + std::to_string(i));
+            if (!oneProgram || i == 0) {
+                writeFile(program, "#!/bin/sh\nexit 0\n");
+                fs::permissions(program, fs::perms::owner_all);
+            }
             std::string entry = "[Desktop Entry]\nType=Application\nName=App " + std::to_string(i) + "\n";
             for (const char* language : {"de", "fr", "es", "it", "ja", "pt_BR", "ru", "zh_CN"}) {
                 entry += std::string("Name[") + language + "]=App " + std::to_string(i) + " (" + language + ")\n";
                 entry += std::string("Comment[") + language + "]=An application of the machine\n";
             }
-            entry += "Icon=app" + std::to_string(i) + "\nExec=" + program.string() + " %U\nCategories=Utility;\n";
+            entry += "Icon=app" + std::to_string(i) + "\nExec=" + program.string()
+                + (oneProgram ? " --app-id=app" + std::to_string(i) : std::string()) + " %U\nCategories=Utility;\n";
             entry += browsers && (!everyOther || i % 2 == 0)
                 ? "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n"
                 : "MimeType=text/plain;x-scheme-handler/app" + std::to_string(i) + ";\n";
@@ -521,8 +526,8 @@ BENCHMARK(BM_ManyApps)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// A machine with `entries` desktop entries, every other one a browser,
-// beside one with none, in the same rounds: a first start (no index of the
+// A machine with `entries` desktop entries, every other one a browser, all
+// running one program, beside one with none, in the same rounds: a first start (no index of the
 // apps, no bundles made for them) and a later one (the index the run before
 // kept, its bundles made), each from starting the bundle's executable with
 // one link to the browser running.
@@ -532,7 +537,7 @@ void BM_ManyAppsFirstAndLater(benchmark::State& state)
     Home none;
     Home many;
     none.addDesktopEntries(0, false);
-    many.addDesktopEntries(entries, true, true);
+    many.addDesktopEntries(entries, true, true, true);
     for (Home* each : {&none, &many}) {
         each->click("https://warm.example/");
         each->waitForBrowser();

@@ -141,6 +141,7 @@ int main(int argc, char** argv)
     links.setExecutor(platform.executor);
     links.setClock(platform.clock);
     links.setFileEvents(platform.fileEvents);
+    links.setApps(platform.apps);
     // Journaled too, once the program runs.
     for (const auto& refusal : LinkChannel::refusals(items, links.addOwnLinks(texts, sender, activation)))
         fail(refusal);

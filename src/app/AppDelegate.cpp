@@ -84,10 +84,6 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationWillFinishLaunching()
 {
     assertMainThread();
-    // Also brings an earlier registration up to date after a move or an
-    // update; whether it worked changes nothing here.
-    if (m_platform.launchServices && m_platform.mainBundle && m_platform.mainBundle->location)
-        m_platform.launchServices->registerBundle(*m_platform.mainBundle->location);
     m_model.start(AppModel::BrowsersListed::later);
     const QPointer<AppDelegate> weak(this);
     m_links.install({
@@ -116,6 +112,7 @@ void AppDelegate::applicationDidFinishLaunching()
     assertMainThread();
     // The links the program was started with are on their way.
     m_model.readBrowsersLeft();
+    registerBundle();
     // What the user sees at start follows the settings: it waits for those
     // still being read, the links do not.
     const QPointer<AppDelegate> weak(this);
@@ -135,6 +132,24 @@ void AppDelegate::offerMove()
     });
     if (!shown)
         continueLaunch();
+}
+
+void AppDelegate::registerBundle()
+{
+    // Also brings an earlier registration up to date after a move or an
+    // update; whether it worked changes nothing here. Noting the browser
+    // from before may read every desktop entry there is: off the main
+    // thread, and after the links the program was started with, so that
+    // no link waits for it.
+    LaunchServices* services = m_platform.launchServices;
+    if (!services || !m_platform.mainBundle || !m_platform.mainBundle->location)
+        return;
+    const std::string location = *m_platform.mainBundle->location;
+    if (!m_platform.executor) {
+        services->registerBundle(location);
+        return;
+    }
+    m_platform.executor->run([services, location] { services->registerBundle(location); }, [] {});
 }
 
 void AppDelegate::continueLaunch()

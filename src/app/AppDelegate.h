@@ -47,11 +47,11 @@ public:
     // Before the launch; links unless told.
     void setStart(Start start) { m_start = start; }
 
-    // Before the first link can arrive: registers the program's bundle (so
-    // the desktop knows it opens web links), starts the model, then takes
-    // links.
+    // Before the first link can arrive: starts the model, then takes links.
     void applicationWillFinishLaunching();
-    // The move offer first; the rest of the launch when it shows nothing,
+    // Registers the program's bundle (so the desktop knows it opens web
+    // links) off the main thread, once the links the program was started
+    // with are on their way. Then the move offer; the rest of the launch when it shows nothing,
     // or once the user declines it: the onboarding, the settings window
     // after an update that asked for it, and, where the user opened the
     // program and nothing of that shows, the settings window as a reopen
@@ -84,6 +84,7 @@ public:
 private:
     // The move offer, then the rest of the launch.
     void offerMove();
+    void registerBundle();
     void continueLaunch();
     void route(const IncomingLinks::Link& link, IncomingLinks::Fate fate);
     void routeWaiting();

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "platform/linux/xdg/LinuxLaunchServices.h"
 #include "support/DescriptorsUsedUp.h"
 #include "support/DiskFiles.h"
 #include "support/HeldExecutor.h"
@@ -7,6 +8,7 @@
 #include "support/QtApp.h"
 #include "support/RecordedFate.h"
 
+#include <QDBusConnection>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -85,15 +87,43 @@ protected:
     std::unique_ptr<AppDelegate> delegate;
 };
 
-TEST_F(AppDelegateTest, TheModelStartsAndTheBundleIsRegisteredBeforeLinksAreTaken)
+TEST_F(AppDelegateTest, TheModelStartsBeforeLinksAreTakenAndTheBundleIsRegisteredOnceTheyAreOnTheirWay)
 {
     EXPECT_EQ(AppModel::current(), nullptr); // made, not started
     delegate->applicationWillFinishLaunching();
     EXPECT_EQ(AppModel::current(), &delegate->model());
     EXPECT_EQ(links.installs, 1);
     EXPECT_TRUE(links.modelRunning);
-    EXPECT_EQ(links.registered, std::vector<std::string>{h.quarnBundle.string()});
+    EXPECT_TRUE(links.registered.empty());
     EXPECT_EQ(delegate->model().rules().rules.size(), 1u);
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(h.launchServices.registered, std::vector<std::string>{h.quarnBundle.string()});
+}
+
+// Where the desktop names no browser but this program, registering notes
+// the one it would choose, which reads every desktop entry: the first link
+// does not wait for that.
+TEST_F(AppDelegateTest, TheFirstLinkGoesBeforeTheDesktopEntriesAreReadToNoteTheBrowserFromBefore)
+{
+    h.machine.installDesktopEntry(
+        "org.example.Notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=/bin/true %u\n");
+    h.machine.installDesktopEntry("org.example.Web.desktop",
+        "[Desktop Entry]\nType=Application\nName=Web\nExec=/bin/true %u\n"
+        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    LinuxLaunchServices services(QDBusConnection(QStringLiteral("none")), &h.log);
+    h.platform.launchServices = &services;
+    delegate = std::make_unique<AppDelegate>(h.platform, links, h.windows.windows, h.notifier);
+    const auto noted = LinuxLaunchServices::previousDefaultPath();
+
+    delegate->applicationWillFinishLaunching();
+    links.handler->getURL(fromMail("https://example.com/a"), {});
+    ASSERT_EQ(h.workspace.opens.size(), 1u);
+    EXPECT_FALSE(fs::exists(noted));
+    EXPECT_FALSE(fs::exists(LinuxLaunchServices::desktopEntryPath("app.quarn.Quarn")));
+
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(test::readFile(noted), "org.example.Web.desktop\n");
+    EXPECT_TRUE(fs::exists(LinuxLaunchServices::desktopEntryPath("app.quarn.Quarn")));
 }
 
 TEST_F(AppDelegateTest, ALinkGoesToTheModelFromTheAppItsSenderWasFoundToBe)

@@ -1,9 +1,11 @@
 #include "platform/linux/links/LinkSocketServer.h"
 
+#include "platform/linux/LinuxApps.h"
 #include "platform/linux/files/LinuxFileEvents.h"
 
 #include "support/DescriptorsUsedUp.h"
 #include "support/DiskFiles.h"
+#include "support/FakeFileEvents.h"
 #include "support/FakeTime.h"
 #include "support/HangBound.h"
 #include "support/HeldExecutor.h"
@@ -327,6 +329,72 @@ TEST_F(LinkSocketServerTest, WhereNoLinkCanOpenItsSenderHearsSoAndTheLinksAreHan
     EXPECT_EQ(runLauncher({}).exitCode, 0);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 3; }));
+}
+
+// A first start with no browser: nothing kept of the apps, whose first
+// reading is under way as the first launchers come.
+TEST_F(LinkSocketServerTest, ItIsToldWhetherLinksCanOpenOnlyOnceTheAppsHaveBeenRead)
+{
+    machine.installDesktopEntry(
+        "org.example.Notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=/bin/true %u\n");
+    test::FakeFileEvents events;
+    test::FakeScheduler scheduler;
+    test::HeldExecutor reader;
+    LinuxApps apps(&events, QUARN_BUNDLE_ID, &scheduler, &reader);
+    server->setApps(&apps);
+    std::vector<bool> told;
+    server->install({
+        .identify =
+            [&](ProcessID sender) {
+                identified.push_back(sender);
+                return std::nullopt;
+            },
+        .getURL =
+            [&](const IncomingLinks::Link& link, IncomingLinks::Fate) {
+                received.push_back({link.text, link.sender});
+            },
+        .dropped = {},
+        .reopen = {},
+        // As the program tells: links are taken while the apps are not known.
+        .canOpen =
+            [&] {
+                told.push_back(apps.hasIndex());
+                return !apps.hasIndex() || !apps.appsForScheme("https").empty();
+            },
+    });
+    const auto start = [](const QStringList& arguments) {
+        auto launcher = std::make_unique<QProcess>();
+        launcher->start(QStringLiteral(QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/MacOS/Quarn"), arguments);
+        return launcher;
+    };
+    // Both are read whole and wait for the reading; their links go in the
+    // order they came.
+    std::vector<std::unique_ptr<QProcess>> launchers;
+    launchers.push_back(start({"https://a.example/"}));
+    ASSERT_TRUE(test::processEventsUntil([&] { return identified.size() == 1; }));
+    launchers.push_back(start({"https://b.example/", "not a link"}));
+    ASSERT_TRUE(test::processEventsUntil([&] { return identified.size() == 2; }));
+    EXPECT_TRUE(told.empty());
+    reader.runHeld();
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return std::all_of(launchers.begin(), launchers.end(),
+            [](const auto& launcher) { return launcher->state() == QProcess::NotRunning; });
+    }));
+    EXPECT_EQ(told, (std::vector<bool>{true, true}));
+    for (const auto& launcher : launchers)
+        EXPECT_EQ(launcher->exitCode(), 1);
+    EXPECT_EQ(launchers[1]->readAllStandardError().toStdString(),
+        "Quarn: no browser is installed to open it in, so not opened: “https://b.example/”\n"
+        "Quarn: not a link a browser can open, so not opened: “not a link”\n");
+    EXPECT_TRUE(test::processEventsUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received,
+        (std::vector<Received>{
+            {"https://a.example/", ProcessID(getpid())}, {"https://b.example/", ProcessID(getpid())}}));
+
+    // Known now: told at once.
+    reader.runHeld();
+    EXPECT_EQ(runLauncher({"https://c.example/"}).exitCode, 1);
+    EXPECT_EQ(told.size(), 3u);
 }
 
 TEST_F(LinkSocketServerTest, ATokenHoldingANulIsNoToken)

@@ -32,6 +32,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -344,16 +345,20 @@ TEST_F(LinkIntakeEndToEndTest, WithNoBrowserInstalledTheSenderIsToldTheLinksDoNo
 {
     fs::remove_all(reader);
     fs::remove_all(fallback);
-    // A first start registers the program, which changes the apps; they
-    // are read again meanwhile, and until then nobody knows there is no
-    // browser. The next start finds nothing changed.
+    // A first start, with nothing kept of the apps and many to read (none
+    // for web links). Registering the program changes them: the senders
+    // that come while they are read again are told as the later ones are.
+    for (int i = 0; i < 2000; ++i)
+        machine.installDesktopEntry("org.example.App" + std::to_string(i) + ".desktop",
+            "[Desktop Entry]\nType=Application\nName=App " + std::to_string(i) + "\nExec=/bin/true %u\n");
     startInstance();
     ASSERT_TRUE(waitUntil([&] { return fs::exists(machine.dataHome() / "applications/app.quarn.Quarn.desktop"); }));
-    ASSERT_TRUE(test::quit(instance->pid()));
-    instance.reset();
-    startInstance();
-    // Until it has read the apps, the links are taken.
-    ASSERT_TRUE(waitUntil([&] { return runCapturing(notes.string(), {"https://first.example/"}).exitCode == 1; }));
+    std::vector<std::future<std::optional<int>>> first;
+    for (int i = 0; i < 5; ++i)
+        first.push_back(std::async(std::launch::async,
+            [&, link = "https://first.example/" + std::to_string(i)] { return test::run(notes.string(), {link}); }));
+    for (auto& sent : first)
+        EXPECT_EQ(sent.get(), 1);
     const auto notOpened = [&](const std::vector<std::string>& links) {
         const auto sent = runCapturing(notes.string(), links);
         EXPECT_EQ(sent.exitCode, 1);
@@ -371,7 +376,7 @@ TEST_F(LinkIntakeEndToEndTest, WithNoBrowserInstalledTheSenderIsToldTheLinksDoNo
         const auto texts = test::journalTexts(folder);
         return std::count(texts.begin(), texts.end(), "Link not opened: there is no browser to open it in");
     };
-    EXPECT_TRUE(waitUntil([&] { return notOpenedInJournal() >= 302; })) << notOpenedInJournal();
+    EXPECT_TRUE(waitUntil([&] { return notOpenedInJournal() >= 306; })) << notOpenedInJournal();
 }
 
 TEST_F(LinkIntakeEndToEndTest, QuittingRightAfterTheAnswerOpensEveryAnsweredLinkFirst)

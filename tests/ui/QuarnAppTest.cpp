@@ -100,9 +100,11 @@ TEST_F(QuarnAppEndToEndTest, RoutesLinksFromTheDesktopToProfilesAndTheFallbackAn
                   }),
         texts.end())
         << ::testing::PrintToString(texts);
+    // Registered once the links it was started with are on their way.
     const fs::path desktopEntry = machine.dataHome() / "applications" / "app.quarn.Quarn.desktop";
-    EXPECT_NE(readFile(desktopEntry).find("Quarn.app/Contents/MacOS/Quarn %u"), std::string::npos)
-        << readFile(desktopEntry);
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(desktopEntry).find("Quarn.app/Contents/MacOS/Quarn %u") != std::string::npos;
+    })) << readFile(desktopEntry);
     // The entry shows the icon the bundle ships.
     const std::string icon = QUARN_TEST_BUILD_DIR "/Quarn.app/Contents/Resources/Quarn.svg";
     EXPECT_NE(readFile(desktopEntry).find("\nIcon=" + icon + "\n"), std::string::npos) << readFile(desktopEntry);

@@ -1278,11 +1278,14 @@ bool LinuxApps::readingOwed() const
 
 void LinuxApps::whenRead(std::function<void()> then)
 {
-    if (!readingOwed()) {
+    if (!readingOwed() && hasIndex()) {
         then();
         return;
     }
     m_waiting.push_back(std::move(then));
+    // The start's reading makes the first index.
+    if (!readingOwed() && m_readingsRunning > 0)
+        return;
     // One already under way may have begun before the last change.
     if (m_readingsRunning == 0 || m_startedThrough < m_changes)
         refresh();
@@ -1292,7 +1295,7 @@ void LinuxApps::readingDone()
 {
     // A reading that failed leaves the apps as they were: those waiting go
     // on with them rather than wait for the next try.
-    if (m_waiting.empty() || (readingOwed() && m_readingsRunning > 0))
+    if (m_waiting.empty() || ((readingOwed() || !hasIndex()) && m_readingsRunning > 0))
         return;
     for (auto& then : std::exchange(m_waiting, {}))
         then();

@@ -39,7 +39,8 @@
 // reading is tried again retryDelay later, each further time twice as late
 // up to longestRetryDelay. Until a reading is whole again, and while a
 // change told of waits to be read, a reading is owed: whoever must not act
-// on apps known to be out of date asks for it at once (whenRead).
+// on apps known to be out of date asks for it at once (whenRead), which
+// also waits for the first index while there is none.
 //
 // At most maxWatches folders are watched: the application folders first,
 // then their subfolders by depth. A change in a folder past that shows

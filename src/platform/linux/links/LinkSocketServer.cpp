@@ -1,5 +1,6 @@
 #include "platform/linux/links/LinkSocketServer.h"
 
+#include "platform/Apps.h"
 #include "platform/linux/HeapMemory.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TimerScheduler.h"
@@ -41,6 +42,7 @@ LinkMessages::Refused::Why answeredFor(IncomingLinks::Dropped why)
 
 struct LinkSocketServer::Connection {
     int fd = -1;
+    std::uint64_t serial = 0; // of the connections taken, from 1: one gone leaves its number unused
     ProcessID sender = 0;
     LinkMessages::RequestReader reader;
     std::size_t heldBytes = 0; // what it counts for in m_heldBytes
@@ -312,6 +314,7 @@ void LinkSocketServer::acceptAll(bool turnHere, int listener, std::size_t most)
         }
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
+        connection->serial = ++m_connectionsTaken;
         // The peer is the launcher the app started; the app is its parent,
         // unless the launcher was orphaned on its way: then the launcher
         // carries what tells the app. It waits for our answer, so it is
@@ -435,70 +438,107 @@ void LinkSocketServer::take(Connection* connection)
             [](const LinkMessages::Item& item) { return item.kind == LinkMessages::Item::Kind::url; }))
         source = identify(sender);
 
-    Request request;
-    std::vector<Link> links;
-    std::vector<std::pair<Link, Dropped>> notLinks;
-    std::vector<LinkMessages::Refused> refused;
-    // Whether the links taken can open at all, asked once for the request.
-    std::optional<bool> canOpen;
+    auto taken = std::make_shared<Taken>();
+    taken->connection = connection->serial;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].kind == LinkMessages::Item::Kind::reopen) {
-            request.items.push_back({.kind = LinkMessages::Item::Kind::reopen});
+            taken->request.items.push_back({.kind = LinkMessages::Item::Kind::reopen});
             continue;
         }
         LinkText::Refusal why = LinkText::Refusal::notALink;
         if (auto link = LinkText::read(items[i].text, &why)) {
-            links.push_back({std::move(*link), sender, source, activation});
-            request.items.push_back({.kind = LinkMessages::Item::Kind::url, .link = links.back()});
-            if (!canOpen)
-                canOpen = !m_handler->canOpen || m_handler->canOpen();
-            // Taken all the same: the program journals it as not opened,
-            // and says why where the user looks.
-            if (!*canOpen)
-                refused.push_back({i, LinkMessages::Refused::Why::noBrowser});
+            taken->links.push_back({std::move(*link), sender, source, activation});
+            taken->request.items.push_back({.kind = LinkMessages::Item::Kind::url, .link = taken->links.back()});
+            taken->linkPositions.push_back(i);
         } else {
-            notLinks.push_back({{items[i].text, sender, source}, droppedFor(why)});
-            refused.push_back({i, answeredFor(notLinks.back().second)});
+            taken->notLinks.push_back({{items[i].text, sender, source}, droppedFor(why)});
+            taken->refused.push_back({i, answeredFor(taken->notLinks.back().second)});
         }
     }
-
-    // Kept before the answer: once the sender is told the links were taken,
-    // they are opened, by this run or the next.
-    std::vector<std::uint64_t> ids;
-    if (m_pending && !links.empty()) {
-        bool kept = true;
-        for (const auto& entry : m_pending->add(links, m_clock->now(), &kept))
-            ids.push_back(entry.id);
-        // Said once while it lasts (a full disk would say it for every
-        // request), and once it is over.
-        if (!kept && !std::exchange(m_notKeeping, true))
-            m_log.error("Couldn’t keep the links for the next start in %{public}s; they are opened all the same",
-                {m_pending->file().string()});
-        else if (kept && std::exchange(m_notKeeping, false))
-            m_log.notice("Keeping the links for the next start again in %{public}s", {m_pending->file().string()});
-        std::size_t next = 0;
-        for (auto& item : request.items) {
-            if (item.kind == LinkMessages::Item::Kind::url)
-                item.pendingID = ids[next++];
-        }
-    }
-
-    // The launcher waits for this answer alone, so its wait does not grow
-    // with the number of links. One that is gone by now has told its sender
-    // the links were not taken: they are not.
-    if (!answer(connection, LinkMessages::refusedAnswer(refused))) {
-        m_log.error("Dropped a request whose sender stopped waiting for the answer");
-        if (m_pending)
-            m_pending->handled(ids);
+    // Answered in the order they came: one taken later waits for those before.
+    m_unanswered.push_back(taken);
+    if (taken->links.empty() || !m_handler->canOpen) {
+        taken->canOpen = true;
+        answerTaken();
         return;
     }
-    if (m_handler->dropped) {
-        for (const auto& [link, why] : notLinks)
-            m_handler->dropped(link, why);
+    // Whether the links can open at all, asked once for the request, once
+    // the apps are known: told before, a sender would hear its links were
+    // taken where none can open. Its launcher waits meanwhile, heard from
+    // no more until it is answered.
+    if (!m_apps || (m_apps->hasIndex() && !m_apps->readingOwed())) {
+        taken->canOpen = m_handler->canOpen();
+        answerTaken();
+        return;
     }
-    if (!request.items.empty())
-        m_requests.push_back(std::move(request));
-    scheduleHandling();
+    if (connection->notifier) {
+        connection->notifier->setEnabled(false);
+        connection->timeout->stop();
+    }
+    m_apps->whenRead([weak = QPointer<LinkSocketServer>(this), taken] {
+        if (!weak || weak->m_finished)
+            return;
+        taken->canOpen = weak->m_handler->canOpen();
+        weak->answerTaken();
+    });
+}
+
+void LinkSocketServer::answerTaken()
+{
+    while (!m_unanswered.empty() && m_unanswered.front()->canOpen) {
+        const std::shared_ptr<Taken> taken = m_unanswered.front();
+        m_unanswered.pop_front();
+        // Taken all the same: the program journals them as not opened,
+        // and says why where the user looks.
+        if (!*taken->canOpen) {
+            for (const std::size_t position : taken->linkPositions)
+                taken->refused.push_back({position, LinkMessages::Refused::Why::noBrowser});
+            std::sort(taken->refused.begin(), taken->refused.end(),
+                [](const LinkMessages::Refused& a, const LinkMessages::Refused& b) { return a.position < b.position; });
+        }
+        Request& request = taken->request;
+        const auto& links = taken->links;
+
+        // Kept before the answer: once the sender is told the links were taken,
+        // they are opened, by this run or the next.
+        std::vector<std::uint64_t> ids;
+        if (m_pending && !links.empty()) {
+            bool kept = true;
+            for (const auto& entry : m_pending->add(links, m_clock->now(), &kept))
+                ids.push_back(entry.id);
+            // Said once while it lasts (a full disk would say it for every
+            // request), and once it is over.
+            if (!kept && !std::exchange(m_notKeeping, true))
+                m_log.error("Couldn’t keep the links for the next start in %{public}s; they are opened all the same",
+                    {m_pending->file().string()});
+            else if (kept && std::exchange(m_notKeeping, false))
+                m_log.notice("Keeping the links for the next start again in %{public}s", {m_pending->file().string()});
+            std::size_t next = 0;
+            for (auto& item : request.items) {
+                if (item.kind == LinkMessages::Item::Kind::url)
+                    item.pendingID = ids[next++];
+            }
+        }
+
+        // The launcher waits for this answer alone, so its wait does not grow
+        // with the number of links. One that is gone by now has told its sender
+        // the links were not taken: they are not.
+        const auto waiting = std::find_if(m_connections.begin(), m_connections.end(),
+            [&](const std::unique_ptr<Connection>& held) { return held->serial == taken->connection; });
+        if (waiting == m_connections.end() || !answer(waiting->get(), LinkMessages::refusedAnswer(taken->refused))) {
+            m_log.error("Dropped a request whose sender stopped waiting for the answer");
+            if (m_pending)
+                m_pending->handled(ids);
+            continue;
+        }
+        if (m_handler->dropped) {
+            for (const auto& [link, why] : taken->notLinks)
+                m_handler->dropped(link, why);
+        }
+        if (!request.items.empty())
+            m_requests.push_back(std::move(request));
+        scheduleHandling();
+    }
 }
 
 bool LinkSocketServer::answer(Connection* connection, std::string_view text)
@@ -644,7 +684,9 @@ void LinkSocketServer::finish(std::chrono::steady_clock::time_point deadline)
     m_channelWatch.reset();
     m_listening.reset();
     m_claim.stopListening();
-    // A launcher cut off in the middle of its request says so to its sender.
+    // A launcher cut off in the middle of its request, or before its
+    // answer, says so to its sender.
+    m_unanswered.clear();
     while (!m_connections.empty())
         drop(m_connections.front().get());
     if (!m_handler)

@@ -8,7 +8,8 @@
 // (LinuxProcesses::senderOf). Once the whole request is in, and before the
 // launcher is answered, while the sender still waits for it: the handler names the
 // sender's app, each text is read as a link (LinkText.h), the handler tells
-// whether links can open at all, and the links are kept where a next start
+// whether links can open at all (once the apps are read: the launcher, and
+// those after it, wait for that), and the links are kept where a next start
 // finds them (PendingLinks.h). Then the answer goes out, naming the texts
 // that are no links and the links that cannot open, however many links the
 // request carries. Only once it is out are the request's items queued, so a
@@ -42,12 +43,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QSocketNotifier;
 class QTimer;
 
 namespace quarn {
+
+class Apps;
 
 class LinkSocketServer : public QObject, public IncomingLinks {
     Q_OBJECT
@@ -119,6 +123,11 @@ public:
     // lock, the folder itself (LinkChannel::Claim::restore). Without it a
     // socket file that goes takes every later link with it.
     void setFileEvents(FileEvents* events) { m_fileEvents = events; }
+    // The apps whose reading a request with links waits for before the
+    // handler is asked whether they can open (Apps::whenRead): its answer
+    // is known only once there is an index of them, not owed a reading.
+    // Without them, it is asked at once.
+    void setApps(Apps* apps) { m_apps = apps; }
 
     void install(Handler handler) override;
     void finish(std::chrono::steady_clock::time_point deadline) override;
@@ -135,6 +144,17 @@ private:
     struct Request {
         std::deque<Queued> items;
         std::size_t handledThisTurn = 0;
+    };
+    // A request read whole, waiting to be told whether its links can open
+    // before its launcher is answered.
+    struct Taken {
+        std::uint64_t connection = 0; // its serial
+        Request request{};
+        std::vector<Link> links{};
+        std::vector<std::size_t> linkPositions{};
+        std::vector<std::pair<Link, Dropped>> notLinks{};
+        std::vector<LinkMessages::Refused> refused{};
+        std::optional<bool> canOpen{};
     };
     struct OwnLink {
         std::string text;
@@ -163,6 +183,9 @@ private:
     // while they take too much together.
     void account(Connection* connection);
     void take(Connection* connection);
+    // Answers the requests taken whose turn it is, in their order, and
+    // queues their items.
+    void answerTaken();
     bool answer(Connection* connection, std::string_view text);
     void drop(Connection* connection);
     void scheduleHandling();
@@ -198,12 +221,15 @@ private:
     Scheduler* m_scheduler;
     Scheduler::Handle m_resumeListening;
     FileEvents* m_fileEvents = nullptr;
+    Apps* m_apps = nullptr;
     std::unique_ptr<FileEvents::Watch> m_channelWatch;
     Scheduler::Handle m_retryRestore;
     bool m_restoreFailed = false; // the current failure is logged already
     bool m_outOfDescriptors = false; // the current shortage is logged already
     std::unique_ptr<QSocketNotifier> m_listening;
     std::deque<Request> m_requests;
+    std::deque<std::shared_ptr<Taken>> m_unanswered;
+    std::uint64_t m_connectionsTaken = 0;
     bool m_handling = false;
     bool m_turnScheduled = false;
     bool m_accepting = false; // in acceptAll()
