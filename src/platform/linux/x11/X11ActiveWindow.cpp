@@ -25,10 +25,12 @@ X11ActiveWindow::X11ActiveWindow(Handler handler, QObject* parent)
     m_wmPID = *wmPID;
 
     // Event masks are kept per client, so asking for property changes on the
-    // root window takes nothing from the window manager or anyone else.
+    // root window takes nothing from the window manager or anyone else. The
+    // server may read another client's change before this request: waiting
+    // for its answer makes every change after construction one it tells of.
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection->get(), connection->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection->get());
+    std::free(xcb_request_check(connection->get(),
+        xcb_change_window_attributes_checked(connection->get(), connection->root, XCB_CW_EVENT_MASK, &mask)));
 
     m_x11 = std::make_unique<X11::Connection>(std::move(*connection));
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_x11->get()), QSocketNotifier::Read, this);
