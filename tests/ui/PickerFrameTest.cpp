@@ -128,10 +128,7 @@ public:
         , m_overActiveWindow(overActiveWindow)
     {
     }
-    bool knowsPointerNow() const override
-    {
-        return placement() != Placement::programOverX11Apps || m_overActiveWindow;
-    }
+    bool knowsPointerNow() const override { return placement() != Placement::programOverX11Apps || m_overActiveWindow; }
 
 private:
     bool m_overActiveWindow;
@@ -146,8 +143,8 @@ TEST_F(PickerScreensTest, UnderXwaylandThePointerIsKnownOnlyForALinkFromTheActiv
 {
     using Traits = DesktopSession::Traits;
     const Traits x11{DesktopSession::Kind::x11, DesktopSession::Desktop::other, DesktopSession::Windows::x11};
-    const Traits xwayland{DesktopSession::Kind::wayland, DesktopSession::Desktop::kde,
-        DesktopSession::Windows::xwayland};
+    const Traits xwayland{
+        DesktopSession::Kind::wayland, DesktopSession::Desktop::kde, DesktopSession::Windows::xwayland};
     const RunningApplication chat{10, "/usr/share/applications/chat.desktop", "com.example.chat"};
     const RunningApplication terminal{11, "/usr/share/applications/terminal.desktop", "com.example.terminal"};
     const RunningApplication inner{12, "/Applications/Suite.app/Contents/Helpers/Mail.app", "com.example.mail"};

@@ -25,9 +25,8 @@ class InstalledPicker : public PickerController {
 public:
     InstalledPicker(Windows& windows, Theme& theme, const Platform& platform, bool translucent)
         : PickerController(theme, *platform.defaults, translucent,
-              [&platform](const std::optional<std::string>& source) {
-                  return PickerScreens::currentFor(platform, source);
-              })
+            [&platform](
+                const std::optional<std::string>& source) { return PickerScreens::currentFor(platform, source); })
         , m_windows(windows)
     {
         m_windows.picker = this;
