@@ -233,4 +233,12 @@ std::optional<std::string> frontmostAppID(const Platform& platform)
     return app->bundleIdentifier;
 }
 
+bool isFrontmost(const Platform& platform, const std::string& source)
+{
+    const auto app = platform.processes->frontmostApplication();
+    // Named as the sender's process is, or as the frontmost app is where the
+    // sender's own chain told nothing.
+    return app && (app->bundleIdentifier == source || outermostID(platform, *app) == source);
+}
+
 } // namespace quarn

@@ -62,4 +62,8 @@ std::optional<ProcessID> parentPID(const Platform& platform, ProcessID pid);
 // a link that seems to come from here has no source.
 std::optional<std::string> frontmostAppID(const Platform& platform);
 
+// Whether `source`, as sourceApp() names a link's sender, is the app of the
+// window the user is working in (this program's included).
+bool isFrontmost(const Platform& platform, const std::string& source);
+
 } // namespace quarn

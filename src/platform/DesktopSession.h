@@ -37,7 +37,7 @@ public:
     enum class Placement {
         program, // wherever the program puts them, next to the pointer included
         // Wherever the program puts them, but the pointer's place is known
-        // only while the pointer is over an X11 window.
+        // at best while the pointer is over the active window, an X11 one.
         programOverX11Apps,
         centred, // the desktop puts every new window in the middle of the screen
         desktop, // the desktop puts new windows where it sees fit
@@ -77,8 +77,8 @@ public:
 
     // Whether the pointer's place as the program reads it now is where the
     // pointer is. Always so but where placement() is programOverX11Apps: then
-    // only while an X11 window is active and the pointer is over an X11
-    // window, which this description alone cannot tell, so it says no.
+    // at best while the pointer is over the active window, an X11 one, which
+    // this description alone cannot tell, so it says no.
     virtual bool knowsPointerNow() const;
 
     // For the log: "Wayland session of GNOME, windows through Xwayland".

@@ -133,16 +133,23 @@ TEST(DesktopSessionTest, WhatEachSessionLetsTheProgramDo)
 
 class XwaylandPointerTest : public test::X11Test { };
 
-TEST_F(XwaylandPointerTest, ThePointerIsKnownWhileAnX11WindowIsActiveAndUnderIt)
+TEST_F(XwaylandPointerTest, ThePointerIsKnownWhileTheActiveWindowIsUnderIt)
 {
     const LinuxDesktopSession xwayland(Traits{Kind::wayland, Desktop::kde, Windows::xwayland});
     const LinuxDesktopSession onX11(Traits{Kind::x11, Desktop::kde, Windows::x11});
     const test::XConnection x11(display->name());
-    // An X11 app's window at the top left of the screen.
-    const std::uint32_t window = xcb_generate_id(x11.get());
-    xcb_create_window(x11.get(), XCB_COPY_FROM_PARENT, window, x11.root(), 0, 0, 100, 100, 0,
-        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_map_window(x11.get(), window);
+    const auto makeWindow = [&](std::uint32_t parent, int x, int y, int width, int height) {
+        const std::uint32_t window = xcb_generate_id(x11.get());
+        xcb_create_window(x11.get(), XCB_COPY_FROM_PARENT, window, parent, int16_t(x), int16_t(y), uint16_t(width),
+            uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(x11.get(), window);
+        return window;
+    };
+    // Two X11 apps' windows side by side at the top left of the screen, the
+    // first in a window manager's frame with a title bar 20 high.
+    const std::uint32_t frame = makeWindow(x11.root(), 0, 0, 100, 100);
+    const std::uint32_t framed = makeWindow(frame, 0, 20, 100, 80);
+    const std::uint32_t bare = makeWindow(x11.root(), 100, 0, 100, 100);
     x11.sync();
 
     const struct {
@@ -150,14 +157,19 @@ TEST_F(XwaylandPointerTest, ThePointerIsKnownWhileAnX11WindowIsActiveAndUnderIt)
         std::uint32_t active;
         bool known;
     } cases[] = {
-        {{50, 50}, window, true},
+        {{50, 50}, framed, true},
+        {{50, 10}, framed, true},
+        {{150, 50}, bare, true},
         // An X11 app keeps the keyboard while the pointer is over a Wayland
-        // window: Xwayland's pointer is then over none of its windows.
-        {{200, 200}, window, false},
-        {{200, 200}, 0, false},
+        // window. GNOME's Xwayland then has its pointer over none of its
+        // windows; KWin's keeps it over the window it left, which is
+        // surely stale when that is not the active one.
+        {{300, 300}, framed, false},
+        {{150, 50}, framed, false},
+        {{50, 50}, bare, false},
         // A Wayland window active: the pointer may have left since.
-        {{10, 90}, 0, false},
-        {{10, 90}, window, true},
+        {{300, 300}, 0, false},
+        {{50, 50}, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.pointer.x()) + "," + std::to_string(c.pointer.y()));

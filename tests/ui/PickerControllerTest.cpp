@@ -58,7 +58,11 @@ protected:
         model = h.makeModel();
         model->refreshBrowsers();
         controller = std::make_unique<PickerController>(
-            ui.theme, h.defaults, false, [this] { return screens; },
+            ui.theme, h.defaults, false,
+            [this](const std::optional<std::string>& source) {
+                screensFor.push_back(source);
+                return screens;
+            },
             [this](const std::string& text) { pasteboard.push_back(text); });
         h.windows.windows.picker = controller.get();
     }
@@ -96,6 +100,8 @@ protected:
     test::UiTheme ui;
     std::unique_ptr<AppModel> model;
     PickerScreens screens{{{QRect(0, 0, 1920, 1080), QRect(0, 32, 1920, 1048)}}, 0, QPoint(600, 500)};
+    // The senders the screens were read for, in order.
+    std::vector<std::optional<std::string>> screensFor;
     std::vector<std::string> pasteboard;
     std::vector<Answer> answers;
     std::unique_ptr<PickerController> controller;
@@ -110,6 +116,8 @@ TEST_F(PickerControllerTest, ShowsNextToThePointerWithTheSuggestionSelected)
     EXPECT_TRUE(controller->isShowing(4));
     EXPECT_FALSE(controller->isShowing(5));
     EXPECT_EQ(panel()->pos(), QPoint(608, 512));
+    // Where the pointer is known may depend on who sent the link.
+    EXPECT_EQ(screensFor.back(), "com.example.chat");
     EXPECT_EQ(panel()->width(), 420);
     EXPECT_TRUE(panel()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(panel()->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -678,7 +686,8 @@ TEST_F(PickerControllerTest, APanelKeptFromFewerRowsShowsEveryRowOfTheNext)
         fresh.makeBrowser(each.app.substr(12), each.app);
     model = fresh.makeModel();
     controller = std::make_unique<PickerController>(
-        ui.theme, fresh.defaults, false, [this] { return screens; }, [](const std::string&) {});
+        ui.theme, fresh.defaults, false, [this](const std::optional<std::string>&) { return screens; },
+        [](const std::string&) {});
     controller->prepare(*model);
     ASSERT_TRUE(controller->readyPanel());
     model->refreshBrowsers();

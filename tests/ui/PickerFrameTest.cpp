@@ -1,5 +1,11 @@
 #include "ui/picker/PickerFrame.h"
 
+#include "platform/DesktopSession.h"
+#include "platform/MainBundle.h"
+#include "platform/Platform.h"
+#include "support/FakeSystem.h"
+#include "support/WidgetHarness.h"
+
 #include <gtest/gtest.h>
 
 namespace quarn {
@@ -111,6 +117,72 @@ TEST(PickerFrameTest, WithThePointerNotKnownInTheMiddleOfTheMainScreen)
         EXPECT_EQ(PickerFrame::area(screens), QRect(0, 32, 1920, 1048));
         for (const PickerPlacement placement : {PickerPlacement::pointer, PickerPlacement::center})
             EXPECT_EQ(PickerFrame::frame(QSize(420, 300), screens, placement), QRect(750, 406, 420, 300));
+    }
+}
+
+// A session whose X server has its pointer over the active window or not.
+class SessionWithPointer : public DesktopSession {
+public:
+    SessionWithPointer(Traits traits, bool overActiveWindow)
+        : DesktopSession(traits)
+        , m_overActiveWindow(overActiveWindow)
+    {
+    }
+    bool knowsPointerNow() const override { return placement() != Placement::programOverX11Apps || m_overActiveWindow; }
+
+private:
+    bool m_overActiveWindow;
+};
+
+class PickerScreensTest : public test::WidgetTest { };
+
+// Under Xwayland the X server's pointer can be over the active window long
+// after the real one left it for a Wayland window: a link only from the app
+// of that window was clicked where the pointer is read.
+TEST_F(PickerScreensTest, UnderXwaylandThePointerIsKnownOnlyForALinkFromTheActiveWindow)
+{
+    using Traits = DesktopSession::Traits;
+    const Traits x11{DesktopSession::Kind::x11, DesktopSession::Desktop::other, DesktopSession::Windows::x11};
+    const Traits xwayland{
+        DesktopSession::Kind::wayland, DesktopSession::Desktop::kde, DesktopSession::Windows::xwayland};
+    const RunningApplication chat{10, "/usr/share/applications/chat.desktop", "com.example.chat"};
+    const RunningApplication terminal{11, "/usr/share/applications/terminal.desktop", "com.example.terminal"};
+    const RunningApplication inner{12, "/Applications/Suite.app/Contents/Helpers/Mail.app", "com.example.mail"};
+    const RunningApplication ours{13, "/Applications/Quarn.app", "app.quarn.Quarn"};
+
+    struct Case {
+        const char* what;
+        Traits traits;
+        bool overActiveWindow;
+        std::optional<RunningApplication> frontmost;
+        std::optional<std::string> source;
+        bool known;
+    };
+    const std::vector<Case> cases{
+        {"X11 knows it for any link", x11, true, terminal, "com.example.chat", true},
+        {"X11, from nobody known", x11, true, std::nullopt, std::nullopt, true},
+        {"clicked in the active X11 app", xwayland, true, chat, "com.example.chat", true},
+        {"from a Wayland app, an X11 app in front", xwayland, true, terminal, "com.example.chat", false},
+        {"from nobody known", xwayland, true, chat, std::nullopt, false},
+        {"the pointer left the active window", xwayland, false, chat, "com.example.chat", false},
+        {"a Wayland window in front", xwayland, false, std::nullopt, "com.example.chat", false},
+        {"from the suite around the app in front", xwayland, true, inner, "com.example.suite", true},
+        {"from this program's own window", xwayland, true, ours, "app.quarn.Quarn", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SessionWithPointer session(c.traits, c.overActiveWindow);
+        test::FakeApps apps;
+        apps.installed.push_back(BundleInfo{.location = "/Applications/Suite.app", .identifier = "com.example.suite"});
+        test::FakeProcesses processes;
+        processes.frontmost = c.frontmost;
+        const MainBundle bundle{.identifier = "app.quarn.Quarn"};
+        Platform platform;
+        platform.apps = &apps;
+        platform.processes = &processes;
+        platform.mainBundle = &bundle;
+        platform.session = &session;
+        EXPECT_EQ(PickerScreens::currentFor(platform, c.source).pointerKnown, c.known);
     }
 }
 

@@ -23,9 +23,10 @@ namespace {
 // Takes itself out of the windows when the controller goes.
 class InstalledPicker : public PickerController {
 public:
-    InstalledPicker(
-        Windows& windows, Theme& theme, UserDefaults& defaults, bool translucent, const DesktopSession& session)
-        : PickerController(theme, defaults, translucent, [&session] { return PickerScreens::currentIn(session); })
+    InstalledPicker(Windows& windows, Theme& theme, const Platform& platform, bool translucent)
+        : PickerController(theme, *platform.defaults, translucent,
+            [&platform](
+                const std::optional<std::string>& source) { return PickerScreens::currentFor(platform, source); })
         , m_windows(windows)
     {
         m_windows.picker = this;
@@ -71,6 +72,11 @@ std::vector<PickerEntryItem> PickerController::allEntries(const AppModel& model)
 std::vector<PickerEntry> PickerController::entries(const AppModel& model)
 {
     return PickerEntries::shown(model);
+}
+
+PickerScreens PickerController::currentScreens(const std::optional<std::string>& /*source*/)
+{
+    return PickerScreens::current();
 }
 
 PickerState::Pasteboard PickerController::systemPasteboard()
@@ -149,7 +155,7 @@ void PickerController::show(AppModel& model, const Url& url, const std::optional
     PickerView* view = panel->content();
     // Placed again whenever the card grows (a link joins), by the same rule
     // from the same pointer, so that it never leaves the screen.
-    const PickerScreens screens = m_screens();
+    const PickerScreens screens = m_screens(source);
     panel->place = [screens, placement = PickerPlacement::read(m_defaults)](
                        QSize card) { return PickerFrame::frame(card, screens, placement); };
     panel->fitContent();
@@ -200,7 +206,7 @@ void PickerController::prepare(AppModel& model)
         return;
     // As tall as the real one would be, with the rows a screen shows: those
     // past its height scroll, and would only cost memory for each app.
-    const PickerScreens screens = m_screens();
+    const PickerScreens screens = m_screens(std::nullopt);
     std::vector<PickerEntry> rows = entries(model);
     const auto shown = static_cast<std::size_t>(PickerFrame::area(screens).height() / PickerRow::rowHeight) + 1;
     if (rows.size() > shown)
@@ -293,15 +299,10 @@ void PickerController::finish(std::optional<Target> target, bool remember)
         close();
 }
 
-QPoint PickerController::origin(QSize size) const
-{
-    return PickerFrame::topLeft(size, m_screens(), PickerPlacement::read(m_defaults));
-}
-
 std::unique_ptr<PickerController> installPicker(
     Windows& windows, Theme& theme, const Platform& platform, bool translucent)
 {
-    return std::make_unique<InstalledPicker>(windows, theme, *platform.defaults, translucent, desktopSession(platform));
+    return std::make_unique<InstalledPicker>(windows, theme, platform, translucent);
 }
 
 } // namespace quarn

@@ -13,8 +13,6 @@
 #include "ui/picker/PickerState.h"
 
 #include <QObject>
-#include <QPoint>
-#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -32,12 +30,14 @@ class PickerController : public QObject, public Windows::Picker {
     Q_OBJECT
 
 public:
-    using Screens = std::function<PickerScreens()>;
+    // The screens and the pointer as a picker for a link from `source` (the
+    // app that sent it, none for no link) sees them.
+    using Screens = std::function<PickerScreens(const std::optional<std::string>& source)>;
 
     // `defaults` holds "pickerPlacement"; `translucent`: the desktop can
     // show through windows. `screens` and `pasteboard` are the real ones
     // unless a test hands in its own. Theme and defaults must outlive it.
-    PickerController(Theme& theme, UserDefaults& defaults, bool translucent, Screens screens = &PickerScreens::current,
+    PickerController(Theme& theme, UserDefaults& defaults, bool translucent, Screens screens = currentScreens,
         PickerState::Pasteboard pasteboard = systemPasteboard(), QObject* parent = nullptr);
     ~PickerController() override;
     // Runs before a panel is built, to be shown or to be prepared.
@@ -73,10 +73,6 @@ public:
     // also `remember`; then the panel closes. Without a picker, nothing.
     void finish(std::optional<Target> target, bool remember);
 
-    // The top-left corner, in screen coordinates, of a panel of `size`:
-    // next to the pointer, or centred when "pickerPlacement" says "center".
-    QPoint origin(QSize size) const;
-
     // The panel on screen; none while no picker is up.
     PickerPanel* panel() const { return m_panel; }
     // The panel kept, hidden, for the next picker.
@@ -85,6 +81,8 @@ public:
 
     // The clipboard of the desktop.
     static PickerState::Pasteboard systemPasteboard();
+    // The screens and the pointer now, whoever the link is from.
+    static PickerScreens currentScreens(const std::optional<std::string>& source);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

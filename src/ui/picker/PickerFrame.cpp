@@ -1,5 +1,6 @@
 #include "ui/picker/PickerFrame.h"
 
+#include "app/SourceApp.h"
 #include "platform/DesktopSession.h"
 
 #include <QCursor>
@@ -23,10 +24,17 @@ PickerScreens PickerScreens::current()
     return layout;
 }
 
-PickerScreens PickerScreens::currentIn(const DesktopSession& session)
+PickerScreens PickerScreens::currentFor(const Platform& platform, const std::optional<std::string>& source)
 {
     PickerScreens layout = current();
+    const DesktopSession& session = desktopSession(platform);
     layout.pointerKnown = session.knowsPointerNow();
+    // The X server's pointer may be over the active window long after the
+    // real one left it for a Wayland window. A link sent from there was most
+    // likely clicked there; one from anywhere else (a Wayland app, a
+    // command) leaves nothing to tell where the pointer is.
+    if (layout.pointerKnown && session.placement() == DesktopSession::Placement::programOverX11Apps)
+        layout.pointerKnown = source && isFrontmost(platform, *source);
     return layout;
 }
 

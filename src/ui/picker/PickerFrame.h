@@ -3,7 +3,7 @@
 // Where the picker panel goes: next to the pointer, kept inside the usable
 // area of the screen under it, or in the middle of that area; in the middle
 // too where the pointer's place is not known (under Xwayland while the
-// pointer is over a Wayland window). All in Qt's screen coordinates
+// pointer may be over a Wayland window). All in Qt's screen coordinates
 // (top-left origin, y growing downwards); current() reads the real screens.
 
 #include "app/Preferences.h"
@@ -14,11 +14,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quarn {
 
-class DesktopSession;
+struct Platform;
 
 struct PickerScreens {
     struct Screen {
@@ -38,8 +39,11 @@ struct PickerScreens {
     // The application's screens, its primary one as the main screen, and
     // the pointer's place now.
     static PickerScreens current();
-    // The same, and whether `session` knows where the pointer is now.
-    static PickerScreens currentIn(const DesktopSession& session);
+    // The same for a link from `source` (the app sourceApp() names), and
+    // whether the platform's session knows where the pointer is now. Under
+    // Xwayland it counts as known only for a link from the app whose window
+    // is active with the pointer over it.
+    static PickerScreens currentFor(const Platform& platform, const std::optional<std::string>& source);
 
     bool operator==(const PickerScreens&) const = default;
 };

@@ -126,7 +126,13 @@ bool LinuxDesktopSession::knowsPointerNow() const
     if (!active || active->empty() || active->front() == XCB_WINDOW_NONE)
         return false;
     const auto window = X11::windowUnderPointer(m_x11->get(), m_x11->root);
-    return window && *window != XCB_WINDOW_NONE;
+    if (!window || *window == XCB_WINDOW_NONE)
+        return false;
+    // KWin's Xwayland keeps the pointer over the X11 window it last left for
+    // a Wayland one, however long ago. Over the active window it may still
+    // be stale, but over another one it was surely left: the keyboard went
+    // on to the active window with the pointer somewhere else.
+    return X11::topLevelOf(m_x11->get(), m_x11->root, xcb_window_t(active->front())) == *window;
 }
 
 } // namespace quarn

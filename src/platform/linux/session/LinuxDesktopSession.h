@@ -46,8 +46,8 @@ public:
     // Under Xwayland: whether an X11 window is active, as the window manager
     // says on the root window of $DISPLAY (_NET_ACTIVE_WINDOW is none while
     // a Wayland window has the keyboard), and the X server's pointer is over
-    // an X11 window (Xwayland keeps it over none while the pointer is over a
-    // Wayland window, where it drops it on leaving).
+    // that window (GNOME's Xwayland drops the pointer over none on leaving
+    // for a Wayland window; KWin's keeps it over the X11 window it left).
     bool knowsPointerNow() const override;
 
 private:

@@ -96,6 +96,22 @@ std::optional<xcb_window_t> windowUnderPointer(xcb_connection_t* connection, xcb
     return reply->same_screen ? reply->child : xcb_window_t(XCB_WINDOW_NONE);
 }
 
+std::optional<xcb_window_t> topLevelOf(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window)
+{
+    // Window managers nest a client in a frame or two, never deeply; the
+    // bound only keeps a tree that changes under the walk from holding it.
+    for (int depth = 0; depth < 32 && window != XCB_WINDOW_NONE; ++depth) {
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        if (!tree || tree->root != root)
+            return std::nullopt;
+        if (tree->parent == root)
+            return window;
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 const xcb_visualtype_t* visualOf(const xcb_screen_t* screen, xcb_visualid_t id)

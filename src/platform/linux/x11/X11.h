@@ -49,6 +49,11 @@ std::optional<std::vector<std::uint8_t>> bytes(
 // the real one is over a Wayland window.
 std::optional<xcb_window_t> windowUnderPointer(xcb_connection_t* connection, xcb_window_t root);
 
+// The top-level window (a child of `root`) that holds `window`, which is
+// itself when it has no frame; none when the window is gone or not under
+// `root`.
+std::optional<xcb_window_t> topLevelOf(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window);
+
 // The window that owns a selection; none when nobody does.
 std::optional<xcb_window_t> selectionOwner(xcb_connection_t* connection, xcb_atom_t selection);
 
