@@ -185,6 +185,8 @@ void AppDelegate::applicationWillTerminate()
     routeWaiting();
     const auto deadline = std::chrono::steady_clock::now() + quitBound;
     m_links.finish(deadline);
+    // No turn of the event loop ends the last go before the wait.
+    m_model.openGathered();
     if (!waitForOpening(deadline)) {
         // Out of time. The links not opened yet are kept for the next start:
         // opening them on the way out would open them twice. Those whose

@@ -73,4 +73,10 @@ std::string loggedApp(const Platform& platform, const std::string& bundleID)
     return bundleID;
 }
 
+std::string loggedTarget(const Platform& platform, const Target& target)
+{
+    const std::string app = loggedApp(platform, target.app);
+    return target.profile ? app + " · " + *target.profile : app;
+}
+
 } // namespace quarn

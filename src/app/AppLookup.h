@@ -50,5 +50,8 @@ Target throughStandIn(const Platform& platform, const Target& target);
 // "the system browser" while no browser is installed.
 std::string loggedApp(const Platform& platform, const std::string& bundleID);
 inline constexpr const char* systemBrowserText = "the system browser";
+// A target as the journal names it: its app as loggedApp() says, then its
+// profile, if any, after " · ".
+std::string loggedTarget(const Platform& platform, const Target& target);
 
 } // namespace quarn

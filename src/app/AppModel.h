@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -215,13 +216,21 @@ public:
     // Returns at once; the rest follows on the main thread as the launches
     // answer, and `fate` hears of the end. Each browser start hands on
     // `activation`, as Launcher::openURLs does.
+    // `openedThere` runs once the decision's target (with or without its
+    // profile) has the link.
     void openDecision(const Decision& decision, const std::optional<Source>& source, IncomingLinks::Fate fate = {},
-        SharedActivation activation = {}, const std::string& recentID = {});
+        SharedActivation activation = {}, const std::string& recentID = {}, std::function<void()> openedThere = {});
     // The profile launch (or new-window launch) of a known browser, waiting at
     // most 10 s; `completion` gets true when it opened the link, and
     // `opened` is settled as soon as it has (Launcher::launch).
     void openWithProfile(const Decision& decision, std::function<void(bool)> completion,
         IncomingLinks::Fate opened = {}, SharedActivation activation = {});
+    // The links of one go (a request's, as handle() takes them one after
+    // the other, or those a picker answers at once) that go to one browser
+    // target taking several links start together, in the order they came:
+    // they are held from the first until the go is over, at the next turn
+    // of the event loop, or until openGathered() is called.
+    void openGathered();
 
     // "detailedLog" is on, or on for a day that has not ended.
     bool isDetailedLogOn() const;
@@ -402,7 +411,7 @@ private:
         const Source& source, const Decision& decision, Date at, const IncomingLinks::Fate& fate,
         const SharedActivation& activation);
     void openWithApp(const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation,
-        const std::string& recentID);
+        const std::string& recentID, const std::function<void()>& openedThere = {});
     void openFallback(const Decision& decision, const IncomingLinks::Fate& fate, const SharedActivation& activation,
         const std::string& recentID);
     // Safari, the last resort, did not take the link either.
@@ -418,6 +427,11 @@ private:
     void pickerReplaced(const std::string& recentID);
     // The recent link with this id, while listed, did not open.
     void markNotOpened(const std::string& recentID, RecentLink::NotOpened why);
+    // From now until the go is over, links to a browser target that takes
+    // several are held to start together (openGathered()).
+    void gatherOpens();
+    // Whether a link for `app` is held now to start with others.
+    bool holdsFor(const std::string& app) const;
     void profileLaunchFailed(const Target& target, const std::string& reason);
     void profileLaunchSucceeded(const Decision& decision);
     void setRecentLinks(std::vector<RecentLink> links);
@@ -458,6 +472,27 @@ private:
     std::optional<PendingImport> m_pendingImport;
     std::vector<RecentOpen> m_recent; // the loop guard's memory
     LinkBatcher m_batcher;
+    // The links held by gatherOpens(): those handed to an app, and those
+    // launched through the open command (a profile, a new window).
+    struct HeldHanding {
+        std::string app;
+        bool activates = false;
+        Launcher::Told told = Launcher::Told::always;
+        SharedActivation activation;
+        Launcher::Handing link;
+    };
+    struct HeldLaunch {
+        std::vector<std::string> arguments; // the link last
+        std::function<void(std::optional<std::int32_t>)> completion;
+        IncomingLinks::Fate opened;
+        SharedActivation activation;
+    };
+    bool m_gathering = false;
+    Scheduler::Handle m_goOver;
+    // Of the apps asked about in this go, which take several links.
+    mutable std::map<std::string, bool> m_takesSeveral;
+    std::vector<HeldHanding> m_heldHandings;
+    std::vector<HeldLaunch> m_heldLaunches;
     std::vector<QMetaObject::Connection> m_observers;
     mutable std::optional<std::vector<std::string>> m_knownAppsOnThisMac;
 

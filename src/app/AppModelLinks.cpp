@@ -113,15 +113,6 @@ std::string reasonText(const Decision::Reason& reason)
     return {};
 }
 
-// The journal names an app by its identifier; the system browser's stand-in
-// by the browser it stood for, since that is where the link went, or as the
-// system browser while there was none.
-std::string targetText(const Platform& platform, const Target& target)
-{
-    const std::string app = loggedApp(platform, target.app);
-    return target.profile ? app + " · " + *target.profile : app;
-}
-
 // The link's host as written; an empty host (as in "file:///x") is none.
 std::optional<std::string> hostOf(const Url& url)
 {
@@ -179,7 +170,7 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
     std::string text = "Link from " + sourceText;
     if (!glyphs.empty())
         text += " holding " + glyphs;
-    text += " → " + reason + " → " + targetText(m_platform, decision.target);
+    text += " → " + reason + " → " + loggedTarget(m_platform, decision.target);
     const std::optional<std::string> host = hostOf(decision.url);
     std::string path = decision.url.path;
     if (const auto query = decision.url.queryText(); query && isDetailedLogOn())
@@ -236,6 +227,8 @@ void AppModel::handle(const Url& url, const Source& from, IncomingLinks::Fate fa
     const Calendar& calendar = linkCalendar();
     countToday(now, calendar);
     countLink(decision, now, calendar);
+    // The links of a request come one after the other in one go.
+    gatherOpens();
     openDecision(decision, from, fate, std::move(activation), recent.id);
 }
 
@@ -291,7 +284,7 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
 {
     journal().append(LogEntry{
         .t = m_platform.clock->now(),
-        .text = target ? "Picked " + targetText(m_platform, *target)
+        .text = target ? "Picked " + loggedTarget(m_platform, *target)
                        : "Picker closed without a choice; the link wasn’t opened",
     });
     if (!target) {
@@ -318,6 +311,8 @@ void AppModel::pickerFinished(const std::optional<Target>& target, bool remember
     countToday(at, linkCalendar());
     Decision picked = decision;
     picked.target = *target;
+    // The picker answers for all its links in one go.
+    gatherOpens();
     openDecision(picked, std::nullopt, fate, activation, recentID);
 }
 

@@ -1,6 +1,7 @@
 // Getting a decided link into a browser: the profile launch through the open
 // command, the profile-failure preference, the app itself, and the fallback
-// and Safari when the app does not take the link. Each step continues in the
+// and Safari when the app does not take the link, and the links of one go
+// that start a browser taking several together. Each step continues in the
 // answer of the one before, on the main thread, and only while the model
 // exists; the link's fate hears of the step that ends it.
 
@@ -29,13 +30,15 @@ constexpr Scheduler::Duration launchTimeout = std::chrono::seconds(10);
 } // namespace
 
 void AppModel::openDecision(const Decision& decision, const std::optional<Source>& source, IncomingLinks::Fate fate,
-    SharedActivation activation, const std::string& recentID)
+    SharedActivation activation, const std::string& recentID, std::function<void()> openedThere)
 {
     m_recent.push_back(RecentOpen{.app = decision.target.app, .at = m_platform.clock->now()});
     const QPointer<AppModel> weak(this);
-    const auto answered = [weak, decision, source, fate, activation, recentID](bool opened) {
+    const auto answered = [weak, decision, source, fate, activation, recentID, openedThere](bool opened) {
         if (opened)
             fate.settled();
+        if (opened && openedThere && weak)
+            openedThere();
         if (!weak || opened)
             return;
         AppModel& model = *weak;
@@ -78,24 +81,33 @@ void AppModel::openDecision(const Decision& decision, const std::optional<Source
                 model.m_log.notice("Profile can't be used; opening the fallback");
                 Decision fallback = decision;
                 fallback.target = model.m_rules.fallback;
-                model.openDecision(fallback, std::nullopt, fate, activation, recentID);
+                // Where it opens is where it went, as for a browser that is gone.
+                const auto openedInFallback = [weak, decision, fallback = fallback.target, recentID] {
+                    if (weak) {
+                        weak->openedInstead(decision, fallback, recentID,
+                            loggedTarget(weak->m_platform, decision.target)
+                                + " couldn’t open the link; opened in the fallback "
+                                + loggedTarget(weak->m_platform, fallback));
+                    }
+                };
+                model.openDecision(fallback, std::nullopt, fate, activation, recentID, openedInFallback);
                 return;
             }
             }
         }
-        model.openWithApp(decision, fate, activation, recentID);
+        model.openWithApp(decision, fate, activation, recentID, openedThere);
     };
     openWithProfile(decision, answered, fate, activation);
 }
 
 void AppModel::openWithApp(const Decision& decision, const IncomingLinks::Fate& fate,
-    const SharedActivation& activation, const std::string& recentID)
+    const SharedActivation& activation, const std::string& recentID, const std::function<void()>& openedThere)
 {
     const auto saidGone = [app = decision.target.app](const Problem& problem) {
         return problem.kind == Problem::Kind::browserGone && problem.value == app;
     };
     const QPointer<AppModel> weak(this);
-    const auto answered = [weak, decision, fate, activation, saidGone, recentID](bool handed) {
+    const auto answered = [weak, decision, fate, activation, saidGone, recentID, openedThere](bool handed) {
         if (handed)
             fate.settled();
         if (!weak)
@@ -105,12 +117,106 @@ void AppModel::openWithApp(const Decision& decision, const IncomingLinks::Fate& 
             return;
         }
         weak->clearProblems(ProblemSelector::matching(saidGone));
+        if (openedThere)
+            openedThere();
     };
     // A link the app took has something to say here only when the app was
-    // said to be gone.
+    // said to be gone, or where it opened is to be told.
     const bool gone = std::any_of(m_problems.begin(), m_problems.end(), saidGone);
-    m_launcher->openURLs(decision.url, decision.target.app, decision.bringForward, answered, fate, activation,
-        gone ? Launcher::Told::always : Launcher::Told::refusals);
+    const Launcher::Told told = gone || openedThere ? Launcher::Told::always : Launcher::Told::refusals;
+    if (holdsFor(decision.target.app)) {
+        m_heldHandings.push_back(HeldHanding{.app = decision.target.app,
+            .activates = decision.bringForward,
+            .told = told,
+            .activation = activation,
+            .link = {decision.url, answered, fate}});
+        return;
+    }
+    m_launcher->openURLs(decision.url, decision.target.app, decision.bringForward, answered, fate, activation, told);
+}
+
+void AppModel::gatherOpens()
+{
+    if (m_gathering)
+        return;
+    m_gathering = true;
+    const QPointer<AppModel> weak(this);
+    m_goOver = m_platform.scheduler->after(Scheduler::Duration(0), [weak] {
+        if (weak)
+            weak->openGathered();
+    });
+}
+
+bool AppModel::holdsFor(const std::string& app) const
+{
+    if (!m_gathering || !m_platform.apps)
+        return false;
+    if (const auto known = m_takesSeveral.find(app); known != m_takesSeveral.end())
+        return known->second;
+    const auto bundle = m_platform.apps->appWithBundleID(app);
+    return m_takesSeveral[app] = bundle && bundle->takesSeveral;
+}
+
+void AppModel::openGathered()
+{
+    m_gathering = false;
+    m_goOver.cancel();
+    m_takesSeveral.clear();
+
+    // Each app, brought forward or not, gets its links in one start.
+    auto handings = std::exchange(m_heldHandings, {});
+    std::vector<bool> handed(handings.size(), false);
+    for (std::size_t i = 0; i < handings.size(); ++i) {
+        if (handed[i])
+            continue;
+        const HeldHanding& first = handings[i];
+        std::vector<Launcher::Handing> links;
+        Launcher::Told told = Launcher::Told::refusals;
+        for (std::size_t j = i; j < handings.size(); ++j) {
+            if (handed[j] || handings[j].app != first.app || handings[j].activates != first.activates)
+                continue;
+            handed[j] = true;
+            if (handings[j].told == Launcher::Told::always)
+                told = Launcher::Told::always;
+            links.push_back(std::move(handings[j].link));
+        }
+        m_launcher->openURLs(std::move(links), first.app, first.activates, first.activation, told);
+    }
+
+    // Launches that differ only in their link (the last argument) are one
+    // launch with all their links.
+    auto launches = std::exchange(m_heldLaunches, {});
+    const auto options = [](const HeldLaunch& launch) {
+        return std::vector<std::string>(launch.arguments.begin(), launch.arguments.end() - 1);
+    };
+    std::vector<bool> launched(launches.size(), false);
+    for (std::size_t i = 0; i < launches.size(); ++i) {
+        if (launched[i])
+            continue;
+        const auto same = options(launches[i]);
+        std::vector<std::string> arguments = same;
+        std::vector<std::function<void(std::optional<std::int32_t>)>> completions;
+        std::vector<IncomingLinks::Fate> fates;
+        for (std::size_t j = i; j < launches.size(); ++j) {
+            if (launched[j] || options(launches[j]) != same)
+                continue;
+            launched[j] = true;
+            arguments.push_back(launches[j].arguments.back());
+            completions.push_back(std::move(launches[j].completion));
+            fates.push_back(std::move(launches[j].opened));
+        }
+        const IncomingLinks::Fate opened([fates](IncomingLinks::Fate::Event event) {
+            for (const auto& fate : fates)
+                event == IncomingLinks::Fate::Event::settled ? fate.settled() : fate.asking();
+        });
+        m_launcher->launch(
+            std::move(arguments), launchTimeout,
+            [completions = std::move(completions)](std::optional<std::int32_t> status) {
+                for (const auto& completion : completions)
+                    completion(status);
+            },
+            opened, launches[i].activation);
+    }
 }
 
 void AppModel::openFallback(const Decision& decision, const IncomingLinks::Fate& fate,
@@ -236,21 +342,26 @@ void AppModel::openWithProfile(const Decision& decision, std::function<void(bool
     }
     logOpenCommand(plan->arguments);
     const QPointer<AppModel> weak(this);
-    m_launcher->launch(
-        plan->arguments, launchTimeout,
-        [weak, decision, completion = std::move(completion)](std::optional<std::int32_t> status) {
-            if (!weak)
-                return;
-            if (status == 0) {
-                weak->profileLaunchSucceeded(decision);
-                completion(true);
-                return;
-            }
-            weak->profileLaunchFailed(
-                decision.target, status ? "it exited with " + std::to_string(*status) : "it didn’t answer");
-            completion(false);
-        },
-        opened, std::move(activation));
+    auto launched = [weak, decision, completion = std::move(completion)](std::optional<std::int32_t> status) {
+        if (!weak)
+            return;
+        if (status == 0) {
+            weak->profileLaunchSucceeded(decision);
+            completion(true);
+            return;
+        }
+        weak->profileLaunchFailed(
+            decision.target, status ? "it exited with " + std::to_string(*status) : "it didn’t answer");
+        completion(false);
+    };
+    if (holdsFor(target.app)) {
+        m_heldLaunches.push_back(HeldLaunch{.arguments = plan->arguments,
+            .completion = std::move(launched),
+            .opened = std::move(opened),
+            .activation = std::move(activation)});
+        return;
+    }
+    m_launcher->launch(plan->arguments, launchTimeout, std::move(launched), opened, std::move(activation));
 }
 
 void AppModel::profileLaunchFailed(const Target& target, const std::string& reason)

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <memory>
 
 namespace quarn {
@@ -61,31 +62,72 @@ Launcher::Launcher(const Platform& platform)
 void Launcher::openURLs(const Url& url, const std::string& withApp, bool activates,
     std::function<void(bool)> completion, IncomingLinks::Fate opened, SharedActivation activation, Told told) const
 {
+    std::vector<Handing> links;
+    links.push_back({url, std::move(completion), std::move(opened)});
+    openURLs(std::move(links), withApp, activates, std::move(activation), told);
+}
+
+void Launcher::openURLs(
+    std::vector<Handing> links, const std::string& withApp, bool activates, SharedActivation activation, Told told) const
+{
     const auto* main = m_platform.mainBundle;
     if (main && main->identifier == withApp) {
-        completion(false);
+        for (const auto& link : links)
+            link.completion(false);
         return;
     }
+    std::vector<std::string> texts;
+    std::vector<IncomingLinks::Fate> fates;
+    std::vector<std::function<void(bool)>> completions;
+    for (auto& link : links) {
+        texts.push_back(link.url.text());
+        fates.push_back(std::move(link.opened));
+        completions.push_back(std::move(link.completion));
+    }
     const Platform platform = m_platform;
-    // None: stopped before it began.
-    m_platform.executor->runIf<std::optional<bool>>(
-        [platform, stopped = m_stopped, text = url.text(), withApp, activates, opened,
-            activation]() -> std::optional<bool> {
+    // Whether each was handed over; none: stopped before it began.
+    using Handed = std::optional<std::vector<bool>>;
+    m_platform.executor->runIf<Handed>(
+        [platform, stopped = m_stopped, texts = std::move(texts), withApp, activates, fates = std::move(fates),
+            activation]() -> Handed {
             if (stopped->load())
                 return std::nullopt;
+            std::vector<bool> handed(texts.size(), false);
             const auto app = platform.apps->appWithBundleID(withApp);
             if (!app)
-                return false;
-            Activation taken = activates ? activation.take() : Activation{};
-            const bool handed = platform.workspace->openWithApp(text, app->location, activates, taken);
-            if (handed)
-                opened.settled();
-            else
-                activation.giveBack(std::move(taken));
+                return handed;
+            const auto start = [&](const std::vector<std::string>& some) {
+                Activation taken = activates ? activation.take() : Activation{};
+                const bool started = some.size() == 1
+                    ? platform.workspace->openWithApp(some.front(), app->location, activates, taken)
+                    : platform.workspace->openAllWithApp(some, app->location, activates, taken);
+                if (!started)
+                    activation.giveBack(std::move(taken));
+                return started;
+            };
+            if (app->takesSeveral) {
+                handed.assign(texts.size(), start(texts));
+            } else {
+                // Started from this one thread, they start in their order.
+                for (std::size_t i = 0; i < texts.size(); ++i)
+                    handed[i] = start({texts[i]});
+            }
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                if (handed[i])
+                    fates[i].settled();
+            }
             return handed;
         },
-        [told](const std::optional<bool>& handed) { return handed && (!*handed || told == Told::always); },
-        [completion = std::move(completion)](std::optional<bool> handed) { completion(*handed); });
+        [told](const Handed& handed) {
+            return handed
+                && (told == Told::always || std::find(handed->begin(), handed->end(), false) != handed->end());
+        },
+        [told, completions = std::move(completions)](const Handed& handed) {
+            for (std::size_t i = 0; i < completions.size(); ++i) {
+                if (told == Told::always || !(*handed)[i])
+                    completions[i]((*handed)[i]);
+            }
+        });
 }
 
 void Launcher::launch(std::vector<std::string> arguments, Scheduler::Duration timeout,

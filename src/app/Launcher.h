@@ -47,6 +47,19 @@ public:
     void openURLs(const Url& url, const std::string& withApp, bool activates, std::function<void(bool)> completion,
         IncomingLinks::Fate opened = {}, SharedActivation activation = {}, Told told = Told::always) const;
 
+    // One of several links handed to one app together.
+    struct Handing {
+        Url url;
+        std::function<void(bool)> completion;
+        IncomingLinks::Fate opened{};
+    };
+    // Hands several links to the app as openURLs does one, in their order:
+    // in one start where the app takes several (BundleInfo::takesSeveral),
+    // else one start after the other. Each completion and fate hears of its
+    // own link.
+    void openURLs(std::vector<Handing> links, const std::string& withApp, bool activates,
+        SharedActivation activation = {}, Told told = Told::always) const;
+
     // Runs the open command with `arguments` as they are, its output
     // discarded. `completion` gets its exit status, or none when it cannot
     // start or has not ended within `timeout`; the process is never stopped.

@@ -29,6 +29,10 @@ struct BundleInfo {
     // (QuarnCommandTail). Empty for every other bundle.
     std::vector<std::string> command{};
     std::vector<std::string> commandTail{};
+    // That command takes several links in one start, opening them in the
+    // order given (the entry's Exec places them with %U). False for every
+    // other bundle: each start of theirs is given one.
+    bool takesSeveral = false;
     // What else people know the app of a desktop entry by: the entry's
     // GenericName ("Web Browser") and Keywords, localized, kept with the
     // bundle made for it while the apps are read (its Info.plist leaves them

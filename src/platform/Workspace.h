@@ -5,6 +5,7 @@
 #include "platform/Activation.h"
 
 #include <string>
+#include <vector>
 
 namespace quarn {
 
@@ -19,6 +20,11 @@ public:
     // gave the link's sender for that, the app's alone (none: it gets none).
     virtual bool openWithApp(
         const std::string& url, const std::string& appLocation, bool activates, const Activation& activation = {})
+        = 0;
+    // The same with several links in one start, in their order, for an app
+    // that takes several (BundleInfo::takesSeveral).
+    virtual bool openAllWithApp(const std::vector<std::string>& urls, const std::string& appLocation, bool activates,
+        const Activation& activation = {})
         = 0;
     // Hands the link to the system's default application for its scheme.
     virtual bool openWithDefaultApp(const std::string& url) = 0;

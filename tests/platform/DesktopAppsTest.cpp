@@ -57,7 +57,7 @@ TEST_F(DesktopAppsTest, ReadsTheEntriesOfRealBrowsers)
             .keywords = {"browser"},
             .schemes = {"http", "https"},
             .icon = usr / "share/icons/hicolor/128x128/apps/chromium.png",
-            .command = {{(usr / "bin/chromium").string()}, {}},
+            .command = {{(usr / "bin/chromium").string()}, {}, true}, // %U: several links in one start
             .programs = {usr / "bin/chromium", usr / "lib/chromium/chromium"},
             .webBrowser = true,
         }));

@@ -56,7 +56,8 @@ TEST(DesktopEntryTest, SplitsExecIntoACommandWithThePlaceOfTheLink)
         const char* exec; // as read, string escapes undone
         std::optional<Command> command;
     } cases[] = {
-        {"/usr/bin/chromium %U", Command{{"/usr/bin/chromium"}, {}}},
+        // %U takes several links in one start; the other codes one.
+        {"/usr/bin/chromium %U", Command{{"/usr/bin/chromium"}, {}, true}},
         {"/usr/lib/firefox-esr/firefox-esr %u", Command{{"/usr/lib/firefox-esr/firefox-esr"}, {}}},
         {"/usr/bin/flatpak run --branch=stable --command=firefox --file-forwarding org.mozilla.firefox @@u %u @@",
             Command{{"/usr/bin/flatpak", "run", "--branch=stable", "--command=firefox", "--file-forwarding",
@@ -68,7 +69,8 @@ TEST(DesktopEntryTest, SplitsExecIntoACommandWithThePlaceOfTheLink)
         {R"(app "" %f)", Command{{"app", ""}, {}}},
         // Only the first link code places the link; the others, and every
         // other code, are dropped with the argument they made up.
-        {"app --name %c %i %k --a %U --b %u -- %%d", Command{{"app", "--name", "--a"}, {"--b", "--", "%d"}}},
+        {"app --name %c %i %k --a %U --b %u -- %%d", Command{{"app", "--name", "--a"}, {"--b", "--", "%d"}, true}},
+        {"app --a %u --b %U", Command{{"app", "--a"}, {"--b"}, false}},
         {"app --name \"%c\" %u", Command{{"app", "--name"}, {}}},
         {"app --url=%u --new", Command{{"app"}, {"--new"}}},
         {"app 100%% %", Command{{"app", "100%"}, {}}},

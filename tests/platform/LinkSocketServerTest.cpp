@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -606,6 +607,31 @@ TEST_F(LinkSocketServerTest, RequestsAreAnsweredWhileEarlierLinksWaitAndLinksKee
     EXPECT_EQ(answersAtFirstLink, (std::vector<std::string>{"ok\n", "ok\n"}));
     const ProcessID sender = ProcessID(getppid());
     EXPECT_EQ(received, (std::vector<Received>{{"a:", sender}, {"b:", sender}, {"reopen", 0}, {"c:", sender}}));
+}
+
+// So that the links of one request that go to one browser can start it together.
+TEST_F(LinkSocketServerTest, ARequestsLinksAreHandedOnInOneTurnOfTheEventLoop)
+{
+    std::vector<std::string> texts;
+    std::optional<std::size_t> byTheNextTurn;
+    server->install({
+        .identify = {},
+        .getURL =
+            [&](const IncomingLinks::Link& link, IncomingLinks::Fate) {
+                if (texts.empty())
+                    QTimer::singleShot(0, [&] { byTheNextTurn = texts.size(); });
+                texts.push_back(link.text);
+            },
+        .dropped = {},
+        .reopen = {},
+        .canOpen = {},
+    });
+    QStringList links;
+    for (int i = 1; i <= 5; ++i)
+        links << QStringLiteral("https://example.com/%1").arg(i);
+    EXPECT_EQ(runLauncher(links).exitCode, 0);
+    ASSERT_TRUE(test::processEventsUntil([&] { return byTheNextTurn.has_value(); }));
+    EXPECT_EQ(*byTheNextTurn, 5u);
 }
 
 TEST_F(LinkSocketServerTest, AHugeRequestHoldsUpNoOtherAndOneTooLargeIsRefused)

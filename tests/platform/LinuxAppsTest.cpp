@@ -793,6 +793,7 @@ TEST_F(LinuxDesktopAppsTest, DesktopAppsAreAppsThroughBundlesMadeForThem)
         .urlSchemes = {"http", "https"},
         .iconFile = "Icon.png",
         .command = {(desktop.usr() / "bin/chromium").string()},
+        .takesSeveral = true, // its entry's %U
     };
     // The words the app is found by come from its entry, kept with the app
     // in memory, and so does the picture of its icon; its Info.plist says
@@ -869,6 +870,14 @@ TEST_F(LinuxDesktopAppsTest, ADesktopAppStartsWithItsCommand)
     auto record = ThrowawayMachine::waitForRecord(desktop.chromium());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->arguments, std::vector<std::string>{"https://example.com/a b"});
+
+    // Several links in one start, in their order, where the entry takes them (%U).
+    fs::remove(ThrowawayMachine::recordPath(desktop.chromium()));
+    ASSERT_TRUE(workspace.openAllWithApp({"https://example.com/2", "https://example.com/1"}, chromium, true));
+    record = ThrowawayMachine::waitForRecord(desktop.chromium());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments, (std::vector<std::string>{"https://example.com/2", "https://example.com/1"}));
+    EXPECT_FALSE(apps.appWithBundleID("org.mozilla.firefox")->takesSeveral); // its entry's %u
 
     // The link goes where the entry's field code is.
     ASSERT_TRUE(workspace.openWithApp("https://example.com/", firefox, true));

@@ -142,6 +142,16 @@ public:
         opens.push_back({url, appLocation, activates, activation});
         return !refusing.contains(appLocation);
     }
+    // One start with all of them: each is recorded, and the start.
+    std::vector<std::vector<std::string>> startsWithSeveral;
+    bool openAllWithApp(const std::vector<std::string>& urls, const std::string& appLocation, bool activates,
+        const Activation& activation = {}) override
+    {
+        startsWithSeveral.push_back(urls);
+        for (const auto& url : urls)
+            opens.push_back({url, appLocation, activates, activation});
+        return !refusing.contains(appLocation);
+    }
     bool openWithDefaultApp(const std::string& url) override
     {
         opens.push_back({url, std::nullopt, false});

@@ -194,6 +194,29 @@ TEST_F(LinkIntakeEndToEndTest, LinksAsAppsWriteThemReachTheBrowserOfTheRuleOfThe
     EXPECT_FALSE(fs::exists(fallbackRecord())) << ::testing::PrintToString(lines(fallbackRecord()));
 }
 
+TEST_F(LinkIntakeEndToEndTest, TheLinksOfOneRequestReachABrowserTakingSeveralInTheOrderTheyCame)
+{
+    // A browser of the desktop whose entry takes several links in one
+    // start (%U), as Chromium's does.
+    const fs::path record = machine.scratch() / "tabs.record";
+    const fs::path tabs = machine.writeExecutable(machine.scratch() / "tabs", appendingScript(record));
+    machine.installDesktopEntry("org.example.Tabs.desktop",
+        "[Desktop Entry]\nType=Application\nName=Tabs\nExec=" + tabs.string()
+            + " %U\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    test::writeProgramRules(machine, R"({"version": 1, "fallback": {"app": "com.example.fallback"},
+        "rules": [{"id": "notes", "from": "com.example.notes", "match": {"kind": "any"},
+                   "open": {"app": "org.example.Tabs"}}]})");
+    startInstance();
+    std::vector<std::string> links;
+    for (int i = 1; i <= 20; ++i)
+        links.push_back("https://order.example/" + std::to_string(i));
+
+    ASSERT_EQ(test::run(notes.string(), links), 0);
+    ASSERT_TRUE(waitUntil([&] { return lines(record).size() >= links.size(); })) << lines(record).size();
+    EXPECT_EQ(lines(record), links);
+    EXPECT_FALSE(fs::exists(fallbackRecord())) << ::testing::PrintToString(lines(fallbackRecord()));
+}
+
 TEST_F(LinkIntakeEndToEndTest, RulesTakeTheHostTheBrowserVisitsAndTheBrowserGetsTheLinkItWouldMake)
 {
     test::writeProgramRules(machine, R"({"version": 1, "fallback": {"app": "com.example.fallback"},

@@ -179,6 +179,7 @@ void writeApp(Writer& out, const BundleInfo& app)
     for (const auto& word : app.keywords)
         out.text(word);
     out.number(app.webBrowser ? 1 : 0);
+    out.number(app.takesSeveral ? 1 : 0);
 }
 
 // Whether two URL schemes are one: without regard to ASCII letter case.
@@ -254,6 +255,7 @@ struct LinuxApps::Index {
         app.genericName = in.optionalString();
         app.keywords = in.texts();
         app.webBrowser = in.number() == 1;
+        app.takesSeveral = in.number() == 1;
         return app;
     }
 
@@ -335,8 +337,8 @@ struct LinuxApps::Index {
         text = written;
         holder = std::move(holds);
         Reader in(text);
-        // An app is thirteen values at least, a desktop entry six.
-        const std::uint64_t count = in.count(26);
+        // An app is fourteen values at least, a desktop entry six.
+        const std::uint64_t count = in.count(28);
         apps.reserve(std::size_t(count));
         byIdentifier.reserve(std::size_t(count));
         byLocation.reserve(std::size_t(count));
@@ -355,6 +357,7 @@ struct LinuxApps::Index {
             in.eachText([](std::string_view) { return true; });
             in.optionalText();
             in.eachText([](std::string_view) { return true; });
+            in.number();
             in.number();
             app.end = in.position();
             if (app.identifier)
@@ -541,6 +544,7 @@ std::uint64_t fingerprint(const DesktopApp& app)
     addOptional(app.icon);
     addAll(app.command.head);
     addAll(app.command.tail);
+    add(app.command.several ? "1" : "0");
     addOptional(app.flatpakID);
     addOptional(app.snapName);
     addAll(app.programs);
@@ -604,7 +608,7 @@ std::string environmentKey(const std::string& bundleID)
     return key;
 }
 
-constexpr std::string_view indexFormat = "quarn apps index 4\n";
+constexpr std::string_view indexFormat = "quarn apps index 5\n";
 // No index of any machine comes near this; a file beyond it is no index.
 constexpr std::size_t largestIndexFile = 256u << 20;
 

@@ -36,11 +36,17 @@ LinuxWorkspace::LinuxWorkspace(QDBusConnection sessionBus, const LinuxApps* apps
 bool LinuxWorkspace::openWithApp(
     const std::string& url, const std::string& appLocation, bool activates, const Activation& activation)
 {
+    return openAllWithApp({url}, appLocation, activates, activation);
+}
+
+bool LinuxWorkspace::openAllWithApp(
+    const std::vector<std::string>& urls, const std::string& appLocation, bool activates, const Activation& activation)
+{
     const auto bundle = m_apps ? m_apps->bundleAt(appLocation) : BundleFiles::read(appLocation);
     if (!bundle)
         return false;
     // A bundle made for an app of the desktop names its command itself.
-    auto command = bundle->launchCommand({url});
+    auto command = bundle->launchCommand(urls);
     if (command.empty())
         return false;
     const std::string program = command.front();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The workspace on Linux: an application bundle starts by running its
-// executable with the link as the one argument, detached from this process
+// executable with the link as the one argument (the links, for one that
+// takes several), detached from this process
 // (Spawn::detached: never its child, this process never copied) and with
 // its standard streams on the null device (the bundle as the desktop's apps
 // know it, without reading it again); the activation's tokens are the only
@@ -28,6 +29,8 @@ public:
         QDBusConnection sessionBus = QDBusConnection::sessionBus(), const LinuxApps* apps = nullptr);
 
     bool openWithApp(const std::string& url, const std::string& appLocation, bool activates,
+        const Activation& activation = {}) override;
+    bool openAllWithApp(const std::vector<std::string>& urls, const std::string& appLocation, bool activates,
         const Activation& activation = {}) override;
     bool openWithDefaultApp(const std::string& url) override;
     void terminate() override;

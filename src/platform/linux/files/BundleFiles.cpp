@@ -599,6 +599,16 @@ std::vector<std::string> urlSchemes(plist_t dict)
     return schemes;
 }
 
+// A flag that is true only where it is written as true.
+bool flagFor(plist_t dict, const char* key)
+{
+    const plist_t node = plist_dict_get_item(dict, key);
+    std::uint8_t value = 0;
+    if (node && plist_get_node_type(node) == PLIST_BOOLEAN)
+        plist_get_bool_val(node, &value);
+    return value != 0;
+}
+
 std::vector<std::string> strings(plist_t dict, const char* key)
 {
     std::vector<std::string> values;
@@ -754,6 +764,7 @@ std::optional<BundleInfo> read(const fs::path& location)
     if (auto command = strings(root, "QuarnCommand"); !command.empty() && command.front().starts_with("/")) {
         info.command = std::move(command);
         info.commandTail = strings(root, "QuarnCommandTail");
+        info.takesSeveral = flagFor(root, "QuarnCommandTakesSeveral");
     }
     return info;
 }

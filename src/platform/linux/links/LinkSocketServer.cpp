@@ -612,15 +612,22 @@ void LinkSocketServer::handleNext()
 {
     // A handler running an event loop of its own gets no second item
     // before it returns: items are handled one after the other, in order.
-    if (m_handling || m_finished)
-        return;
-    if (const auto item = next())
+    // The links of one request are handed on in one go, as many as one
+    // turn takes; the next request waits for the next turn.
+    bool sameRequest = true;
+    for (std::size_t handed = 0; sameRequest && handed < itemsPerTurn && !m_handling && !m_finished; ++handed) {
+        const auto item = next(&sameRequest);
+        if (!item)
+            break;
         deliver(*item);
+    }
     scheduleHandling();
 }
 
-std::optional<LinkSocketServer::Queued> LinkSocketServer::next()
+std::optional<LinkSocketServer::Queued> LinkSocketServer::next(bool* sameRequest)
 {
+    if (sameRequest)
+        *sameRequest = false;
     if (m_requests.empty())
         return std::nullopt;
     Request& request = m_requests.front();
@@ -628,10 +635,12 @@ std::optional<LinkSocketServer::Queued> LinkSocketServer::next()
     request.items.pop_front();
     if (request.items.empty()) {
         m_requests.pop_front();
-    } else if (++request.handledThisTurn == itemsPerTurn && m_requests.size() > 1) {
+    } else if (++request.handledThisTurn >= itemsPerTurn && m_requests.size() > 1) {
         request.handledThisTurn = 0;
         m_requests.push_back(std::move(request));
         m_requests.pop_front();
+    } else if (sameRequest) {
+        *sameRequest = true;
     }
     return item;
 }

@@ -67,7 +67,8 @@ public:
     // start when it comes within this time; later ones would surprise the user.
     static constexpr std::chrono::seconds pendingLifetime{60};
     // How many items of one request are handled before the next request's
-    // turn: a batch of links sent at once stays together.
+    // turn, all in one turn of the event loop: a batch of links sent at once
+    // stays together, and those for one browser can start together.
     static constexpr std::size_t itemsPerTurn = 64;
     // How much is read from one connection, and how many connections are
     // taken, in one turn of the event loop: the rest waits for the next
@@ -195,8 +196,10 @@ private:
     void scheduleTurn();
     void takeTurn();
     void handleNext();
-    // The next item in turn; none when nothing waits.
-    std::optional<Queued> next();
+    // The next item in turn; none when nothing waits. `sameRequest` says
+    // whether the item after it is of the same request, in this request's
+    // turn.
+    std::optional<Queued> next(bool* sameRequest = nullptr);
     void deliver(const Queued& item);
     // What the handler tells of a kept link goes into its file.
     IncomingLinks::Fate fateOf(const std::optional<std::uint64_t>& pendingID);

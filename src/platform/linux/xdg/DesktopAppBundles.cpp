@@ -51,6 +51,8 @@ std::string infoPlist(const BundleInfo& bundle, const fs::path& entry)
     }
     plist_dict_set_item(root, "QuarnCommand", stringArray(bundle.command));
     plist_dict_set_item(root, "QuarnCommandTail", stringArray(bundle.commandTail));
+    if (bundle.takesSeveral)
+        plist_dict_set_item(root, "QuarnCommandTakesSeveral", plist_new_bool(1));
     plist_dict_set_item(root, "QuarnDesktopEntry", plist_new_string(entry.c_str()));
     char* xml = nullptr;
     uint32_t length = 0;
@@ -186,6 +188,7 @@ std::optional<BundleInfo> describe(const fs::path& folder, const DesktopApp& app
         .iconFile = app.icon ? std::optional(app.icon->string()) : std::nullopt,
         .command = app.command.head,
         .commandTail = app.command.tail,
+        .takesSeveral = app.command.several,
         .genericName = app.genericName,
         .keywords = app.keywords,
         .webBrowser = app.webBrowser,

@@ -155,6 +155,7 @@ std::optional<Command> parseExec(std::string_view exec)
         bool quoted = false; // "" is an argument, though empty
         bool hadCode = false;
         bool takesArguments = false;
+        bool takesSeveral = false;
     };
     std::vector<Word> words;
     std::optional<Word> word;
@@ -183,6 +184,8 @@ std::optional<Command> parseExec(std::string_view exec)
                 word->hadCode = true;
                 if (code == 'f' || code == 'F' || code == 'u' || code == 'U')
                     word->takesArguments = true;
+                if (code == 'U')
+                    word->takesSeveral = true;
             }
         } else {
             word->text += c;
@@ -197,8 +200,10 @@ std::optional<Command> parseExec(std::string_view exec)
     bool placed = false;
     for (auto& w : words) {
         if (w.takesArguments) {
-            if (!placed && !command.head.empty())
+            if (!placed && !command.head.empty()) {
                 placed = true;
+                command.several = w.takesSeveral;
+            }
             continue;
         }
         if (w.hadCode && w.text.empty())

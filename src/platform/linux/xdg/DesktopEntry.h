@@ -46,6 +46,9 @@ std::map<std::string, std::string> parse(std::string_view content, const std::ve
 struct Command {
     std::vector<std::string> head; // the program first
     std::vector<std::string> tail;
+    // The app takes several links in one start (%U places them), in the
+    // order given; otherwise one start opens one.
+    bool several = false;
 
     bool operator==(const Command&) const = default;
 };
@@ -54,8 +57,9 @@ struct Command {
 // are separated by spaces or tabs; inside double quotes they may hold
 // spaces, and a backslash takes the next of " ` $ \ literally. The field
 // code %f, %F, %u or %U marks where the app's arguments go (the first one
-// does; a code inside a longer argument stands for that whole argument, and
-// later ones are dropped); without one they go at the end. "%%" is a "%";
+// does, and only %U there takes several links; a code inside a longer
+// argument stands for that whole argument, and later ones are dropped);
+// without one they go at the end. "%%" is a "%";
 // every other field code is dropped, and an argument that held nothing else
 // with it. None when a quote is left open or there is no program.
 std::optional<Command> parseExec(std::string_view exec);
