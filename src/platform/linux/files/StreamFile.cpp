@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -143,45 +144,59 @@ std::optional<std::string> readShortLines(
             *failure = why;
         return std::nullopt;
     }
-    // Each line goes straight into the text, and back out once it is too
-    // long; the rest of a line too long is passed over.
+    // The file is read straight into the text, piece by piece, and only a
+    // line too long is taken back out (and the rest of it read over the
+    // same place): a file of short lines costs its read and one search for
+    // each line's end, and no copy of each line.
     std::string text;
     // Made once as large as the file, not grown by copies: a copy into new
     // memory costs a page fault a page.
     if (struct stat status{}; ::fstat(descriptor, &status) == 0 && status.st_size > 0)
-        text.reserve(std::min(std::size_t(status.st_size), std::size_t(64) << 20));
+        text.reserve(std::min(std::size_t(status.st_size) + 1, std::size_t(64) << 20));
+    constexpr std::size_t pieceSize = 64 * 1024;
     std::size_t lineStart = 0; // in `text`, of the line read so far
     bool skipping = false;
-    char piece[64 * 1024];
     for (;;) {
-        const ssize_t count = ::read(descriptor, piece, sizeof piece);
-        if (count < 0 && errno == EINTR)
+        const std::size_t before = text.size();
+        // Room for the next piece; what the file holds for it replaces the
+        // zeros. A piece at a time, so that a line too long is never held
+        // whole, and taking one out moves little.
+        text.resize(before + pieceSize);
+        const ssize_t count = ::read(descriptor, text.data() + before, text.size() - before);
+        if (count < 0 && errno == EINTR) {
+            text.resize(before);
             continue;
+        }
         if (count < 0) {
             ::close(descriptor);
             if (failure)
                 *failure = FileFailure::failed;
             return std::nullopt;
         }
+        text.resize(before + std::size_t(count));
         if (count == 0)
             break;
-        std::string_view rest(piece, std::size_t(count));
-        while (!rest.empty()) {
-            const auto end = rest.find('\n');
-            const bool ends = end != std::string_view::npos;
-            const auto length = ends ? end + 1 : rest.size();
-            if (!skipping) {
-                text.append(rest.data(), length);
-                if (text.size() - lineStart > longestLine) {
-                    text.resize(lineStart);
-                    skipping = !ends;
-                }
-            } else if (ends) {
-                skipping = false;
+        // The line feeds of what came, each found by the C library's search.
+        std::size_t from = before;
+        while (from < text.size()) {
+            const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
+            const std::size_t end = found ? std::size_t(static_cast<const char*>(found) - text.data()) + 1 : text.size();
+            if (skipping) {
+                // The rest of a line too long goes, and the text goes on where it began.
+                text.erase(lineStart, end - lineStart);
+                from = lineStart;
+                skipping = !found;
+                continue;
             }
-            if (ends)
-                lineStart = text.size();
-            rest.remove_prefix(length);
+            if (end - lineStart > longestLine) {
+                text.erase(lineStart, end - lineStart);
+                from = lineStart;
+                skipping = !found;
+                continue;
+            }
+            from = end;
+            if (found)
+                lineStart = end;
         }
     }
     ::close(descriptor);

@@ -185,6 +185,23 @@ std::vector<std::string> defaults(std::string_view text, std::string_view mimeTy
     return listed(text, defaultApplications, mimeType);
 }
 
+std::string withKeysFrom(std::string_view text, std::string_view keyPrefix)
+{
+    std::string kept;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t length = lineLength(text, start);
+        const auto line = text.substr(start, length);
+        const auto trimmed = Ascii::trimmed(line, blanks);
+        if (length <= longestLine && (isGroupHeader(line) || trimmed.starts_with(keyPrefix))) {
+            kept += line;
+            if (!kept.ends_with('\n'))
+                kept += '\n';
+        }
+        start += length;
+    }
+    return kept;
+}
+
 std::string withDefault(std::string_view text, std::string_view mimeType, std::string_view desktopID)
 {
     return withValue(text, defaultApplications, mimeType, std::string(desktopID) + ";");

@@ -76,6 +76,11 @@ private:
     std::vector<Header> m_headers;
 };
 
+// `text` with only its group headers and the lines whose key begins with
+// `keyPrefix` ("x-scheme-handler/"), in order: every lookup of a key with
+// that beginning finds in it what it finds in `text`.
+std::string withKeysFrom(std::string_view text, std::string_view keyPrefix);
+
 // `text` with `key` in `group` set to `value`: the first line for the key in
 // the first such group takes the new value, every other line for it in a
 // group of that name goes, and the rest stays as it was; the key is added
