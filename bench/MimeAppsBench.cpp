@@ -1,8 +1,8 @@
 // What a mimeapps.list of 300,000 short lines costs a lookup of the default
 // browser, against the file's plain reading: `read` (the whole file read
 // into memory), `short_lines` (read as the desktop's lists are, without
-// the lines no tool writes), `lookup` (that reading, then the file's
-// lines for URL schemes kept, and the lookups of one default: the http
+// the lines no tool writes), `lookup` (that reading, keeping only the
+// file's lines for URL schemes, and the lookups of one default: the http
 // and https defaults and the added and removed associations), and
 // `lookup_again` (the same lookups of a file read before and unchanged
 // since, as the program's later questions find it). `ns_per_line` is the
@@ -81,8 +81,10 @@ void lookUp(const MimeAppsList::Values& values)
 void BM_Lookup(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto text = FileIO::readShortLines(listFile(), MimeAppsList::longestLine);
-        lookUp(MimeAppsList::Values(MimeAppsList::withKeysFrom(*text, MimeAppsCache::schemeTypes)));
+        auto text = FileIO::readShortLines(listFile(), MimeAppsList::longestLine, [](std::string_view line) {
+            return MimeAppsList::isHeaderOrKeyFrom(line, MimeAppsCache::schemeTypes);
+        });
+        lookUp(MimeAppsList::Values(std::move(*text)));
     }
     perLine(state);
 }

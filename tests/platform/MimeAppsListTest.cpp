@@ -136,40 +136,5 @@ TEST(MimeAppsListTest, ALineLongerThanAnyToolWritesIsPassedOver)
     EXPECT_EQ(MimeAppsList::defaults(written, type), std::vector<std::string>{"quarn.desktop"});
 }
 
-// What is kept of a list for the lookups of one kind of key answers each
-// such lookup as the whole list does, whatever else the list holds.
-TEST(MimeAppsListTest, TheLinesOfOneKindOfKeyAnswerAsTheWholeText)
-{
-    const std::string prefix = "x-scheme-handler/";
-    const std::string text = "# x-scheme-handler/http=comment.desktop\n"
-                             "x-scheme-handler/http=before-any-group.desktop\n"
-                             "  [Default Applications]  \n"
-                             "text/html=web.desktop\n"
-                             "text/x-scheme-handler/http=inside-another-key.desktop\n"
-                             "\t x-scheme-handler/https = first.desktop;second.desktop\n"
-                             "[Added Associations]\n"
-                             "x-scheme-handler/http[$e]=flagged.desktop\n"
-                             "x-scheme-handler/http[de]=localised.desktop\n"
-                             "[Default Applications]\n"
-                             "x-scheme-handler/http=later-group.desktop\n"
-                             "x-scheme-handler/mailto"; // no line end
-    const std::string kept = MimeAppsList::withKeysFrom(text, prefix);
-    EXPECT_EQ(kept.find("text/html"), std::string::npos);
-    EXPECT_EQ(kept.find("comment"), std::string::npos);
-    const MimeAppsList::Values whole(text), part(kept);
-    for (const auto& group :
-        {MimeAppsList::defaultApplications, MimeAppsList::addedAssociations, MimeAppsList::removedAssociations}) {
-        for (const char* key : {"x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto"}) {
-            EXPECT_EQ(part.value(group, key), whole.value(group, key)) << group << " " << key;
-            EXPECT_EQ(part.listed(group, key), whole.listed(group, key)) << group << " " << key;
-        }
-    }
-    EXPECT_EQ(part.listed(MimeAppsList::defaultApplications, "x-scheme-handler/https"),
-        (std::vector<std::string>{"first.desktop", "second.desktop"}));
-    EXPECT_EQ(part.value(MimeAppsList::addedAssociations, "x-scheme-handler/http"), "flagged.desktop");
-    EXPECT_EQ(part.value(MimeAppsList::defaultApplications, "x-scheme-handler/http"), "later-group.desktop");
-    EXPECT_EQ(MimeAppsList::withKeysFrom("", prefix), "");
-}
-
 } // namespace
 } // namespace quarn

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -137,6 +138,12 @@ std::optional<std::string> readStream(const std::filesystem::path& path, std::si
 std::optional<std::string> readShortLines(
     const std::filesystem::path& path, std::size_t longestLine, FileFailure* failure)
 {
+    return readShortLines(path, longestLine, {}, failure);
+}
+
+std::optional<std::string> readShortLines(const std::filesystem::path& path, std::size_t longestLine,
+    const std::function<bool(std::string_view line)>& keep, FileFailure* failure)
+{
     FileFailure why = FileFailure::failed;
     const int descriptor = openRegular(path, O_RDONLY, why);
     if (descriptor < 0) {
@@ -144,62 +151,71 @@ std::optional<std::string> readShortLines(
             *failure = why;
         return std::nullopt;
     }
-    // The file is read straight into the text, piece by piece, and only a
-    // line too long is taken back out (and the rest of it read over the
-    // same place): a file of short lines costs its read and one search for
-    // each line's end, and no copy of each line.
+    const auto kept = [&](std::string_view line) { return line.size() <= longestLine && (!keep || keep(line)); };
     std::string text;
-    // Made once as large as the file, not grown by copies: a copy into new
-    // memory costs a page fault a page.
-    if (struct stat status{}; ::fstat(descriptor, &status) == 0 && status.st_size > 0)
-        text.reserve(std::min(std::size_t(status.st_size) + 1, std::size_t(64) << 20));
-    constexpr std::size_t pieceSize = 64 * 1024;
-    std::size_t lineStart = 0; // in `text`, of the line read so far
-    bool skipping = false;
+    // Made once as large as the file, not grown by copies, where all of it
+    // may be kept: a copy into new memory costs a page fault a page.
+    if (struct stat status{}; !keep && ::fstat(descriptor, &status) == 0 && status.st_size > 0)
+        text.reserve(std::min(std::size_t(status.st_size), std::size_t(64) << 20));
+    // The file goes through one piece of memory: the lines kept are copied
+    // out of it a run at a time, and a line too long is never held whole.
+    std::string line; // begun in an earlier piece
+    bool skipping = false; // over the rest of a line too long
+    char piece[64 * 1024];
     for (;;) {
-        const std::size_t before = text.size();
-        // Room for the next piece; what the file holds for it replaces the
-        // zeros. A piece at a time, so that a line too long is never held
-        // whole, and taking one out moves little.
-        text.resize(before + pieceSize);
-        const ssize_t count = ::read(descriptor, text.data() + before, text.size() - before);
-        if (count < 0 && errno == EINTR) {
-            text.resize(before);
+        const ssize_t count = ::read(descriptor, piece, sizeof piece);
+        if (count < 0 && errno == EINTR)
             continue;
-        }
         if (count < 0) {
             ::close(descriptor);
             if (failure)
                 *failure = FileFailure::failed;
             return std::nullopt;
         }
-        text.resize(before + std::size_t(count));
         if (count == 0)
             break;
-        // The line feeds of what came, each found by the C library's search.
-        std::size_t from = before;
-        while (from < text.size()) {
-            const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
-            const std::size_t end = found ? std::size_t(static_cast<const char*>(found) - text.data()) + 1 : text.size();
+        std::string_view rest(piece, std::size_t(count));
+        if (skipping || !line.empty()) {
+            const auto end = rest.find('\n');
+            const auto length = end == std::string_view::npos ? rest.size() : end + 1;
             if (skipping) {
-                // The rest of a line too long goes, and the text goes on where it began.
-                text.erase(lineStart, end - lineStart);
-                from = lineStart;
-                skipping = !found;
-                continue;
+                skipping = end == std::string_view::npos;
+            } else if (line.size() + length > longestLine) {
+                line.clear();
+                skipping = end == std::string_view::npos;
+            } else {
+                line.append(rest.data(), length);
+                if (end != std::string_view::npos) {
+                    if (kept(line))
+                        text += line;
+                    line.clear();
+                }
             }
-            if (end - lineStart > longestLine) {
-                text.erase(lineStart, end - lineStart);
-                from = lineStart;
-                skipping = !found;
-                continue;
+            rest.remove_prefix(length);
+        }
+        // The whole lines of the piece, each end found by the C library's search.
+        std::size_t run = 0; // where the run of lines kept began
+        std::size_t at = 0;
+        while (const void* newline = std::memchr(rest.data() + at, '\n', rest.size() - at)) {
+            const std::size_t end = std::size_t(static_cast<const char*>(newline) - rest.data()) + 1;
+            if (!kept(rest.substr(at, end - at))) {
+                text.append(rest.data() + run, at - run);
+                run = end;
             }
-            from = end;
-            if (found)
-                lineStart = end;
+            at = end;
+        }
+        text.append(rest.data() + run, at - run);
+        if (at < rest.size()) {
+            if (rest.size() - at > longestLine)
+                skipping = true;
+            else
+                line.assign(rest.substr(at));
         }
     }
     ::close(descriptor);
+    // The last line, without a line end.
+    if (!line.empty() && kept(line))
+        text += line;
     return text;
 }
 

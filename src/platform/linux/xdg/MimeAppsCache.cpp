@@ -73,10 +73,11 @@ std::shared_ptr<const MimeAppsList::Values> schemeValues(const fs::path& path)
     if (!stamp)
         return none;
     // Read without the lock: a lookup of another file waits for no read of this one.
-    const auto text = FileIO::readShortLines(path, MimeAppsList::longestLine);
+    auto text = FileIO::readShortLines(path, MimeAppsList::longestLine,
+        [](std::string_view line) { return MimeAppsList::isHeaderOrKeyFrom(line, schemeTypes); });
     if (!text)
         return none;
-    auto values = std::make_shared<const MimeAppsList::Values>(MimeAppsList::withKeysFrom(*text, schemeTypes));
+    auto values = std::make_shared<const MimeAppsList::Values>(std::move(*text));
     // Kept only when the file read is the one stamped, and settled.
     if (stampOf(path) == stamp && isSettled(*stamp)) {
         const std::lock_guard lock(keptLock);

@@ -185,26 +185,13 @@ std::vector<std::string> defaults(std::string_view text, std::string_view mimeTy
     return listed(text, defaultApplications, mimeType);
 }
 
-std::string withKeysFrom(std::string_view text, std::string_view keyPrefix)
+bool isHeaderOrKeyFrom(std::string_view line, std::string_view keyPrefix)
 {
-    // Each line is looked at up to its first character that is no blank:
-    // a big file costs little more than the search for its line ends.
-    std::string kept;
-    for (std::size_t start = 0; start < text.size();) {
-        const void* newline = ::memchr(text.data() + start, '\n', text.size() - start);
-        const std::size_t end = newline ? std::size_t(static_cast<const char*>(newline) - text.data()) + 1 : text.size();
-        std::size_t first = start;
-        while (first < end && blanks.find(text[first]) != std::string_view::npos)
-            ++first;
-        const auto rest = text.substr(first, end - first);
-        if (end - start <= longestLine && (rest.starts_with('[') || rest.starts_with(keyPrefix))) {
-            kept.append(text.substr(start, end - start));
-            if (!newline)
-                kept += '\n';
-        }
-        start = end;
-    }
-    return kept;
+    std::size_t first = 0;
+    while (first < line.size() && blanks.find(line[first]) != std::string_view::npos)
+        ++first;
+    const auto rest = line.substr(first);
+    return rest.starts_with('[') || rest.starts_with(keyPrefix);
 }
 
 std::string withDefault(std::string_view text, std::string_view mimeType, std::string_view desktopID)

@@ -76,10 +76,12 @@ private:
     std::vector<Header> m_headers;
 };
 
-// `text` with only its group headers and the lines whose key begins with
-// `keyPrefix` ("x-scheme-handler/"), in order: every lookup of a key with
-// that beginning finds in it what it finds in `text`.
-std::string withKeysFrom(std::string_view text, std::string_view keyPrefix);
+// Whether `line` is a group header or a line whose key begins with
+// `keyPrefix` ("x-scheme-handler/"): a text of only such lines, in order,
+// answers every lookup of a key with that beginning as the whole text does.
+// Only the line's first character that is no blank and those after it that
+// the beginning needs are looked at.
+bool isHeaderOrKeyFrom(std::string_view line, std::string_view keyPrefix);
 
 // `text` with `key` in `group` set to `value`: the first line for the key in
 // the first such group takes the new value, every other line for it in a
