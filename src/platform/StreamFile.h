@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -48,6 +49,10 @@ std::optional<std::string> readDescriptor(int descriptor, std::size_t limit);
 // readStream.
 std::optional<std::string> readShortLines(
     const std::filesystem::path& path, std::size_t longestLine, FileFailure* failure = nullptr);
+// The same, of those lines only the ones `keep` says (each with its line
+// feed, but the last line of a file without one).
+std::optional<std::string> readShortLines(const std::filesystem::path& path, std::size_t longestLine,
+    const std::function<bool(std::string_view line)>& keep, FileFailure* failure = nullptr);
 
 // The whole file, read to its end; none when it cannot be opened, is not a
 // regular file, or a read fails.

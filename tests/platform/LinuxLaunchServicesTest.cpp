@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -44,6 +45,24 @@ void writeFile(const fs::path& file, const std::string& text)
 {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
+}
+
+// What this process has read from files so far, in bytes (all its threads).
+long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.starts_with("rchar:"))
+            return std::stoll(line.substr(6));
+    }
+    return -1;
+}
+
+// The file's modification time moved back by `age`, as for a file the
+// desktop wrote that long ago.
+void age(const fs::path& file, std::chrono::seconds age)
+{
+    fs::last_write_time(file, fs::file_time_type::clock::now() - age);
 }
 
 // Debian's entries, cut to the keys that matter here.
@@ -222,6 +241,79 @@ TEST_F(LinuxLaunchServicesTest, DefaultIsTheFirstInstalledEntryListed)
     writeFile(mimeApps(), "[Default Applications]\nx-scheme-handler/http=com.example.browser.desktop;\n");
     fs::remove_all(browser);
     EXPECT_EQ(services.defaultApplication("http"), std::nullopt);
+}
+
+// A start asks whether this program is the default for http and for https,
+// and registers its bundle (noting the browser from before): with a big
+// list, all of that reads it once, not once a question.
+TEST_F(LinuxLaunchServicesTest, AStartReadsABigListOnce)
+{
+    const auto quarn
+        = machine.makeApp({.name = "Quarn", .identifier = "app.quarn.Quarn", .schemes = {"http", "https"}});
+    ASSERT_TRUE(services.registerBundle(quarn.string())); // the entry an earlier start wrote
+    writeFile(systemApplications() / "firefox-esr.desktop", firefoxEsrEntry);
+    std::string list = "[Default Applications]\n";
+    for (int i = 0; i < 100'000; ++i)
+        list += "text/x-" + std::to_string(i) + "=a" + std::to_string(i) + ".desktop;\n";
+    list += "x-scheme-handler/http=app.quarn.Quarn.desktop\nx-scheme-handler/https=app.quarn.Quarn.desktop\n";
+    writeFile(mimeApps(), list);
+    age(mimeApps(), std::chrono::hours(1));
+
+    const long long before = bytesRead();
+    ASSERT_GE(before, 0);
+    for (const char* scheme : {"http", "https"}) {
+        const auto found = services.defaultApplication(scheme);
+        EXPECT_EQ(found ? found->identifier : std::nullopt, "app.quarn.Quarn") << scheme;
+    }
+    ASSERT_TRUE(services.registerBundle(quarn.string()));
+    EXPECT_LT(bytesRead() - before, (long long)list.size() * 3 / 2);
+}
+
+// A list is read again once it changed, however the change was made; one
+// changed a moment before it was read is read again at the next lookup,
+// though it changed in place keeping its size and time.
+TEST_F(LinuxLaunchServicesTest, AChangedListIsReadAgain)
+{
+    writeFile(systemApplications() / "aaaa.desktop", "[Desktop Entry]\nExec=a %u\nMimeType=x-scheme-handler/https;\n");
+    writeFile(systemApplications() / "bbbb.desktop", "[Desktop Entry]\nExec=b %u\nMimeType=x-scheme-handler/https;\n");
+    const auto listOf = [](const char* id) {
+        return std::string("[Default Applications]\nx-scheme-handler/https=") + id + ".desktop\n";
+    };
+    const auto sameTimeAs = [](const fs::path& file, fs::file_time_type time) { fs::last_write_time(file, time); };
+    const struct {
+        const char* how;
+        bool settled; // the list as first read changed long before
+        std::function<void(const fs::path&)> change; // to name bbbb.desktop
+    } cases[] = {
+        {"in place, another time", true,
+            [&](const fs::path& file) {
+                writeFile(file, listOf("bbbb"));
+                age(file, std::chrono::hours(2));
+            }},
+        {"replaced, the same time", true,
+            [&](const fs::path& file) {
+                const auto time = fs::last_write_time(file);
+                writeFile(file.string() + ".new", listOf("bbbb"));
+                sameTimeAs(file.string() + ".new", time);
+                fs::rename(file.string() + ".new", file);
+            }},
+        {"in place, the same time, a moment after the last change", false,
+            [&](const fs::path& file) {
+                const auto time = fs::last_write_time(file);
+                writeFile(file, listOf("bbbb"));
+                sameTimeAs(file, time);
+            }},
+    };
+    for (const auto& c : cases) {
+        writeFile(mimeApps(), listOf("aaaa"));
+        if (c.settled)
+            age(mimeApps(), std::chrono::hours(1));
+        ASSERT_EQ(LinuxLaunchServices::defaultDesktopID("https"), "aaaa.desktop") << c.how;
+        c.change(mimeApps());
+        EXPECT_EQ(LinuxLaunchServices::defaultDesktopID("https"), "bbbb.desktop") << c.how;
+        fs::remove(mimeApps());
+        EXPECT_EQ(LinuxLaunchServices::defaultDesktopID("https"), std::nullopt) << c.how;
+    }
 }
 
 TEST_F(LinuxLaunchServicesTest, SettingTheDefaultKeepsTheRestOfTheList)

@@ -38,6 +38,31 @@ TEST(StreamFileTest, ShortLinesAreReadAndLongerOnesLeftOut)
     EXPECT_EQ(FileIO::readShortLines(dir.path() / "missing", 10), std::nullopt);
 }
 
+// Of the short lines, those a filter keeps come whole and in order, though
+// the pieces of the read cut them; a line too long stays out though the
+// filter would keep it.
+TEST(StreamFileTest, ShortLinesAreFilteredWhole)
+{
+    test::TempDir dir;
+    std::string text, kept;
+    for (int i = 0; i < 20'000; ++i) {
+        // Lines of many lengths, so that the pieces end in every place of a line.
+        const std::string line = (i % 3 == 0 ? "keep " : "drop ") + std::string(std::size_t(i % 37), 'x') + "\n";
+        text += line;
+        if (i % 3 == 0)
+            kept += line;
+    }
+    const std::string tooLong = "keep " + std::string(100'000, 'y') + "\n";
+    text += tooLong + "keep last";
+    kept += "keep last";
+    const auto file = dir.write("list", text);
+    const auto keep = [](std::string_view line) { return line.starts_with("keep"); };
+    EXPECT_EQ(FileIO::readShortLines(file, 1000, keep), kept);
+    EXPECT_EQ(FileIO::readShortLines(file, 1000, [](std::string_view) { return true; }),
+        text.substr(0, text.size() - tooLong.size() - 9) + "keep last");
+    EXPECT_EQ(FileIO::readShortLines(dir.path() / "missing", 1000, keep), std::nullopt);
+}
+
 // A read that fails after the file opened, as a process's /proc file does
 // once the process has gone, is no file rather than an exception.
 TEST(StreamFileTest, AReadThatFailsIsNone)

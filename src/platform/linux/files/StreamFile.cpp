@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -136,6 +138,12 @@ std::optional<std::string> readStream(const std::filesystem::path& path, std::si
 std::optional<std::string> readShortLines(
     const std::filesystem::path& path, std::size_t longestLine, FileFailure* failure)
 {
+    return readShortLines(path, longestLine, {}, failure);
+}
+
+std::optional<std::string> readShortLines(const std::filesystem::path& path, std::size_t longestLine,
+    const std::function<bool(std::string_view line)>& keep, FileFailure* failure)
+{
     FileFailure why = FileFailure::failed;
     const int descriptor = openRegular(path, O_RDONLY, why);
     if (descriptor < 0) {
@@ -143,15 +151,16 @@ std::optional<std::string> readShortLines(
             *failure = why;
         return std::nullopt;
     }
-    // Each line goes straight into the text, and back out once it is too
-    // long; the rest of a line too long is passed over.
+    const auto kept = [&](std::string_view line) { return line.size() <= longestLine && (!keep || keep(line)); };
     std::string text;
-    // Made once as large as the file, not grown by copies: a copy into new
-    // memory costs a page fault a page.
-    if (struct stat status{}; ::fstat(descriptor, &status) == 0 && status.st_size > 0)
+    // Made once as large as the file, not grown by copies, where all of it
+    // may be kept: a copy into new memory costs a page fault a page.
+    if (struct stat status{}; !keep && ::fstat(descriptor, &status) == 0 && status.st_size > 0)
         text.reserve(std::min(std::size_t(status.st_size), std::size_t(64) << 20));
-    std::size_t lineStart = 0; // in `text`, of the line read so far
-    bool skipping = false;
+    // The file goes through one piece of memory: the lines kept are copied
+    // out of it a run at a time, and a line too long is never held whole.
+    std::string line; // begun in an earlier piece
+    bool skipping = false; // over the rest of a line too long
     char piece[64 * 1024];
     for (;;) {
         const ssize_t count = ::read(descriptor, piece, sizeof piece);
@@ -166,25 +175,47 @@ std::optional<std::string> readShortLines(
         if (count == 0)
             break;
         std::string_view rest(piece, std::size_t(count));
-        while (!rest.empty()) {
+        if (skipping || !line.empty()) {
             const auto end = rest.find('\n');
-            const bool ends = end != std::string_view::npos;
-            const auto length = ends ? end + 1 : rest.size();
-            if (!skipping) {
-                text.append(rest.data(), length);
-                if (text.size() - lineStart > longestLine) {
-                    text.resize(lineStart);
-                    skipping = !ends;
+            const auto length = end == std::string_view::npos ? rest.size() : end + 1;
+            if (skipping) {
+                skipping = end == std::string_view::npos;
+            } else if (line.size() + length > longestLine) {
+                line.clear();
+                skipping = end == std::string_view::npos;
+            } else {
+                line.append(rest.data(), length);
+                if (end != std::string_view::npos) {
+                    if (kept(line))
+                        text += line;
+                    line.clear();
                 }
-            } else if (ends) {
-                skipping = false;
             }
-            if (ends)
-                lineStart = text.size();
             rest.remove_prefix(length);
+        }
+        // The whole lines of the piece, each end found by the C library's search.
+        std::size_t run = 0; // where the run of lines kept began
+        std::size_t at = 0;
+        while (const void* newline = std::memchr(rest.data() + at, '\n', rest.size() - at)) {
+            const std::size_t end = std::size_t(static_cast<const char*>(newline) - rest.data()) + 1;
+            if (!kept(rest.substr(at, end - at))) {
+                text.append(rest.data() + run, at - run);
+                run = end;
+            }
+            at = end;
+        }
+        text.append(rest.data() + run, at - run);
+        if (at < rest.size()) {
+            if (rest.size() - at > longestLine)
+                skipping = true;
+            else
+                line.assign(rest.substr(at));
         }
     }
     ::close(descriptor);
+    // The last line, without a line end.
+    if (!line.empty() && kept(line))
+        text += line;
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ProgramFolders.h"
 #include "platform/linux/files/BundleFiles.h"
 #include "platform/linux/xdg/DesktopEntry.h"
+#include "platform/linux/xdg/MimeAppsCache.h"
 #include "platform/linux/xdg/MimeAppsList.h"
 #include "platform/linux/xdg/XdgPaths.h"
 #include "platform/linux/xdg/XfceHelpers.h"
@@ -22,6 +23,7 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -188,7 +190,9 @@ std::optional<fs::path> programFile(const std::string& program)
 // The freedesktop lookup of default applications: the mimeapps.list files
 // of the configuration folders and then of the applications folders, each
 // folder's desktop-specific lists before its plain one, and the desktop
-// entries of the applications folders. Files are read once per lookup.
+// entries of the applications folders. The types looked up are URL
+// schemes' ("x-scheme-handler/https"); a list is read once while it stays
+// as it is (MimeAppsCache), and looks the same all through a lookup.
 class Associations {
 public:
     Associations()
@@ -429,22 +433,21 @@ private:
             collectEntries(folder, subfolder, relative / subfolder.filename(), depth + 1, seen, found);
     }
 
-    // The file's values, read once; none when it is missing or cannot be
-    // read. Lines no tool writes are left unread.
+    // The file's values for URL schemes, the same all through the lookup,
+    // and read only when no lookup read the file as it is now; none when
+    // it is missing or cannot be read.
     const MimeAppsList::Values& values(const fs::path& path)
     {
         auto it = m_values.find(path);
-        if (it == m_values.end()) {
-            const auto text = FileIO::readShortLines(path, MimeAppsList::longestLine);
-            it = m_values.emplace(path, MimeAppsList::Values(text.value_or(std::string()))).first;
-        }
-        return it->second;
+        if (it == m_values.end())
+            it = m_values.emplace(path, MimeAppsCache::schemeValues(path)).first;
+        return *it->second;
     }
 
     std::vector<fs::path> m_folders;
     std::size_t m_firstApplications = 0;
     std::vector<std::string> m_desktops;
-    std::map<fs::path, MimeAppsList::Values> m_values;
+    std::map<fs::path, std::shared_ptr<const MimeAppsList::Values>> m_values;
     mutable std::map<std::string, std::optional<Entry>, std::less<>> m_entries;
 };
 

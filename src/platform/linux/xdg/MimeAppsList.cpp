@@ -185,6 +185,15 @@ std::vector<std::string> defaults(std::string_view text, std::string_view mimeTy
     return listed(text, defaultApplications, mimeType);
 }
 
+bool isHeaderOrKeyFrom(std::string_view line, std::string_view keyPrefix)
+{
+    std::size_t first = 0;
+    while (first < line.size() && blanks.find(line[first]) != std::string_view::npos)
+        ++first;
+    const auto rest = line.substr(first);
+    return rest.starts_with('[') || rest.starts_with(keyPrefix);
+}
+
 std::string withDefault(std::string_view text, std::string_view mimeType, std::string_view desktopID)
 {
     return withValue(text, defaultApplications, mimeType, std::string(desktopID) + ";");

@@ -76,6 +76,13 @@ private:
     std::vector<Header> m_headers;
 };
 
+// Whether `line` is a group header or a line whose key begins with
+// `keyPrefix` ("x-scheme-handler/"): a text of only such lines, in order,
+// answers every lookup of a key with that beginning as the whole text does.
+// Only the line's first character that is no blank and those after it that
+// the beginning needs are looked at.
+bool isHeaderOrKeyFrom(std::string_view line, std::string_view keyPrefix);
+
 // `text` with `key` in `group` set to `value`: the first line for the key in
 // the first such group takes the new value, every other line for it in a
 // group of that name goes, and the rest stays as it was; the key is added
