@@ -309,6 +309,16 @@ TEST_F(OldPlacesTest, AHomeWithoutTheOldPlacesIsLeftAsItIs)
     EXPECT_TRUE(log.lines().empty());
 }
 
+TEST_F(OldPlacesTest, ARecordLeftHalfWrittenByAKilledStartGoes)
+{
+    const fs::path state = folders("quarn").state;
+    fs::create_directories(state);
+    for (const char* name : {".moving-old-places.Ab12Cd", ".moving-old-places.notes", "counts.json"})
+        std::ofstream(state / name) << "{}";
+    moveOver();
+    EXPECT_EQ(test::namesIn(state), (std::vector<std::string>{".moving-old-places.notes", "counts.json"}));
+}
+
 // Where the state home lies on another file system than the old folder,
 // the files are copied whole, then the old ones go.
 TEST_F(OldPlacesTest, FilesMoveToAnotherFileSystemWhole)

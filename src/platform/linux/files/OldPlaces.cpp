@@ -134,6 +134,7 @@ public:
     // removed, as far as they are still the same as the new ones.
     bool finishEarlierMove(const std::vector<fs::path>& oldPlaces, const std::vector<fs::path>& newPlaces)
     {
+        removeUnfinishedRecords();
         if (typeOf(m_record) != fs::file_type::regular)
             return false;
         m_recording = true;
@@ -150,6 +151,22 @@ public:
                 m_logger.notice("Removed %{public}s, moved to %{public}s before", {shown(from), shown(to)});
         }
         return true;
+    }
+
+    // A start killed while writing the record leaves its temporary file
+    // beside it (the record's name and six characters): never read, it goes.
+    void removeUnfinishedRecords() const
+    {
+        const std::string prefix = m_record.filename().string() + ".";
+        std::error_code error;
+        for (fs::directory_iterator it(m_record.parent_path(), error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() == prefix.size() + 6 && name.starts_with(prefix)
+                && typeOf(it->path()) == fs::file_type::regular) {
+                std::error_code ignored;
+                fs::remove(it->path(), ignored);
+            }
+        }
     }
 
     // The move is over: nothing is left to finish at the next start.
