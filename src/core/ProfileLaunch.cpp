@@ -239,12 +239,9 @@ std::optional<Plan> plan(const Url& link, const Target& target, std::string_view
 
 std::vector<std::string> joined(std::vector<std::string> options, const std::vector<std::string>& links)
 {
-    const bool eachTab = !options.empty() && options.back() == "-new-tab";
-    for (std::size_t i = 0; i < links.size(); ++i) {
-        if (eachTab && i > 0)
-            options.push_back("-new-tab");
-        options.push_back(links[i]);
-    }
+    if (links.size() > 1 && !options.empty() && options.back() == "-new-tab")
+        options.pop_back();
+    options.insert(options.end(), links.begin(), links.end());
     return options;
 }
 

@@ -99,9 +99,9 @@ std::optional<Plan> plan(const Url& link, const Target& target, std::string_view
 
 // One launch of plans whose arguments differ only in their link (the last
 // one), opening all the links in their order: `options` are the arguments
-// before the link. The Firefox family's -new-tab takes only the link after
-// it (the links after that one open in a window of their own), so each of
-// them gets its own.
+// before the link. Several links go without the Firefox family's -new-tab:
+// a running Firefox puts the link after it in its window and the others in
+// a new one, and without it all of them go into one window, in order.
 std::vector<std::string> joined(std::vector<std::string> options, const std::vector<std::string>& links);
 
 } // namespace quarn::ProfileLaunch

@@ -150,8 +150,8 @@ TEST_F(ProfileLaunchTest, ArgumentLists)
         EXPECT_EQ(plan(c.url, c.target, c.appPath, c.newWindow, c.bringForward), Plan::open(c.expected)) << c.url;
 }
 
-// Each link opens as a tab in its order, in one window: Firefox opens the
-// links after the one its -new-tab names in a window of their own.
+// The links open as tabs in their order, in one window: a running Firefox
+// opens the links after the one its -new-tab names in another window.
 TEST_F(ProfileLaunchTest, PlansDifferingOnlyInTheirLinkJoinIntoOneLaunch)
 {
     const Args links{"https://a.example/1", "https://a.example/2", "https://a.example/3"};
@@ -162,8 +162,7 @@ TEST_F(ProfileLaunchTest, PlansDifferingOnlyInTheirLinkJoinIntoOneLaunch)
         Args expected;
     } cases[] = {
         {{firefox, "Work"}, firefoxApp, false,
-            {"-gna", firefoxApp, "--args", "-P", "Work", "-new-tab", links[0], "-new-tab", links[1], "-new-tab",
-                links[2]}},
+            {"-gna", firefoxApp, "--args", "-P", "Work", links[0], links[1], links[2]}},
         {{firefox, std::nullopt}, firefoxApp, true,
             {"-gna", firefoxApp, "--args", "-new-window", links[0], links[1], links[2]}},
         {{chrome, "Profile 1"}, chromeApp, false,
