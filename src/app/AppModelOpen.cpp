@@ -194,14 +194,14 @@ void AppModel::openGathered()
         if (launched[i])
             continue;
         const auto same = options(launches[i]);
-        std::vector<std::string> arguments = same;
+        std::vector<std::string> links;
         std::vector<std::function<void(std::optional<std::int32_t>)>> completions;
         std::vector<IncomingLinks::Fate> fates;
         for (std::size_t j = i; j < launches.size(); ++j) {
             if (launched[j] || options(launches[j]) != same)
                 continue;
             launched[j] = true;
-            arguments.push_back(launches[j].arguments.back());
+            links.push_back(launches[j].arguments.back());
             completions.push_back(std::move(launches[j].completion));
             fates.push_back(std::move(launches[j].opened));
         }
@@ -210,7 +210,7 @@ void AppModel::openGathered()
                 event == IncomingLinks::Fate::Event::settled ? fate.settled() : fate.asking();
         });
         m_launcher->launch(
-            std::move(arguments), launchTimeout,
+            ProfileLaunch::joined(same, links), launchTimeout,
             [completions = std::move(completions)](std::optional<std::int32_t> status) {
                 for (const auto& completion : completions)
                     completion(status);

@@ -237,4 +237,12 @@ std::optional<Plan> plan(const Url& link, const Target& target, std::string_view
     return Plan::open(std::move(arguments));
 }
 
+std::vector<std::string> joined(std::vector<std::string> options, const std::vector<std::string>& links)
+{
+    if (links.size() > 1 && !options.empty() && options.back() == "-new-tab")
+        options.pop_back();
+    options.insert(options.end(), links.begin(), links.end());
+    return options;
+}
+
 } // namespace quarn::ProfileLaunch

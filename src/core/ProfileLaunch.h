@@ -97,4 +97,11 @@ std::optional<std::string> installKey(const std::filesystem::path& program);
 std::optional<Plan> plan(const Url& link, const Target& target, std::string_view appPath, bool newWindow,
     bool bringForward, const UserFolders& folders);
 
+// One launch of plans whose arguments differ only in their link (the last
+// one), opening all the links in their order: `options` are the arguments
+// before the link. Several links go without the Firefox family's -new-tab:
+// a running Firefox puts the link after it in its window and the others in
+// a new one, and without it all of them go into one window, in order.
+std::vector<std::string> joined(std::vector<std::string> options, const std::vector<std::string>& links);
+
 } // namespace quarn::ProfileLaunch

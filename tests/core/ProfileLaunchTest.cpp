@@ -150,6 +150,34 @@ TEST_F(ProfileLaunchTest, ArgumentLists)
         EXPECT_EQ(plan(c.url, c.target, c.appPath, c.newWindow, c.bringForward), Plan::open(c.expected)) << c.url;
 }
 
+// The links open as tabs in their order, in one window: a running Firefox
+// opens the links after the one its -new-tab names in another window.
+TEST_F(ProfileLaunchTest, PlansDifferingOnlyInTheirLinkJoinIntoOneLaunch)
+{
+    const Args links{"https://a.example/1", "https://a.example/2", "https://a.example/3"};
+    const struct {
+        Target target;
+        const char* appPath;
+        bool newWindow;
+        Args expected;
+    } cases[] = {
+        {{firefox, "Work"}, firefoxApp, false,
+            {"-gna", firefoxApp, "--args", "-P", "Work", links[0], links[1], links[2]}},
+        {{firefox, std::nullopt}, firefoxApp, true,
+            {"-gna", firefoxApp, "--args", "-new-window", links[0], links[1], links[2]}},
+        {{chrome, "Profile 1"}, chromeApp, false,
+            {"-gna", chromeApp, "--args", "--profile-directory=Profile 1", links[0], links[1], links[2]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.appPath + std::string(c.newWindow ? " new window" : ""));
+        const auto one = plan(links[0].c_str(), c.target, c.appPath, c.newWindow, false);
+        ASSERT_TRUE(one);
+        const Args options(one->arguments.begin(), one->arguments.end() - 1);
+        EXPECT_EQ(ProfileLaunch::joined(options, links), c.expected);
+        EXPECT_EQ(ProfileLaunch::joined(options, {links[0]}), one->arguments);
+    }
+}
+
 TEST_F(ProfileLaunchTest, FirefoxWithoutProfileReadsNoStore)
 {
     // A store that could not be read must not stop a plain new window.

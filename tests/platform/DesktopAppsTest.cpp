@@ -43,7 +43,7 @@ TEST_F(DesktopAppsTest, ReadsTheEntriesOfRealBrowsers)
             .schemes = {"http", "https"},
             .command = {{(usr / "bin/flatpak").string(), "run", "--branch=stable", "--arch=x86_64", "--command=firefox",
                             "--file-forwarding", "org.mozilla.firefox", "@@u"},
-                {"@@"}},
+                {"@@"}, true}, // the Firefox family takes several links, though its entry says %u
             .flatpakID = "org.mozilla.firefox",
             .webBrowser = true, // Categories=Network;WebBrowser;
         }));
@@ -69,7 +69,7 @@ TEST_F(DesktopAppsTest, ReadsTheEntriesOfRealBrowsers)
             .name = "Firefox ESR",
             .genericName = "Webbrowser",
             .schemes = {"http", "https"},
-            .command = {{(usr / "lib/firefox-esr/firefox-esr").string()}, {}},
+            .command = {{(usr / "lib/firefox-esr/firefox-esr").string()}, {}, true},
             .programs = {usr / "lib/firefox-esr/firefox-esr"},
             .webBrowser = true,
         }));
@@ -80,6 +80,33 @@ TEST_F(DesktopAppsTest, ReadsTheEntriesOfRealBrowsers)
     EXPECT_EQ(scan()[0].command.head, std::vector<std::string>{(usr / "bin/firefox-esr").string()});
     EXPECT_EQ(scan()[0].programs, std::vector<fs::path>{usr / "lib/firefox-esr/firefox-esr"});
     EXPECT_EQ(scan()[0].file, linked);
+    EXPECT_TRUE(scan()[0].command.several);
+}
+
+TEST_F(DesktopAppsTest, OnlyTheFirefoxFamilyTakesSeveralLinksWhereItsEntrySaysOne)
+{
+    struct Case {
+        const char* desktopID;
+        const char* exec;
+        bool several;
+    };
+    const Case cases[] = {
+        {"firefox.desktop", "firefox-esr %u", true},
+        {"firefox-esr.desktop", "firefox-esr %u", true},
+        {"firefox-esr.desktop", "firefox-esr", true}, // links go at the end
+        {"org.mozilla.firefox.desktop", "firefox-esr %u", true},
+        {"other.desktop", "firefox-esr %u", false}, // the program alone tells nothing
+        {"other.desktop", "firefox-esr %U", true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.desktopID) + ": " + each.exec);
+        const auto file = machine.installDesktopEntry(
+            each.desktopID, std::string("[Desktop Entry]\nType=Application\nName=B\nExec=") + each.exec + "\n");
+        const auto apps = scan();
+        ASSERT_EQ(apps.size(), 1u);
+        EXPECT_EQ(apps[0].command.several, each.several);
+        fs::remove(file);
+    }
 }
 
 TEST_F(DesktopAppsTest, TheFirstEntryOfEachDesktopIDCountsUnlessHiddenOrNotInstalled)

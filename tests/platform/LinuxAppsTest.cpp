@@ -877,15 +877,28 @@ TEST_F(LinuxDesktopAppsTest, ADesktopAppStartsWithItsCommand)
     record = ThrowawayMachine::waitForRecord(desktop.chromium());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->arguments, (std::vector<std::string>{"https://example.com/2", "https://example.com/1"}));
-    EXPECT_FALSE(apps.appWithBundleID("org.mozilla.firefox")->takesSeveral); // its entry's %u
+    // So does the Firefox family, though its entry says %u.
+    ASSERT_TRUE(apps.appWithBundleID("org.mozilla.firefox")->takesSeveral);
+    ASSERT_TRUE(workspace.openAllWithApp({"https://example.com/2", "https://example.com/1"}, firefox, true));
+    record = ThrowawayMachine::waitForRecord(desktop.flatpak());
+    ASSERT_TRUE(record);
+    const std::vector<std::string> flatpakRun{
+        "run", "--branch=stable", "--arch=x86_64", "--command=firefox", "--file-forwarding", "org.mozilla.firefox"};
+    const auto withLinks = [&](std::vector<std::string> links) {
+        auto arguments = flatpakRun;
+        arguments.push_back("@@u");
+        arguments.insert(arguments.end(), links.begin(), links.end());
+        arguments.push_back("@@");
+        return arguments;
+    };
+    EXPECT_EQ(record->arguments, withLinks({"https://example.com/2", "https://example.com/1"}));
 
     // The link goes where the entry's field code is.
+    fs::remove(ThrowawayMachine::recordPath(desktop.flatpak()));
     ASSERT_TRUE(workspace.openWithApp("https://example.com/", firefox, true));
     record = ThrowawayMachine::waitForRecord(desktop.flatpak());
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->arguments,
-        (std::vector<std::string>{"run", "--branch=stable", "--arch=x86_64", "--command=firefox", "--file-forwarding",
-            "org.mozilla.firefox", "@@u", "https://example.com/", "@@"}));
+    EXPECT_EQ(record->arguments, withLinks({"https://example.com/"}));
 
     // Its executable, run the plain way, runs the same command.
     fs::remove(ThrowawayMachine::recordPath(desktop.flatpak()));

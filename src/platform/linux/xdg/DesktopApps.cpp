@@ -1,6 +1,7 @@
 #include "platform/linux/xdg/DesktopApps.h"
 
 #include "core/Ascii.h"
+#include "core/Browsers.h"
 #include "core/KnownApps.h"
 #include "core/Text.h"
 #include "platform/linux/files/BundleFiles.h"
@@ -427,6 +428,13 @@ std::optional<DesktopApp> appOf(
     if (icon)
         app.icon = icons.find(*icon);
     app.command = std::move(*command);
+    // The Firefox family opens every link its command line names, as tabs in
+    // their order, whether it is running or not, though its entries say %u.
+    // A start for each link instead races the others to the browser, and
+    // the tabs come in any order.
+    if (const auto known = Browsers::known().find(app.identifier);
+        known != Browsers::known().end() && known->second.family == BrowserFamily::firefox)
+        app.command.several = true;
     // What comes from the entry is shown, kept in property lists and maybe
     // in rules: text only.
     const auto isText = [](const std::string& text) { return Text::isValidUtf8(text); };
