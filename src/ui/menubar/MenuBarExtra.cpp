@@ -213,8 +213,20 @@ void MenuBarExtra::refreshTray()
     m_madeFor = host;
     if (m_trayHost)
         m_tray = m_trayHost->makeIcon();
-    if (!m_tray)
+    if (!m_tray) {
         m_tray = std::make_unique<QtTrayIcon>();
+        // Qt asks the watcher itself as it makes its first icon, and if a
+        // host answers, that icon and all later ones are items Qt registers
+        // from a connection of its own as they show: a host that came since
+        // the kind was decided would list that item beside the program's
+        // and lose it again at once. Not shown yet, it is registered nowhere.
+        if (m_trayHost && m_trayHost->hostCameMeanwhile()) {
+            m_tray.reset();
+            m_madeFor.reset();
+            refreshTray();
+            return;
+        }
+    }
     m_tray->setToolTip(QString::fromUtf8(
         StatusImage::accessibilityDescription.data(), qsizetype(StatusImage::accessibilityDescription.size())));
     m_tray->setIcon(m_icon);
