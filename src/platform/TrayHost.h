@@ -29,10 +29,11 @@ public:
     // itself (an item for a StatusNotifier host); none where the views
     // make it (an X11 tray takes a window) or there is no host.
     virtual std::unique_ptr<TrayIcon> makeIcon() { return nullptr; }
-    // Asked, at once, after the views made an icon for an X11 tray and
-    // before it shows: whether a StatusNotifier host is there by now. If
-    // so, the kind is that host's from now on (no changed() follows: the
-    // caller makes the icon again) and the icon made must not show.
+    // Asked, at once, just before and just after the views make an icon
+    // for an X11 tray, before it shows: whether a StatusNotifier host is
+    // there by now. If so, the kind is that host's from now on (no
+    // changed() follows: the caller makes the icon again), and an icon made
+    // must not show.
     virtual bool hostCameMeanwhile() { return false; }
 
 signals:

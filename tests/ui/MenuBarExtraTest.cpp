@@ -126,9 +126,10 @@ TEST_F(MenuBarExtraTest, TheImageIsDrawnAgainOnlyWhenWhatItShowsChanges)
     EXPECT_FALSE(extra->statusImage().hasDot());
 }
 
-// An icon for an X11 tray that Qt made as a StatusNotifier host came is
-// never shown: Qt would have made it an item of its own, a second one
-// beside the program's; the host's own item is made instead.
+// A StatusNotifier host that came, not yet announced, as the icon for an
+// X11 tray is made gets the only icon: Qt, making its first icon, would
+// find the host and make that icon an item of its own beside the
+// program's.
 TEST_F(MenuBarExtraTest, AHostThatCameWhileTheTrayIconWasMadeGetsTheOnlyIcon)
 {
     using Kind = TrayHost::Kind;

@@ -11,10 +11,10 @@
 // the program's own item (StatusNotifierItem); for an X11 tray the views
 // make it with Qt, which asks the watcher the same question when it makes
 // its first icon and, where a host answers, makes every icon of the run an
-// item of its own (on a bus connection of its own): the watcher is asked
-// again once that icon is made, before it shows (hostCameMeanwhile), so
-// that a host that came in between never gets Qt's item beside the
-// program's.
+// item of its own (on a bus connection of its own): the views ask the
+// watcher again just before and just after that icon is made, before it
+// shows (hostCameMeanwhile), so that a host that came meanwhile never gets
+// Qt's item beside the program's.
 
 #include "platform/TrayHost.h"
 
