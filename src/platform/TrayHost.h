@@ -29,6 +29,12 @@ public:
     // itself (an item for a StatusNotifier host); none where the views
     // make it (an X11 tray takes a window) or there is no host.
     virtual std::unique_ptr<TrayIcon> makeIcon() { return nullptr; }
+    // Asked, at once, just before and just after the views make an icon
+    // for an X11 tray, before it shows: whether a StatusNotifier host is
+    // there by now. If so, the kind is that host's from now on (no
+    // changed() follows: the caller makes the icon again), and an icon made
+    // must not show.
+    virtual bool hostCameMeanwhile() { return false; }
 
 signals:
     // The host may have come, gone or changed: ask again.

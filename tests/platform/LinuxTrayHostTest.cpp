@@ -68,6 +68,24 @@ TEST_F(LinuxTrayHostTest, AWatcherCountsOnceAHostShowsItsItems)
     EXPECT_EQ(host.kind(), Kind::statusNotifier);
 }
 
+// Asked at once, as an icon for an X11 tray has just been made: a host that
+// came, its watcher's name or host not yet announced, counts from then on.
+TEST_F(LinuxTrayHostTest, AHostThatCameIsSeenWhenAskedAtOnce)
+{
+    auto silent = startWatcher(false);
+    LinuxTrayHost host(ours);
+    int changes = 0;
+    QObject::connect(&host, &TrayHost::changed, [&] { ++changes; });
+    EXPECT_FALSE(host.hostCameMeanwhile());
+    EXPECT_EQ(host.kind(), Kind::none);
+
+    silent->registerHost();
+    EXPECT_TRUE(host.hostCameMeanwhile());
+    EXPECT_EQ(host.kind(), Kind::statusNotifier);
+    EXPECT_FALSE(host.hostCameMeanwhile()) << "already that host's";
+    EXPECT_EQ(changes, 0);
+}
+
 TEST(LinuxTrayHostWithoutBusTest, HasNoHost)
 {
     test::coreApplication();

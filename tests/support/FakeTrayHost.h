@@ -57,6 +57,18 @@ public:
         return icon;
     }
 
+    // A host comes, unannounced, while the next icon for an X11 tray is
+    // being made.
+    bool hostComesMeanwhile = false;
+    bool hostCameMeanwhile() override
+    {
+        if (!hostComesMeanwhile || m_kind == Kind::statusNotifier)
+            return false;
+        hostComesMeanwhile = false;
+        m_kind = Kind::statusNotifier;
+        return true;
+    }
+
     void set(Kind kind)
     {
         m_kind = kind;

@@ -126,6 +126,28 @@ TEST_F(MenuBarExtraTest, TheImageIsDrawnAgainOnlyWhenWhatItShowsChanges)
     EXPECT_FALSE(extra->statusImage().hasDot());
 }
 
+// A StatusNotifier host that came, not yet announced, as the icon for an
+// X11 tray is made gets the only icon: Qt, making its first icon, would
+// find the host and make that icon an item of its own beside the
+// program's.
+TEST_F(MenuBarExtraTest, AHostThatCameWhileTheTrayIconWasMadeGetsTheOnlyIcon)
+{
+    using Kind = TrayHost::Kind;
+    test::FakeTrayHost host;
+    MenuBarExtra following(*model, h.defaults, ui.theme, nullptr, nullptr, &host);
+    host.hostComesMeanwhile = true;
+    host.set(Kind::x11);
+    ASSERT_TRUE(host.made);
+    EXPECT_EQ(following.trayIcon(), host.made.data());
+    EXPECT_FALSE(host.made->menu.empty());
+    EXPECT_EQ(host.kind(), Kind::statusNotifier);
+
+    // Told of the host afterwards: the same icon stays.
+    const QPointer<test::FakeTrayIcon> made = host.made;
+    host.set(Kind::statusNotifier);
+    EXPECT_EQ(following.trayIcon(), made.data());
+}
+
 // Qt decides where an icon goes when it is made: one made before the
 // panel's host came would never show there.
 TEST_F(MenuBarExtraTest, TheIconIsMadeForTheTrayHostThereIs)

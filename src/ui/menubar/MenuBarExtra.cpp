@@ -213,8 +213,8 @@ void MenuBarExtra::refreshTray()
     m_madeFor = host;
     if (m_trayHost)
         m_tray = m_trayHost->makeIcon();
-    if (!m_tray)
-        m_tray = std::make_unique<QtTrayIcon>();
+    if (!m_tray && !makeQtIcon())
+        return;
     m_tray->setToolTip(QString::fromUtf8(
         StatusImage::accessibilityDescription.data(), qsizetype(StatusImage::accessibilityDescription.size())));
     m_tray->setIcon(m_icon);
@@ -226,6 +226,35 @@ void MenuBarExtra::refreshTray()
     // The panel under the new icon.
     if (m_trayColors)
         refreshLook();
+}
+
+bool MenuBarExtra::makeQtIcon()
+{
+    // Qt looks for a StatusNotifier host itself, once, as it makes its first
+    // icon; where it finds one, that icon and every later one of the run is
+    // an item Qt registers from a bus connection of its own as it shows,
+    // which no X11 tray takes, and which a host would list beside the
+    // program's item. The watcher is asked just before and just after: a
+    // host there before means no icon from Qt at all, and one that came
+    // in between may have been seen by Qt. Not shown yet, the icon made is
+    // registered nowhere.
+    static bool qtMayMakeItems = false;
+    const auto hostCame = [this] {
+        if (!m_trayHost || !m_trayHost->hostCameMeanwhile())
+            return false;
+        m_madeFor.reset();
+        m_tray.reset();
+        refreshTray();
+        return true;
+    };
+    if (qtMayMakeItems || hostCame())
+        return false;
+    m_tray = std::make_unique<QtTrayIcon>();
+    if (hostCame()) {
+        qtMayMakeItems = true;
+        return false;
+    }
+    return true;
 }
 
 } // namespace quarn

@@ -97,6 +97,10 @@ private:
     void refreshLook();
     void refreshShown();
     // Makes the icon for the host there is, or lets it go.
+    // An icon from Qt for an X11 tray, unless a StatusNotifier host came
+    // (the icon is then made for it) or Qt may make its icons items of its
+    // own: false where none was made by this call.
+    bool makeQtIcon();
     void refreshTray();
     void refreshMenu();
     void openWindow();

@@ -81,6 +81,20 @@ std::unique_ptr<TrayIcon> LinuxTrayHost::makeIcon()
     return std::make_unique<StatusNotifierItem>(m_bus, QCoreApplication::applicationName());
 }
 
+bool LinuxTrayHost::hostCameMeanwhile()
+{
+    if (m_kind == Kind::statusNotifier || !m_bus.isConnected())
+        return false;
+    if (!saysHostRegistered(m_bus.call(hostQuestion(), QDBus::Block, askTimeoutMs)))
+        return false;
+    // Answers to questions asked before this one are out of date.
+    ++m_asked;
+    m_answerPending = false;
+    m_statusNotifier = true;
+    m_kind = Kind::statusNotifier;
+    return true;
+}
+
 void LinuxTrayHost::onHostsChanged()
 {
     ask();

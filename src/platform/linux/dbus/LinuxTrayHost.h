@@ -10,7 +10,11 @@
 // the tray comes, has said no host is there. For a StatusNotifier host the icon is
 // the program's own item (StatusNotifierItem); for an X11 tray the views
 // make it with Qt, which asks the watcher the same question when it makes
-// its first icon.
+// its first icon and, where a host answers, makes every icon of the run an
+// item of its own (on a bus connection of its own): the views ask the
+// watcher again just before and just after that icon is made, before it
+// shows (hostCameMeanwhile), so that a host that came meanwhile never gets
+// Qt's item beside the program's.
 
 #include "platform/TrayHost.h"
 
@@ -39,6 +43,8 @@ public:
     Kind kind() const override;
     // A StatusNotifier item on the session bus while that is the host.
     std::unique_ptr<TrayIcon> makeIcon() override;
+    // Asks the watcher and waits for the answer.
+    bool hostCameMeanwhile() override;
 
 private Q_SLOTS:
     void onHostsChanged();
