@@ -149,7 +149,9 @@ void AppModel::gatherOpens()
 
 bool AppModel::holdsFor(const std::string& app) const
 {
-    if (!m_gathering || !m_platform.apps)
+    // Until the apps are first read a lookup waits for the reading: the
+    // main thread never does, and the links start one by one as before.
+    if (!m_gathering || !m_platform.apps || !m_platform.apps->hasIndex())
         return false;
     if (const auto known = m_takesSeveral.find(app); known != m_takesSeveral.end())
         return known->second;
@@ -186,19 +188,19 @@ void AppModel::openGathered()
     // Launches that differ only in their link (the last argument) are one
     // launch with all their links.
     auto launches = std::exchange(m_heldLaunches, {});
-    const auto options = [](const HeldLaunch& launch) {
-        return std::vector<std::string>(launch.arguments.begin(), launch.arguments.end() - 1);
-    };
+    std::vector<std::vector<std::string>> options;
+    for (const auto& launch : launches)
+        options.emplace_back(launch.arguments.begin(), launch.arguments.end() - 1);
     std::vector<bool> launched(launches.size(), false);
     for (std::size_t i = 0; i < launches.size(); ++i) {
         if (launched[i])
             continue;
-        const auto same = options(launches[i]);
+        const auto& same = options[i];
         std::vector<std::string> links;
         std::vector<std::function<void(std::optional<std::int32_t>)>> completions;
         std::vector<IncomingLinks::Fate> fates;
         for (std::size_t j = i; j < launches.size(); ++j) {
-            if (launched[j] || options(launches[j]) != same)
+            if (launched[j] || options[j] != same)
                 continue;
             launched[j] = true;
             links.push_back(launches[j].arguments.back());
